@@ -1,0 +1,30 @@
+# sx_add_test(NAME SOURCES a.cpp b.cpp LIBS sx_text ...)
+#
+# One GoogleTest executable, registered with CTest as a single test. In the
+# Windows builds CTest runs it through the cross-compiling emulator (Wine, see
+# cmake/wine-run.sh); every test then sees the same private Wine prefix.
+if(SX_TESTS)
+  if(WIN32)
+    if(NOT TARGET gtest)
+      set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+      add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+    set(SX_GTEST_LIBS gtest gmock)
+  else()
+    find_package(GTest REQUIRED)
+    set(SX_GTEST_LIBS GTest::gtest GTest::gmock)
+  endif()
+endif()
+
+function(sx_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${SX_GTEST_LIBS} sx_test_support)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,45 @@
+// Win32 error codes as the engine and the checks return them.
+//
+// Every operation reports failure as one of these values (an unsigned 32-bit
+// Win32 error code); 0 is success. The names mirror the Win32 constants so that
+// a reader who knows Windows recognises them, but they live in our namespace so
+// that the portable core never needs <windows.h>.
+#pragma once
+
+#include <cstdint>
+
+namespace solvix {
+
+using ErrorCode = std::uint32_t;
+
+inline constexpr ErrorCode kErrorSuccess = 0;
+inline constexpr ErrorCode kErrorFileNotFound = 2;
+inline constexpr ErrorCode kErrorPathNotFound = 3;
+inline constexpr ErrorCode kErrorAccessDenied = 5;
+inline constexpr ErrorCode kErrorInvalidHandle = 6;
+inline constexpr ErrorCode kErrorNotEnoughMemory = 8;
+inline constexpr ErrorCode kErrorBadFormat = 11;
+inline constexpr ErrorCode kErrorInvalidData = 13;
+inline constexpr ErrorCode kErrorNoMoreFiles = 18;
+inline constexpr ErrorCode kErrorWriteFault = 29;
+inline constexpr ErrorCode kErrorReadFault = 30;
+inline constexpr ErrorCode kErrorSharingViolation = 32;
+inline constexpr ErrorCode kErrorHandleEof = 38;
+inline constexpr ErrorCode kErrorNotSupported = 50;
+inline constexpr ErrorCode kErrorFileExists = 80;
+inline constexpr ErrorCode kErrorInvalidParameter = 87;
+inline constexpr ErrorCode kErrorInsufficientBuffer = 122;
+inline constexpr ErrorCode kErrorInvalidName = 123;
+inline constexpr ErrorCode kErrorProcNotFound = 127;
+inline constexpr ErrorCode kErrorDirNotEmpty = 145;
+inline constexpr ErrorCode kErrorAlreadyExists = 183;
+inline constexpr ErrorCode kErrorMoreData = 234;
+inline constexpr ErrorCode kErrorNoMoreItems = 259;
+inline constexpr ErrorCode kErrorDirectory = 267;
+inline constexpr ErrorCode kErrorTimeout = 1460;
+inline constexpr ErrorCode kErrorNotFound = 1168;
+inline constexpr ErrorCode kErrorCancelled = 1223;
+inline constexpr ErrorCode kErrorAlreadyInitialized = 1247;
+inline constexpr ErrorCode kErrorInternalError = 1359;
+
+}  // namespace solvix

@@ -1,0 +1,71 @@
+// A file handle of our own: open, read, write, seek, size, close.
+//
+// Paths are UTF-16 with Windows separators. On Windows the handle is a Win32
+// file handle; elsewhere the path is converted to UTF-8 with every backslash
+// turned into a slash (the rule files and the engine always write backslashes).
+// The object owns the handle and closes it in its destructor.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "text/text.h"
+
+namespace solvix {
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+enum class FileDisposition {
+  kOpenExisting,   // fail with 2 when missing
+  kCreateAlways,   // create or truncate
+  kOpenAlways,     // open, or create when missing
+  kCreateNew,      // fail with 80 when it exists
+};
+enum FileShare : std::uint32_t {
+  kShareNone = 0,
+  kShareRead = 1,
+  kShareWrite = 2,
+  kShareDelete = 4,
+};
+enum class SeekOrigin { kBegin, kCurrent, kEnd };
+
+class CFile {
+ public:
+  CFile() = default;
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  CFile(CFile&& other) noexcept;
+  CFile& operator=(CFile&& other) noexcept;
+
+  ErrorCode Open(WStringView path, FileAccess access, FileDisposition disposition = FileDisposition::kOpenExisting,
+                 std::uint32_t share = kShareRead | kShareWrite);
+  bool IsOpen() const;
+  // Closes an open file; false when nothing was open.
+  bool Close();
+
+  // Reads up to `size` bytes; *read is 0 at the end of the file.
+  ErrorCode Read(void* buffer, std::uint32_t size, std::uint32_t* read);
+  ErrorCode Write(const void* buffer, std::uint32_t size);
+  ErrorCode Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition = nullptr);
+  ErrorCode GetLength(std::uint64_t* length) const;
+  ErrorCode SetLength(std::uint64_t length);
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // INVALID_HANDLE_VALUE is kept as nullptr
+#else
+  int fd_ = -1;
+#endif
+};
+
+// Reads a whole file into memory (for small files: settings, fixtures).
+ErrorCode ReadWholeFile(WStringView path, std::string* bytes);
+// Creates or replaces a file with the given bytes.
+ErrorCode WriteWholeFile(WStringView path, std::string_view bytes);
+
+#ifndef _WIN32
+// The POSIX path for a Windows-style path: UTF-8, backslashes as slashes.
+std::string ToNativePath(WStringView path);
+#endif
+
+}  // namespace solvix

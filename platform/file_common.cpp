@@ -1,0 +1,36 @@
+#include "platform/file.h"
+
+#include <algorithm>
+
+namespace solvix {
+
+ErrorCode ReadWholeFile(WStringView path, std::string* bytes) {
+  bytes->clear();
+  CFile file;
+  ErrorCode err = file.Open(path, FileAccess::kRead);
+  if (err != kErrorSuccess) return err;
+  char buffer[65536];
+  for (;;) {
+    std::uint32_t got = 0;
+    err = file.Read(buffer, sizeof buffer, &got);
+    if (err != kErrorSuccess) return err;
+    if (got == 0) return kErrorSuccess;
+    bytes->append(buffer, got);
+  }
+}
+
+ErrorCode WriteWholeFile(WStringView path, std::string_view bytes) {
+  CFile file;
+  ErrorCode err = file.Open(path, FileAccess::kWrite, FileDisposition::kCreateAlways);
+  if (err != kErrorSuccess) return err;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    err = file.Write(bytes.data() + done, chunk);
+    if (err != kErrorSuccess) return err;
+    done += chunk;
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace solvix

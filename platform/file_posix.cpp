@@ -1,0 +1,127 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/posix_error.h"
+
+namespace solvix {
+
+std::string ToNativePath(WStringView path) {
+  std::string out = ToUtf8(path);
+  for (auto& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+CFile::~CFile() { Close(); }
+
+CFile::CFile(CFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition disposition, std::uint32_t) {
+  Close();
+  if (path.empty()) return kErrorPathNotFound;
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::kRead: flags |= O_RDONLY; break;
+    case FileAccess::kWrite: flags |= O_WRONLY; break;
+    case FileAccess::kReadWrite: flags |= O_RDWR; break;
+  }
+  switch (disposition) {
+    case FileDisposition::kOpenExisting: break;
+    case FileDisposition::kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case FileDisposition::kOpenAlways: flags |= O_CREAT; break;
+    case FileDisposition::kCreateNew: flags |= O_CREAT | O_EXCL; break;
+  }
+  const std::string native = ToNativePath(path);
+  const int fd = ::open(native.c_str(), flags, 0644);
+  if (fd < 0) return ErrnoToWin32(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kErrorAccessDenied;  // as CreateFileW answers for a folder
+  }
+  fd_ = fd;
+  return kErrorSuccess;
+}
+
+bool CFile::IsOpen() const { return fd_ >= 0; }
+
+bool CFile::Close() {
+  if (fd_ < 0) return false;
+  ::close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+ErrorCode CFile::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
+  *read = 0;
+  if (fd_ < 0) return kErrorInvalidHandle;
+  auto* p = static_cast<char*>(buffer);
+  std::uint32_t total = 0;
+  while (total < size) {
+    const ssize_t n = ::read(fd_, p + total, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *read = total;
+      return ErrnoToWin32(errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint32_t>(n);
+  }
+  *read = total;
+  return kErrorSuccess;
+}
+
+ErrorCode CFile::Write(const void* buffer, std::uint32_t size) {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  const auto* p = static_cast<const char*>(buffer);
+  std::uint32_t total = 0;
+  while (total < size) {
+    const ssize_t n = ::write(fd_, p + total, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoToWin32(errno);
+    }
+    total += static_cast<std::uint32_t>(n);
+  }
+  return kErrorSuccess;
+}
+
+ErrorCode CFile::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition) {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  const int whence = origin == SeekOrigin::kBegin ? SEEK_SET : origin == SeekOrigin::kCurrent ? SEEK_CUR : SEEK_END;
+  const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (pos < 0) return ErrnoToWin32(errno);
+  if (newPosition) *newPosition = static_cast<std::uint64_t>(pos);
+  return kErrorSuccess;
+}
+
+ErrorCode CFile::GetLength(std::uint64_t* length) const {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return ErrnoToWin32(errno);
+  *length = static_cast<std::uint64_t>(st.st_size);
+  return kErrorSuccess;
+}
+
+ErrorCode CFile::SetLength(std::uint64_t length) {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return ErrnoToWin32(errno);
+  return kErrorSuccess;
+}
+
+}  // namespace solvix

@@ -1,0 +1,109 @@
+#include <windows.h>
+
+#include "platform/file.h"
+
+namespace solvix {
+
+namespace {
+
+HANDLE H(void* p) { return p ? static_cast<HANDLE>(p) : INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+CFile::~CFile() { Close(); }
+
+CFile::CFile(CFile&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition disposition, std::uint32_t share) {
+  Close();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  DWORD desired = 0;
+  switch (access) {
+    case FileAccess::kRead: desired = GENERIC_READ; break;
+    case FileAccess::kWrite: desired = GENERIC_WRITE; break;
+    case FileAccess::kReadWrite: desired = GENERIC_READ | GENERIC_WRITE; break;
+  }
+  DWORD create = OPEN_EXISTING;
+  switch (disposition) {
+    case FileDisposition::kOpenExisting: create = OPEN_EXISTING; break;
+    case FileDisposition::kCreateAlways: create = CREATE_ALWAYS; break;
+    case FileDisposition::kOpenAlways: create = OPEN_ALWAYS; break;
+    case FileDisposition::kCreateNew: create = CREATE_NEW; break;
+  }
+  DWORD shareMode = 0;
+  if (share & kShareRead) shareMode |= FILE_SHARE_READ;
+  if (share & kShareWrite) shareMode |= FILE_SHARE_WRITE;
+  if (share & kShareDelete) shareMode |= FILE_SHARE_DELETE;
+  const WString z(path);
+  HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(z.c_str()), desired, shareMode, nullptr, create,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  handle_ = h;
+  return ERROR_SUCCESS;
+}
+
+bool CFile::IsOpen() const { return handle_ != nullptr; }
+
+bool CFile::Close() {
+  if (!handle_) return false;
+  CloseHandle(H(handle_));
+  handle_ = nullptr;
+  return true;
+}
+
+ErrorCode CFile::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
+  *read = 0;
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  DWORD got = 0;
+  if (!ReadFile(H(handle_), buffer, size, &got, nullptr)) return GetLastError();
+  *read = got;
+  return ERROR_SUCCESS;
+}
+
+ErrorCode CFile::Write(const void* buffer, std::uint32_t size) {
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  DWORD done = 0;
+  if (!WriteFile(H(handle_), buffer, size, &done, nullptr)) return GetLastError();
+  return done == size ? ERROR_SUCCESS : static_cast<ErrorCode>(ERROR_WRITE_FAULT);
+}
+
+ErrorCode CFile::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition) {
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  LARGE_INTEGER dist;
+  dist.QuadPart = offset;
+  LARGE_INTEGER pos;
+  const DWORD method = origin == SeekOrigin::kBegin ? FILE_BEGIN : origin == SeekOrigin::kCurrent ? FILE_CURRENT : FILE_END;
+  if (!SetFilePointerEx(H(handle_), dist, &pos, method)) return GetLastError();
+  if (newPosition) *newPosition = static_cast<std::uint64_t>(pos.QuadPart);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode CFile::GetLength(std::uint64_t* length) const {
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(H(handle_), &size)) return GetLastError();
+  *length = static_cast<std::uint64_t>(size.QuadPart);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode CFile::SetLength(std::uint64_t length) {
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  std::uint64_t keep = 0;
+  ErrorCode err = Seek(0, SeekOrigin::kCurrent, &keep);
+  if (err != ERROR_SUCCESS) return err;
+  err = Seek(static_cast<std::int64_t>(length), SeekOrigin::kBegin);
+  if (err != ERROR_SUCCESS) return err;
+  if (!SetEndOfFile(H(handle_))) return GetLastError();
+  return Seek(static_cast<std::int64_t>(keep < length ? keep : length), SeekOrigin::kBegin);
+}
+
+}  // namespace solvix

@@ -1,0 +1,40 @@
+// ANSI and other code-page conversions, the way MultiByteToWideChar and
+// WideCharToMultiByte do them.
+//
+// Code page 0 (kCpAcp) means the ANSI code page of the process: on Windows the
+// system's (GetACP); elsewhere 1252 unless the program set another with
+// SetAnsiCodePage (the command line takes it from its options). Supported:
+// 1252 (exact table), 65001 (UTF-8), 20127 (US-ASCII), and the double-byte
+// code pages 932, 936, 949, 950.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace solvix {
+
+inline constexpr std::uint32_t kCpAcp = 0;
+inline constexpr std::uint32_t kCpUtf8 = 65001;
+
+// The code page that kCpAcp stands for.
+std::uint32_t AnsiCodePage();
+// Non-Windows only: chooses what kCpAcp stands for. Ignored on Windows, where
+// the system decides. Returns false for a code page this build cannot convert.
+bool SetAnsiCodePage(std::uint32_t codePage);
+// True when text in this code page can be converted here.
+bool IsCodePageSupported(std::uint32_t codePage);
+
+// Bytes -> UTF-16. Bytes that do not form a character become U+FFFD (or the
+// code page's own best-fit mapping on Windows); nothing is dropped silently
+// apart from a lone lead byte at the very end. Zero bytes are kept.
+WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage);
+// UTF-16 -> bytes. Characters the code page lacks become '?'.
+std::string WideToMultiByte(WStringView text, std::uint32_t codePage);
+
+// Whether `byte` begins a two-byte character in `codePage` (IsDBCSLeadByteEx).
+bool IsDbcsLeadByte(std::uint32_t codePage, std::uint8_t byte);
+
+}  // namespace solvix
