@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace solvix {
+
+LocalTime LocalTimeNow() {
+  SYSTEMTIME st{};
+  ::GetLocalTime(&st);
+  return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+std::uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
+
+ErrorCode LastError() { return ::GetLastError(); }
+void SetLastErrorCode(ErrorCode code) { ::SetLastError(code); }
+
+ErrorCode GetSystemDriveRoot(WString* root) {
+  root->clear();
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+  if (n == 0) return ::GetLastError();
+  if (n < 3 || n > MAX_PATH) return ERROR_PATH_NOT_FOUND;
+  root->assign(reinterpret_cast<const char16_t*>(buffer), 3);
+  return ERROR_SUCCESS;
+}
+
+void DebugOutput(std::string_view text) {
+  const std::string z(text);
+  ::OutputDebugStringA(z.c_str());
+}
+
+}  // namespace solvix
