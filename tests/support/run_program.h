@@ -1,0 +1,24 @@
+// Runs one of the build's programs (they all land in bin/, beside the test
+// executables) with arguments and collects its exit status and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace solvix::testing {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;  // standard output, bytes as written
+  std::string err;  // standard error
+};
+
+// `program` is a file name in the folder of the running test executable
+// ("solvix-cli"; ".exe" is added on Windows). Arguments are passed as UTF-8
+// (on Windows converted for the wide command line).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The folder of the running test executable, which is bin/ of the build.
+std::string BinFolder();
+
+}  // namespace solvix::testing
