@@ -1,0 +1,357 @@
+#include "report/qrn_rpt_info.h"
+
+#include <algorithm>
+
+#include "platform/system_helpers.h"
+#include "platform/profile.h"
+#include "streams/line_reader.h"
+
+namespace solvix {
+namespace {
+
+bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Identifiers in the order the settings are read: the header labels first,
+// then the columns and sections.
+constexpr std::int32_t kLabelLoadOrder[] = {0,  1,  2,  45, 46, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                            30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44};
+static_assert(std::size(kLabelLoadOrder) == kQrnReportLabelCount);
+
+// The folder of a path: everything before its last separator. Reports come
+// from Windows, but a path typed on Linux uses "/".
+WString FolderOf(WStringView path) {
+  const std::size_t pos = path.find_last_of(u"\\/");
+  return pos == WStringView::npos ? WString() : WString(path.substr(0, pos));
+}
+
+}  // namespace
+
+CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup) : m_setup(std::move(setup)) { Reset(); }
+
+CQrnRptInfo::~CQrnRptInfo() = default;
+
+void CQrnRptInfo::Reset() {
+  m_nCodePage = 0;
+  m_datePicture = DatePicture();
+  m_stReportTime = SystemTime();
+  m_mapLabels.Clear();
+  m_mapFilesByPath.Clear();
+  m_mapFilesByName.Clear();
+  m_mapProcessesByPath.Clear();
+  m_mapProcessesByName.Clear();
+  m_mapModulesByPath.Clear();
+  m_mapModulesByName.Clear();
+  m_mapServicesByName.Clear();
+  m_mapServicesByImagePath.Clear();
+  m_mapServicesByImageFile.Clear();
+  m_mapInstalled.Clear();
+  m_mapLsp.Clear();
+  m_mapLoadedByProcessPath.Clear();
+  m_mapLoadedByProcessName.Clear();
+  m_arrCertificates.clear();
+  m_certificateText.Clear();
+  m_heads.Clear();
+  m_mapRegKeys.Clear();
+  m_mapRegStrings.Clear();
+  m_mapRegDwords.Clear();
+  m_mapProductVersions.Clear();
+  for (ColumnList& list : m_columns) list.clear();
+  for (auto& positions : m_columnPos) positions.fill(-1);
+  m_arrAppEvents.clear();
+  m_arrSysEvents.clear();
+  m_arrSecEvents.clear();
+  m_strWindowsFolder.clear();
+  m_strProgramFilesFolder.clear();
+  m_strCommonFilesFolder.clear();
+  m_strAppDataFolder.clear();
+  m_strIeVersion.clear();
+  m_strIniPath.clear();
+  m_strReportFolder.clear();
+  m_strWmiStatus.clear();
+  m_nFreeSystemPtes = -1;
+}
+
+ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
+  Reset();
+  m_strIniPath = m_setup.strIniPath;
+  LoadLabels(m_strIniPath, kQrnReportLabelSection);
+  // What the previous report extracted goes; the document section makes the
+  // folder again. Without a work folder nothing is extracted at all.
+  if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
+  m_strReportFolder = FolderOf(path);
+
+  CLineReaderAuto reader;
+  const ErrorCode error = reader.Open(path);
+  if (error != kErrorSuccess) return error;
+  if (!ParseHeader(reader)) return kErrorBadFormat;
+
+  WString line;
+  while (ReadLine(reader, line)) {
+    MakeLower(line = Trim(line));
+    RunSectionReader(LookupLabel(line), reader);
+  }
+  ReadEventFiles();
+  return kErrorSuccess;
+}
+
+bool CQrnRptInfo::ReadLine(ILineReader& reader, WString& line) { return reader.ReadLine(line, m_nCodePage); }
+
+void CQrnRptInfo::SkipToSectionEnd(ILineReader& reader) {
+  WString line;
+  if (!ReadLine(reader, line)) return;
+  while (ReadLine(reader, line)) {
+    if (!line.empty() && line[0] == u'=') return;
+  }
+}
+
+void CQrnRptInfo::RunSectionReader(std::int32_t id, ILineReader& reader) {
+  // The readers' codes are not looked at: a reader that stops early leaves
+  // the rest of its section to this loop, which skips what it cannot place.
+  switch (id) {
+    case IDS_INFO_PRODUCT: ReadProductSection(reader); break;
+    case IDS_INFO_FILE: ReadFileSection(reader); break;
+    case IDS_INFO_REGISTRY: ReadRegistrySection(reader); break;
+    case IDS_INFO_DOCUMENT: ReadDocumentSection(reader); break;
+    case IDS_INFO_PROCESS_AND_MODULE: ReadProcessModuleSection(reader); break;
+    case IDS_INFO_ENVIRONMENT: ReadEnvironmentSection(reader); break;
+    case IDS_INFO_INTERNET_EXPLORER: ReadBrowserSection(reader); break;
+    case IDS_INFO_NETWORK: ReadLspSection(reader, u"WinSock\\LSP"); break;
+    case IDS_INFO_SERVICE: ReadServiceSection(reader); break;
+    case IDS_INFO_UNINSTALL_INFO: ReadUninstallSection(reader); break;
+    case IDS_INFO_WINSOCK: ReadLspSection(reader, u"Lsp"); break;
+    case IDS_INFO_ETC: ReadEtcSection(reader); break;
+    default: SkipToSectionEnd(reader); break;
+  }
+}
+
+// --- labels ------------------------------------------------------------------
+
+void CQrnRptInfo::LoadLabels(WStringView iniPath, WStringView section) {
+  for (const std::int32_t id : kLabelLoadOrder) {
+    AddLabels(id, ReadProfileString(iniPath, section, kQrnReportLabelKeys[id], u"", 4096));
+  }
+}
+
+void CQrnRptInfo::AddLabels(std::int32_t id, WStringView value) {
+  if (value.empty()) return;
+  for (const WString& piece : Split(ToLower(value), u';')) {
+    if (!piece.empty()) m_mapLabels.Set(piece, id);
+  }
+}
+
+std::int32_t CQrnRptInfo::LookupLabel(WStringView text) const {
+  const std::int32_t* id = m_mapLabels.Find(text);
+  return id ? *id : QRNRPT_NONE;
+}
+
+// --- header --------------------------------------------------------------------
+
+bool CQrnRptInfo::ParseHeader(ILineReader& reader) {
+  WString line;
+  while (ReadLine(reader, line)) {
+    if (line.empty()) continue;
+    if (StartsWith(line, u"^:")) {
+      HandleHeaderLine(line);
+    } else if (line[0] == u'=') {
+      return true;
+    } else {
+      HandleHeaderLine(line);
+    }
+  }
+  return false;
+}
+
+void CQrnRptInfo::HandleHeaderLine(WStringView line) {
+  if (StartsWith(line, u"^:")) {
+    if (StartsWith(line, u"^:cp:")) {
+      // Takes effect from the next line on; a number that does not read
+      // leaves the ANSI code page.
+      std::int32_t codePage = 0;
+      m_nCodePage = ScanInt32(line.substr(5), &codePage) ? static_cast<std::uint32_t>(codePage) : 0;
+    } else if (StartsWith(line, u"^:dt:")) {
+      const WStringArray fields = Split(line.substr(5), u'\t');
+      m_datePicture.strPattern = fields.size() > 0 ? fields[0] : WString();
+      m_datePicture.strAm = fields.size() > 1 ? fields[1] : WString();
+      m_datePicture.strPm = fields.size() > 2 ? fields[2] : WString();
+    }
+    return;
+  }
+  const std::size_t tab = line.find(u'\t');
+  if (tab == WStringView::npos) return;
+  const WStringView value = line.substr(tab + 1);
+  switch (LookupLabel(ToLower(line.substr(0, tab)))) {
+    case IDS_ROOT_DATETIME:
+      ParseDateText(value, &m_stReportTime);
+      break;
+    case IDS_ROOT_IE: {
+      const std::size_t open = line.find(u'(');
+      const std::size_t close = open == WStringView::npos ? open : line.find(u')', open + 1);
+      if (close != WStringView::npos) {
+        m_strIeVersion = line.substr(open + 1, close - open - 1);
+      } else if (tab > 0) {
+        m_strIeVersion = value;
+      }
+      break;
+    }
+    case IDS_ETC_FREESYSPTES: {
+      std::int32_t ptes = 0;
+      if (ScanInt32(value, &ptes)) m_nFreeSystemPtes = ptes;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool CQrnRptInfo::ParseDateText(WStringView text, SystemTime* time) const {
+  return solvix::ParseDateText(m_datePicture, text, time);
+}
+
+// --- columns and rows ----------------------------------------------------------
+
+void CQrnRptInfo::ParseColumns(WStringView line, ColumnList* columns) const {
+  columns->clear();
+  if (!StartsWith(line, u"^:c:")) return;
+  std::size_t start = 4;
+  for (std::size_t tab = line.find(u'\t', start); tab != WStringView::npos; tab = line.find(u'\t', start)) {
+    WStringView label = line.substr(start, tab - start);
+    // A numbered column ("1 Name") loses its number and the blank after it.
+    if (!label.empty() && IsDecimalDigit(label[0])) label = label.substr(std::min<std::size_t>(2, label.size()));
+    columns->push_back(LookupLabel(ToLower(label)));
+    start = tab + 1;
+  }
+  // The collector numbers every column, so the last label always loses its
+  // first two characters, number or not.
+  if (start + 2 >= line.size()) return;
+  columns->push_back(LookupLabel(ToLower(line.substr(start + 2))));
+}
+
+void CQrnRptInfo::SplitRow(WStringView line, std::size_t maxFields, WStringArray* row) {
+  *row = SplitRowFields(line, maxFields);
+}
+
+void CQrnRptInfo::HandleControlLine(WStringView line, ColumnKind kind) {
+  if (!StartsWithNoCase(line, u"^:c:")) return;
+  ParseColumns(line, &m_columns[kind]);
+  auto& positions = m_columnPos[kind];
+  positions.fill(-1);
+  const ColumnList& columns = m_columns[kind];
+  for (std::size_t i = columns.size(); i-- > 0;) {
+    if (columns[i] >= 0 && columns[i] < kQrnReportLabelCount) positions[columns[i]] = static_cast<std::int32_t>(i);
+  }
+}
+
+bool CQrnRptInfo::ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const {
+  const std::int32_t pos = m_columnPos[kind][column];
+  if (pos < 0 || static_cast<std::size_t>(pos) >= row.FieldCount()) return false;
+  *out = row.Field(pos);
+  return true;
+}
+
+WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const {
+  WStringView text;
+  ColumnField(row, kind, column, &text);
+  return text;
+}
+
+const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, RowTable::StoredHead head, WStringView tail, WStringView line,
+                                      ColumnKind kind) {
+  auto [row, added] = owner.TryAdd(head, tail, CReportRow());
+  if (!added) return nullptr;
+  *row = CReportRow(owner.StoreText(line), m_columns[kind].size());
+  return row;
+}
+
+bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row,
+                                 WString* out) {
+  out->clear();
+  const auto it = std::find(columns.begin(), columns.end(), column);
+  if (it == columns.end()) return false;
+  const std::size_t pos = static_cast<std::size_t>(it - columns.begin());
+  if (pos >= row.FieldCount()) return false;
+  *out = row.Field(pos);
+  return true;
+}
+
+bool CQrnRptInfo::LookupRowValue(WStringView key, const RowTable& table, std::int32_t column,
+                                 const ColumnList& columns, WString* out) {
+  out->clear();
+  const CReportRow* row = table.Find(key);
+  return row && GetColumnValue(column, columns, *row, out);
+}
+
+bool CQrnRptInfo::LookupRowValue(WStringView key, const RowIndex& table, std::int32_t column,
+                                 const ColumnList& columns, WString* out) {
+  out->clear();
+  const CReportRow* const* row = table.Find(key);
+  return row && GetColumnValue(column, columns, **row, out);
+}
+
+// --- folders -------------------------------------------------------------------
+
+WString CQrnRptInfo::GetSystemFolder() const {
+  const CReportRow* const* row = m_mapModulesByName.Find(u"kernel32.dll");
+  if (!row) return {};
+  WString path(Column(**row, kColModule, IDS_COL_PATH));
+  MakeLower(path);
+  const std::size_t pos = path.rfind(u'\\');
+  return pos == WString::npos ? WString() : path.substr(0, pos);
+}
+
+WString CQrnRptInfo::GetWindowsFolder() const {
+  if (!m_strWindowsFolder.empty()) return m_strWindowsFolder;
+  const WString system = GetSystemFolder();
+  if (system.size() > 1 && system.find(u'\\', 1) != WString::npos) return system.substr(0, system.rfind(u'\\'));
+  return {};
+}
+
+WString CQrnRptInfo::GetProgramFilesFolder() const {
+  if (!m_strProgramFilesFolder.empty()) return m_strProgramFilesFolder;
+  const WString system = GetSystemFolder();
+  return system.empty() ? WString() : Format(u"%c:\\program files", system[0]);
+}
+
+WString CQrnRptInfo::GetCommonFilesFolder() const {
+  if (!m_strCommonFilesFolder.empty()) return m_strCommonFilesFolder;
+  const WString system = GetSystemFolder();
+  return system.empty() ? WString() : Format(u"%c:\\program files\\common files", system[0]);
+}
+
+const EventLogList* CQrnRptInfo::GetEventList(WStringView logName) const {
+  if (EqualsNoCase(logName, u"Application")) return &m_arrAppEvents;
+  if (EqualsNoCase(logName, u"System")) return &m_arrSysEvents;
+  if (EqualsNoCase(logName, u"Security")) return &m_arrSecEvents;
+  return nullptr;
+}
+
+// --- path aliases ----------------------------------------------------------------
+
+bool CQrnRptInfo::AddPathAlias(WStringView key, WStringView value) {
+  // An empty key occurs in every path and would send every path to `value`
+  // (as a product whose install folder does not expand would ask for).
+  if (key.empty()) return false;
+  for (auto& alias : m_arrPathAlias) {
+    if (alias.first == key) {
+      alias.second = value;
+      return true;
+    }
+  }
+  m_arrPathAlias.emplace_back(WString(key), WString(value));
+  return true;
+}
+
+bool CQrnRptInfo::TranslatePath(WStringView path, WString* out) const {
+  const WString lowerPath = ToLower(path);
+  for (const auto& [key, value] : m_arrPathAlias) {
+    const WString lowerKey = ToLower(key);
+    const std::size_t pos = lowerPath.find(lowerKey);
+    if (pos == WString::npos) continue;
+    *out = ToLower(value);
+    out->append(lowerPath, pos + lowerKey.size());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace solvix

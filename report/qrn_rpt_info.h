@@ -1,0 +1,314 @@
+// The offline report reader.
+//
+// A system report (.qrp) is a text file that a separate collector wrote on a
+// customer's machine: a header, then sections (files, registry, processes and
+// modules, services, ...), each a label line framed by "=" lines, with tab-
+// separated rows under "^:c:" column headers. CQrnRptInfo reads one report in
+// a single pass into hash tables keyed by lower-cased text, plus the event
+// files that lie beside it, and answers the report forms of the checks from
+// those tables.
+//
+// Section and column labels are texts in the collector's language; the
+// settings file (Solvara.ini, section "QrnReport") maps them to
+// QRNRPT_STRING_ID values, several texts per identifier separated by ";".
+//
+// A report is untrusted input: any byte sequence is read without crashing,
+// lines that fit no rule are ignored, and memory stays in proportion to the
+// size of the file.
+//
+// The program builds one reader and hands it to the scan job; a reader is
+// used by one thread at a time. Every query lower-cases its argument (C-locale
+// folding) and never trims it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/errors.h"
+#include "report/event_log_info.h"
+#include "report/report_ids.h"
+#include "report/report_row.h"
+#include "report/report_time.h"
+#include "report/text_map.h"
+#include "text/text.h"
+
+namespace solvix {
+
+class ILineReader;
+
+// Which identifier each field of a row holds, position by position
+// (QRNRPT_NONE for an unknown column label).
+using ColumnList = std::vector<std::int32_t>;
+using RowTable = CTextMap<CReportRow>;           // owns its rows
+using RowIndex = CTextMap<const CReportRow*>;    // rows owned by another table
+
+// Where the reader finds its settings and puts what it extracts.
+struct QrnReportSetup {
+  // The settings file with the label section (the data folder's Solvara.ini).
+  WString strIniPath;
+  // The program's work folder. The reader owns its subfolder "Qrp": it is
+  // removed at every OpenReport, and the documents of a report are written to
+  // "Qrp\File".
+  WString strWorkFolder;
+};
+
+class CQrnRptInfo {
+ public:
+  explicit CQrnRptInfo(QrnReportSetup setup);
+  ~CQrnRptInfo();
+  CQrnRptInfo(const CQrnRptInfo&) = delete;
+  CQrnRptInfo& operator=(const CQrnRptInfo&) = delete;
+
+  // --- opening ---------------------------------------------------------------
+
+  // Discards the previous report and reads `path` (a Windows path; on Linux
+  // "/" is accepted as a separator too). Returns 0; the line reader's error
+  // when the file cannot be opened (2 when missing); 11 when the header never
+  // ends (the tables filled by then stay). The path aliases are kept.
+  ErrorCode OpenReport(WStringView path);
+
+  // --- folders and header values ---------------------------------------------
+
+  // The Windows folder of the environment section; else the parent of
+  // GetSystemFolder when that has a backslash after its first character.
+  WString GetWindowsFolder() const;
+  // Folder of the module row "kernel32.dll", lower-cased; empty when absent.
+  WString GetSystemFolder() const;
+  // From the environment section; else "<drive>:\program files" and
+  // "<drive>:\program files\common files" on the system folder's drive.
+  WString GetProgramFilesFolder() const;
+  WString GetCommonFilesFolder() const;
+  WString GetAppDataFolder() const { return m_strAppDataFolder; }
+  // The report file's folder, without a trailing separator.
+  WString GetReportFolder() const { return m_strReportFolder; }
+  WString GetIniPath() const { return m_strIniPath; }
+  WString GetIeVersion() const { return m_strIeVersion; }
+  WString GetWmiStatus() const { return m_strWmiStatus; }
+  // When the report was made, local time of the reported system; all zero
+  // when the report does not say.
+  const SystemTime& GetReportTime() const { return m_stReportTime; }
+  // Free system page-table entries; -1 when the report does not give them.
+  std::int32_t GetFreeSystemPtes() const { return m_nFreeSystemPtes; }
+  // Events of the Application, System and Security logs, newest first as the
+  // collector wrote them.
+  const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
+  const EventLogList& GetSysEvents() const { return m_arrSysEvents; }
+  const EventLogList& GetSecEvents() const { return m_arrSecEvents; }
+  // The list of a log by name ("Application", "System", "Security", any case);
+  // nullptr for another name.
+  const EventLogList* GetEventList(WStringView logName) const;
+  // The report's date picture (from the "^:dt:" header line).
+  const DatePicture& GetDatePicture() const { return m_datePicture; }
+  std::uint32_t GetCodePage() const { return m_nCodePage; }
+
+  // --- path aliases ----------------------------------------------------------
+
+  // Paths of the reported computer that the scan job maps to other folders
+  // (for example the unpacked copy of a folder). An empty key would occur in
+  // every path, so it is refused (false). An existing key gets the new value.
+  bool AddPathAlias(WStringView key, WStringView value);
+  void ClearPathAliases() { m_arrPathAlias.clear(); }
+  const std::vector<std::pair<WString, WString>>& GetPathAliases() const { return m_arrPathAlias; }
+  // For the first alias (in the order added) whose key, lower-cased, occurs
+  // in the lower-cased path: the alias value, lower-cased, followed by the
+  // rest of the path after the occurrence. False, leaving *out alone, when no
+  // alias applies.
+  bool TranslatePath(WStringView path, WString* out) const;
+
+  // --- queries of the checks -------------------------------------------------
+
+  // A full path in files, processes, modules or services by image path; else
+  // its file name in the name tables of the same four.
+  bool ExistsFile(WStringView path) const;
+  // The column of the first table holding the file that has the column (full
+  // path: files, processes, modules; then file name: files, processes,
+  // modules, services by image file). True when the text is not empty.
+  bool GetFileField(WStringView path, std::int32_t column, WString* out) const;
+  // Attribute letters of the file row as Win32 attribute bits (a c d h n o r p f s t).
+  bool GetFileAttr(WStringView path, std::uint32_t* attributes) const;
+  // The size column without its thousands separators. 64-bit: files of 2 GB
+  // and more are common on the machines we read.
+  bool GetFileSize(WStringView path, std::uint64_t* size) const;
+  // The version column as four numbers: "a.b.c.d", "a.b.c", "a.b" or
+  // "a,b,c,d", spaces removed, "[r:...]" preferred. False leaves the parts alone.
+  bool GetFileVersion(WStringView path, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                      std::uint32_t* d) const;
+  bool ExistsProcess(WStringView path) const;
+  // Some running process's path begins with the folder (trailing backslashes
+  // removed). A plain prefix test: "c:\tools" also matches "c:\toolsbox\x.exe".
+  bool ExistsRunUnderPath(WStringView folder) const;
+  // Whether a process loaded a module. Process "*" asks whether any process
+  // loaded it. Paths are compared when the process path is known, else names.
+  bool ExistsModuleInProcess(WStringView process, WStringView module) const;
+  bool ExistsInstall(WStringView name) const;
+  bool ExistsLsp(WStringView name) const;
+  // Key paths and value paths as the report writes them: "hklm\software\x"
+  // and "hklm\software\x\value" ("hklm\software\x\" for the default value).
+  // *status is 0, or the access error the collector met on the key.
+  bool GetRegKey(WStringView keyPath, std::uint32_t* status) const;
+  bool GetRegDword(WStringView valuePath, std::uint32_t* value) const;
+  bool GetRegString(WStringView valuePath, WString* value) const;
+  // A certificate in the "Disallowed" store whose name contains `name`.
+  bool IsUntrustedPublisher(WStringView name) const;
+  bool IsServiceRegistered(WStringView serviceName) const;
+  bool IsServiceRunning(WStringView serviceName) const;
+  bool IsServiceSigned(WStringView serviceName) const;
+  // Appends one XML item per running service whose signature check did not
+  // say "Signed": NAME, PATH, COMPANY and PRODUCT elements, each value in a
+  // CDATA section when it holds a markup character. True when *items is not
+  // empty afterwards.
+  bool GetUnsignedRunningServices(WStringArray* items) const;
+  // The number after "Build " in a product's version text ("2.0.0.4 (Build 123)").
+  bool GetProductBuild(WStringView productName, std::int32_t* build) const;
+
+  // --- table access ----------------------------------------------------------
+
+  // The field of `row` at the first position of `column` in `columns`.
+  static bool GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row, WString* out);
+  // The row under `key` (already lower-cased) in `table`, then GetColumnValue.
+  static bool LookupRowValue(WStringView key, const RowTable& table, std::int32_t column, const ColumnList& columns,
+                             WString* out);
+  static bool LookupRowValue(WStringView key, const RowIndex& table, std::int32_t column, const ColumnList& columns,
+                             WString* out);
+
+  // --- the steps of OpenReport, public so that each can be exercised alone ----
+
+  // Adds the labels of the settings file's section (identifiers 0, 1, 2, 45,
+  // 46, then 3 to 44). A missing file or section adds none.
+  void LoadLabels(WStringView iniPath, WStringView section);
+  // Adds the labels of one settings value: lower-cased, split at ";", empty
+  // pieces skipped; a text seen before gets the new identifier.
+  void AddLabels(std::int32_t id, WStringView value);
+  // The identifier of a label text as given (callers lower-case it), or
+  // QRNRPT_NONE.
+  std::int32_t LookupLabel(WStringView text) const;
+  // Reads the header up to its first "=" line. False at the end of the data.
+  bool ParseHeader(ILineReader& reader);
+  // The column identifiers of a "^:c:" line (none for another line).
+  void ParseColumns(WStringView line, ColumnList* columns) const;
+  // The fields of a data line: at most maxFields, the last taking the rest.
+  static void SplitRow(WStringView line, std::size_t maxFields, WStringArray* row);
+  // Reads a date by the report's picture; see ParseDateText in report_time.h.
+  bool ParseDateText(WStringView text, SystemTime* time) const;
+
+ private:
+  enum ColumnKind {
+    kColModule,
+    kColProcess,
+    kColFile,
+    kColRegKey,
+    kColRegEtc,  // the registry "etc." block, shared with the "Stealth" block
+    kColUninstall,
+    kColEnvironment,
+    kColService,
+    kColCertificate,
+    kColLsp,  // shared by the network and Winsock sections
+    kColEtc,
+    kColumnKindCount
+  };
+  using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
+
+  void Reset();
+  bool ReadLine(ILineReader& reader, WString& line);
+  // Reads up to and including the next line that begins with "=".
+  void SkipToSectionEnd(ILineReader& reader);
+  void HandleHeaderLine(WStringView line);
+  // A "^:" line: "^:c:" replaces the kind's column list; others are ignored.
+  void HandleControlLine(WStringView line, ColumnKind kind);
+  // The field of `row` under `column` by the kind's current column list;
+  // false when the list lacks the column or the row lacks the field.
+  bool ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const;
+  // The text under `column`, empty when missing.
+  WStringView Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const;
+  void RunSectionReader(std::int32_t id, ILineReader& reader);
+  // Stores the line as a row of `owner` under head + tail unless the key is
+  // present; nullptr when it was.
+  const CReportRow* AddRow(RowTable& owner, RowTable::StoredHead head, WStringView tail, WStringView line,
+                           ColumnKind kind);
+
+  // Reads a section of plain rows: the framing line, then every line up to
+  // the closing "=" line; empty and "-" lines are skipped, "^:c:" lines set
+  // the kind's columns, and every other line goes to `onRow`.
+  template <typename RowFn>
+  void ReadRows(ILineReader& reader, ColumnKind kind, RowFn&& onRow);
+
+  // Section readers; each starts after the section's label line.
+  ErrorCode ReadProductSection(ILineReader& reader);
+  ErrorCode ReadFileSection(ILineReader& reader);
+  void ReadStealthFileBlock(ILineReader& reader);
+  ErrorCode ReadRegistrySection(ILineReader& reader);
+  void ReadRegistryBlock(ILineReader& reader, bool ownColumns);
+  // Sets the key's status and returns the key followed by a backslash, kept
+  // for the value paths under it.
+  WStringView AddRegKey(WStringView lowerKey, std::uint32_t status);
+  void StoreRegistryValue(WStringView keyHead, WStringView line, ColumnKind kind);
+  ErrorCode ReadDocumentSection(ILineReader& reader);
+  ErrorCode WriteDocument(WStringView name, const WString& buffer);
+  ErrorCode ReadProcessModuleSection(ILineReader& reader);
+  ErrorCode ReadEnvironmentSection(ILineReader& reader);
+  ErrorCode ReadBrowserSection(ILineReader& reader);
+  ErrorCode ReadLspSection(ILineReader& reader, WStringView lspTitle);
+  ErrorCode ReadServiceSection(ILineReader& reader);
+  ErrorCode ReadUninstallSection(ILineReader& reader);
+  ErrorCode ReadEtcSection(ILineReader& reader);
+
+  // Event files beside the report.
+  void ReadEventFiles();
+  // One event file, combined (nine fields, tagged) or separate (eight);
+  // `listOf` picks the list for a line's fields, nullptr to skip the line.
+  template <typename ListFn>
+  bool ReadEventFile(WStringView path, bool combined, ListFn&& listOf);
+  std::uint32_t EventTime(WStringView stamp) const;
+
+  QrnReportSetup m_setup;
+  std::uint32_t m_nCodePage = 0;
+  DatePicture m_datePicture;
+  SystemTime m_stReportTime;
+  CTextMap<std::int32_t> m_mapLabels;
+  std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
+
+  RowTable m_mapFilesByPath;
+  RowIndex m_mapFilesByName;
+  RowTable m_mapProcessesByPath;
+  RowIndex m_mapProcessesByName;
+  RowTable m_mapModulesByPath;
+  RowIndex m_mapModulesByName;
+  RowTable m_mapServicesByName;
+  RowIndex m_mapServicesByImagePath;
+  RowIndex m_mapServicesByImageFile;
+  RowTable m_mapInstalled;
+  RowTable m_mapLsp;
+  CTextMap<ModuleList> m_mapLoadedByProcessPath;
+  CTextMap<ModuleList> m_mapLoadedByProcessName;
+  std::vector<CReportRow> m_arrCertificates;
+  CTextArena m_certificateText;
+  CTextArena m_heads;  // shared key heads (folders, registry keys) of the tables below
+  CTextMap<std::uint32_t> m_mapRegKeys;
+  CTextMap<WStringView> m_mapRegStrings;
+  CTextMap<std::uint32_t> m_mapRegDwords;
+  CTextMap<WString> m_mapProductVersions;
+  std::array<ColumnList, kColumnKindCount> m_columns;
+  // First position of each identifier in m_columns, -1 when absent, so that
+  // a row's field is found without walking a column list of any length.
+  std::array<std::array<std::int32_t, kQrnReportLabelCount>, kColumnKindCount> m_columnPos;
+
+  EventLogList m_arrAppEvents;
+  EventLogList m_arrSysEvents;
+  EventLogList m_arrSecEvents;
+
+  WString m_strWindowsFolder;
+  WString m_strProgramFilesFolder;
+  WString m_strCommonFilesFolder;
+  WString m_strAppDataFolder;
+  WString m_strIeVersion;
+  WString m_strIniPath;
+  WString m_strReportFolder;
+  WString m_strWmiStatus;
+  std::int32_t m_nFreeSystemPtes = -1;
+
+  WString m_strKey;  // keys being built while reading, reused to spare allocations
+};
+
+}  // namespace solvix

@@ -1,0 +1,36 @@
+// One data row of a report: the line as read, split at tabs on demand.
+//
+// A row is split into at most as many fields as its kind's column list had
+// entries when the row was read; the last field takes the rest of the line,
+// tabs included. The row keeps only the line and that field count and finds a
+// field by walking the tabs, which keeps large reports small in memory (rows
+// are short, and most are never queried).
+#pragma once
+
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace solvix {
+
+class CReportRow {
+ public:
+  CReportRow() = default;
+  // `line` must outlive the row (the report keeps it in its arena).
+  CReportRow(WStringView line, std::size_t maxFields);
+
+  // Number of fields: at least 1, at most max(maxFields, 1).
+  std::size_t FieldCount() const { return m_nFields; }
+  // The field at `index`, or an empty view past the last field.
+  WStringView Field(std::size_t index) const;
+  WStringView Line() const { return m_strLine; }
+
+ private:
+  WStringView m_strLine;
+  std::uint32_t m_nFields = 1;
+};
+
+// The fields SplitRow would produce for `line` with `maxFields` columns.
+WStringArray SplitRowFields(WStringView line, std::size_t maxFields);
+
+}  // namespace solvix

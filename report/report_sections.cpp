@@ -1,0 +1,538 @@
+// The section readers of a report. Each starts right after its section's
+// label line, reads the framing line, and stops after the next line that
+// begins with "=" or at the end of the data.
+#include <algorithm>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/system_helpers.h"
+#include "report/qrn_rpt_info.h"
+#include "streams/line_reader.h"
+
+namespace solvix {
+namespace {
+
+bool IsSectionEnd(WStringView line) { return !line.empty() && line[0] == u'='; }
+bool IsRuleLine(WStringView line) { return !line.empty() && line[0] == u'-'; }
+bool IsControlLine(WStringView line) { return StartsWith(line, u"^:"); }
+
+// The text after the last backslash, or the whole text.
+WStringView FileNameOf(WStringView path) {
+  const std::size_t pos = path.rfind(u'\\');
+  return pos == WStringView::npos ? path : path.substr(pos + 1);
+}
+
+// `text` lower-cased with every `remove` taken out, into *out.
+void LowerWithout(WStringView text, WStringView remove, WString* out) {
+  out->assign(text);
+  MakeLower(*out);
+  if (out->find(remove) != WString::npos) *out = ReplaceAll(*out, remove, u"");
+}
+
+// The longest path Windows accepts; an image path that would grow beyond it
+// is not a path of the reported system.
+constexpr std::size_t kMaxPathUnits = 32767;
+
+// ReplaceAll, unless the result would be longer than kMaxPathUnits.
+bool ReplaceAllBounded(WString* text, WStringView from, WStringView to) {
+  std::size_t count = 0;
+  for (std::size_t pos = text->find(from); pos != WString::npos; pos = text->find(from, pos + from.size())) ++count;
+  if (to.size() > from.size() && text->size() + count * (to.size() - from.size()) > kMaxPathUnits) return false;
+  *text = ReplaceAll(*text, from, to);
+  return true;
+}
+
+}  // namespace
+
+template <typename RowFn>
+void CQrnRptInfo::ReadRows(ILineReader& reader, ColumnKind kind, RowFn&& onRow) {
+  WString line;
+  if (!ReadLine(reader, line)) return;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty() || IsRuleLine(line)) continue;
+    if (IsControlLine(line)) {
+      HandleControlLine(line, kind);
+      continue;
+    }
+    onRow(WStringView(line));
+  }
+}
+
+// --- product -------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadProductSection(ILineReader& reader) {
+  WString line;
+  WString product;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty() || IsRuleLine(line) || IsControlLine(line)) continue;
+    const WStringArray fields = Split(line, u'\t');
+    if (fields.size() < 2) continue;
+    if (fields[0] == u"Name") {
+      product = ToLower(fields[1]);
+    } else if (fields[0] == u"Version") {
+      m_mapProductVersions.Set(product, fields[1]);
+      product.clear();
+    }
+  }
+  return kErrorSuccess;
+}
+
+// --- files -----------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
+  WString line;
+  WString name;
+  RowTable::StoredHead folderHead;  // the current folder, lower-cased, with its backslash
+  bool hasFolder = false;
+  bool folderNext = false;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty()) {
+      hasFolder = false;
+      folderNext = true;
+      continue;
+    }
+    if (IsControlLine(line)) {
+      HandleControlLine(line, kColFile);
+      continue;
+    }
+    if (IsRuleLine(line)) continue;
+    if (folderNext) {
+      if (EqualsNoCase(line, u"Stealth")) {
+        ReadStealthFileBlock(reader);
+        continue;
+      }
+      m_strKey.assign(line);
+      m_strKey.push_back(u'\\');
+      MakeLower(m_strKey);
+      folderHead.text = m_heads.Store(m_strKey);
+      hasFolder = true;
+      folderNext = false;
+      continue;
+    }
+    // "Err=" lines are errors the collector met in the folder.
+    if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
+    name.assign(Column(CReportRow(line, m_columns[kColFile].size()), kColFile, IDS_COL_NAME));
+    MakeLower(name);
+    if (const CReportRow* row = AddRow(m_mapFilesByPath, folderHead, name, line, kColFile)) {
+      m_mapFilesByName.TryAdd(name, row);
+    }
+  }
+  return kErrorSuccess;
+}
+
+void CQrnRptInfo::ReadStealthFileBlock(ILineReader& reader) {
+  // Files the collector found hidden from the usual listing: each row names
+  // its full path. The block ends at an empty line, not at "=".
+  WString line;
+  WString path;
+  if (!ReadLine(reader, line)) return;
+  while (ReadLine(reader, line)) {
+    if (line.empty()) return;
+    if (IsSectionEnd(line) || IsRuleLine(line) || IsControlLine(line)) continue;
+    path.assign(Column(CReportRow(line, m_columns[kColFile].size()), kColFile, IDS_COL_NAME));
+    MakeLower(path);
+    if (const CReportRow* row = AddRow(m_mapFilesByPath, {}, path, line, kColFile)) {
+      m_mapFilesByName.TryAdd(FileNameOf(path), row);
+    }
+  }
+}
+
+// --- registry ----------------------------------------------------------------------
+
+WStringView CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
+  m_mapRegKeys.Set(lowerKey, status);
+  m_strKey.assign(lowerKey);
+  m_strKey.push_back(u'\\');
+  return m_heads.Store(m_strKey);
+}
+
+ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
+  WString line;
+  WString key;              // the current key, lower-cased
+  WStringView keyHead;      // the same with a backslash, for its value paths
+  bool keyNext = false;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty()) {
+      key.clear();
+      keyNext = true;
+      continue;
+    }
+    if (IsRuleLine(line) || line == u"\"") continue;
+    if (StartsWithNoCase(line, u"(Security-Allow)")) {
+      // The collector's error on opening the key, as "Err=<code>".
+      const std::size_t pos = line.find(u"Err=");
+      std::int32_t status = 0;
+      if (!key.empty() && pos != WString::npos && pos > 0 && ScanInt32(WStringView(line).substr(pos + 4), &status)) {
+        m_mapRegKeys.Set(key, static_cast<std::uint32_t>(status));
+      }
+      continue;
+    }
+    if (StartsWithNoCase(line, u"(LastWriteTime)")) continue;
+    if (IsControlLine(line)) {
+      HandleControlLine(line, kColRegKey);
+      continue;
+    }
+    if (keyNext) {
+      if (EqualsNoCase(line, u"etc.")) {
+        ReadRegistryBlock(reader, true);
+      } else if (EqualsNoCase(line, u"Stealth")) {
+        ReadRegistryBlock(reader, false);
+      } else {
+        LowerWithout(line, u" (part)", &key);
+        keyHead = AddRegKey(key, 0);
+        keyNext = false;
+      }
+      continue;
+    }
+    if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
+    StoreRegistryValue(keyHead, line, kColRegKey);
+  }
+  return kErrorSuccess;
+}
+
+void CQrnRptInfo::ReadRegistryBlock(ILineReader& reader, bool ownColumns) {
+  // Rows that carry their own key: the "etc." block has a column header of
+  // its own; the "Stealth" block (keys hidden from the usual listing) reuses it.
+  WString line;
+  WString key;
+  if (!ReadLine(reader, line)) return;
+  while (ReadLine(reader, line)) {
+    if (line.empty()) return;
+    if (IsSectionEnd(line) || IsRuleLine(line) || line == u"\"") continue;
+    if (IsControlLine(line)) {
+      if (ownColumns) HandleControlLine(line, kColRegEtc);
+      continue;
+    }
+    LowerWithout(Column(CReportRow(line, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY), u" (part)", &key);
+    StoreRegistryValue(AddRegKey(key, 0), line, kColRegEtc);
+  }
+}
+
+void CQrnRptInfo::StoreRegistryValue(WStringView keyHead, WStringView line, ColumnKind kind) {
+  const CReportRow row(line, m_columns[kind].size());
+  const WStringView type = Column(row, kind, IDS_COL_TYPE);
+  const bool isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
+  if (!isString && !EqualsNoCase(type, u"REG_DWORD")) return;
+  WStringView name = Column(row, kind, IDS_COL_NAME);
+  if (EqualsNoCase(name, u"(Default)")) name = {};
+  m_strKey.assign(name);
+  MakeLower(m_strKey);
+  const WStringView data = Column(row, kind, IDS_COL_VALUE);
+  if (isString) {
+    std::size_t first = data.find_first_not_of(u'"');
+    if (first == WStringView::npos) first = data.size();
+    const std::size_t last = data.find_last_not_of(u'"');
+    const WStringView unquoted = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
+    m_mapRegStrings.Set({keyHead}, m_strKey, m_mapRegStrings.StoreText(unquoted));
+  } else {
+    std::int32_t number = 0;
+    if (ScanInt32(data, &number)) m_mapRegDwords.Set({keyHead}, m_strKey, static_cast<std::uint32_t>(number));
+  }
+}
+
+// --- documents -------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadDocumentSection(ILineReader& reader) {
+  // Copies of a few text files of the reported system. Each document is
+  // named by the line above its "-" line; its lines carry the text after a
+  // tab. Only the files the checks read are written back.
+  static constexpr WStringView kKnownDocuments[] = {u"hosts", u"win.ini", u"system.ini", u"einfo.cfg"};
+  WString line;
+  WString previous;
+  WString buffer;
+  WString fileName;
+  buffer.reserve(1024);
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty() || line[0] == u'^') continue;
+    if (IsRuleLine(line)) {
+      if (!buffer.empty() && !fileName.empty()) {
+        const ErrorCode error = WriteDocument(fileName, buffer);
+        if (error != kErrorSuccess) return error;
+      }
+      buffer.assign(1, u'\xFEFF');
+      fileName.clear();
+      const std::size_t slash = previous.rfind(u'\\');
+      if (slash != WString::npos && slash > 0) {
+        const WStringView name = WStringView(previous).substr(slash + 1);
+        for (const WStringView known : kKnownDocuments) {
+          if (EqualsNoCase(name, known)) fileName = known;
+        }
+      }
+    } else if (!fileName.empty()) {
+      // A document that is not written is not collected either.
+      const std::size_t tab = line.find(u'\t');
+      if (tab != WString::npos) {
+        buffer.append(line, tab + 1);
+        buffer.append(u"\r\n");
+      }
+    }
+    previous.swap(line);
+  }
+  if (!buffer.empty() && !fileName.empty()) return WriteDocument(fileName, buffer);
+  return kErrorSuccess;
+}
+
+ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
+  if (m_setup.strWorkFolder.empty()) return kErrorSuccess;
+  const WString folder = m_setup.strWorkFolder + u"\\Qrp\\File";
+  WStringArray made;
+  CreateFolderTree(folder, &made);
+  CFile file;
+  ErrorCode error = file.Open(folder + u"\\" + WString(name), FileAccess::kWrite, FileDisposition::kCreateAlways,
+                              kShareWrite);
+  if (error != kErrorSuccess) return error;
+  std::string bytes;
+  bytes.reserve(buffer.size() * 2);
+  for (const char16_t unit : buffer) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  constexpr std::size_t kBlock = 1 << 20;
+  for (std::size_t done = 0; done < bytes.size() && error == kErrorSuccess; done += kBlock) {
+    const std::size_t size = std::min(kBlock, bytes.size() - done);
+    error = file.Write(bytes.data() + done, static_cast<std::uint32_t>(size));
+  }
+  return error;
+}
+
+// --- processes and modules ---------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
+  // A tree of the running processes ("+ path" lines, each followed by its
+  // modules), then the process rows and the module rows, each under its own
+  // label underlined by a "-" line.
+  enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
+  ModuleList* pathList = nullptr;
+  ModuleList* nameList = nullptr;
+  WString line;
+  WString previous;
+  WString path;
+  WString name;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty()) {
+      mode = Mode::kNone;
+      continue;
+    }
+    if (IsRuleLine(line)) {
+      const std::int32_t id = LookupLabel(ToLower(previous));
+      if (id == IDS_INFO_PROCESS) mode = Mode::kProcesses;
+      if (id == IDS_INFO_MODULE) mode = Mode::kModules;
+    } else if (mode == Mode::kTree) {
+      if (!IsControlLine(line)) {
+        if (line[0] == u'+') {
+          LowerWithout(WStringView(line).substr(std::min<std::size_t>(2, line.size())), u" (stealth)", &path);
+          pathList = m_mapLoadedByProcessPath.TryAdd(path, {}).first;
+          nameList = m_mapLoadedByProcessName.TryAdd(FileNameOf(path), {}).first;
+        } else if (pathList) {
+          LowerWithout(Trim(line), u" (stealth)", &path);
+          pathList->push_back(m_mapLoadedByProcessPath.StoreText(path));
+          nameList->push_back(m_mapLoadedByProcessName.StoreText(FileNameOf(path)));
+        }
+      }
+    } else if (mode == Mode::kProcesses) {
+      if (IsControlLine(line)) {
+        HandleControlLine(line, kColProcess);
+      } else {
+        // The name column of a process row holds its image path.
+        path.assign(Column(CReportRow(line, m_columns[kColProcess].size()), kColProcess, IDS_COL_NAME));
+        MakeLower(path);
+        if (const CReportRow* row = AddRow(m_mapProcessesByPath, {}, path, line, kColProcess)) {
+          m_mapProcessesByName.TryAdd(FileNameOf(path), row);
+        }
+      }
+    } else if (mode == Mode::kModules) {
+      if (IsControlLine(line)) {
+        HandleControlLine(line, kColModule);
+      } else {
+        const CReportRow probe(line, m_columns[kColModule].size());
+        path.assign(Column(probe, kColModule, IDS_COL_PATH));
+        MakeLower(path);
+        name.assign(Column(probe, kColModule, IDS_COL_NAME));
+        MakeLower(name);
+        if (const CReportRow* row = AddRow(m_mapModulesByPath, {}, path, line, kColModule)) {
+          m_mapModulesByName.TryAdd(name, row);
+        }
+      }
+    }
+    previous.swap(line);
+  }
+  return kErrorSuccess;
+}
+
+// --- environment ---------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadEnvironmentSection(ILineReader& reader) {
+  ReadRows(reader, kColEnvironment, [this](WStringView line) {
+    const CReportRow row(line, m_columns[kColEnvironment].size());
+    WStringView name;
+    if (!ColumnField(row, kColEnvironment, IDS_COL_NAME, &name)) return;
+    const WStringView value = Column(row, kColEnvironment, IDS_COL_VALUE);
+    if (EqualsNoCase(name, u"SystemRoot") || EqualsNoCase(name, u"windir")) {
+      if (m_strWindowsFolder.empty()) m_strWindowsFolder = value;
+    } else if (EqualsNoCase(name, u"ProgramFiles")) {
+      m_strProgramFilesFolder = value;
+    } else if (EqualsNoCase(name, u"CommonProgramFiles")) {
+      m_strCommonFilesFolder = value;
+    } else if (EqualsNoCase(name, u"AppData")) {
+      m_strAppDataFolder = value;
+    }
+  });
+  return kErrorSuccess;
+}
+
+// --- browser -------------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadBrowserSection(ILineReader& reader) {
+  std::int32_t subsection = QRNRPT_NONE;
+  bool labelNext = false;
+  WString line;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty()) {
+      subsection = QRNRPT_NONE;
+      labelNext = true;
+      continue;
+    }
+    if (IsRuleLine(line)) continue;
+    if (IsControlLine(line)) {
+      if (subsection == IDS_INFO_INTERNET_EXPLORER_CERTIFICATES) HandleControlLine(line, kColCertificate);
+      continue;
+    }
+    if (labelNext) {
+      subsection = LookupLabel(ToLower(Trim(line)));
+      labelNext = false;
+    } else if (subsection == IDS_INFO_INTERNET_EXPLORER_CERTIFICATES) {
+      m_arrCertificates.emplace_back(m_certificateText.Store(line), m_columns[kColCertificate].size());
+    }
+  }
+  return kErrorSuccess;
+}
+
+// --- network and Winsock -----------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadLspSection(ILineReader& reader, WStringView lspTitle) {
+  WString line;
+  WString title;
+  WString name;
+  bool titleNext = false;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty()) {
+      title.clear();
+      titleNext = true;
+      continue;
+    }
+    if (IsRuleLine(line)) continue;
+    const bool inLsp = !titleNext && EqualsNoCase(title, lspTitle);
+    if (IsControlLine(line)) {
+      if (inLsp) HandleControlLine(line, kColLsp);
+      continue;
+    }
+    if (titleNext) {
+      title = line;
+      titleNext = false;
+    } else if (inLsp) {
+      name.assign(Column(CReportRow(line, m_columns[kColLsp].size()), kColLsp, IDS_COL_NAME));
+      MakeLower(name);
+      AddRow(m_mapLsp, {}, name, line, kColLsp);
+    }
+  }
+  return kErrorSuccess;
+}
+
+// --- services ------------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
+  WString line;
+  WString name;
+  WString path;
+  if (!ReadLine(reader, line)) return kErrorSuccess;
+  while (ReadLine(reader, line)) {
+    if (IsSectionEnd(line)) break;
+    // "-" lines are rows here: the collector writes no rules in this section.
+    if (line.empty()) continue;
+    if (IsControlLine(line)) {
+      HandleControlLine(line, kColService);
+      continue;
+    }
+    const CReportRow probe(line, m_columns[kColService].size());
+    name.assign(Column(probe, kColService, IDS_COL_NAME));
+    if (name.empty()) continue;
+    MakeLower(name);
+    const CReportRow* row = AddRow(m_mapServicesByName, {}, name, line, kColService);
+    if (!row) continue;
+
+    path.assign(Column(*row, kColService, IDS_COL_PATH));
+    if (path.empty()) continue;
+    MakeLower(path);
+    // The image path is the quoted part, or the part before the first blank.
+    if (path[0] == u'"') {
+      const std::size_t close = path.find(u'"', 1);
+      if (close == WString::npos) continue;
+      path = path.substr(1, close - 1);
+    } else if (const std::size_t blank = path.find(u' '); blank != WString::npos) {
+      path.resize(blank);
+    }
+    if (path.find(u"\\??\\") != WString::npos) path = ReplaceAll(path, u"\\??\\", u"");
+    // Driver paths are relative to the Windows folder.
+    bool bounded = true;
+    if (StartsWithNoCase(path, u"system32\\")) {
+      bounded = ReplaceAllBounded(&path, u"system32\\", m_strWindowsFolder + u"\\system32\\");
+    } else if (StartsWithNoCase(path, u"\\systemroot\\")) {
+      bounded = ReplaceAllBounded(&path, u"\\systemroot\\", m_strWindowsFolder + u"\\");
+    }
+    if (!bounded) continue;
+    MakeLower(path);
+    m_mapServicesByImagePath.TryAdd(path, row);
+    m_mapServicesByImageFile.TryAdd(FileNameOf(path), row);
+  }
+  return kErrorSuccess;
+}
+
+// --- installed programs ------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadUninstallSection(ILineReader& reader) {
+  ReadRows(reader, kColUninstall, [this](WStringView line) {
+    m_strKey.assign(Column(CReportRow(line, m_columns[kColUninstall].size()), kColUninstall, IDS_COL_NAME));
+    MakeLower(m_strKey);
+    AddRow(m_mapInstalled, {}, m_strKey, line, kColUninstall);
+  });
+  return kErrorSuccess;
+}
+
+// --- miscellaneous -------------------------------------------------------------------------
+
+ErrorCode CQrnRptInfo::ReadEtcSection(ILineReader& reader) {
+  ReadRows(reader, kColEtc, [this](WStringView line) {
+    const CReportRow row(line, m_columns[kColEtc].size());
+    const WString content = ToLower(Column(row, kColEtc, IDS_COL_CONTENT));
+    switch (LookupLabel(ToLower(Column(row, kColEtc, IDS_COL_ITEM)))) {
+      case IDS_ETC_FREESYSPTES: {
+        std::int32_t ptes = 0;
+        if (ScanInt32(content, &ptes)) m_nFreeSystemPtes = ptes;
+        break;
+      }
+      case IDS_ETC_WMI:
+        m_strWmiStatus = content;
+        break;
+      default:
+        break;
+    }
+  });
+  return kErrorSuccess;
+}
+
+}  // namespace solvix

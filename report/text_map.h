@@ -1,0 +1,223 @@
+// Compact tables for report data: a text arena and a hash map keyed by text.
+//
+// A report of tens of megabytes turns into hundreds of thousands of rows and
+// keys. With one heap block per string and per map node the tables would take
+// several times the size of the file, so texts are packed into large arena
+// chunks and the map keeps only small slots that point into an entry list.
+// Entries are never moved once added (their addresses stay valid until
+// Clear), and iteration visits them in the order they were added, which makes
+// every walk over a table repeatable.
+#pragma once
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "text/text.h"
+
+namespace solvix {
+
+// Stores texts that live until Clear. Views handed out stay valid until then.
+class CTextArena {
+ public:
+  WStringView Store(WStringView text) {
+    if (text.empty()) return {};
+    if (text.size() > kChunkUnits / 4) {
+      // A long text gets a block of its own so that it does not waste the
+      // rest of a chunk.
+      m_arrLarge.emplace_back(new char16_t[text.size()]);
+      std::memcpy(m_arrLarge.back().get(), text.data(), text.size() * sizeof(char16_t));
+      return {m_arrLarge.back().get(), text.size()};
+    }
+    if (m_arrChunks.empty() || m_nUsed + text.size() > kChunkUnits) {
+      m_arrChunks.emplace_back(new char16_t[kChunkUnits]);
+      m_nUsed = 0;
+    }
+    char16_t* dest = m_arrChunks.back().get() + m_nUsed;
+    std::memcpy(dest, text.data(), text.size() * sizeof(char16_t));
+    m_nUsed += text.size();
+    return {dest, text.size()};
+  }
+
+  void Clear() {
+    m_arrChunks.clear();
+    m_arrLarge.clear();
+    m_nUsed = 0;
+  }
+
+ private:
+  static constexpr std::size_t kChunkUnits = 32 * 1024;
+  std::vector<std::unique_ptr<char16_t[]>> m_arrChunks;
+  std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
+  std::size_t m_nUsed = 0;
+};
+
+// Hash map from text to V. The map copies keys into its own arena; lookups
+// compare keys exactly (callers lower-case keys and queries alike).
+//
+// A key may be given in two parts, a head and a tail, that together form the
+// key text. Rows of one folder or registry key share the folder or key path as
+// their head, stored once: a report cannot make the tables grow faster than
+// the file by repeating a long folder line above many short rows.
+template <typename V>
+class CTextMap {
+ public:
+  struct Entry {
+    WStringView head;
+    WStringView tail;
+    V value;
+
+    std::size_t KeySize() const { return head.size() + tail.size(); }
+    WString Key() const {
+      WString key(head);
+      key.append(tail);
+      return key;
+    }
+    bool KeyEquals(WStringView key) const {
+      return key.size() == KeySize() && key.substr(0, head.size()) == head && key.substr(head.size()) == tail;
+    }
+    // Whether the key begins with `prefix`, compared without case.
+    bool KeyStartsWithNoCase(WStringView prefix) const {
+      if (prefix.size() > KeySize()) return false;
+      const std::size_t inHead = std::min(prefix.size(), head.size());
+      return EqualsNoCase(head.substr(0, inHead), prefix.substr(0, inHead)) &&
+             EqualsNoCase(tail.substr(0, prefix.size() - inHead), prefix.substr(inHead));
+    }
+  };
+
+  CTextMap() = default;
+  CTextMap(const CTextMap&) = delete;
+  CTextMap& operator=(const CTextMap&) = delete;
+
+  std::size_t Size() const { return m_arrEntries.size(); }
+  bool Empty() const { return m_arrEntries.empty(); }
+
+  const V* Find(WStringView key) const {
+    const std::size_t i = FindIndex(key, {}, HashOf(key, {}));
+    return i == kNone ? nullptr : &m_arrEntries[i].value;
+  }
+  V* Find(WStringView key) {
+    const std::size_t i = FindIndex(key, {}, HashOf(key, {}));
+    return i == kNone ? nullptr : &m_arrEntries[i].value;
+  }
+  bool Contains(WStringView key) const { return Find(key) != nullptr; }
+
+  // Adds the key with `value` unless it is present. Returns the value in the
+  // map (the old one when present) and whether it was added.
+  std::pair<V*, bool> TryAdd(WStringView key, V value) { return TryAdd(StoredHead{}, key, std::move(value)); }
+
+  // A head shared by many keys. The map does not copy it: its text must stay
+  // valid until the map is cleared (keep it in an arena cleared with the map).
+  struct StoredHead {
+    WStringView text;
+  };
+
+  // The same with the key head + tail.
+  std::pair<V*, bool> TryAdd(StoredHead head, WStringView tail, V value) {
+    const std::uint32_t hash = HashOf(head.text, tail);
+    const std::size_t i = FindIndex(head.text, tail, hash);
+    if (i != kNone) return {&m_arrEntries[i].value, false};
+    return {&Append(head.text, m_arena.Store(tail), hash, std::move(value)), true};
+  }
+
+  // Adds the key, or replaces the value of a present key.
+  V& Set(WStringView key, V value) { return Set(StoredHead{}, key, std::move(value)); }
+  V& Set(StoredHead head, WStringView tail, V value) {
+    const std::uint32_t hash = HashOf(head.text, tail);
+    const std::size_t i = FindIndex(head.text, tail, hash);
+    if (i != kNone) {
+      m_arrEntries[i].value = std::move(value);
+      return m_arrEntries[i].value;
+    }
+    return Append(head.text, m_arena.Store(tail), hash, std::move(value));
+  }
+
+  // Copies a text into the map's arena, for values that are views.
+  WStringView StoreText(WStringView text) { return m_arena.Store(text); }
+
+  // Entries in the order they were added.
+  const std::deque<Entry>& Entries() const { return m_arrEntries; }
+
+  void Clear() {
+    m_arrEntries.clear();
+    std::vector<Slot>().swap(m_arrSlots);
+    m_arena.Clear();
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t index;  // entry index + 1; 0 for an empty slot
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // FNV-1a over the code units, so that a key in two parts hashes like the
+  // same text in one.
+  static std::uint32_t HashOf(WStringView head, WStringView tail) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char16_t c : head) h = (h ^ c) * 1099511628211ull;
+    for (char16_t c : tail) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  bool Matches(const Entry& e, WStringView head, WStringView tail) const {
+    if (e.KeySize() != head.size() + tail.size()) return false;
+    if (head.empty()) return e.KeyEquals(tail);
+    // Both sides in two parts: compare the joined texts piece by piece.
+    WStringView a1 = e.head, a2 = e.tail, b1 = head, b2 = tail;
+    while (!a1.empty() || !a2.empty()) {
+      if (a1.empty()) std::swap(a1, a2);
+      if (b1.empty()) std::swap(b1, b2);
+      const std::size_t n = std::min(a1.size(), b1.size());
+      if (a1.substr(0, n) != b1.substr(0, n)) return false;
+      a1.remove_prefix(n);
+      b1.remove_prefix(n);
+    }
+    return true;
+  }
+
+  std::size_t FindIndex(WStringView head, WStringView tail, std::uint32_t hash) const {
+    if (m_arrSlots.empty()) return kNone;
+    const std::size_t mask = m_arrSlots.size() - 1;
+    for (std::size_t pos = hash & mask;; pos = (pos + 1) & mask) {
+      const Slot& slot = m_arrSlots[pos];
+      if (slot.index == 0) return kNone;
+      if (slot.hash == hash && Matches(m_arrEntries[slot.index - 1], head, tail)) return slot.index - 1;
+    }
+  }
+
+  V& Append(WStringView head, WStringView tail, std::uint32_t hash, V value) {
+    // Keep the table at most three quarters full.
+    if ((m_arrEntries.size() + 1) * 4 > m_arrSlots.size() * 3) Grow();
+    m_arrEntries.push_back(Entry{head, tail, std::move(value)});
+    Place(hash, static_cast<std::uint32_t>(m_arrEntries.size()));
+    return m_arrEntries.back().value;
+  }
+
+  void Place(std::uint32_t hash, std::uint32_t index) {
+    const std::size_t mask = m_arrSlots.size() - 1;
+    std::size_t pos = hash & mask;
+    while (m_arrSlots[pos].index != 0) pos = (pos + 1) & mask;
+    m_arrSlots[pos] = Slot{hash, index};
+  }
+
+  void Grow() {
+    const std::size_t size = m_arrSlots.empty() ? 16 : m_arrSlots.size() * 2;
+    std::vector<Slot> old(size, Slot{0, 0});
+    old.swap(m_arrSlots);
+    for (const Slot& slot : old) {
+      if (slot.index != 0) Place(slot.hash, slot.index);
+    }
+  }
+
+  std::deque<Entry> m_arrEntries;
+  std::vector<Slot> m_arrSlots;
+  CTextArena m_arena;
+};
+
+}  // namespace solvix

@@ -1,0 +1,263 @@
+// Labels, header, column headers, rows and the date picture.
+#include <gtest/gtest.h>
+
+#include "report/qrn_rpt_info.h"
+#include "tests/report/report_test_util.h"
+#include "text/codepage.h"
+
+namespace solvix {
+namespace {
+
+using report_test::Lines;
+using report_test::MinimalHeader;
+using report_test::ReportFolder;
+using report_test::Section;
+
+TEST(ReportLabels, SettingsValuesGiveLowerCasedLabelsInEveryLanguage) {
+  ReportFolder folder(u"[QrnReport]\r\nIDS_INFO_FILE=Files;Dateien;;파일 정보;\r\nIDS_COL_NAME= Name\r\n");
+  CQrnRptInfo info(folder.Setup());
+  info.LoadLabels(folder.IniPath(), u"QrnReport");
+  EXPECT_EQ(info.LookupLabel(u"files"), IDS_INFO_FILE);
+  EXPECT_EQ(info.LookupLabel(u"dateien"), IDS_INFO_FILE);
+  EXPECT_EQ(info.LookupLabel(u"파일 정보"), IDS_INFO_FILE);
+  // The lookup itself does not fold: callers lower-case.
+  EXPECT_EQ(info.LookupLabel(u"Files"), QRNRPT_NONE);
+  // Empty pieces add nothing; pieces are not trimmed (the settings reader
+  // drops the blanks around the whole value only).
+  EXPECT_EQ(info.LookupLabel(u""), QRNRPT_NONE);
+  EXPECT_EQ(info.LookupLabel(u"name"), IDS_COL_NAME);
+}
+
+TEST(ReportLabels, LaterIdentifiersWinForTheSameText) {
+  // Read in the order 0, 1, 2, 45, 46, then 3 to 44: a column or section label
+  // replaces a header or miscellaneous label of the same text.
+  ReportFolder folder(
+      u"[QrnReport]\r\nIDS_ETC_WMI=Status\r\nIDS_COL_STATUS=Status\r\nIDS_ROOT_IE=Internet Explorer\r\n"
+      u"IDS_INFO_INTERNET_EXPLORER=Internet Explorer\r\nIDS_COL_ITEM=Item\r\nIDS_INFO_ETC=Item\r\n");
+  CQrnRptInfo info(folder.Setup());
+  info.LoadLabels(folder.IniPath(), u"QrnReport");
+  EXPECT_EQ(info.LookupLabel(u"status"), IDS_COL_STATUS);
+  EXPECT_EQ(info.LookupLabel(u"internet explorer"), IDS_INFO_INTERNET_EXPLORER);
+  EXPECT_EQ(info.LookupLabel(u"item"), IDS_INFO_ETC);
+}
+
+TEST(ReportLabels, MissingSettingsFileGivesNoLabelsButTheReportStillOpens) {
+  testing::TempDir dir;
+  CQrnRptInfo info({dir.W("missing.ini"), dir.W("work")});
+  const WString report = dir.Write("r.qrp", testing::Utf16LeBytes(MinimalHeader() +
+                                                                  Section(u"File Information", {u"", u"C:\\A",
+                                                                                                u"x.exe"})));
+  EXPECT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_EQ(info.LookupLabel(u"file information"), QRNRPT_NONE);
+  EXPECT_FALSE(info.ExistsFile(u"C:\\A\\x.exe"));
+}
+
+TEST(ReportColumns, HeadersLoseTheirNumbersAndTheLastLabelLosesTwoCharacters) {
+  ReportFolder folder;
+  CQrnRptInfo info(folder.Setup());
+  info.LoadLabels(folder.IniPath(), u"QrnReport");
+  info.AddLabels(IDS_COL_ITEM, u"th");
+  struct Case {
+    WStringView line;
+    ColumnList expected;
+  } cases[] = {
+      {u"^:c:1 Name\t2 Path\t3 Size", {IDS_COL_NAME, IDS_COL_PATH, IDS_COL_SIZE}},
+      {u"^:c:1 NAME\t2 Unknown\t3 path", {IDS_COL_NAME, QRNRPT_NONE, IDS_COL_PATH}},
+      // Without numbers the first labels stay whole, the last still loses two.
+      {u"^:c:Name\tPath", {IDS_COL_NAME, IDS_COL_ITEM}},
+      {u"^:c:1 Name", {IDS_COL_NAME}},
+      {u"^:c:\t\t3 Path", {QRNRPT_NONE, QRNRPT_NONE, IDS_COL_PATH}},
+      {u"^:c:7\t2 Size", {QRNRPT_NONE, IDS_COL_SIZE}},
+      {u"^:c:1 Name\t", {IDS_COL_NAME}},
+      {u"^:c:1 Name\t12", {IDS_COL_NAME}},
+      {u"^:c:", {}},
+      {u"^:c:1", {}},
+      {u"^:C:1 Name", {}},  // the marker is compared with case
+      {u"x^:c:1 Name", {}},
+  };
+  for (const Case& c : cases) {
+    ColumnList columns = {99};
+    info.ParseColumns(c.line, &columns);
+    EXPECT_EQ(columns, c.expected) << ToUtf8(c.line);
+  }
+}
+
+TEST(ReportRows, SplitKeepsExtraTabsInTheLastField) {
+  struct Case {
+    WStringView line;
+    std::size_t maxFields;
+    WStringArray expected;
+  } cases[] = {
+      {u"a\tb\tc", 3, {u"a", u"b", u"c"}},
+      {u"a\tb\tc\td", 2, {u"a", u"b\tc\td"}},
+      {u"a\tb", 5, {u"a", u"b"}},
+      {u"a", 3, {u"a"}},
+      {u"", 3, {u""}},
+      {u"a\t", 2, {u"a", u""}},
+      {u"\t\t", 3, {u"", u"", u""}},
+      {u"a\tb", 1, {u"a\tb"}},
+      {u"a\tb", 0, {u"a\tb"}},
+  };
+  for (const Case& c : cases) {
+    WStringArray row = {u"old"};
+    CQrnRptInfo::SplitRow(c.line, c.maxFields, &row);
+    EXPECT_EQ(row, c.expected) << ToUtf8(c.line) << " / " << c.maxFields;
+  }
+}
+
+TEST(ReportRows, FieldsPastTheSplitAreMissing) {
+  const CReportRow row(u"name\tpath", 4);
+  EXPECT_EQ(row.FieldCount(), 2u);
+  EXPECT_EQ(row.Field(1), u"path");
+  EXPECT_EQ(row.Field(2), u"");
+  WString value = u"old";
+  EXPECT_FALSE(CQrnRptInfo::GetColumnValue(IDS_COL_SIZE, {IDS_COL_NAME, IDS_COL_PATH, IDS_COL_SIZE}, row, &value));
+  EXPECT_EQ(value, u"");
+  EXPECT_FALSE(CQrnRptInfo::GetColumnValue(IDS_COL_VERSION, {IDS_COL_NAME, IDS_COL_PATH}, row, &value));
+  // The first position of a column that appears twice counts.
+  EXPECT_TRUE(CQrnRptInfo::GetColumnValue(IDS_COL_NAME, {IDS_COL_PATH, IDS_COL_NAME, IDS_COL_NAME}, row, &value));
+  EXPECT_EQ(value, u"path");
+}
+
+TEST(ReportDates, PictureDrivesTheParse) {
+  struct Case {
+    WStringView pattern, am, pm, text;
+    bool ok;
+    SystemTime expected;  // year, month, dow, day, hour, minute, second, ms
+  } cases[] = {
+      {u"yyyy-MM-dd tt h:mm:ss", u"AM", u"PM", u"2009-03-05 PM 12:30:15", true, {2009, 3, 0, 5, 12, 30, 15, 0}},
+      {u"yyyy-MM-dd tt h:mm:ss", u"AM", u"PM", u"2009-03-05 AM 12:05:00", true, {2009, 3, 0, 5, 0, 5, 0, 0}},
+      {u"yyyy-MM-dd tt h:mm:ss", u"AM", u"PM", u"2009-03-05 PM 1:05:09", true, {2009, 3, 0, 5, 13, 5, 9, 0}},
+      {u"yyyy-MM-dd tt h:mm:ss", u"오전", u"오후", u"2024-03-05 오후 2:30:15", true, {2024, 3, 0, 5, 14, 30, 15, 0}},
+      {u"yy/M/d H:m", u"", u"", u"09/3/5 17:8", true, {2009, 3, 0, 5, 17, 8, 0, 0}},
+      {u"yy/M/d", u"", u"", u"81/1/2", true, {1981, 1, 0, 2, 0, 0, 0, 0}},
+      {u"yy/M/d", u"", u"", u"80/1/2", true, {2080, 1, 0, 2, 0, 0, 0, 0}},
+      {u"'Date:' yyyy", u"", u"", u"Date: 2011", true, {2011, 0, 0, 0, 0, 0, 0, 0}},
+      // A quoted letter is literal; a mismatch stops with the fields read so far.
+      {u"'y'yyyy", u"", u"", u"x2011", false, {}},
+      {u"yyyy-MM-dd", u"", u"", u"2009/03/05", false, {2009, 0, 0, 0, 0, 0, 0, 0}},
+      // Text left over does not matter; picture left over does.
+      {u"yyyy", u"", u"", u"2009-03-05", true, {2009, 0, 0, 0, 0, 0, 0, 0}},
+      {u"yyyy-MM-dd", u"", u"", u"2009-03", false, {2009, 3, 0, 0, 0, 0, 0, 0}},
+      {u"h:mm tt", u"AM", u"PM", u"3:15 XM", false, {0, 0, 0, 0, 3, 15, 0, 0}},
+      // Designators are compared with case.
+      {u"h tt", u"AM", u"PM", u"3 pm", false, {0, 0, 0, 0, 3, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SystemTime time;
+    const bool ok = ParseDateText({WString(c.pattern), WString(c.am), WString(c.pm)}, c.text, &time);
+    EXPECT_EQ(ok, c.ok) << ToUtf8(c.text);
+    EXPECT_EQ(time, c.expected) << ToUtf8(c.text);
+  }
+}
+
+TEST(ReportDates, HourAndSecondAreResetOtherFieldsKept) {
+  SystemTime time{2000, 1, 0, 2, 5, 6, 7, 8};
+  EXPECT_TRUE(ParseDateText({u"yyyy", u"", u""}, u"2010", &time));
+  EXPECT_EQ(time, (SystemTime{2010, 1, 0, 2, 0, 6, 0, 8}));
+  // An empty picture leaves the time alone.
+  EXPECT_FALSE(ParseDateText({u"", u"AM", u"PM"}, u"2010", &time));
+  EXPECT_EQ(time, (SystemTime{2010, 1, 0, 2, 0, 6, 0, 8}));
+}
+
+TEST(ReportDates, LocalTimeConversionRejectsWhatCannotBeATime) {
+  const SystemTime base{2009, 3, 0, 5, 14, 30, 0, 0};
+  const std::uint32_t seconds = LocalTimeToUnixSeconds(base);
+  EXPECT_GT(seconds, 1230000000u);  // some time in 2009, whatever the zone
+  EXPECT_LT(seconds, 1270000000u);
+  SystemTime later = base;
+  later.wSecond = 45;
+  later.wMilliseconds = 999;
+  EXPECT_EQ(LocalTimeToUnixSeconds(later), seconds + 45);
+  const SystemTime bad[] = {
+      {1899, 12, 0, 31, 0, 0, 0, 0}, {2009, 0, 0, 5, 0, 0, 0, 0},  {2009, 13, 0, 5, 0, 0, 0, 0},
+      {2009, 2, 0, 29, 0, 0, 0, 0},  {2009, 3, 0, 0, 0, 0, 0, 0},  {2009, 3, 0, 5, 24, 0, 0, 0},
+      {2009, 3, 0, 5, 0, 60, 0, 0},  {2009, 3, 0, 5, 0, 0, 60, 0}, {},
+  };
+  for (const SystemTime& t : bad) EXPECT_EQ(LocalTimeToUnixSeconds(t), 0u) << t.wYear << "-" << t.wMonth;
+  EXPECT_NE(LocalTimeToUnixSeconds({2008, 2, 0, 29, 12, 0, 0, 0}), 0u);
+}
+
+// --- header ---------------------------------------------------------------------
+
+TEST(ReportHeader, LabelLinesSetTimeBrowserAndPageTableEntries) {
+  ReportFolder folder;
+  auto info = folder.Open(Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"", u"Report Time\t2009-03-05 PM 2:30:15",
+                                 u"Internet Explorer Version\tInternet Explorer 8 (8.0.6001.18702)",
+                                 u"Free System PTEs\t 4711", u"a line without a tab", u"Operating System\tWindows XP",
+                                 u"^:zz:ignored", u"====="}));
+  EXPECT_EQ(info->GetReportTime(), (SystemTime{2009, 3, 0, 5, 14, 30, 15, 0}));
+  EXPECT_EQ(info->GetIeVersion(), u"8.0.6001.18702");
+  EXPECT_EQ(info->GetFreeSystemPtes(), 4711);
+  EXPECT_EQ(info->GetDatePicture().strAm, u"AM");
+}
+
+TEST(ReportHeader, BrowserVersionWithoutParenthesesIsTheValue) {
+  struct Case {
+    WStringView line;
+    WStringView expected;
+  } cases[] = {
+      {u"Internet Explorer Version\t9.0.8112", u"9.0.8112"},
+      {u"Internet Explorer Version\tIE (9", u"IE (9"},
+      {u"INTERNET EXPLORER VERSION\tIE ()", u""},
+      {u"Internet Explorer Version (x)\tIE", u""},  // not a label: the text before the tab differs
+  };
+  for (const Case& c : cases) {
+    ReportFolder folder;
+    auto info = folder.Open(Lines({c.line, u"="}));
+    EXPECT_EQ(info->GetIeVersion(), c.expected) << ToUtf8(c.line);
+  }
+}
+
+TEST(ReportHeader, DatePictureFieldsMayBeMissing) {
+  ReportFolder folder;
+  auto info = folder.Open(Lines({u"^:dt:HH:mm", u"Report Time\t07:45", u"="}));
+  EXPECT_EQ(info->GetDatePicture().strPattern, u"HH:mm");
+  EXPECT_EQ(info->GetDatePicture().strAm, u"");
+  EXPECT_EQ(info->GetDatePicture().strPm, u"");
+  EXPECT_EQ(info->GetReportTime().wHour, 7);
+  EXPECT_EQ(info->GetReportTime().wMinute, 45);
+}
+
+TEST(ReportHeader, WithoutAnEqualsLineTheReportIsBadlyFormed) {
+  ReportFolder folder;
+  auto info = folder.Open(Lines({u"^:dt:yyyy\tAM\tPM", u"Report Time\t2011", u"File Information"}), kErrorBadFormat);
+  // What the header set stays.
+  EXPECT_EQ(info->GetReportTime().wYear, 2011);
+  folder.Open(u"", kErrorBadFormat);
+}
+
+TEST(ReportHeader, MissingReportGivesTheReadersError) {
+  ReportFolder folder;
+  CQrnRptInfo info(folder.Setup());
+  EXPECT_EQ(info.OpenReport(folder.Dir().W("nothing.qrp")), kErrorFileNotFound);
+  EXPECT_EQ(info.GetFreeSystemPtes(), -1);
+  EXPECT_FALSE(info.ExistsFile(u"c:\\windows\\notepad.exe"));
+}
+
+TEST(ReportHeader, CodePageLineDecodesTheFollowingLines) {
+  if (!IsCodePageSupported(949)) GTEST_SKIP() << "code page 949 is not available";
+  const report_testing::ReportLabels english = report_testing::ReportLabels::English();
+  const report_testing::ReportLabels korean = report_testing::ReportLabels::Korean();
+  ReportFolder folder(report_testing::LabelSettingsSection({&english, &korean}));
+  const WString body = Lines({u"=====", u"파일 정보", u"=====", u"^:c:1 이름\t2 버전", u"", u"C:\\사용자", u"문서.txt\t1.0",
+                              u"====="});
+  const std::string bytes = "^:cp:949\r\n" + WideToMultiByte(body, 949);
+  CQrnRptInfo info(folder.Setup());
+  ASSERT_EQ(info.OpenReport(folder.WriteBytes(bytes)), kErrorSuccess);
+  EXPECT_EQ(info.GetCodePage(), 949u);
+  EXPECT_TRUE(info.ExistsFile(u"C:\\사용자\\문서.TXT"));
+  WString version;
+  EXPECT_TRUE(info.GetFileField(u"c:\\사용자\\문서.txt", IDS_COL_VERSION, &version));
+  EXPECT_EQ(version, u"1.0");
+}
+
+TEST(ReportHeader, UnreadableCodePageMeansTheAnsiCodePage) {
+  ReportFolder folder;
+  CQrnRptInfo info(folder.Setup());
+  ASSERT_EQ(info.OpenReport(folder.WriteBytes("^:cp:949\r\n^:cp:x\r\n=\r\n")), kErrorSuccess);
+  EXPECT_EQ(info.GetCodePage(), 0u);
+}
+
+}  // namespace
+}  // namespace solvix

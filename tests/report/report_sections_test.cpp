@@ -1,0 +1,349 @@
+// The section readers, each on small reports that pin one rule.
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "report/qrn_rpt_info.h"
+#include "tests/report/report_test_util.h"
+
+namespace solvix {
+namespace {
+
+using report_test::Lines;
+using report_test::MinimalHeader;
+using report_test::ReportFolder;
+using report_test::Section;
+
+constexpr WStringView kFileColumns = u"^:c:1 Name\t2 Version\t3 Size\t4 Attributes";
+
+TEST(ReportSections, LabelsMatchInAnyCaseAndSpacing) {
+  ReportFolder folder(u"[QrnReport]\r\nIDS_INFO_FILE=Files;Dateien\r\nIDS_COL_NAME=Name\r\n");
+  for (const WStringView label : {u"Files", u"FILES", u"  dateien \t", u"\tFiLeS"}) {
+    auto info = folder.Open(MinimalHeader() + Section(label, {u"^:c:1 Name", u"", u"C:\\Windows", u"Notepad.exe"}));
+    EXPECT_TRUE(info->ExistsFile(u"c:\\windows\\notepad.exe")) << ToUtf8(label);
+  }
+}
+
+TEST(ReportSections, UnknownSectionsAreSkippedToTheNextEqualsLine) {
+  ReportFolder folder;
+  // The skipped section's framing line is consumed whatever it holds, and its
+  // content up to the next "=" line, even lines that look like labels.
+  auto info = folder.Open(MinimalHeader() +
+                          Section(u"Scheduled Tasks", {u"File Information", u"=====", u"x"}) +
+                          Section(u"Unknown Things", {u"^:c:1 Name", u"", u"C:\\X", u"skip.exe"}) +
+                          Section(u"File Information", {u"^:c:1 Name", u"", u"C:\\Y", u"keep.exe"}));
+  EXPECT_FALSE(info->ExistsFile(u"c:\\x\\skip.exe"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\y\\keep.exe"));
+}
+
+TEST(ReportSections, FileSectionKeysRowsByFolderAndName) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() +
+                          Section(u"File Information",
+                                  {kFileColumns, u"before.exe\t1.0\t1\ta", u"", u"C:\\Windows", u"-----",
+                                   u"Notepad.exe\t6.1\t193,536\tarh", u"Err=5 Access is denied", u"", u"C:\\Other",
+                                   u"notepad.exe\t9.9\t1\ta", u"", u"C:\\Windows", u"NOTEPAD.EXE\t7.7\t2\ta",
+                                   u"\tno name\t3\ta", u"", u"C:\\Windows\\System32", u"Err=2", u"ERR=3 not a row"}));
+  WString version;
+  EXPECT_TRUE(info->GetFileField(u"C:\\WINDOWS\\NOTEPAD.EXE", IDS_COL_VERSION, &version));
+  EXPECT_EQ(version, u"6.1");  // the first row of a key stays
+  // The name index keeps the first row that claimed the name.
+  EXPECT_TRUE(info->GetFileField(u"d:\\elsewhere\\notepad.exe", IDS_COL_VERSION, &version));
+  EXPECT_EQ(version, u"6.1");
+  EXPECT_TRUE(info->GetFileField(u"c:\\other\\notepad.exe", IDS_COL_VERSION, &version));
+  EXPECT_EQ(version, u"9.9");
+  // Rows before the first empty line have no folder.
+  EXPECT_FALSE(info->ExistsFile(u"before.exe"));
+  // A row without a name is filed under the folder and a backslash.
+  EXPECT_TRUE(info->GetFileField(u"c:\\windows\\", IDS_COL_VERSION, &version));
+  EXPECT_EQ(version, u"no name");
+  // "Err=" lines are no rows, in any case.
+  EXPECT_FALSE(info->ExistsFile(u"c:\\windows\\system32\\err=2"));
+  EXPECT_FALSE(info->ExistsFile(u"err=3 not a row"));
+}
+
+TEST(ReportSections, StealthFileBlockRowsCarryFullPaths) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() + Section(u"File Information", {kFileColumns, u"", u"stealth", u"(ignored first line)",
+                                                      u"C:\\WINDOWS\\system32\\drivers\\rk.sys\t\t45,056\tahs",
+                                                      u"-----", u"=====", u"^:c:1 Size", u"C:\\Temp\\b.dll\t2.0", u"",
+                                                      u"C:\\Program Files", u"app.exe\t3.0"}));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\windows\\system32\\drivers\\rk.sys"));
+  EXPECT_TRUE(info->ExistsFile(u"x:\\rk.sys"));  // by name
+  std::uint32_t attributes = 0;
+  EXPECT_TRUE(info->GetFileAttr(u"C:\\Windows\\System32\\Drivers\\RK.SYS", &attributes));
+  EXPECT_EQ(attributes, 0x20u | 0x2u | 0x4u);
+  // "=", "-" and "^:" lines do not end the block; the empty line does, and
+  // the line after it names a folder again.
+  EXPECT_TRUE(info->ExistsFile(u"c:\\temp\\b.dll"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\program files\\app.exe"));
+}
+
+TEST(ReportSections, RegistryKeysValuesAndStatuses) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Registry Information",
+              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Software\\X (part)", u"(LastWriteTime)\t2009-01-01",
+               u"(Security-Allow)\tAdministrators (Err=5)", u"(Default)\tREG_DWORD\t7", u"Path\treg_sz\t\"C:\\A b\"",
+               u"Expand\tREG_EXPAND_SZ\t\"\"%windir%\"\"", u"Bin\tREG_BINARY\t00 01", u"Bad\tREG_DWORD\tx12",
+               u"Neg\tREG_DWORD\t-1", u"Err=2\tREG_SZ\tnot a value", u"\"", u"", u"HKCU\\Software\\Y",
+               u"(Security-Allow)\tUsers Err=3", u"Name\tREG_SZ\tone", u"Name\tREG_SZ\ttwo"}));
+  std::uint32_t status = 99;
+  EXPECT_TRUE(info->GetRegKey(u"HKLM\\SOFTWARE\\X", &status));
+  EXPECT_EQ(status, 5u);
+  EXPECT_FALSE(info->GetRegKey(u"hklm\\software\\x (part)", &status));
+  EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\y", &status));
+  EXPECT_EQ(status, 3u);
+
+  std::uint32_t number = 99;
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\", &number));
+  EXPECT_EQ(number, 7u);
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\neg", &number));
+  EXPECT_EQ(number, 0xFFFFFFFFu);
+  EXPECT_FALSE(info->GetRegDword(u"hklm\\software\\x\\bad", &number));
+  EXPECT_EQ(number, 0u);
+
+  WString text = u"old";
+  EXPECT_TRUE(info->GetRegString(u"HKLM\\Software\\X\\Path", &text));
+  EXPECT_EQ(text, u"C:\\A b");
+  EXPECT_TRUE(info->GetRegString(u"hklm\\software\\x\\expand", &text));
+  EXPECT_EQ(text, u"%windir%");
+  EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\bin", &text));
+  EXPECT_EQ(text, u"");
+  EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\err=2", &text));
+  // A later value of the same path replaces the earlier one.
+  EXPECT_TRUE(info->GetRegString(u"hkcu\\software\\y\\name", &text));
+  EXPECT_EQ(text, u"two");
+}
+
+TEST(ReportSections, SecurityLineAfterAnEmptyLineSetsNoStatus) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Registry Information",
+                                                    {u"", u"HKLM\\A", u"", u"(Security-Allow)\tx Err=5", u"HKLM\\B"}));
+  std::uint32_t status = 99;
+  EXPECT_TRUE(info->GetRegKey(u"hklm\\a", &status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_TRUE(info->GetRegKey(u"hklm\\b", &status));
+  EXPECT_EQ(status, 0u);
+}
+
+TEST(ReportSections, RegistryEtcAndStealthBlocksCarryTheirOwnKeys) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Registry Information",
+              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"ETC.", u"(ignored)", u"^:c:1 Key\t2 Name\t3 Type\t4 Value",
+               u"HKLM\\Soft\\W (part)\tAppInit_DLLs\tREG_SZ\tx.dll", u"=====", u"\"",
+               u"HKLM\\Soft\\W\tLoad\tREG_DWORD\t1", u"", u"Stealth", u"(ignored)", u"^:c:1 Name\t2 Type\t3 Value\t4 Key",
+               u"HKLM\\Hidden\tImagePath\tREG_EXPAND_SZ\tsystem32\\drivers\\h.sys", u"", u"HKLM\\After",
+               u"V\tREG_SZ\tv"}));
+  WString text;
+  EXPECT_TRUE(info->GetRegString(u"hklm\\soft\\w\\appinit_dlls", &text));
+  EXPECT_EQ(text, u"x.dll");
+  std::uint32_t number = 0;
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\soft\\w\\load", &number));
+  EXPECT_EQ(number, 1u);
+  std::uint32_t status = 99;
+  EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\w", &status));
+  EXPECT_EQ(status, 0u);
+  // The Stealth block ignores column headers and keeps using the etc. columns.
+  EXPECT_TRUE(info->GetRegString(u"hklm\\hidden\\imagepath", &text));
+  EXPECT_EQ(text, u"system32\\drivers\\h.sys");
+  EXPECT_TRUE(info->GetRegString(u"hklm\\after\\v", &text));
+  EXPECT_EQ(text, u"v");
+}
+
+TEST(ReportSections, DocumentsAreWrittenBackToTheWorkFolder) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Documents", {u"text before the first rule\tignored", u"C:\\WINDOWS\\system32\\drivers\\etc\\hosts",
+                             u"-", u"1\t127.0.0.1 localhost", u"2\t", u"no tab adds nothing", u"^ignored\tx", u"",
+                             u"C:\\Temp\\other.txt", u"-----", u"1\tsecret", u"C:\\WINDOWS\\WIN.INI", u"-----",
+                             u"1\t[fonts]", u"2\tx\ty"}));
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(files + u"hosts", &bytes), kErrorSuccess);
+  // The line above the next document's "-" line ("C:\Temp\other.txt") is a
+  // content line without a tab: it adds nothing.
+  EXPECT_EQ(bytes, testing::Utf16LeBytes(u"127.0.0.1 localhost\r\n\r\n"));
+  ASSERT_EQ(ReadWholeFile(files + u"win.ini", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, testing::Utf16LeBytes(u"[fonts]\r\nx\ty\r\n"));
+  EXPECT_NE(ReadWholeFile(files + u"other.txt", &bytes), kErrorSuccess);
+
+  // The next report removes what the previous one extracted.
+  info->OpenReport(folder.WriteUtf16(MinimalHeader()));
+  EXPECT_NE(ReadWholeFile(files + u"hosts", &bytes), kErrorSuccess);
+}
+
+TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {
+  ReportFolder folder;
+  // A work folder that is a file: no document can be created below it. The
+  // reader gives up on the section; the report still opens.
+  const WString work = folder.Dir().Write("work-file", "x");
+  CQrnRptInfo info({folder.IniPath(), work});
+  const WString text = MinimalHeader() + Section(u"File Information", {u"^:c:1 Name", u"", u"C:\\A", u"a.exe"}) +
+                       Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx", u"C:\\WINDOWS\\win.ini", u"-",
+                                              u"1\ty"});
+  EXPECT_EQ(info.OpenReport(folder.WriteUtf16(text)), kErrorSuccess);
+  EXPECT_TRUE(info.ExistsFile(u"c:\\a\\a.exe"));
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(work, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "x");
+}
+
+TEST(ReportSections, WithoutAWorkFolderNoDocumentIsWritten) {
+  ReportFolder folder;
+  CQrnRptInfo info({folder.IniPath(), u""});
+  const WString text = MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx"}) +
+                       Section(u"File Information", {u"^:c:1 Name", u"", u"C:\\A", u"a.exe"});
+  EXPECT_EQ(info.OpenReport(folder.WriteUtf16(text)), kErrorSuccess);
+  EXPECT_TRUE(info.ExistsFile(u"c:\\a\\a.exe"));
+  std::string bytes;
+  EXPECT_NE(ReadWholeFile(u"\\Qrp\\File\\hosts", &bytes), kErrorSuccess);
+}
+
+TEST(ReportSections, ProcessTreeProcessAndModuleRows) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Processes and Modules",
+              {u"+ C:\\A\\b.exe (stealth)", u"      C:\\A\\c.dll  ", u"\tC:\\Windows\\System32\\NTDLL.DLL (stealth)",
+               u"^:c:ignored", u"+ D:\\x\\b.exe", u"      D:\\x\\d.dll", u"", u"Processes", u"---------",
+               u"^:c:1 Name\t2 PID\t3 Command Line", u"C:\\A\\B.EXE\t100\tb.exe /s", u"C:\\A\\b.exe\t200\tduplicate",
+               u"", u"Modules", u"-------", u"^:c:1 Name\t2 Path\t3 Version", u"KERNEL32.DLL\tC:\\WINDOWS\\system32\\kernel32.dll\t6.1",
+               u"c.dll\tC:\\A\\c.dll\t1.0"}));
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"C:\\A\\b.exe", u"C:\\A\\c.dll"));
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"c:\\a\\b.exe", u"c:\\windows\\system32\\ntdll.dll"));
+  // By path, the list of that path alone counts.
+  EXPECT_FALSE(info->ExistsModuleInProcess(u"C:\\A\\b.exe", u"D:\\x\\d.dll"));
+  // A process path that is not in the tree falls back to names; the first
+  // tree entry of a name owns the name's list, and a later one adds to it.
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"E:\\b.exe", u"F:\\c.dll"));
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"E:\\b.exe", u"d.dll"));
+  EXPECT_FALSE(info->ExistsModuleInProcess(u"E:\\zz.exe", u"c.dll"));
+  // "*" looks only at the module rows.
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"*", u"C:\\A\\c.dll"));
+  EXPECT_TRUE(info->ExistsModuleInProcess(u"*", u"X:\\kernel32.dll"));
+  EXPECT_FALSE(info->ExistsModuleInProcess(u"*", u"d.dll"));
+
+  EXPECT_TRUE(info->ExistsProcess(u"c:\\a\\b.exe"));
+  EXPECT_TRUE(info->ExistsProcess(u"B.exe"));
+  WString text;
+  EXPECT_TRUE(info->GetFileField(u"c:\\a\\b.exe", IDS_COL_CMD, &text));
+  EXPECT_EQ(text, u"b.exe /s");
+  EXPECT_EQ(info->GetSystemFolder(), u"c:\\windows\\system32");
+  EXPECT_EQ(info->GetWindowsFolder(), u"c:\\windows");
+  EXPECT_EQ(info->GetProgramFilesFolder(), u"c:\\program files");
+  EXPECT_EQ(info->GetCommonFilesFolder(), u"c:\\program files\\common files");
+}
+
+TEST(ReportSections, EnvironmentGivesTheFolders) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() +
+                          Section(u"Environment Variables",
+                                  {u"^:c:1 Name\t2 Value", u"windir\tD:\\WIN", u"SYSTEMROOT\tE:\\ignored",
+                                   u"ProgramFiles\tD:\\Programs", u"CommonProgramFiles", u"APPDATA\tD:\\Users\\a\\AppData",
+                                   u"Path\tC:\\x"}));
+  EXPECT_EQ(info->GetWindowsFolder(), u"D:\\WIN");
+  EXPECT_EQ(info->GetProgramFilesFolder(), u"D:\\Programs");
+  // A row without a value sets the folder empty; without a system folder
+  // there is nothing to fall back on.
+  EXPECT_EQ(info->GetCommonFilesFolder(), u"");
+  EXPECT_EQ(info->GetAppDataFolder(), u"D:\\Users\\a\\AppData");
+}
+
+TEST(ReportSections, ServiceImagePathsAreNormalised) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() + Section(u"Environment Variables", {u"^:c:1 Name\t2 Value", u"SystemRoot\tC:\\WINDOWS"}) +
+      Section(u"Services",
+              {u"^:c:1 Name\t2 Path\t3 Status", u"x\t\\SystemRoot\\system32\\drivers\\x.sys\tStarted",
+               u"y\tSystem32\\drivers\\y.sys\tStopped", u"q\t\"C:\\Program Files\\Q\\q svc.exe\" -k\tStarted",
+               u"open\t\"C:\\Program Files\\Open\\o.exe\tStarted", u"z\t\\??\\C:\\Z\\z.sys", u"s\tC:\\S\\s.exe -service",
+               u"-dash\tC:\\D\\dash.exe", u"\tC:\\nameless.exe", u"X\tC:\\dup.exe"}));
+  EXPECT_TRUE(info->ExistsFile(u"C:\\Windows\\System32\\Drivers\\X.sys"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\windows\\system32\\drivers\\y.sys"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\program files\\q\\q svc.exe"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\z\\z.sys"));
+  EXPECT_TRUE(info->ExistsFile(u"c:\\s\\s.exe"));
+  // Found by image file name too.
+  EXPECT_TRUE(info->ExistsFile(u"D:\\x.sys"));
+  // An open quote leaves the service findable by name only.
+  EXPECT_FALSE(info->ExistsFile(u"c:\\program files\\open\\o.exe"));
+  EXPECT_FALSE(info->ExistsFile(u"o.exe"));
+  EXPECT_TRUE(info->IsServiceRegistered(u"OPEN"));
+  EXPECT_TRUE(info->IsServiceRegistered(u"-dash"));  // "-" lines are rows here
+  EXPECT_FALSE(info->ExistsFile(u"c:\\nameless.exe"));
+  EXPECT_FALSE(info->ExistsFile(u"c:\\dup.exe"));  // a second "x" is discarded
+  EXPECT_TRUE(info->IsServiceRunning(u"x"));
+  EXPECT_FALSE(info->IsServiceRunning(u"y"));
+}
+
+TEST(ReportSections, OverlongImagePathIsNotExpanded) {
+  ReportFolder folder;
+  // Every "system32\" would become the (long) Windows folder: a hostile report
+  // could make one short line grow without bound.
+  const WString windows = u"C:\\" + WString(4000, u'w');
+  WString image;
+  for (int i = 0; i < 10; ++i) image += u"system32\\";
+  image += u"a.sys";
+  auto info = folder.Open(MinimalHeader() +
+                          Section(u"Environment Variables", {u"^:c:1 Name\t2 Value", u"windir\t" + windows}) +
+                          Section(u"Services", {u"^:c:1 Name\t2 Path", u"long\t" + image, u"short\tsystem32\\b.sys"}));
+  EXPECT_TRUE(info->IsServiceRegistered(u"long"));
+  EXPECT_FALSE(info->ExistsFile(u"a.sys"));
+  EXPECT_TRUE(info->ExistsFile(ToLower(windows) + u"\\system32\\b.sys"));
+}
+
+TEST(ReportSections, BrowserNetworkWinsockUninstallAndMiscellaneous) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Internet Explorer",
+              {u"^:c:1 Store\t2 Name", u"Disallowed\tIgnored Before Any Subsection", u"", u"Certificates",
+               u"^:c:1 Store\t2 Name\t3 Issued By", u"DISALLOWED\tEvil Corp Root\tEvil", u"Root\tGood Corp\tGood", u"",
+               u"Proxy", u"Disallowed\tNot a certificate"}) +
+      Section(u"Network", {u"", u"WinSock\\LSP", u"^:c:1 Name\t2 Path", u"Evil LSP\tC:\\e.dll", u"", u"Other",
+                           u"Not LSP\tx"}) +
+      Section(u"Winsock Catalog", {u"", u"lsp", u"Second LSP\tC:\\s.dll", u"", u"WinSock\\LSP", u"Wrong Title\tx"}) +
+      Section(u"Installed Programs", {u"^:c:1 Name\t2 Version", u"Vaultline\t5.0", u"카카오톡\t10"}) +
+      Section(u"Miscellaneous",
+              {u"^:c:1 Item\t2 Content", u"Free System PTEs\t 12345", u"WMI Status\tRepository OK", u"Other\t1"}));
+  EXPECT_TRUE(info->IsUntrustedPublisher(u"evil corp"));
+  EXPECT_FALSE(info->IsUntrustedPublisher(u"good corp"));
+  EXPECT_FALSE(info->IsUntrustedPublisher(u"ignored"));
+  EXPECT_FALSE(info->IsUntrustedPublisher(u"not a certificate"));
+  EXPECT_TRUE(info->ExistsLsp(u"EVIL LSP"));
+  EXPECT_TRUE(info->ExistsLsp(u"second lsp"));  // the Winsock section's column list is the shared one
+  EXPECT_FALSE(info->ExistsLsp(u"not lsp"));
+  EXPECT_FALSE(info->ExistsLsp(u"wrong title"));
+  EXPECT_TRUE(info->ExistsInstall(u"VAULTLINE"));
+  EXPECT_TRUE(info->ExistsInstall(u"카카오톡"));
+  EXPECT_FALSE(info->ExistsInstall(u"vaultline "));
+  EXPECT_EQ(info->GetFreeSystemPtes(), 12345);
+  EXPECT_EQ(info->GetWmiStatus(), u"repository ok");
+}
+
+TEST(ReportSections, ProductVersionsAndBuilds) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() +
+                          Section(u"Product Information",
+                                  {u"Name\tVaultline", u"Version\t2.0.0.4 (Build 123)", u"", u"Name\tOld",
+                                   u"version\t1.0 (Build 9)", u"Version\t1.0.0.1", u"Name\tNoBuild",
+                                   u"Version\t3.0.0.0", u"Name", u"Version\tx (Build 77)"}));
+  std::int32_t build = 0;
+  EXPECT_TRUE(info->GetProductBuild(u"VAULTLINE", &build));
+  EXPECT_EQ(build, 123);
+  EXPECT_FALSE(info->GetProductBuild(u"nobuild", &build));
+  EXPECT_FALSE(info->GetProductBuild(u"missing", &build));
+  // "version" is not "Version"; the later "Version" line belongs to "Old".
+  EXPECT_FALSE(info->GetProductBuild(u"old", &build));
+  // A "Name" line without a value keeps the current (empty) name.
+  EXPECT_TRUE(info->GetProductBuild(u"", &build));
+  EXPECT_EQ(build, 77);
+}
+
+}  // namespace
+}  // namespace solvix
