@@ -1,0 +1,90 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/system_helpers.h"
+
+namespace solvix {
+
+namespace {
+
+// Closes a kernel handle on every path out of a function.
+class CScopedHandle {
+ public:
+  CScopedHandle() = default;
+  explicit CScopedHandle(HANDLE h) : m_hHandle(h) {}
+  ~CScopedHandle() {
+    if (m_hHandle && m_hHandle != INVALID_HANDLE_VALUE) CloseHandle(m_hHandle);
+  }
+  CScopedHandle(const CScopedHandle&) = delete;
+  CScopedHandle& operator=(const CScopedHandle&) = delete;
+  HANDLE* Receive() { return &m_hHandle; }
+  HANDLE Get() const { return m_hHandle; }
+
+ private:
+  HANDLE m_hHandle = nullptr;
+};
+
+constexpr std::size_t kCommandBufferChars = 4096;
+
+}  // namespace
+
+bool RunCommand(WStringView commandLine, bool wait) {
+  // CreateProcessW may write into the command line, so it gets a copy. A line
+  // that does not fit is refused rather than cut: a cut line would start
+  // something the caller never asked for.
+  if (commandLine.size() >= kCommandBufferChars) return false;
+  std::vector<wchar_t> buffer(kCommandBufferChars, L'\0');
+  for (std::size_t i = 0; i < commandLine.size(); ++i) buffer[i] = static_cast<wchar_t>(commandLine[i]);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  CScopedHandle process(info.hProcess);
+  CScopedHandle thread(info.hThread);
+  if (wait) WaitForSingleObject(info.hProcess, INFINITE);
+  return true;
+}
+
+std::uint32_t EnablePrivilege(WStringView privilegeName, std::uint32_t attributes) {
+  CScopedHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive())) return 0;
+  const WString name(privilegeName);
+  LUID luid{};
+  if (!LookupPrivilegeValueW(nullptr, reinterpret_cast<LPCWSTR>(name.c_str()), &luid)) return 0;
+  TOKEN_PRIVILEGES wanted{};
+  wanted.PrivilegeCount = 1;
+  wanted.Privileges[0].Luid = luid;
+  wanted.Privileges[0].Attributes = attributes;
+  TOKEN_PRIVILEGES previous{};
+  DWORD previousSize = sizeof previous;
+  if (!AdjustTokenPrivileges(token.Get(), FALSE, &wanted, sizeof previous, &previous, &previousSize)) return 0;
+  // The previous state lists only privileges that changed; for one that
+  // already had the asked attributes it is empty and the answer is 0.
+  return previous.PrivilegeCount == 0 ? 0 : previous.Privileges[0].Attributes;
+}
+
+int AllowWindowMessage(std::uint32_t message, std::uint32_t action) {
+  HMODULE user32 = GetModuleHandleW(L"User32.DLL");
+  if (!user32) return 0;
+  using Filter = BOOL(WINAPI*)(UINT, DWORD);
+  auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter")));
+  if (!filter) return 0;
+  return filter(message, action);
+}
+
+WString GetModuleFolder() {
+  std::vector<wchar_t> buffer(8192, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return {};
+  WString path(reinterpret_cast<const char16_t*>(buffer.data()), n);
+  const std::size_t cut = path.rfind(u'\\');
+  return cut == WString::npos ? WString() : path.substr(0, cut);
+}
+
+std::uint32_t TickCount() { return GetTickCount(); }
+
+}  // namespace solvix

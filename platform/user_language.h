@@ -1,0 +1,27 @@
+// Where the system says which user-interface language to use: the product's
+// own setting, the user's UI language, the default language and the locale.
+// The language component asks them in its own order; on Linux none answers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace solvix {
+
+class IUserLanguageProbe {
+ public:
+  virtual ~IUserLanguageProbe() = default;
+  // HKLM "Software\Quorin\I18N" value "LangID" (REG_DWORD, redirected view):
+  // its low 16 bits.
+  virtual bool ReadConfiguredLangId(std::uint16_t* langId) = 0;
+  // GetUserDefaultUILanguage, where the system offers it.
+  virtual bool GetUserUiLanguage(std::uint16_t* langId) = 0;
+  // GetUserDefaultLangID.
+  virtual bool GetUserDefaultLangId(std::uint16_t* langId) = 0;
+  // The system's default locale from the registry, read as hexadecimal.
+  virtual bool ReadDefaultLocale(std::uint16_t* langId) = 0;
+};
+
+std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe();
+
+}  // namespace solvix
