@@ -38,10 +38,9 @@ ErrorCode CNamedLock::Create(WStringView name) {
   Close();
   if (name.empty()) return kErrorInvalidName;
   const std::string path = NamedLockFilePath(name);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // /tmp is shared: never follow a link someone else put in the lock's place.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToWin32(errno);
-  // Other users must be able to open it too; umask would have narrowed it.
-  ::fchmod(fd, 0666);
   m_nFd = fd;
   return kErrorSuccess;
 }

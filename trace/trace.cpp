@@ -109,9 +109,11 @@ bool CTraceLog::InitTrace(WStringView programName, WStringView registryRoot, WSt
   if (m_bInitialised || IsUnusableText(programName) || IsUnusableText(defaultLogFile)) return false;
 
   m_strProgramName = WideToMultiByte(programName, kCpAcp);
+  // Without the system drive there is no settings file to watch.
   WString driveRoot;
-  if (m_pEnvironment->GetSystemDriveRoot(&driveRoot) != kErrorSuccess) driveRoot.clear();
-  m_strSettingsFile = driveRoot + TrimChars(programName, kBlanks);
+  m_strSettingsFile.clear();
+  if (m_pEnvironment->GetSystemDriveRoot(&driveRoot) == kErrorSuccess && !driveRoot.empty())
+    m_strSettingsFile = driveRoot + TrimChars(programName, kBlanks);
 
   TraceSettings settings;
   settings.nDevice = device;
