@@ -91,7 +91,7 @@ CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std
   // rest of the two becomes the new held-back part.
   const std::size_t fromHeld = std::min<std::size_t>(context->m_nHeld, process);
   const std::size_t fromInput = process - fromHeld;
-  std::memcpy(out->data(), context->m_held.data(), fromHeld);
+  if (fromHeld) std::memcpy(out->data(), context->m_held.data(), fromHeld);
   if (fromInput) std::memcpy(out->data() + fromHeld, input, fromInput);
   const std::size_t restHeld = context->m_nHeld - fromHeld;
   std::memmove(context->m_held.data(), context->m_held.data() + fromHeld, restHeld);
@@ -114,7 +114,7 @@ CipherStatus CipherFinal(CipherContext* context, const std::uint8_t* input, std:
   // Enciphering adds 1 to 16 bytes of padding, each equal to its count.
   const std::size_t pad = decipher ? 0 : kBlock - total % kBlock;
   if (!Resize(out, total + pad)) return kCipherNoBuffer;
-  std::memcpy(out->data(), context->m_held.data(), context->m_nHeld);
+  if (context->m_nHeld) std::memcpy(out->data(), context->m_held.data(), context->m_nHeld);
   if (length) std::memcpy(out->data() + context->m_nHeld, input, length);
   context->m_nHeld = 0;
   std::fill(out->begin() + static_cast<std::ptrdiff_t>(total), out->end(), static_cast<std::uint8_t>(pad));

@@ -115,28 +115,13 @@ bool CFlLogFileInputStream::Open(WStringView path) {
     m_file.Close();
     return false;
   }
-  m_nCount = 0;
-  m_nPosition = 0;
   m_bEnd = false;
+  StartUnits();
   return true;
 }
 
-std::int32_t CFlLogFileInputStream::Read() {
-  if (m_nPosition < m_nCount) return m_block[static_cast<std::size_t>(m_nPosition++)];
-  if (!m_file.IsOpen() || m_nCount < 0) return -1;
-  const std::int32_t filled = FillBlock();
-  if (filled < 1) {
-    m_nCount = -1;
-    m_nPosition = 0;
-    return -1;
-  }
-  m_nCount = filled;
-  m_nPosition = 1;
-  return m_block[0];
-}
-
-std::int32_t CFlLogFileInputStream::FillBlock() {
-  if (m_bEnd) return -1;
+std::int32_t CFlLogFileInputStream::FillBlock(const std::uint8_t** data) {
+  if (m_bEnd || !m_file.IsOpen()) return -1;
   std::uint32_t length = 0;
   // A length cut short by the end of the file ends the data like a bad one.
   if (!ReadRecordLength(m_file, &length) || !IsValidRecordLength(length)) {
@@ -157,12 +142,12 @@ std::int32_t CFlLogFileInputStream::FillBlock() {
   // LF then CR: one line break for the line readers, so one line per record.
   m_block[kept] = kLf;
   m_block[kept + 1] = kCr;
+  *data = m_block.data();
   return static_cast<std::int32_t>(kept + 2);
 }
 
 bool CFlLogFileInputStream::Close() {
-  m_nCount = -1;
-  m_nPosition = 0;
+  EndUnits();
   return m_file.Close();
 }
 

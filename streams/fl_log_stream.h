@@ -48,12 +48,12 @@ std::string BuildUpdateAgentLog(std::span<const std::string> lines, bool withHea
 // valid length and deciphers to ASCII in its first 32 bytes.
 bool IsUpdateAgentLog(WStringView path);
 
-class CFlLogFileInputStream : public InputStream {
+class CFlLogFileInputStream : public CBlockInputStream {
  public:
   // The largest record, the two appended line-break bytes and a zero.
   static constexpr std::uint32_t kBlockSize = 8196;
 
-  CFlLogFileInputStream() = default;
+  CFlLogFileInputStream() : CBlockInputStream(1) {}
   ~CFlLogFileInputStream() override;
   CFlLogFileInputStream(const CFlLogFileInputStream&) = delete;
   CFlLogFileInputStream& operator=(const CFlLogFileInputStream&) = delete;
@@ -61,18 +61,17 @@ class CFlLogFileInputStream : public InputStream {
   // False for an empty path, a file that is not an update-agent log, or one
   // that cannot be opened for reading.
   bool Open(WStringView path) override;
-  // The next byte of the text, or -1. A length outside 1 to 8191, or one cut
-  // short by the end of the file, ends the data at that record.
-  std::int32_t Read() override;
   bool Close() override;
+  // Read hands out the next byte of the text, or -1. A length outside 1 to
+  // 8191, or one cut short by the end of the file, ends the data at that
+  // record.
 
  private:
-  std::int32_t FillBlock();
+  // One record's text and the line break after it.
+  std::int32_t FillBlock(const std::uint8_t** data) override;
 
   CFile m_file;
-  std::int32_t m_nCount = 0;     // bytes in m_block; -1 after the end
-  std::int32_t m_nPosition = 0;  // next byte to hand out
-  bool m_bEnd = false;           // no further record can be read
+  bool m_bEnd = false;  // no further record can be read
   std::array<std::uint8_t, kBlockSize> m_block{};
   std::array<std::uint8_t, kMaxUpdateAgentRecord> m_record{};
 };

@@ -1,6 +1,73 @@
 #include "streams/input_stream.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace solvix {
+
+namespace {
+
+// A read error ends the data just as the end of the file does.
+std::int32_t ReadBlockOf(CFile& file, std::uint8_t* buffer, std::uint32_t size, const std::uint8_t** data) {
+  std::uint32_t got = 0;
+  if (file.Read(buffer, size, &got) != kErrorSuccess) return -1;
+  *data = buffer;
+  return static_cast<std::int32_t>(got);
+}
+
+}  // namespace
+
+std::size_t InputStream::ReadUnits(char16_t* units, std::size_t max) {
+  std::size_t n = 0;
+  for (; n < max; ++n) {
+    const std::int32_t unit = Read();
+    if (unit < 0) break;
+    units[n] = static_cast<char16_t>(unit);
+  }
+  return n;
+}
+
+// --- CBlockInputStream ------------------------------------------------------
+
+bool CBlockInputStream::NextBlock() {
+  if (m_nCount < 0) return false;
+  const std::uint8_t* data = nullptr;
+  const std::int32_t bytes = FillBlock(&data);
+  const std::int32_t units = bytes > 0 ? bytes / static_cast<std::int32_t>(m_nUnitSize) : 0;
+  if (units < 1) {
+    EndUnits();
+    return false;
+  }
+  m_pData = data;
+  m_nCount = units;
+  m_nPosition = 0;
+  return true;
+}
+
+std::int32_t CBlockInputStream::Read() {
+  if (m_nPosition >= m_nCount && !NextBlock()) return -1;
+  return UnitAt(m_nPosition++);
+}
+
+std::size_t CBlockInputStream::ReadUnits(char16_t* units, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max) {
+    if (m_nPosition >= m_nCount && !NextBlock()) break;
+    const auto take = static_cast<std::int32_t>(std::min<std::size_t>(max - n, m_nCount - m_nPosition));
+    const std::uint8_t* p = m_pData + std::size_t{m_nUnitSize} * m_nPosition;
+    if (m_nUnitSize == 1) {
+      std::copy(p, p + take, units + n);
+    } else if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(units + n, p, 2 * static_cast<std::size_t>(take));
+    } else {
+      for (std::int32_t i = 0; i < take; ++i) units[n + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    }
+    n += static_cast<std::size_t>(take);
+    m_nPosition += take;
+  }
+  return n;
+}
 
 // --- CFileInputStream -------------------------------------------------------
 
@@ -9,30 +76,16 @@ CFileInputStream::~CFileInputStream() { Close(); }
 bool CFileInputStream::Open(WStringView path) {
   if (path.empty()) return false;
   if (m_file.Open(path, FileAccess::kRead) != kErrorSuccess) return false;
-  m_nCount = 0;
-  m_nPosition = 0;
+  StartUnits();
   return true;
 }
 
-std::int32_t CFileInputStream::Read() {
-  if (m_nPosition < m_nCount) return m_buffer[m_nPosition++];
-  if (!m_file.IsOpen() || m_nCount < 0) return -1;
-  std::uint32_t got = 0;
-  // A read error ends the data just as the end of the file does.
-  if (m_file.Read(m_buffer.data(), kBlockSize, &got) != kErrorSuccess || got == 0) {
-    m_nCount = -1;
-    m_nPosition = 0;
-    return -1;
-  }
-  m_nCount = static_cast<std::int32_t>(got);
-  m_nPosition = 1;
-  return m_buffer[0];
+std::int32_t CFileInputStream::FillBlock(const std::uint8_t** data) {
+  return ReadBlockOf(m_file, m_buffer.data(), kBlockSize, data);
 }
 
 bool CFileInputStream::Close() {
-  // Whatever is still buffered is not handed out after Close.
-  m_nCount = -1;
-  m_nPosition = 0;
+  EndUnits();
   return m_file.Close();
 }
 
@@ -49,33 +102,16 @@ bool CUnicodeFileInputStream::Open(WStringView path) {
     m_file.Close();
     return false;
   }
-  m_nCount = 0;
-  m_nPosition = 0;
+  StartUnits();
   return true;
 }
 
-std::int32_t CUnicodeFileInputStream::Read() {
-  if (m_nPosition < m_nCount) {
-    const std::size_t at = 2 * static_cast<std::size_t>(m_nPosition++);
-    return m_buffer[at] | (m_buffer[at + 1] << 8);
-  }
-  if (!m_file.IsOpen() || m_nCount < 0) return -1;
-  std::uint32_t got = 0;
-  // A trailing odd byte is dropped; a block of one byte ends the data.
-  if (m_file.Read(m_buffer.data(), kBlockSize, &got) != kErrorSuccess || got / 2 == 0) {
-    m_nCount = -1;
-    m_nPosition = 0;
-    return -1;
-  }
-  m_nCount = static_cast<std::int32_t>(got / 2);
-  m_nPosition = 1;
-  return m_buffer[0] | (m_buffer[1] << 8);
+std::int32_t CUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
+  return ReadBlockOf(m_file, m_buffer.data(), kBlockSize, data);
 }
 
 bool CUnicodeFileInputStream::Close() {
-  // Whatever is still buffered is not handed out after Close.
-  m_nCount = -1;
-  m_nPosition = 0;
+  EndUnits();
   return m_file.Close();
 }
 

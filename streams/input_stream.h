@@ -6,11 +6,13 @@
 // returning it. A stream serves one file: it is created closed, opened once,
 // read to its end and closed (its destructor closes it when need be).
 //
-// The line readers (line_reader.h) sit on top and assemble lines; the streams
-// read the file in blocks so that the per-unit call stays cheap.
+// The line readers (line_reader.h) sit on top and assemble lines. They take
+// units through ReadUnits, which hands out what Read would, many at a time:
+// a call per unit costs more than the rest of the reading on large files.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/file.h"
@@ -27,37 +29,79 @@ class InputStream {
   virtual std::int32_t Read() = 0;
   // False when no file was open, else true.
   virtual bool Close() = 0;
+  // The next units, up to `max` of them, into `units`: the same units that
+  // calls of Read would give, in order. Fewer than `max` only at the end of
+  // the data; 0 once it has ended. This fallback calls Read per unit.
+  virtual std::size_t ReadUnits(char16_t* units, std::size_t max);
+};
+
+// The common part of the file streams: units are handed out of a block that
+// the stream refills when it is used up. A block that holds no whole unit ends
+// the data.
+class CBlockInputStream : public InputStream {
+ public:
+  std::int32_t Read() final;
+  std::size_t ReadUnits(char16_t* units, std::size_t max) final;
+
+ protected:
+  // 1 for byte streams, 2 for UTF-16LE streams.
+  explicit CBlockInputStream(std::uint32_t unitSize) : m_nUnitSize(unitSize) {}
+
+  // The next block: its bytes through *data and their number as the result;
+  // below 1 (or fewer bytes than a unit) ends the data. An odd last byte of a
+  // UTF-16 block is dropped.
+  virtual std::int32_t FillBlock(const std::uint8_t** data) = 0;
+
+  // Open starts afresh; Close ends the data so nothing buffered is handed out.
+  void StartUnits() {
+    m_nCount = 0;
+    m_nPosition = 0;
+  }
+  void EndUnits() {
+    m_nCount = -1;
+    m_nPosition = 0;
+  }
+
+ private:
+  bool NextBlock();
+  std::int32_t UnitAt(std::int32_t index) const {
+    return m_nUnitSize == 1 ? m_pData[index] : m_pData[2 * index] | (m_pData[2 * index + 1] << 8);
+  }
+
+  const std::uint8_t* m_pData = nullptr;
+  std::int32_t m_nCount = 0;     // units in the block; -1 after the end
+  std::int32_t m_nPosition = 0;  // next unit to hand out
+  std::uint32_t m_nUnitSize;
 };
 
 // Bytes of a file, read in blocks of 4096.
-class CFileInputStream : public InputStream {
+class CFileInputStream : public CBlockInputStream {
  public:
   static constexpr std::uint32_t kBlockSize = 4096;
 
-  CFileInputStream() = default;
+  CFileInputStream() : CBlockInputStream(1) {}
   ~CFileInputStream() override;
   CFileInputStream(const CFileInputStream&) = delete;
   CFileInputStream& operator=(const CFileInputStream&) = delete;
 
   // False for an empty path or a file that cannot be opened for reading.
   bool Open(WStringView path) override;
-  std::int32_t Read() override;
   bool Close() override;
 
  private:
+  std::int32_t FillBlock(const std::uint8_t** data) override;
+
   CFile m_file;
-  std::int32_t m_nCount = 0;     // valid bytes in m_buffer; -1 after the end
-  std::int32_t m_nPosition = 0;  // next byte to hand out
   std::array<std::uint8_t, kBlockSize> m_buffer{};
 };
 
 // UTF-16LE code units of a file that begins with the byte order mark FF FE.
 // The mark itself is not handed out; a file without it cannot be opened.
-class CUnicodeFileInputStream : public InputStream {
+class CUnicodeFileInputStream : public CBlockInputStream {
  public:
   static constexpr std::uint32_t kBlockSize = 8192;  // bytes, 4096 code units
 
-  CUnicodeFileInputStream() = default;
+  CUnicodeFileInputStream() : CBlockInputStream(2) {}
   ~CUnicodeFileInputStream() override;
   CUnicodeFileInputStream(const CUnicodeFileInputStream&) = delete;
   CUnicodeFileInputStream& operator=(const CUnicodeFileInputStream&) = delete;
@@ -65,13 +109,12 @@ class CUnicodeFileInputStream : public InputStream {
   // False for an empty path, a file that cannot be opened, or one whose first
   // two bytes are not FF FE (the file is then left closed).
   bool Open(WStringView path) override;
-  std::int32_t Read() override;
   bool Close() override;
 
  private:
+  std::int32_t FillBlock(const std::uint8_t** data) override;
+
   CFile m_file;
-  std::int32_t m_nCount = 0;     // valid code units in m_buffer; -1 after the end
-  std::int32_t m_nPosition = 0;  // next code unit to hand out
   std::array<std::uint8_t, kBlockSize> m_buffer{};
 };
 

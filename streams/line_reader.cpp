@@ -1,6 +1,11 @@
 #include "streams/line_reader.h"
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "streams/encoded_line.h"
 #include "streams/fl_log_stream.h"
@@ -15,6 +20,41 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 
 constexpr bool IsBreak(std::int32_t unit) { return unit == kLf || unit == kCr; }
 
+// How many units at `units` come before the first line break or the first
+// unit for which `special` holds. Four units at a time are checked as one
+// 64-bit word first, for a unit equal to LF or CR or with a bit of
+// `specialBits` set (every special unit has one); that is most of the reading
+// time on long lines. The exact check follows unit by unit.
+template <typename Special>
+std::size_t RunLength(const char16_t* units, std::size_t n, std::uint64_t specialBits, Special special) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001;
+  constexpr std::uint64_t kTops = 0x8000800080008000;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time where the compiler offers SSE2 (every x86-64 build).
+  const __m128i lf = _mm_set1_epi16(kLf);
+  const __m128i cr = _mm_set1_epi16(kCr);
+  const __m128i bits = _mm_set1_epi16(static_cast<short>(specialBits & 0xFFFF));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
+    const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, bits), zero);
+    if (_mm_movemask_epi8(breaks) != 0 || _mm_movemask_epi8(plain) != 0xFFFF) break;
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    const std::uint64_t lf = word ^ (kOnes * kLf);
+    const std::uint64_t cr = word ^ (kOnes * kCr);
+    // A lane that is zero after the XOR held the break.
+    if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kTops) || (word & specialBits)) break;
+  }
+  while (i < n && !IsBreak(units[i]) && !special(units[i])) ++i;
+  return i;
+}
+
 void TrimTrailingBreaks(WString& line) {
   std::size_t n = line.size();
   while (n > 0 && IsBreak(line[n - 1])) --n;
@@ -25,16 +65,17 @@ void TrimTrailingBreaks(WString& line) {
 
 // --- CLineAssembler ---------------------------------------------------------
 
-std::int32_t CLineAssembler::Peek() {
-  if (!m_bPeeked) {
-    m_nPeekUnit = m_pStream ? m_pStream->Read() : -1;
-    m_bPeeked = true;
-  }
-  return m_nPeekUnit;
+std::int32_t CLineAssembler::Refill() {
+  if (m_bEnded || !m_pStream) return -1;
+  m_nNext = 0;
+  m_nEnd = m_pStream->ReadUnits(m_units.data(), m_units.size());
+  // A short batch means the data has ended: no need to ask again.
+  if (m_nEnd < m_units.size()) m_bEnded = true;
+  return m_nEnd ? m_units[0] : -1;
 }
 
-template <typename AddUnit>
-bool CLineAssembler::Assemble(AddUnit add) {
+template <typename Special, typename AddRun, typename AddSpecial>
+bool CLineAssembler::Assemble(std::uint64_t specialBits, Special special, AddRun addRun, AddSpecial addSpecial) {
   bool collected = false;  // any unit taken, break units included
   bool pending = false;    // a break unit has been taken
   for (;;) {
@@ -48,9 +89,16 @@ bool CLineAssembler::Assemble(AddUnit add) {
       continue;
     }
     if (pending) return true;  // the unit begins the next line
-    Take();
     collected = true;
-    add(unit);
+    const char16_t* run = m_units.data() + m_nNext;
+    const std::size_t n = RunLength(run, m_nEnd - m_nNext, specialBits, special);
+    if (n > 0) {
+      addRun(run, n);
+      m_nNext += n;
+      continue;
+    }
+    Take();
+    addSpecial(unit);
   }
 }
 
@@ -59,23 +107,33 @@ bool CLineAssembler::Assemble(AddUnit add) {
 CLineReaderA::CLineReaderA(InputStream* stream, std::uint32_t leadByteCodePage) : CLineAssembler(stream) {
   // Asked once here rather than per byte: the answer depends only on the code
   // page, and the per-byte cost shows on large logs.
-  for (int b = 0; b < 256; ++b) m_leadBytes[b] = IsDbcsLeadByte(leadByteCodePage, static_cast<std::uint8_t>(b));
+  for (int b = 0; b < 256; ++b) {
+    m_leadBytes[b] = IsDbcsLeadByte(leadByteCodePage, static_cast<std::uint8_t>(b));
+    // Lead bytes are 0x81 and above in every double-byte code page; should a
+    // code page have lower ones, every unit gets the exact check.
+    if (m_leadBytes[b]) m_nLeadByteBits |= b >= 0x80 ? 0xFF80FF80FF80FF80 : ~std::uint64_t{0};
+  }
   m_bytes.reserve(1024);
 }
 
 bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
   m_bytes.clear();
-  const bool any = Assemble([this](std::int32_t unit) {
+  const auto addRun = [this](const char16_t* units, std::size_t n) {
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + n);
+    for (std::size_t i = 0; i < n; ++i) m_bytes[at + i] = static_cast<char>(units[i]);
+  };
+  const auto addLeadByte = [this](std::int32_t unit) {
     m_bytes.push_back(static_cast<char>(unit));
-    if (!m_leadBytes[unit]) return;
     // The trail byte belongs to the character whatever it is, a CR or LF included.
     const std::int32_t trail = Peek();
     if (trail >= 0) {
       Take();
       m_bytes.push_back(static_cast<char>(trail));
     }
-  });
-  if (!any) return false;
+  };
+  const auto isLeadByte = [this](char16_t unit) { return m_leadBytes[unit & 0xFF]; };
+  if (!Assemble(m_nLeadByteBits, isLeadByte, addRun, addLeadByte)) return false;
   // The text ends at its first zero character: converting first and cutting
   // after keeps a zero trail byte of a double-byte character in the character.
   line = MultiByteToWide(m_bytes, codePage);
@@ -92,12 +150,14 @@ CLineReaderW::CLineReaderW(InputStream* stream) : CLineAssembler(stream) {}
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
   line.clear();
   line.reserve(4096);
-  if (!Assemble([&line](std::int32_t unit) { line.push_back(static_cast<char16_t>(unit)); })) return false;
+  const auto addRun = [&line](const char16_t* units, std::size_t n) { line.append(units, n); };
+  // Every unit that is not a line break is text.
+  if (!Assemble(0, [](char16_t) { return false; }, addRun, [](std::int32_t) {})) return false;
   if (!m_bFirstLine && !line.empty()) {
     if (line.front() == kByteOrderMark) line.erase(0, 1);
     m_bFirstLine = true;
   }
-  TrimTrailingBreaks(line);
+  // No break unit ever enters the line here, so there is nothing to trim.
   DecodeEncodedLine(line);
   return true;
 }

@@ -37,24 +37,35 @@ class ILineReader {
   ~ILineReader() = default;
 };
 
-// The line assembly both readers share: peeks one unit ahead so that no unit
-// is read twice, and ends a line after one or two break units.
+// The line assembly both readers share. It takes units from the stream in
+// batches (InputStream::ReadUnits) and looks one unit ahead of the line, so
+// no unit is read twice; the end of the data, once seen, stays the end.
 class CLineAssembler {
  protected:
   explicit CLineAssembler(InputStream* stream) : m_pStream(stream) {}
 
-  std::int32_t Peek();
-  void Take() { m_bPeeked = false; }
-  // Takes the units of one line, handing every one that is not a line break to
-  // `add` (which may take more units itself). False when the data had ended
-  // before any unit, break units included, was taken.
-  template <typename AddUnit>
-  bool Assemble(AddUnit add);
+  // The next unit without taking it; -1 at the end of the data.
+  std::int32_t Peek() { return m_nNext < m_nEnd ? m_units[m_nNext] : Refill(); }
+  // Takes the unit Peek gave (never -1).
+  void Take() { ++m_nNext; }
+
+  // Takes the units of one line. Runs of units that are neither line breaks
+  // nor `special` go to `addRun` in one piece; a special unit goes to
+  // `addSpecial`, which may take more units itself. Every special unit has a
+  // bit of `specialBits` set (the mask is for four units at once; 0 when no
+  // unit is special). False when the data had ended before any unit, break
+  // units included, was taken.
+  template <typename Special, typename AddRun, typename AddSpecial>
+  bool Assemble(std::uint64_t specialBits, Special special, AddRun addRun, AddSpecial addSpecial);
 
  private:
-  bool m_bPeeked = false;
-  std::int32_t m_nPeekUnit = 0;
+  std::int32_t Refill();
+
   InputStream* m_pStream;  // not owned
+  bool m_bEnded = false;   // the stream has no more units
+  std::size_t m_nNext = 0;
+  std::size_t m_nEnd = 0;
+  std::array<char16_t, 4096> m_units{};
 };
 
 // Lines of 8-bit text. The bytes of a line are converted with the code page
@@ -73,6 +84,7 @@ class CLineReaderA : public ILineReader, private CLineAssembler {
 
  private:
   std::array<bool, 256> m_leadBytes{};  // lead bytes of the code page given at construction
+  std::uint64_t m_nLeadByteBits = 0;     // bits every lead byte has, four units at once
   std::string m_bytes;                  // the byte collector, reused from line to line
 };
 
@@ -100,7 +112,9 @@ class CLineReaderAuto : public ILineReader {
   CLineReaderAuto(const CLineReaderAuto&) = delete;
   CLineReaderAuto& operator=(const CLineReaderAuto&) = delete;
 
-  // kErrorAlreadyInitialized (1247) when this reader already has a file;
+  // kErrorAlreadyInitialized (1247) when this reader has been given a file
+  // before (even one whose stream then refused it; a missing file does not
+  // count);
   // kErrorFileNotFound (2) when the file does not exist or the chosen stream
   // cannot open it; the system's error when the file cannot be opened for
   // reading; 0 on success.

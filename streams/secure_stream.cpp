@@ -1,5 +1,8 @@
 #include "streams/secure_stream.h"
 
+#include <cstring>
+#include <new>
+
 namespace solvix {
 
 namespace {
@@ -8,8 +11,7 @@ constexpr bool IsHexDigit(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// ECB takes no vector, but the context is set up the way the rule files were
-// always read: with a 16-byte vector that plays no part.
+// The context is given a 16-byte vector, which ECB leaves unused.
 constexpr std::uint8_t kUnusedVector[16] = {};
 
 }  // namespace
@@ -31,6 +33,10 @@ std::string EncipherRuleText(const RuleFileKey& key, WStringView text) {
     plain.push_back(static_cast<char>(c & 0xFF));
     plain.push_back(static_cast<char>(c >> 8));
   }
+  return EncipherRuleBytes(key, plain);
+}
+
+std::string EncipherRuleBytes(const RuleFileKey& key, std::string_view plain) {
   CipherBlobPtr blob = CipherMakeBlob(key.bytes.data(), static_cast<std::uint32_t>(key.bytes.size()));
   CipherContextPtr context;
   if (!blob || CipherInitialise(kCipherAlgorithmAes256, blob.get(), kUnusedVector, sizeof kUnusedVector,
@@ -44,59 +50,68 @@ std::string EncipherRuleText(const RuleFileKey& key, WStringView text) {
 }
 
 CSecureUnicodeFileInputStream::CSecureUnicodeFileInputStream(const RuleFileKey& key)
-    : m_pKeyBlob(CipherMakeBlob(key.bytes.data(), static_cast<std::uint32_t>(key.bytes.size()))) {}
+    : CBlockInputStream(2), m_pKeyBlob(CipherMakeBlob(key.bytes.data(), static_cast<std::uint32_t>(key.bytes.size()))) {}
 
 CSecureUnicodeFileInputStream::~CSecureUnicodeFileInputStream() { Close(); }
 
 bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   if (path.empty() || !m_pKeyBlob) return false;
-  // Rule files are read without sharing, as they always were: nobody may
-  // rewrite one while it is being deciphered.
+  // Rule files are opened without sharing: nobody may rewrite one while it is
+  // being deciphered.
   if (m_file.Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareNone) != kErrorSuccess) return false;
   m_pContext.reset();
+  // The context builds the AES key schedule once, in the platform's crypto
+  // library, and every step uses it.
   if (CipherInitialise(kCipherAlgorithmAes256, m_pKeyBlob.get(), kUnusedVector, sizeof kUnusedVector, kCipherDecipher,
                        kCipherModeEcb, 0, &m_pContext) != kCipherOk)
     return false;  // the file stays open until Close
-  m_nUnitCount = 0;
-  m_nPosition = 0;
+  try {
+    m_cipher.resize(kReadSize);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_nCipherPos = m_nCipherEnd = 0;
+  m_bFileEnded = false;
   m_bFinalDone = false;
+  StartUnits();
   return true;
 }
 
-std::int32_t CSecureUnicodeFileInputStream::Read() {
-  if (m_nUnitCount > 0 && m_nPosition < static_cast<std::uint32_t>(m_nUnitCount)) {
-    const std::size_t at = 2 * std::size_t{m_nPosition++};
-    return m_text[at] | (m_text[at + 1] << 8);
+void CSecureUnicodeFileInputStream::TopUp() {
+  const std::size_t left = m_nCipherEnd - m_nCipherPos;
+  std::memmove(m_cipher.data(), m_cipher.data() + m_nCipherPos, left);
+  m_nCipherPos = 0;
+  m_nCipherEnd = left;
+  while (m_nCipherEnd < m_cipher.size()) {
+    std::uint32_t got = 0;
+    // A read error is taken as the end of the file; the final step then decides.
+    if (m_file.Read(m_cipher.data() + m_nCipherEnd, static_cast<std::uint32_t>(m_cipher.size() - m_nCipherEnd), &got) !=
+            kErrorSuccess ||
+        got == 0) {
+      m_bFileEnded = true;
+      return;
+    }
+    m_nCipherEnd += got;
   }
-  if (!m_file.IsOpen() || m_nUnitCount < 0) return -1;
-  const std::int32_t bytes = Refill();
-  // A step of a single byte ends the stream too: half a code unit is no text.
-  if (bytes / 2 < 1) {
-    m_nUnitCount = -1;
-    m_nPosition = 0;
-    return -1;
-  }
-  m_nUnitCount = bytes / 2;
-  m_nPosition = 1;
-  return m_text[0] | (m_text[1] << 8);
 }
 
-std::int32_t CSecureUnicodeFileInputStream::Refill() {
-  if (!m_pContext || m_bFinalDone) return -1;
-  std::uint32_t got = 0;
-  // A read error is taken as the end of the file; the final step then decides.
-  m_file.Read(m_cipherBlock.data(), kStepSize, &got);
+std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
+  if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return -1;
+  if (m_nCipherEnd - m_nCipherPos < kStepSize && !m_bFileEnded) TopUp();
+  const std::size_t available = m_nCipherEnd - m_nCipherPos;
+  const std::uint8_t* input = m_cipher.data() + m_nCipherPos;
   CipherStatus status;
-  if (got == kStepSize) {
-    status = CipherUpdate(m_pContext.get(), m_cipherBlock.data(), got, &m_text);
+  if (available >= kStepSize) {
+    const std::size_t steps = available / kStepSize * kStepSize;
+    status = CipherUpdate(m_pContext.get(), input, static_cast<std::uint32_t>(steps), &m_text);
+    m_nCipherPos += steps;
   } else {
-    status = CipherFinal(m_pContext.get(), m_cipherBlock.data(), got, &m_text);
+    status = CipherFinal(m_pContext.get(), input, static_cast<std::uint32_t>(available), &m_text);
+    m_nCipherPos += available;
     m_bFinalDone = true;
   }
-  if (status != kCipherOk) {
-    m_text.clear();
-    return 0;
-  }
+  if (status != kCipherOk) return 0;
+  *data = m_text.data();
   return static_cast<std::int32_t>(m_text.size());
 }
 
@@ -105,8 +120,7 @@ bool CSecureUnicodeFileInputStream::Close() {
   m_pContext.reset();
   m_pKeyBlob.reset();
   m_file.Close();
-  m_nUnitCount = -1;
-  m_nPosition = 0;
+  EndUnits();
   return true;
 }
 

@@ -2,8 +2,8 @@
 //
 // On disk a rule file is UTF-16LE text with its byte order mark, enciphered
 // with AES-256 in ECB mode with PKCS#7 padding. CSecureUnicodeFileInputStream
-// deciphers it on the fly, 256 bytes of the file at a time, and hands out one
-// UTF-16 code unit per Read (the mark included: CLineReaderW removes it).
+// deciphers it on the fly in steps of 256 bytes and hands out one UTF-16 code
+// unit per Read (the mark included: CLineReaderW removes it).
 //
 // The key is 32 hexadecimal-digit characters whose character codes, one byte
 // each, are the 256-bit key as they stand (the text is not hex-decoded). The
@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -37,11 +38,20 @@ bool ParseRuleFileKey(WStringView text, RuleFileKey* key);
 // padded (PKCS#7) and enciphered. Empty only when the platform crypto failed
 // (a valid result always has at least one block).
 std::string EncipherRuleText(const RuleFileKey& key, WStringView text);
+// The same for plain bytes as they are (no mark added).
+std::string EncipherRuleBytes(const RuleFileKey& key, std::string_view plain);
 
-class CSecureUnicodeFileInputStream : public InputStream {
+class CSecureUnicodeFileInputStream : public CBlockInputStream {
  public:
-  // Bytes of the file deciphered per step.
+  // The file is deciphered in steps of this many bytes: a step of a whole
+  // kStepSize bytes is an update, a shorter one (the end of the file) the
+  // final step. Every update leaves the last 32 bytes for the next step, so
+  // the block with the padding is always deciphered by the final step.
   static constexpr std::uint32_t kStepSize = 256;
+  // The file is read this much at a time. The updates of all whole steps in
+  // the buffer run as one: their output and what they hold back is the same
+  // as step by step, at a fraction of the cost per byte.
+  static constexpr std::uint32_t kReadSize = 256 * kStepSize;
 
   explicit CSecureUnicodeFileInputStream(const RuleFileKey& key);
   ~CSecureUnicodeFileInputStream() override;
@@ -52,24 +62,27 @@ class CSecureUnicodeFileInputStream : public InputStream {
   // serves one file), for a file that cannot be opened, or when the cipher
   // cannot be set up.
   bool Open(WStringView path) override;
-  // The next code unit, or -1. A step that fails to decipher (a wrong key, bad
-  // padding, a length that is not whole blocks) ends the stream; the text
-  // handed out before it stays valid.
-  std::int32_t Read() override;
   // Releases the key, the cipher context and the file; always true.
   bool Close() override;
 
+  // Read hands out the next code unit, or -1. A step that fails to decipher
+  // (a wrong key, bad padding, a length that is not whole blocks) ends the
+  // stream; the text handed out before it stays valid. That loses at most
+  // the last 32 to 287 bytes of the file.
+
  private:
-  std::int32_t Refill();
+  std::int32_t FillBlock(const std::uint8_t** data) override;
+  void TopUp();
 
   CipherBlobPtr m_pKeyBlob;
   CipherContextPtr m_pContext;
   CFile m_file;
-  std::int32_t m_nUnitCount = 0;   // code units in m_text; -1 once ended
-  std::uint32_t m_nPosition = 0;   // next code unit to hand out
   bool m_bFinalDone = false;
-  std::vector<std::uint8_t> m_text;  // deciphered bytes of the last step
-  std::array<std::uint8_t, kStepSize> m_cipherBlock{};
+  std::vector<std::uint8_t> m_text;  // deciphered bytes of the last steps
+  std::vector<std::uint8_t> m_cipher;  // kReadSize bytes of the file
+  std::size_t m_nCipherPos = 0;        // next byte of m_cipher to decipher
+  std::size_t m_nCipherEnd = 0;        // bytes read into m_cipher
+  bool m_bFileEnded = false;           // the file has nothing more to read
 };
 
 }  // namespace solvix

@@ -1,0 +1,120 @@
+// Fuzzes the line readers and both enciphered streams over files with the
+// input as their bytes, and checks that whatever the rule-file writer and the
+// update agent's writer produce reads back as written.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "streams/fl_log_stream.h"
+#include "streams/line_reader.h"
+#include "streams/secure_stream.h"
+
+namespace {
+
+using namespace solvix;
+
+WString TempPath(const char* name) {
+  static const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  return FromUtf8((dir / (std::string("sx-streams-fuzz-") + std::to_string(getpid()) + "-" + name)).string());
+}
+
+void WriteFile(const WString& path, std::string_view bytes) {
+  std::ofstream out(ToUtf8(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::size_t CountLines(ILineReader& reader, std::uint32_t codePage) {
+  std::size_t n = 0;
+  WString line;
+  while (reader.ReadLine(line, codePage)) ++n;
+  return n;
+}
+
+const RuleFileKey& Key() {
+  static const RuleFileKey key = [] {
+    RuleFileKey k;
+    ParseRuleFileKey(u"7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E", &k);
+    return k;
+  }();
+  return key;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  static const WString input = TempPath("input");
+  static const WString written = TempPath("written");
+  WriteFile(input, bytes);
+
+  // Whatever the file is, the readers end without harm.
+  {
+    CLineReaderAuto reader;
+    Check(reader.Open(input) == kErrorSuccess);
+    CountLines(reader, 0);
+  }
+  {
+    constexpr std::uint32_t kCodePages[] = {1252, 949, 932, kCpUtf8};
+    const std::uint32_t codePage = size ? kCodePages[data[0] % 4] : 1252;
+    CFileInputStream stream;
+    Check(stream.Open(input));
+    CLineReaderA reader(&stream, codePage);
+    CountLines(reader, codePage);
+  }
+  {
+    CSecureUnicodeFileInputStream stream(Key());
+    Check(stream.Open(input));
+    CLineReaderW reader(&stream);
+    CountLines(reader, 0);
+  }
+  {
+    CFlLogFileInputStream stream;
+    if (stream.Open(input)) {
+      while (stream.Read() >= 0) {
+      }
+    }
+  }
+
+  // The input as a rule file's plain bytes reads back unit for unit.
+  {
+    WriteFile(written, EncipherRuleBytes(Key(), bytes));
+    CSecureUnicodeFileInputStream stream(Key());
+    Check(stream.Open(written));
+    std::size_t i = 0;
+    for (std::int32_t u = stream.Read(); u >= 0; u = stream.Read(), i += 2)
+      Check(i + 1 < size && u == (data[i] | (data[i + 1] << 8)));
+    Check(i == size / 2 * 2);
+  }
+
+  // The input's lines as an update-agent log: one line per record, up to the
+  // first empty record (a length of 0 ends the data).
+  {
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= size; ++i) {
+      if (i == size || bytes[i] == '\n') {
+        records.emplace_back(bytes.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    std::size_t expected = 0;
+    while (expected < records.size() && !records[expected].empty()) ++expected;
+    WriteFile(written, BuildUpdateAgentLog(records, size % 2 == 1));
+    if (IsUpdateAgentLog(written)) {
+      CFlLogFileInputStream stream;
+      Check(stream.Open(written));
+      CLineReaderA reader(&stream, 1252);
+      Check(CountLines(reader, 1252) == expected);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,278 @@
+#include "streams/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "streams/encoded_line.h"
+#include "streams/fl_log_stream.h"
+#include "tests/streams/stream_test_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using namespace std::string_literals;
+using testing::CUnitStream;
+using testing::ReadAllLines;
+using testing::TempDir;
+using testing::UnitsOf;
+
+struct AssemblyCase {
+  const char* what;
+  std::string bytes;
+  WStringArray lines;
+};
+
+// Line assembly is the same over bytes and over code units.
+const AssemblyCase kAssemblyCases[] = {
+    {"CR LF breaks keep empty lines", "ab\r\n\r\ncd\r\n", {u"ab", u"", u"cd"}},
+    {"LF LF is one break", "ab\n\ncd", {u"ab", u"cd"}},
+    {"CR CR is one break", "ab\r\rcd", {u"ab", u"cd"}},
+    {"LF CR is one break", "ab\n\rcd\r\n", {u"ab", u"cd"}},
+    {"three LF leave one empty line", "a\n\n\nb", {u"a", u"", u"b"}},
+    {"last line without a break", "ab\r\ncd", {u"ab", u"cd"}},
+    {"nothing", "", {}},
+    {"a lone break is an empty line", "\n", {u""}},
+    {"two CR LF are two empty lines", "\r\n\r\n", {u"", u""}},
+    {"blanks are text", " \t \r\n", {u" \t "}},
+};
+
+TEST(LineReaderA, AssemblesLines) {
+  for (const AssemblyCase& c : kAssemblyCases) {
+    CUnitStream stream(UnitsOf(c.bytes));
+    CLineReaderA reader(&stream, 1252);
+    EXPECT_EQ(ReadAllLines(reader, 1252), c.lines) << c.what;
+    WString line = u"left alone?";
+    EXPECT_FALSE(reader.ReadLine(line, 1252)) << c.what;  // the end stays the end
+  }
+}
+
+TEST(LineReaderW, AssemblesLines) {
+  for (const AssemblyCase& c : kAssemblyCases) {
+    CUnitStream stream(UnitsOf(c.bytes));
+    CLineReaderW reader(&stream);
+    EXPECT_EQ(ReadAllLines(reader), c.lines) << c.what;
+  }
+}
+
+TEST(LineReaderA, PeeksWithoutReadingTwice) {
+  // Each unit is read from the stream once; the end, once seen, stays peeked.
+  CUnitStream stream(UnitsOf("ab\r\ncd\n\nef"s));
+  CLineReaderA reader(&stream, 1252);
+  EXPECT_EQ(ReadAllLines(reader, 1252), (WStringArray{u"ab", u"cd", u"ef"}));
+  EXPECT_EQ(stream.reads(), 10u + 1u);
+}
+
+TEST(LineReaderA, BytesAndCodePages) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint32_t codePage;
+    WStringArray lines;
+  };
+  const Case cases[] = {
+      {"0xFF is text", "a\xFF" "b\r\nc", 1252, {u"a\u00FFb", u"c"}},
+      {"a zero byte cuts the rest of its line", "ab\0cd\r\nef"s, 1252, {u"ab", u"ef"}},
+      {"a zero byte first gives an empty line", "\0x\r\ny"s, 1252, {u"", u"y"}},
+      {"code page 1252", "\x80\r\n", 1252, {u"\u20AC"}},
+      {"UTF-8", "\xC3\xA9t\xC3\xA9\r\n", kCpUtf8, {u"\u00E9t\u00E9"}},
+  };
+  for (const Case& c : cases) {
+    CUnitStream stream(UnitsOf(c.bytes));
+    CLineReaderA reader(&stream, 1252);
+    EXPECT_EQ(ReadAllLines(reader, c.codePage), c.lines) << c.what;
+  }
+}
+
+TEST(LineReaderA, LeadBytesTakeTheirTrailByte) {
+  // 0x81 is a lead byte in 949; CR and LF are no valid trail bytes, but the
+  // lead byte takes the next byte whatever it is, so the break is swallowed.
+  for (const char* trail : {"\n", "\r"}) {
+    const std::string bytes = "a\x81"s + trail + "b\r\nc";
+    CUnitStream dbcs(UnitsOf(bytes));
+    CLineReaderA reader(&dbcs, 949);
+    const WStringArray lines = ReadAllLines(reader, 949);
+    ASSERT_EQ(lines.size(), 2u) << int(trail[0]);
+    EXPECT_EQ(lines[0].front(), u'a');
+    EXPECT_EQ(lines[0].back(), u'b');
+    EXPECT_EQ(lines[1], u"c");
+
+    // Without lead bytes the same bytes break where the CR or LF stands.
+    CUnitStream single(UnitsOf(bytes));
+    CLineReaderA plain(&single, 1252);
+    EXPECT_EQ(ReadAllLines(plain, 1252).size(), 3u) << int(trail[0]);
+  }
+}
+
+TEST(LineReaderA, DoubleByteText) {
+  struct Case {
+    const char* what;
+    std::uint32_t codePage;
+    std::string bytes;
+    WStringArray lines;
+  };
+  const Case cases[] = {
+      {"Korean", 949, "\xB0\xA1\xB3\xAA\r\n\xB4\xD9", {u"\uAC00\uB098", u"\uB2E4"}},
+      // 0x5C after a lead byte is a trail byte, not a backslash.
+      {"Japanese with trail byte 0x5C", 932, "\x83\x5C\x95\x5C\\\r\n", {u"\u30BD\u8868\\"}},
+      {"lead byte at the end of the data", 949, "x\xB0\xA1\xB0", {}},
+  };
+  for (const Case& c : cases) {
+    CUnitStream stream(UnitsOf(c.bytes));
+    CLineReaderA reader(&stream, c.codePage);
+    const WStringArray lines = ReadAllLines(reader, c.codePage);
+    if (c.lines.empty()) {
+      // How a lone lead byte converts is the code page's business; the line is there.
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(lines[0].substr(0, 2), u"x\uAC00") << c.what;
+    } else {
+      EXPECT_EQ(lines, c.lines) << c.what;
+    }
+  }
+}
+
+TEST(LineReaders, BreaksAtEveryOffsetAndAcrossBatches) {
+  // Lines of every length up to a few words of units, and lines longer than
+  // the readers take from a stream at once, with every kind of break.
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {4095u, 4096u, 4097u, 9000u}) lengths.push_back(n);
+  const char* breaks[] = {"\r\n", "\n", "\r", "\n\r"};
+  std::string bytes;
+  WStringArray expected;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    std::string line(lengths[i], 'a');
+    for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>('a' + (k + i) % 26);
+    // A bare break after an empty line would join the two.
+    bytes += line + (line.empty() ? "\r\n" : breaks[i % 4]);
+    expected.push_back(FromAscii(line));
+  }
+  CUnitStream byteUnits(UnitsOf(bytes));
+  CLineReaderA a(&byteUnits, 1252);
+  EXPECT_EQ(ReadAllLines(a, 1252), expected);
+  CUnitStream wideUnits(UnitsOf(bytes));
+  CLineReaderW w(&wideUnits);
+  EXPECT_EQ(ReadAllLines(w), expected);
+
+  // The same over the file streams, whose blocks end at other places.
+  TempDir dir;
+  CFileInputStream file;
+  ASSERT_TRUE(file.Open(dir.Write("a.txt", bytes)));
+  CLineReaderA fromFile(&file, 1252);
+  EXPECT_EQ(ReadAllLines(fromFile, 1252), expected);
+  CUnicodeFileInputStream unicode;
+  ASSERT_TRUE(unicode.Open(dir.Write("w.txt", testing::Utf16LeBytes(FromAscii(bytes)))));
+  CLineReaderW fromUnicode(&unicode);
+  EXPECT_EQ(ReadAllLines(fromUnicode), expected);
+}
+
+TEST(LineReaderA, LeadBytesAtEveryOffset) {
+  for (std::size_t before = 0; before <= 20; ++before) {
+    for (const char* trail : {"\xA1", "\n", "\r"}) {
+      const std::string head(before, 'x');
+      const std::string bytes = head + "\xB0" + trail + "yy\r\nz";
+      CUnitStream stream(UnitsOf(bytes));
+      CLineReaderA reader(&stream, 949);
+      const WStringArray lines = ReadAllLines(reader, 949);
+      ASSERT_EQ(lines.size(), 2u) << before << " " << int(trail[0]);
+      EXPECT_EQ(lines[0].substr(0, before), FromAscii(head));
+      if (trail[0] == '\xA1') EXPECT_EQ(lines[0], FromAscii(head) + u"\uAC00yy");
+      EXPECT_EQ(lines[0].substr(lines[0].size() - 2), u"yy");
+      EXPECT_EQ(lines[1], u"z");
+    }
+  }
+}
+
+TEST(LineReaderW, RemovesTheMarkFromTheFirstNonEmptyLineOnly) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> units;
+    WStringArray lines;
+  };
+  const Case cases[] = {
+      {"mark first", {0xFEFF, 'a', '\r', '\n', 'b'}, {u"a", u"b"}},
+      {"empty lines before it", {'\r', '\n', 0xFEFF, 'a'}, {u"", u"a"}},
+      {"only the first", {0xFEFF, 'a', '\n', 0xFEFF, 'b'}, {u"a", u"\uFEFFb"}},
+      {"not at the start of the first line", {'a', 0xFEFF, '\n', 0xFEFF, 'b'}, {u"a\uFEFF", u"\uFEFFb"}},
+      {"a line of just the mark", {0xFEFF, '\r', '\n', 'b'}, {u"", u"b"}},
+      {"zero units stay", {'a', 0, 'b'}, {WString(u"a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    CUnitStream stream(c.units);
+    CLineReaderW reader(&stream);
+    EXPECT_EQ(ReadAllLines(reader), c.lines) << c.what;
+  }
+}
+
+TEST(LineReaders, DecodeEncodedLines) {
+  const std::string encoded = EncodeTraceLine("trace text \xE9");  // ANSI (1252 here)
+  const std::string prefix = encoded.substr(0, 4);
+  struct Case {
+    const char* what;
+    std::string line;
+    WString expected;
+  };
+  const Case cases[] = {
+      {"encoded", encoded, u"trace text \u00E9"},
+      {"prefix, length not a multiple of four", prefix + "abc", FromAscii(prefix + "abc")},
+      {"prefix in other case", ToUtf8(ToLower(FromAscii(encoded))), ToLower(FromAscii(encoded))},
+      {"plain", "plain text", u"plain text"},
+  };
+  for (const Case& c : cases) {
+    CUnitStream bytes(UnitsOf(c.line + "\r\nnext"));
+    CLineReaderA a(&bytes, 1252);
+    EXPECT_EQ(ReadAllLines(a, 1252), (WStringArray{c.expected, u"next"})) << c.what;
+    CUnitStream units(UnitsOf(c.line + "\r\nnext"));
+    CLineReaderW w(&units);
+    EXPECT_EQ(ReadAllLines(w), (WStringArray{c.expected, u"next"})) << c.what;
+  }
+}
+
+TEST(LineReaderAuto, PicksStreamAndReaderFromTheFile) {
+  TempDir dir;
+  const std::vector<std::string> records = {"alpha", "beta"};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    CLineReaderAuto::Kind kind;
+    WStringArray lines;
+  };
+  const Case cases[] = {
+      {"UTF-16 with mark", testing::Utf16LeBytes(u"\uAC00 one\r\ntwo"), CLineReaderAuto::Kind::kUnicode,
+       {u"\uAC00 one", u"two"}},
+      {"UTF-16 mark only", "\xFF\xFE", CLineReaderAuto::Kind::kUnicode, {}},
+      {"update-agent log", BuildUpdateAgentLog(records, true), CLineReaderAuto::Kind::kUpdateAgentLog,
+       {u"alpha", u"beta"}},
+      {"plain text", "one\r\ntwo\r\n", CLineReaderAuto::Kind::kBytes, {u"one", u"two"}},
+      {"UTF-16 without mark is bytes", "a\0b\0"s, CLineReaderAuto::Kind::kBytes, {u"a"}},
+      {"one byte 0xFF", "\xFF", CLineReaderAuto::Kind::kBytes, {u"\u00FF"}},
+      {"empty", "", CLineReaderAuto::Kind::kBytes, {}},
+  };
+  for (const Case& c : cases) {
+    CLineReaderAuto reader;
+    ASSERT_EQ(reader.Open(dir.Write("file.txt", c.bytes)), kErrorSuccess) << c.what;
+    EXPECT_EQ(reader.kind(), c.kind) << c.what;
+    EXPECT_EQ(ReadAllLines(reader, 1252), c.lines) << c.what;
+  }
+}
+
+TEST(LineReaderAuto, OpenErrors) {
+  TempDir dir;
+  WString line;
+  CLineReaderAuto unopened;
+  EXPECT_FALSE(unopened.ReadLine(line, 0));
+  EXPECT_EQ(unopened.Open(dir.W("missing.txt")), kErrorFileNotFound);
+  EXPECT_EQ(unopened.Open(dir.W("no-folder/missing.txt")), kErrorFileNotFound);
+  EXPECT_EQ(unopened.Open(u""), kErrorFileNotFound);
+  EXPECT_EQ(unopened.Open(dir.W()), kErrorAccessDenied);  // a folder is no file
+  EXPECT_EQ(unopened.kind(), CLineReaderAuto::Kind::kNone);
+
+  const WString path = dir.Write("a.txt", "x\r\n");
+  EXPECT_EQ(unopened.Open(path), kErrorSuccess);  // failed attempts leave it free
+  EXPECT_EQ(unopened.Open(path), kErrorAlreadyInitialized);
+  EXPECT_EQ(ReadAllLines(unopened), (WStringArray{u"x"}));
+}
+
+}  // namespace
+}  // namespace solvix
