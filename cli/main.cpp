@@ -1,14 +1,21 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"solvix-cli: scans, finds, verify runs and rule-file tools of Solvix"};
   app.require_subcommand(1);
+  solvix::PrepareConsoleOutput();
   int exitCode = solvix::cli::kExitOk;
   solvix::cli::RegisterRulesCommands(app, exitCode);
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = solvix::Utf8Arguments(argc, argv);
+    // CLI11 takes the arguments in reverse order, without the program name.
+    if (args.empty()) args.emplace_back("solvix-cli");
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+    app.parse(reversed);
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : solvix::cli::kExitUsage;

@@ -1,0 +1,31 @@
+// Pieces every command of solvix-cli shares: the data folder, the rule-file
+// key, text output.
+#pragma once
+
+#include <string>
+
+#include "platform/errors.h"
+#include "streams/secure_stream.h"
+#include "text/text.h"
+
+namespace solvix::cli {
+
+// The data folder: `option` when given (a path in the console's encoding,
+// UTF-8 here), else the "Data" folder beside the executable.
+WString ResolveDataFolder(const std::string& option);
+
+// The rule-file key: from `keyText` when given, else from Solvara.ini in the
+// data folder. On failure *message says why, for the user.
+bool ResolveRuleFileKey(const std::string& keyText, const WString& dataFolder, RuleFileKey* key,
+                        std::string* message);
+
+// A path from the command line (UTF-8) as program text.
+WString ArgPath(const std::string& arg);
+
+// "solvix-cli: <message>\n" on stderr.
+void PrintError(std::string_view message);
+
+// The message for a Win32 error code on a file.
+std::string DescribeFileError(ErrorCode code, const WString& path);
+
+}  // namespace solvix::cli

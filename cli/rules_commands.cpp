@@ -1,0 +1,179 @@
+// solvix-cli rules encrypt|decrypt, trace decode: the tools of rule authors and
+// support engineers. Rule authors write plain text; the program reads
+// enciphered UTF-16 files.
+#include <memory>
+#include <string>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "streams/cipher.h"
+#include "streams/line_reader.h"
+#include "streams/secure_stream.h"
+#include "text/codepage.h"
+
+namespace solvix::cli {
+
+namespace {
+
+// Plain rule text in UTF-8 (with or without its mark) or UTF-16 (with a mark).
+bool DecodePlainText(const std::string& bytes, WString* text, std::string* message) {
+  auto utf16 = [&](bool littleEndian) {
+    if (bytes.size() % 2 != 0) {
+      *message = "UTF-16 text with an odd number of bytes";
+      return false;
+    }
+    text->clear();
+    text->reserve(bytes.size() / 2 - 1);
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+      const auto lo = static_cast<std::uint8_t>(bytes[i + (littleEndian ? 0 : 1)]);
+      const auto hi = static_cast<std::uint8_t>(bytes[i + (littleEndian ? 1 : 0)]);
+      text->push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return true;
+  };
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16(true);
+  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16(false);
+  std::string_view utf8 = bytes;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  *text = FromUtf8(utf8);
+  if (ToUtf8(*text) != utf8) {
+    *message = "the text is neither UTF-8 nor UTF-16 with a byte order mark";
+    return false;
+  }
+  return true;
+}
+
+int Encrypt(const std::string& plainPath, const std::string& outPath, const std::string& keyText,
+            const std::string& dataOption) {
+  RuleFileKey key;
+  std::string message;
+  if (!ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), &key, &message)) {
+    PrintError(message);
+    return kExitUsage;
+  }
+  std::string bytes;
+  if (const ErrorCode err = ReadWholeFile(ArgPath(plainPath), &bytes); err != kErrorSuccess) {
+    PrintError(DescribeFileError(err, ArgPath(plainPath)));
+    return kExitFailure;
+  }
+  WString text;
+  if (!DecodePlainText(bytes, &text, &message)) {
+    PrintError(plainPath + ": " + message);
+    return kExitFailure;
+  }
+  const std::string cipher = EncipherRuleText(key, text);
+  if (cipher.empty()) {
+    PrintError("the system's crypto library could not encipher the text");
+    return kExitFailure;
+  }
+  if (const ErrorCode err = WriteWholeFile(ArgPath(outPath), cipher); err != kErrorSuccess) {
+    PrintError(outPath + ": cannot be written (error " + std::to_string(err) + ")");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int Decrypt(const std::string& inPath, const std::string& outPath, const std::string& keyText,
+            const std::string& dataOption) {
+  RuleFileKey key;
+  std::string message;
+  if (!ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), &key, &message)) {
+    PrintError(message);
+    return kExitUsage;
+  }
+  std::string cipher;
+  if (const ErrorCode err = ReadWholeFile(ArgPath(inPath), &cipher); err != kErrorSuccess) {
+    PrintError(DescribeFileError(err, ArgPath(inPath)));
+    return kExitFailure;
+  }
+  if (cipher.empty() || cipher.size() % CipherContext::kBlockSize != 0) {
+    PrintError(inPath + ": not a rule file (its size is not a whole number of 16-byte blocks)");
+    return kExitFailure;
+  }
+  CipherBlobPtr blob = CipherMakeBlob(key.bytes.data(), static_cast<std::uint32_t>(key.bytes.size()));
+  const std::uint8_t vector[16] = {};
+  CipherContextPtr context;
+  std::vector<std::uint8_t> plain;
+  if (!blob ||
+      CipherInitialise(kCipherAlgorithmAes256, blob.get(), vector, sizeof vector, kCipherDecipher, kCipherModeEcb, 0,
+                       &context) != kCipherOk ||
+      CipherFinal(context.get(), reinterpret_cast<const std::uint8_t*>(cipher.data()),
+                  static_cast<std::uint32_t>(cipher.size()), &plain) != kCipherOk) {
+    PrintError(inPath + ": does not decipher (bad padding: a wrong key, or not a rule file)");
+    return kExitFailure;
+  }
+  if (plain.size() < 2 || plain[0] != 0xFF || plain[1] != 0xFE || plain.size() % 2 != 0) {
+    PrintError(inPath + ": deciphers, but not to UTF-16 text with a byte order mark (a wrong key?)");
+    return kExitFailure;
+  }
+  WString text;
+  text.reserve(plain.size() / 2);
+  for (std::size_t i = 2; i < plain.size(); i += 2) text.push_back(static_cast<char16_t>(plain[i] | (plain[i + 1] << 8)));
+  const std::string utf8 = ToUtf8(text);
+  if (outPath.empty()) {
+    WriteStdout(utf8);
+    return kExitOk;
+  }
+  if (const ErrorCode err = WriteWholeFile(ArgPath(outPath), utf8); err != kErrorSuccess) {
+    PrintError(outPath + ": cannot be written (error " + std::to_string(err) + ")");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int DecodeTrace(const std::string& logPath) {
+  CLineReaderAuto reader;
+  if (const ErrorCode err = reader.Open(ArgPath(logPath)); err != kErrorSuccess) {
+    PrintError(DescribeFileError(err, ArgPath(logPath)));
+    return kExitFailure;
+  }
+  WString line;
+  std::string out;
+  while (reader.ReadLine(line, kCpAcp)) {
+    out += ToUtf8(line);
+    out += '\n';
+    if (out.size() > (1u << 16)) {
+      WriteStdout(out);
+      out.clear();
+    }
+  }
+  WriteStdout(out);
+  return kExitOk;
+}
+
+}  // namespace
+
+void RegisterRulesCommands(CLI::App& app, int& exitCode) {
+  auto* rules = app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files");
+  rules->require_subcommand(1);
+
+  struct Options {
+    std::string in, out, key, data;
+  };
+  auto encrypt = std::make_shared<Options>();
+  auto* enc = rules->add_subcommand("encrypt", "Encipher a plain rule file (UTF-8 or UTF-16) into a rule file");
+  enc->add_option("PLAIN", encrypt->in, "plain text rules")->required();
+  enc->add_option("OUT", encrypt->out, "enciphered rule file to write")->required();
+  enc->add_option("--key", encrypt->key, "the rule-file key (32 hexadecimal digits)");
+  enc->add_option("--data", encrypt->data, "data folder whose Solvara.ini holds the key");
+  enc->callback([encrypt, &exitCode] { exitCode = Encrypt(encrypt->in, encrypt->out, encrypt->key, encrypt->data); });
+
+  auto decrypt = std::make_shared<Options>();
+  auto* dec = rules->add_subcommand("decrypt", "Decipher a rule file to UTF-8 text");
+  dec->add_option("IN", decrypt->in, "enciphered rule file")->required();
+  dec->add_option("OUT", decrypt->out, "UTF-8 file to write (default: standard output)");
+  dec->add_option("--key", decrypt->key, "the rule-file key (32 hexadecimal digits)");
+  dec->add_option("--data", decrypt->data, "data folder whose Solvara.ini holds the key");
+  dec->callback([decrypt, &exitCode] { exitCode = Decrypt(decrypt->in, decrypt->out, decrypt->key, decrypt->data); });
+
+  auto* trace = app.add_subcommand("trace", "Trace-log tools");
+  trace->require_subcommand(1);
+  auto log = std::make_shared<std::string>();
+  auto* decode = trace->add_subcommand("decode", "Print a trace log with its encoded lines decoded");
+  decode->add_option("LOG", *log, "trace log file")->required();
+  decode->callback([log, &exitCode] { exitCode = DecodeTrace(*log); });
+}
+
+}  // namespace solvix::cli

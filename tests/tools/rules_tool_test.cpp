@@ -1,0 +1,146 @@
+// solvix-cli rules encrypt / decrypt and trace decode, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "streams/encoded_line.h"
+#include "streams/line_reader.h"
+#include "streams/secure_stream.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+constexpr char kKey[] = "7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E";
+
+// `n` characters of rule-like text, Korean mixed in, lines of varying length.
+WString MakeText(std::size_t n) {
+  const WString pieces[] = {u"id=", u"BR", u"0042", u"\n", u"description_ko_kr=", u"\uBC31\uC2E0 \uC5C5\uB370\uC774\uD2B8",
+                            u"\r\n", u"exist_file_and=\"%windir%\\x.sys\"", u"\n", u"; \uC8FC\uC11D"};
+  WString text;
+  for (std::size_t i = 0; text.size() < n; ++i) text += pieces[i % std::size(pieces)];
+  text.resize(n);
+  // Never end inside a surrogate pair: there is none in the pieces above.
+  return text;
+}
+
+std::string ReadBytes(const TempDir& dir, const std::string& name) {
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(dir.W(name), &bytes), kErrorSuccess);
+  return bytes;
+}
+
+TEST(RulesTool, EncryptThenDecryptRoundTrips) {
+  for (std::size_t n : {0u, 1u, 127u, 128u, 100000u}) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    const WString text = MakeText(n);
+    const std::string utf8 = ToUtf8(text);
+    dir.Write("plain.txt", utf8);
+    const std::string plain = ToUtf8(dir.W("plain.txt"));
+    const std::string db = ToUtf8(dir.W("rules.db"));
+
+    auto enc = RunProgram("solvix-cli", {"rules", "encrypt", plain, db, "--key", kKey});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    const std::string cipher = ReadBytes(dir, "rules.db");
+    // Mark plus text as UTF-16, padded to whole blocks (a full block when it fits exactly).
+    EXPECT_EQ(cipher.size(), ((n + 1) * 2 / 16 + 1) * 16);
+    if (n >= 8) {
+      const std::string probe = utf8.substr(0, 8);
+      EXPECT_EQ(cipher.find(probe), std::string::npos);
+      EXPECT_EQ(cipher.find(testing::Utf16LeBytes(text.substr(0, 4), false)), std::string::npos);
+    }
+
+    auto dec = RunProgram("solvix-cli", {"rules", "decrypt", db, "--key", kKey});
+    ASSERT_EQ(dec.exitCode, 0) << dec.err;
+    EXPECT_EQ(dec.out, utf8);
+
+    const std::string back = ToUtf8(dir.W("back.txt"));
+    ASSERT_EQ(RunProgram("solvix-cli", {"rules", "decrypt", db, back, "--key", kKey}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir, "back.txt"), utf8);
+  }
+}
+
+TEST(RulesTool, OutputReadsBackThroughTheRuleFileStream) {
+  TempDir dir;
+  const WString text = u"id=BR0001\r\ndescription_ko_kr=\uD55C\uAE00\r\n\r\nproduct=common";
+  dir.Write("plain.txt", testing::Utf16LeBytes(text));  // UTF-16 input with its mark
+  ASSERT_EQ(RunProgram("solvix-cli", {"rules", "encrypt", ToUtf8(dir.W("plain.txt")), ToUtf8(dir.W("r.db")), "--key", kKey})
+                .exitCode,
+            0);
+  RuleFileKey key;
+  ASSERT_TRUE(ParseRuleFileKey(FromAscii(kKey), &key));
+  CSecureUnicodeFileInputStream stream(key);
+  ASSERT_TRUE(stream.Open(dir.W("r.db")));
+  CLineReaderW reader(&stream);
+  WStringArray lines;
+  WString line;
+  while (reader.ReadLine(line, kCpAcp)) lines.push_back(line);
+  EXPECT_EQ(lines, (WStringArray{u"id=BR0001", u"description_ko_kr=\uD55C\uAE00", u"", u"product=common"}));
+}
+
+TEST(RulesTool, TakesTheKeyFromTheDataFolder) {
+  TempDir dir;
+  dir.Write("Solvara.ini", std::string("[Rules]\r\nFileKey=") + kKey + "\r\n");
+  dir.Write("plain.txt", "id=1\n");
+  const std::string data = ToUtf8(dir.W());
+  ASSERT_EQ(RunProgram("solvix-cli", {"rules", "encrypt", ToUtf8(dir.W("plain.txt")), ToUtf8(dir.W("r.db")), "--data", data})
+                .exitCode,
+            0);
+  auto dec = RunProgram("solvix-cli", {"rules", "decrypt", ToUtf8(dir.W("r.db")), "--key", kKey});
+  EXPECT_EQ(dec.exitCode, 0);
+  EXPECT_EQ(dec.out, "id=1\n");
+}
+
+TEST(RulesTool, ReportsBadInputClearly) {
+  TempDir dir;
+  dir.Write("plain.txt", "id=1\n");
+  dir.Write("odd.db", std::string(17, 'x'));
+  dir.Write("bad-utf8.txt", "id=\xC3\x28\n");
+  dir.Write("no-key.ini", "[Rules]\r\n");
+  dir.Write("Solvara.ini", "[Rules]\r\nFileKey=not-a-key\r\n");
+  const std::string db = ToUtf8(dir.W("r.db"));
+  ASSERT_EQ(RunProgram("solvix-cli", {"rules", "encrypt", ToUtf8(dir.W("plain.txt")), db, "--key", kKey}).exitCode, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{"rules", "decrypt", ToUtf8(dir.W("missing.db")), "--key", kKey}, 3, "no such file"},
+      {{"rules", "decrypt", ToUtf8(dir.W("odd.db")), "--key", kKey}, 3, "16-byte blocks"},
+      {{"rules", "decrypt", db, "--key", "00000000000000000000000000000000"}, 3, "does not decipher"},
+      {{"rules", "encrypt", ToUtf8(dir.W("missing.txt")), db, "--key", kKey}, 3, "no such file"},
+      {{"rules", "encrypt", ToUtf8(dir.W("bad-utf8.txt")), db, "--key", kKey}, 3, "neither UTF-8 nor UTF-16"},
+      {{"rules", "encrypt", ToUtf8(dir.W("plain.txt")), db, "--key", "12345"}, 2, "32 hexadecimal digits"},
+      {{"rules", "decrypt", db, "--data", ToUtf8(dir.W()) + "/nowhere"}, 2, "no settings file"},
+      {{"rules", "decrypt", db, "--data", ToUtf8(dir.W())}, 2, "not 32 hexadecimal digits"},
+      {{"rules", "decrypt"}, 2, "IN is required"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.message);
+    auto r = RunProgram("solvix-cli", c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(TraceTool, DecodesEncodedLines) {
+  TempDir dir;
+  std::string log = EncodeTraceLine("[TROUBLE Solvix] ------Begin scan") + "\r\n";
+  log += "[ERROR Solvix][e0x5] plain line\r\n";
+  log += EncodeTraceLine("caf\xE9") + "\r\n";
+  dir.Write("Solvix.log", log);
+  auto r = RunProgram("solvix-cli", {"trace", "decode", ToUtf8(dir.W("Solvix.log"))});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The log is ANSI text; on these machines the ANSI code page is 1252.
+  EXPECT_EQ(r.out, "[TROUBLE Solvix] ------Begin scan\n[ERROR Solvix][e0x5] plain line\ncaf\xC3\xA9\n");
+  EXPECT_EQ(RunProgram("solvix-cli", {"trace", "decode", ToUtf8(dir.W("none.log"))}).exitCode, 3);
+}
+
+}  // namespace
+}  // namespace solvix
