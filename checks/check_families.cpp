@@ -1,0 +1,12 @@
+#include "checks/check_families.h"
+
+#include "engine/keyword_registry.h"
+
+namespace solvix {
+
+// Each family adds its Register call here as it is built; until then its
+// keywords stay unknown to the rules (127), which a scan counts as a trouble
+// that cannot be decided and a verify run accepts.
+void RegisterCheckFamilies(CKeywordHandlerMgr&) {}
+
+}  // namespace solvix

@@ -1,0 +1,100 @@
+// What a run hands to every keyword handler: the kind of run, the managers,
+// the platform interfaces, the trace log and the run's folders.
+//
+// The program builds one set of managers (see engine_services.h) and one
+// environment; the scan job sets the run kind and the scan folder at the
+// start of each run. The trouble context carries a pointer to it, so a handler
+// reaches everything through the context it is given and keeps no state.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "streams/secure_stream.h"
+#include "text/text.h"
+
+namespace solvix {
+
+namespace TraceHelper {
+class CTraceLog;
+}
+
+class CParamMgr;
+class CVariableMgr;
+class CProductMgr;
+class CQrnRptInfo;
+class IReportSource;
+class ILiveSnapshot;
+class IShellFolders;
+class ICommandRunner;
+
+// The four kinds of run, with the numbers the rule engine has always used.
+enum class RunKind : std::int32_t { kLive = 0, kReport = 1, kFind = 2, kVerify = 3 };
+
+// Combination modes of a keyword line, from its suffix.
+inline constexpr std::int32_t kModePlain = 0;
+inline constexpr std::int32_t kModeAnd = 1;  // "_and"
+inline constexpr std::int32_t kModeOr = 2;   // "_or"
+
+struct CCheckEnv {
+  RunKind m_nRunKind = RunKind::kLive;
+
+  CParamMgr* m_pParamMgr = nullptr;
+  CVariableMgr* m_pVariableMgr = nullptr;
+  CProductMgr* m_pProductMgr = nullptr;
+  TraceHelper::CTraceLog* m_pTrace = nullptr;  // null writes nothing
+
+  // The report that report scans read (null until a reader is plugged in),
+  // and the job's view of it.
+  CQrnRptInfo* m_pReport = nullptr;
+  IReportSource* m_pReportSource = nullptr;
+
+  // State a live scan takes afresh before the rules run (null when the
+  // program has none of that kind yet).
+  ILiveSnapshot* m_pEventLogs = nullptr;
+  ILiveSnapshot* m_pProcesses = nullptr;
+
+  // Platform interfaces the checks reach the computer through.
+  IShellFolders* m_pShellFolders = nullptr;
+  ICommandRunner* m_pCommandRunner = nullptr;
+
+  // The folder that holds product.db, Troubles\ and Solvara.ini, and the key
+  // the rule files are enciphered with.
+  WString m_strDataFolder;
+  RuleFileKey m_ruleFileKey;
+
+  // The scan's temporary folder, formed at the start of a live scan.
+  WString m_strScanTempFolder;
+
+  // A verify run carries out every check line against this computer only to
+  // prove the line well formed. A check that repairs something does all its
+  // work up to the change and then leaves the system as it was.
+  bool MayChangeSystem() const { return m_nRunKind != RunKind::kVerify; }
+};
+
+// Something a live scan refreshes from the computer before the rules run
+// (the event-log cache, the process snapshot).
+class ILiveSnapshot {
+ public:
+  virtual ~ILiveSnapshot() = default;
+  virtual ErrorCode Refresh() = 0;
+};
+
+// What a report scan needs of the report reader beyond the checks' queries.
+class IReportSource {
+ public:
+  virtual ~IReportSource() = default;
+  virtual ErrorCode OpenReport(WStringView path) = 0;
+  virtual WString GetWindowsFolder() = 0;
+  virtual WString GetSystemFolder() = 0;
+  virtual WString GetProgramFilesFolder() = 0;
+  virtual WString GetCommonFilesFolder() = 0;
+  virtual WString GetAppDataFolder() = 0;
+  virtual WString GetReportFolder() = 0;
+  // The settings file whose section "Path" maps products to report folders.
+  virtual WString GetIniPath() = 0;
+  virtual void ClearPathAliases() = 0;
+  virtual void AddPathAlias(WStringView reportedPath, WStringView localPath) = 0;
+};
+
+}  // namespace solvix

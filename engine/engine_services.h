@@ -1,0 +1,50 @@
+// The managers a run uses, built once in one place by the program (the GUI's
+// start-up, the command line) and handed to every job. Tests build their own
+// managers and environments directly when they need other pieces.
+#pragma once
+
+#include <memory>
+
+#include "engine/check_env.h"
+#include "engine/keyword_registry.h"
+#include "engine/param_mgr.h"
+#include "engine/product_mgr.h"
+#include "engine/scan_job.h"
+#include "engine/variable_mgr.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
+#include "streams/secure_stream.h"
+
+namespace solvix {
+
+// The data folder beside the program: "<program folder>\Data".
+WString DefaultDataFolder();
+// The settings file of a data folder: "<data folder>\Solvara.ini", where
+// the rule-file key is kept (streams/rule_key_setting.h reads it).
+WString SettingsFilePath(WStringView dataFolder);
+
+class CEngineServices {
+ public:
+  // The keyword registry holds the block keywords; the caller registers the
+  // check families on Keywords().
+  CEngineServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  CEngineServices(const CEngineServices&) = delete;
+  CEngineServices& operator=(const CEngineServices&) = delete;
+
+  CKeywordHandlerMgr& Keywords() { return m_keywords; }
+  CCheckEnv& Env() { return m_env; }
+
+  // A job for one run, not yet started.
+  std::unique_ptr<CZ5ScanJob> CreateJob(IScanWindow* window, RunKind kind, WStringView input = {});
+
+ private:
+  CKeywordHandlerMgr m_keywords;
+  CParamMgr m_params;
+  CVariableMgr m_variables;
+  CProductMgr m_products;
+  std::unique_ptr<IShellFolders> m_pShellFolders;
+  CCommandRunner m_commandRunner;
+  CCheckEnv m_env;
+};
+
+}  // namespace solvix

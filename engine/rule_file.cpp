@@ -1,0 +1,36 @@
+#include "engine/rule_file.h"
+
+#include "platform/folder.h"
+
+namespace solvix {
+
+RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params) {
+  std::size_t start = 0;
+  while (start < line.size() && IsCSpace(line[start])) ++start;
+  const WStringView rest = line.substr(start);
+  if (rest.empty() || rest.front() == u';') return RuleLineKind::kIgnored;
+  const std::size_t equals = rest.find(u'=');
+  if (equals == WStringView::npos || equals == 0) return RuleLineKind::kNoKeyword;
+  *keyword = WString(rest.substr(0, equals));
+  *params = WString(rest.substr(equals + 1));
+  return RuleLineKind::kKeyword;
+}
+
+CRuleFileReader::CRuleFileReader(const RuleFileKey& key) : m_stream(key) {}
+
+CRuleFileReader::~CRuleFileReader() {
+  m_pReader.reset();
+  m_stream.Close();
+}
+
+ErrorCode CRuleFileReader::Open(WStringView path) {
+  FileStatus status;
+  if (GetFileStatus(path, &status) != kErrorSuccess) return kErrorNotFound;
+  if (!m_stream.Open(path)) return kErrorBadFormat;
+  m_pReader = std::make_unique<CLineReaderW>(&m_stream);
+  return kErrorSuccess;
+}
+
+bool CRuleFileReader::ReadLine(WString* line) { return m_pReader && m_pReader->ReadLine(*line, 0); }
+
+}  // namespace solvix

@@ -1,0 +1,49 @@
+// Rule files: where they lie, how one is opened and read, and how a line
+// splits into keyword and parameters.
+#pragma once
+
+#include <memory>
+
+#include "platform/errors.h"
+#include "streams/line_reader.h"
+#include "streams/secure_stream.h"
+#include "text/text.h"
+
+namespace solvix {
+
+inline constexpr WStringView kProductFileName = u"product.db";
+inline constexpr WStringView kTroublesFolderName = u"Troubles";
+inline constexpr WStringView kTroubleFilePattern = u"\\*.db";
+// A trouble file of this name (any case) is never read.
+inline constexpr WStringView kSkippedTroubleFile = u"common.db";
+
+enum class RuleLineKind {
+  kIgnored,    // empty after its leading white space, or a ";" comment
+  kNoKeyword,  // no "=", or "=" first: a bad line
+  kKeyword,    // keyword and parameters, neither trimmed further
+};
+
+// Leading C white space is removed; the line is split at its first "=".
+RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params);
+
+// One enciphered rule file read line by line.
+class CRuleFileReader {
+ public:
+  explicit CRuleFileReader(const RuleFileKey& key);
+  ~CRuleFileReader();
+  CRuleFileReader(const CRuleFileReader&) = delete;
+  CRuleFileReader& operator=(const CRuleFileReader&) = delete;
+
+  // 1168 when the file does not exist, 11 when it cannot be opened as a rule
+  // file.
+  ErrorCode Open(WStringView path);
+  // The next line (byte order mark removed, encoded lines decoded); false at
+  // the end of the file.
+  bool ReadLine(WString* line);
+
+ private:
+  CSecureUnicodeFileInputStream m_stream;
+  std::unique_ptr<CLineReaderW> m_pReader;
+};
+
+}  // namespace solvix

@@ -1,0 +1,375 @@
+#include "engine/scan_job.h"
+
+#include <iterator>
+
+#include "engine/keyword_registry.h"
+#include "engine/product_mgr.h"
+#include "engine/rule_file.h"
+#include "engine/variable_mgr.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
+#include "trace/trace.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr WStringView kKeywordId = u"id";
+constexpr WStringView kKeywordProduct = u"product";
+constexpr WStringView kKeywordDescription = u"description";
+
+WString FileNameOf(WStringView path) {
+  const std::size_t cut = path.rfind(u'\\');
+  return WString(cut == WStringView::npos ? path : path.substr(cut + 1));
+}
+
+WString WithoutTrailingBackslashes(WString path) {
+  while (!path.empty() && path.back() == u'\\') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+CZ5ScanJob::CZ5ScanJob(const CKeywordHandlerMgr& keywords, CCheckEnv& env) : m_keywords(keywords), m_env(env) {}
+
+CZ5ScanJob::~CZ5ScanJob() { Join(); }
+
+bool CZ5ScanJob::Start() {
+  if (m_thread.joinable()) return false;
+  try {
+    m_thread = std::thread([this] { m_nResult.store(Run()); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void CZ5ScanJob::Join() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+WString CZ5ScanJob::ProductFilePath() const { return m_env.m_strDataFolder + u"\\" + WString(kProductFileName); }
+
+WString CZ5ScanJob::TroublesFolderPath() const {
+  return m_env.m_strDataFolder + u"\\" + WString(kTroublesFolderName);
+}
+
+bool CZ5ScanJob::HoldAndCheckCancel() {
+  m_runEvent.Wait();
+  return IsCancelled();
+}
+
+void CZ5ScanJob::ShowStatus(IScanWindow* window, std::uint32_t resourceId, WStringView english,
+                            WStringView argument) {
+  const WString format = window->LoadText(resourceId, english);
+  window->SetStatusText(argument.data() ? Format(format, argument) : format);
+}
+
+std::int32_t CZ5ScanJob::Run() {
+  TraceHelper::CTraceLog* trace = m_env.m_pTrace;
+  TraceHelper::TraceTrouble(trace, u"------Begin scan");
+  if (!m_pWindow || !m_pWindow->HasWindowHandle()) return -1;
+
+  // By run kind: the trace line that names it and the run.
+  static constexpr struct {
+    const char16_t* m_szTrace;
+    std::int32_t (CZ5ScanJob::*m_pfnRun)();
+  } kRuns[] = {
+      {u"------RunAsSystem", &CZ5ScanJob::RunLiveScan},
+      {u"------RunAsQrnReport", &CZ5ScanJob::RunReportScan},
+      {u"------RunAsFind", &CZ5ScanJob::RunFind},
+      {u"------RunAsVerify", &CZ5ScanJob::RunVerify},
+  };
+  std::int32_t result = -1;
+  if (m_nRunKind >= 0 && static_cast<std::size_t>(m_nRunKind) < std::size(kRuns)) {
+    const auto& run = kRuns[m_nRunKind];
+    TraceHelper::TraceTrouble(trace, run.m_szTrace);
+    result = (this->*run.m_pfnRun)();
+  }
+  TraceHelper::TraceTrouble(trace, u"------End scan");
+  m_doneEvent.Set();
+  return result;
+}
+
+std::int32_t CZ5ScanJob::RunLiveScan() {
+  m_env.m_nRunKind = RunKind::kLive;
+  if (m_env.m_pShellFolders) m_env.m_pVariableMgr->InitLive(*m_env.m_pShellFolders);
+  if (m_env.m_pEventLogs) m_env.m_pEventLogs->Refresh();
+
+  // The temporary folder keeps its trailing separator here, so the separator
+  // comes out doubled; the system reads the path all the same.
+  WString temp;
+  if (m_env.m_pShellFolders) m_env.m_pShellFolders->GetTempFolder(&temp);
+  m_env.m_strScanTempFolder = Format(u"%s\\Solvix%d", temp, CurrentProcessId());
+  if (CreateFolder(m_env.m_strScanTempFolder) != kErrorSuccess) {
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to create temp folder(%s)", m_env.m_strScanTempFolder);
+  }
+
+  ShowStatus(m_pWindow, kIdsGatheringProcesses, u"Gathering the processes information...");
+  if (m_env.m_pProcesses) m_env.m_pProcesses->Refresh();
+
+  m_env.m_pProductMgr->ClearProducts();
+  m_env.m_pProductMgr->AddProduct(u"common");
+  if (!IsCancelled()) ScanProductFile(m_pWindow, ProductFilePath());
+  ShowStatus(m_pWindow, kIdsInitializeProducts, u"Initialize products...");
+  if (!IsCancelled()) m_env.m_pProductMgr->PreScanAll(m_env);
+  if (!IsCancelled()) WalkTroubleFiles(m_pWindow, TroubleWalk::kScan);
+
+  DeleteFolderTree(m_env.m_strScanTempFolder);
+  return 0;
+}
+
+std::int32_t CZ5ScanJob::RunReportScan() {
+  m_env.m_nRunKind = RunKind::kReport;
+  ShowStatus(m_pWindow, kIdsGatheringReport, u"Gathering the qrnreport's information...");
+  IReportSource* report = m_env.m_pReportSource;
+  if (!report || report->OpenReport(m_strReportPath) != kErrorSuccess) return 0;
+
+  const WString windowsFolder = WithoutTrailingBackslashes(report->GetWindowsFolder());
+  const WString systemFolder = WithoutTrailingBackslashes(report->GetSystemFolder());
+  const WString programFiles = WithoutTrailingBackslashes(report->GetProgramFilesFolder());
+  const WString commonFiles = WithoutTrailingBackslashes(report->GetCommonFilesFolder());
+  const WString homePath = WithoutTrailingBackslashes(report->GetAppDataFolder());
+  const WString appData = WithoutTrailingBackslashes(report->GetAppDataFolder());
+
+  CVariableMgr& variables = *m_env.m_pVariableMgr;
+  variables.Clear();
+  report->ClearPathAliases();
+  const WString reportFolder = report->GetReportFolder();
+
+  auto setIfAny = [&variables](WStringView name, const WString& value) {
+    if (!value.empty()) variables.SetVariable(name, value);
+  };
+  setIfAny(u"windir", windowsFolder);
+  setIfAny(u"systemroot", windowsFolder);
+  setIfAny(u"sysdir", systemFolder);
+  setIfAny(u"programfiles", programFiles);
+  setIfAny(u"programfilescommon", commonFiles);
+  setIfAny(u"commonprogramfiles", commonFiles);
+  setIfAny(u"homepath", homePath);
+  if (!homePath.empty()) variables.SetVariable(u"appdatalocallow", homePath + u"\\AppData\\LocalLow");
+  setIfAny(u"appdata", appData);
+
+  if (!homePath.empty()) report->AddPathAlias(homePath + u"\\AppData\\LocalLow", reportFolder + u"\\LocalAppDataLow");
+  report->AddPathAlias(windowsFolder + u"\\Temp", reportFolder + u"\\Temp");
+  report->AddPathAlias(windowsFolder, reportFolder + u"\\Windows");
+
+  if (!IsCancelled()) ScanProductFile(m_pWindow, ProductFilePath());
+
+  WStringArray products;
+  m_env.m_pProductMgr->GetProducts(&products);
+  const WString iniPath = report->GetIniPath();
+  for (const WString& product : products) {
+    WString installFolder;
+    variables.Expand(product, u"%installpath%", &installFolder);
+    const WString folder = ReadProfileString(iniPath, u"Path", product, u"", 4096);
+    if (!folder.empty()) report->AddPathAlias(installFolder, reportFolder + u"\\" + folder);
+  }
+  m_env.m_pProductMgr->ClearProducts();
+
+  if (!IsCancelled()) WalkTroubleFiles(m_pWindow, TroubleWalk::kScan);
+  return 0;
+}
+
+std::int32_t CZ5ScanJob::RunFind() {
+  m_env.m_nRunKind = RunKind::kFind;
+  if (!IsCancelled()) WalkTroubleFiles(m_pWindow, TroubleWalk::kFind);
+  return 0;
+}
+
+std::int32_t CZ5ScanJob::RunVerify() {
+  m_env.m_nRunKind = RunKind::kVerify;
+  if (m_env.m_pShellFolders) m_env.m_pVariableMgr->InitLive(*m_env.m_pShellFolders);
+  m_env.m_pProductMgr->ClearProducts();
+  m_env.m_pProductMgr->AddProduct(u"common");
+  if (!IsCancelled()) VerifyProductFile(m_pWindow, ProductFilePath());
+  if (!IsCancelled()) WalkTroubleFiles(m_pWindow, TroubleWalk::kVerify);
+  return 0;
+}
+
+ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
+  const WString folder = TroublesFolderPath();
+  CFindFile finder;
+  FindData entry;
+  const ErrorCode err = finder.First(folder + WString(kTroubleFilePattern), &entry);
+  if (err != kErrorSuccess) return err;
+  do {
+    if (entry.IsDotEntry() || EqualsNoCase(entry.m_strName, kSkippedTroubleFile)) continue;
+    if (HoldAndCheckCancel()) return kErrorCancelled;
+    const WString path = Format(u"%s\\%s", folder, entry.m_strName);
+    switch (walk) {
+      case TroubleWalk::kScan: ScanTroubleFile(window, path); break;
+      case TroubleWalk::kVerify: VerifyTroubleFile(window, path); break;
+      case TroubleWalk::kFind: FindInTroubleFile(window, path, m_strSearchText); break;
+    }
+  } while (finder.Next(&entry));
+  return kErrorSuccess;
+}
+
+void CZ5ScanJob::DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd) {
+  if (!context.IsTroubleFound()) return;
+  TraceHelper::TraceInfo(m_env.m_pTrace, atEnd ? u"found troble(%s)\n" : u"found troble(%s)", context.m_strId);
+  window->AddTroubleRow(context);
+}
+
+ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
+                                   const std::function<void(const RuleLine&)>& onLine) {
+  if (!window) return kErrorInvalidParameter;
+  CRuleFileReader reader(m_env.m_ruleFileKey);
+  const ErrorCode err = reader.Open(path);
+  if (err != kErrorSuccess) return err;
+  RuleLine rule;
+  WString text;
+  for (;;) {
+    if (HoldAndCheckCancel()) return kErrorCancelled;
+    if (!reader.ReadLine(&text)) return kErrorSuccess;
+    ++rule.m_nNumber;
+    rule.m_eKind = SplitRuleLine(text, &rule.m_strKeyword, &rule.m_strParams);
+    onLine(rule);
+  }
+}
+
+ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
+  const RunKind kind = m_env.m_nRunKind;
+  CTroubleContext context(&m_env);
+  context.Reset();
+  const ErrorCode walked = WalkRuleFile(window, path, [&](const RuleLine& line) {
+    if (line.m_eKind != RuleLineKind::kKeyword) return;
+    const WString& keyword = line.m_strKeyword;
+    const WString& params = line.m_strParams;
+    if (keyword == kKeywordId) {
+      DecideTrouble(window, context, false);
+      context.Reset();
+      ShowStatus(window, kIdsScaningTrouble, u"Scaning trouble(%s)...", params);
+    }
+    const ErrorCode err = m_keywords.RunKeyword(kind, &context, keyword, params);
+    if (err != kErrorSuccess) {
+      context.m_bFinished = true;
+    } else if (kind == RunKind::kLive && keyword == kKeywordProduct &&
+               !m_env.m_pProductMgr->IsInstalled(context.m_strProduct)) {
+      context.m_bFinished = true;
+    }
+    TraceHelper::TraceInfo(m_env.m_pTrace, u"dwErr(%d), bSkip(%d), dwOr(%d), dwAnd(%d) : Scan(%s, %s)", err,
+                           static_cast<int>(context.m_bFinished), context.m_nOr, context.m_nAnd, keyword, params);
+  });
+  if (walked != kErrorSuccess) return walked;
+  DecideTrouble(window, context, true);
+  if (window->GetRowCount() == 0) window->AddPlaceholderRow(kNoTroubleId, kNoTroubleDescription);
+  return kErrorSuccess;
+}
+
+void CZ5ScanJob::ReportBadFormat(IScanWindow* window, CTroubleContext& context, WStringView fileName,
+                                 int lineNumber) {
+  const WString text = Format(u"bad format(%s)(%d)", fileName, lineNumber);
+  context.m_mapDescriptions[u"ko_kr"] = text;
+  context.m_mapDescriptions[u"en_us"] = text;
+  window->AddTroubleRow(context);
+}
+
+void CZ5ScanJob::CloseVerifiedProduct(CTroubleContext& context) {
+  // Every product of the product file counts as installed, in the temporary
+  // folder, so that the trouble files can be verified with "%installpath%".
+  WString temp;
+  m_env.m_pVariableMgr->Expand(u"%temp%", &temp);
+  m_env.m_pVariableMgr->SetVariable(Format(u"installpath_%s", context.m_strProduct), temp);
+  m_env.m_pProductMgr->AddProduct(context.m_strProduct);
+}
+
+ErrorCode CZ5ScanJob::VerifyTroubleFile(IScanWindow* window, WStringView path) {
+  return VerifyRuleFile(window, path, false);
+}
+
+ErrorCode CZ5ScanJob::VerifyProductFile(IScanWindow* window, WStringView path) {
+  return VerifyRuleFile(window, path, true);
+}
+
+ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool productFile) {
+  const WString fileName = productFile ? WString(kProductFileName) : FileNameOf(path);
+  CTroubleContext context(&m_env);
+  context.Reset();
+  const ErrorCode walked = WalkRuleFile(window, path, [&](const RuleLine& line) {
+    if (line.m_eKind == RuleLineKind::kIgnored) return;
+    const WString& keyword = line.m_strKeyword;
+    const WString& params = line.m_strParams;
+    // The product file has no trouble blocks: an id line there is a bad line.
+    if (line.m_eKind == RuleLineKind::kNoKeyword || (productFile && keyword == kKeywordId)) {
+      ReportBadFormat(window, context, fileName, line.m_nNumber);
+      return;
+    }
+    if (productFile && keyword == kKeywordProduct) {
+      if (!context.m_strProduct.empty()) CloseVerifiedProduct(context);
+      context.Reset();
+      ShowStatus(window, kIdsScaningProduct, u"Scaning product(%s)...", params);
+    } else if (!productFile && keyword == kKeywordId) {
+      context.Reset();
+      ShowStatus(window, kIdsScaningTrouble, u"Scaning trouble(%s)...", params);
+    }
+    // Every line runs whatever the lines before it gave.
+    context.m_nAnd = -1;
+    context.m_nOr = -1;
+    const ErrorCode err = productFile ? m_keywords.RunProductKeyword(RunKind::kVerify, &context, keyword, params)
+                                      : m_keywords.RunKeyword(RunKind::kVerify, &context, keyword, params);
+    if (err == kErrorBadFormat || err == kErrorInvalidParameter) ReportBadFormat(window, context, fileName, line.m_nNumber);
+  });
+  if (walked != kErrorSuccess) return walked;
+  if (productFile && !context.m_strProduct.empty() && !context.m_bFinished) CloseVerifiedProduct(context);
+  return kErrorSuccess;
+}
+
+ErrorCode CZ5ScanJob::FindInTroubleFile(IScanWindow* window, WStringView path, WStringView searchText) {
+  const WString search = ToLower(searchText);
+  CTroubleContext context(&m_env);
+  context.Reset();
+  return WalkRuleFile(window, path, [&](const RuleLine& line) {
+    if (line.m_eKind != RuleLineKind::kKeyword) return;
+    const WString& keyword = line.m_strKeyword;
+    if (keyword == kKeywordId) {
+      context.Reset();
+      context.m_strId = line.m_strParams;
+      return;
+    }
+    if (!StartsWith(keyword, kKeywordDescription)) return;
+    const std::size_t codeStart = kKeywordDescription.size() + 1;
+    context.m_strLang = keyword.size() > codeStart ? ToLower(WStringView(keyword).substr(codeStart)) : WString();
+    context.m_mapDescriptions[context.m_strLang] = line.m_strParams;
+    if (search.empty() || ToLower(line.m_strParams).find(search) != WString::npos ||
+        ToLower(context.m_strId).find(search) != WString::npos) {
+      window->AddTroubleRow(context);
+    }
+  });
+}
+
+ErrorCode CZ5ScanJob::ScanProductFile(IScanWindow* window, WStringView path) {
+  const RunKind kind = m_env.m_nRunKind;
+  CProductMgr& products = *m_env.m_pProductMgr;
+  CTroubleContext context(&m_env);
+  context.Reset();
+  const ErrorCode walked = WalkRuleFile(window, path, [&](const RuleLine& line) {
+    if (line.m_eKind != RuleLineKind::kKeyword) return;
+    const WString& keyword = line.m_strKeyword;
+    const WString& params = line.m_strParams;
+    if (keyword == kKeywordId) return;
+    if (keyword == kKeywordProduct) {
+      if (context.IsProductFound()) products.AddProduct(context.m_strProduct);
+      context.Reset();
+      ShowStatus(window, kIdsScaningProduct, u"Scaning product(%s)...", params);
+    }
+    const ErrorCode err = m_keywords.RunProductKeyword(kind, &context, keyword, params);
+    if (err != kErrorSuccess) context.m_bFinished = true;
+    TraceHelper::TraceInfo(m_env.m_pTrace, u"dwErr(%d), bSkip(%d), dwOr(%d), dwAnd(%d) : ScanProduct(%s, %s)", err,
+                           static_cast<int>(context.m_bFinished), context.m_nOr, context.m_nAnd, keyword, params);
+  });
+  if (walked != kErrorSuccess) return walked;
+  if (context.IsProductFound()) {
+    TraceHelper::TraceInfo(m_env.m_pTrace, u"found product(%s)", context.m_strProduct);
+    products.AddProduct(context.m_strProduct);
+  } else {
+    window->SetProductMissing();
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace solvix

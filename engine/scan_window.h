@@ -1,0 +1,41 @@
+// What the scan job calls on the window that started it. The GUI's main
+// window, the command line and the tests each plug in their own.
+//
+// Every call comes from the job's worker thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/trouble_context.h"
+#include "text/text.h"
+
+namespace solvix {
+
+// String resources the job shows as status texts.
+inline constexpr std::uint32_t kIdsScaningTrouble = 8;
+inline constexpr std::uint32_t kIdsScaningProduct = 9;
+inline constexpr std::uint32_t kIdsGatheringProcesses = 10;
+inline constexpr std::uint32_t kIdsGatheringReport = 11;
+inline constexpr std::uint32_t kIdsInitializeProducts = 12;
+
+class IScanWindow {
+ public:
+  virtual ~IScanWindow() = default;
+
+  // A job whose window has no handle (closed, never created) does not run.
+  virtual bool HasWindowHandle() const = 0;
+  virtual void SetStatusText(WStringView text) = 0;
+  // A row for a found trouble, a matching trouble or a bad rule line.
+  virtual void AddTroubleRow(const CTroubleContext& context) = 0;
+  virtual std::size_t GetRowCount() const = 0;
+  // The row a scan adds when its list is still empty at the end of a file.
+  virtual void AddPlaceholderRow(WStringView id, WStringView description) = 0;
+  // The last block of the product file was not found.
+  virtual void SetProductMissing() = 0;
+  // The text of a string resource in the window's language; the English text
+  // where the window has none.
+  virtual WString LoadText(std::uint32_t resourceId, WStringView english) const { return WString(english); }
+};
+
+}  // namespace solvix

@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/keyword_registry.h"
+#include "engine/param_mgr.h"
+#include "engine/product_mgr.h"
+#include "engine/result_list.h"
+#include "engine/scan_job.h"
+#include "engine/variable_mgr.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "tests/engine/engine_fakes.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::CFakeShellFolders;
+using testing::CRecordingCommandRunner;
+using testing::CScriptedCheck;
+using testing::TempDir;
+
+// Stores its (unquoted) parameter as the install folder of the block's product,
+// in both entries, as the product file's installpath lines do.
+class CInstallPathStandIn : public IKeywordHandler {
+ public:
+  ErrorCode CheckSystem(CTroubleContext* context, const WString& params, std::int32_t) override {
+    context->m_pEnv->m_pVariableMgr->SetVariable(u"installpath_" + context->m_strProduct,
+                                                 TrimChars(Trim(params), u"\""));
+    return kErrorSuccess;
+  }
+  ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) override {
+    return CheckSystem(context, params, mode);
+  }
+};
+
+class CFakeReport : public IReportSource {
+ public:
+  ErrorCode openResult = 0;
+  WString openedPath, iniPath, reportFolder = u"R:\\unpacked";
+  std::vector<std::pair<WString, WString>> aliases;
+  bool cleared = false;
+
+  ErrorCode OpenReport(WStringView path) override {
+    openedPath = WString(path);
+    return openResult;
+  }
+  WString GetWindowsFolder() override { return u"C:\\WINDOWS\\\\"; }
+  WString GetSystemFolder() override { return u"c:\\windows\\system32"; }
+  WString GetProgramFilesFolder() override { return u"C:\\Program Files\\"; }
+  WString GetCommonFilesFolder() override { return u""; }
+  WString GetAppDataFolder() override { return u"C:\\Users\\kim"; }
+  WString GetReportFolder() override { return reportFolder; }
+  WString GetIniPath() override { return iniPath; }
+  void ClearPathAliases() override {
+    cleared = true;
+    aliases.clear();
+  }
+  void AddPathAlias(WStringView from, WStringView to) override { aliases.emplace_back(from, to); }
+};
+
+const char16_t kKeyText[] = u"7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E";
+
+class ScanJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ParseRuleFileKey(kKeyText, &m_key));
+    std::filesystem::create_directory(m_dir.path() / "Troubles");
+    auto check = std::make_unique<CScriptedCheck>();
+    m_pCheck = check.get();
+    m_registry.Register(u"exist_file", std::move(check));
+    m_registry.Register(u"installpath", std::make_unique<CInstallPathStandIn>());
+    m_folders.temp = m_dir.W() + Separator();
+    m_env.m_pParamMgr = &m_params;
+    m_env.m_pVariableMgr = &m_variables;
+    m_env.m_pProductMgr = &m_products;
+    m_env.m_pShellFolders = &m_folders;
+    m_env.m_pCommandRunner = &m_runner;
+    m_env.m_strDataFolder = m_dir.W();
+    m_env.m_ruleFileKey = m_key;
+  }
+
+  static WString Separator() {
+#ifdef _WIN32
+    return u"\\";
+#else
+    return u"/";
+#endif
+  }
+
+  // Writes a rule file under the data folder ("product.db", "Troubles/x.db").
+  WString WriteRules(std::string_view name, WStringView text) {
+    return m_dir.Write(name, EncipherRuleText(m_key, text));
+  }
+
+  std::vector<ResultRow> Run(RunKind kind, WStringView input = {}, std::int32_t* result = nullptr) {
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&m_list);
+    job.SetRunKind(static_cast<std::int32_t>(kind));
+    job.SetSearchText(input);
+    job.SetReportPath(input);
+    m_list.AttachCancelFlag(&job.CancelFlag());
+    EXPECT_TRUE(job.Start());
+    job.Join();
+    EXPECT_TRUE(job.DoneEvent().IsSet());
+    if (result) *result = job.Result();
+    m_list.AttachCancelFlag(nullptr);
+    return m_list.Rows();
+  }
+
+  static std::vector<std::pair<WString, WString>> IdsAndTexts(const std::vector<ResultRow>& rows) {
+    std::vector<std::pair<WString, WString>> out;
+    for (const ResultRow& row : rows) out.emplace_back(row.m_strId, row.m_strDescription);
+    return out;
+  }
+
+  TempDir m_dir;
+  RuleFileKey m_key;
+  CKeywordHandlerMgr m_registry;
+  CScriptedCheck* m_pCheck = nullptr;
+  CParamMgr m_params;
+  CVariableMgr m_variables;
+  CProductMgr m_products;
+  CFakeShellFolders m_folders;
+  CRecordingCommandRunner m_runner;
+  CCheckEnv m_env;
+  CResultList m_list{u"en_US"};
+};
+
+using Rows = std::vector<std::pair<WString, WString>>;
+
+TEST_F(ScanJobTest, VerifyReportsEveryBadLineWithItsNumber) {
+  WriteRules("product.db",
+             u"; products of the maker\r\n"
+             u"product=Vaultline\r\n"
+             u"installpath=\"HKLM\\SOFTWARE\\Quorin\\Vaultline\\InstallPath\"\r\n"
+             u"id=P-1\r\n"
+             u"exist_regkey_and=\"HKLM\\SOFTWARE\\Quorin\\Vaultline\"\r\n"
+             u"product=Pestora\r\n");
+  WriteRules("Troubles/engine.db",
+             u"; engine troubles\r\n"
+             u"\r\n"
+             u"id=Q-1001\r\n"
+             u"product=common\r\n"
+             u"description_en_us=Engine stopped\r\n"
+             u"no equals sign here\r\n"
+             u"   ; an indented comment\r\n"
+             u"=starts with equals\r\n"
+             u"exist_file_and=\"false\"\r\n"
+             u"exist_file_and=\"true\"\r\n"
+             u"exist_file=\"true\"\r\n"
+             u"unknown_check_and=\"x\"\r\n"
+             u"x;y=1\r\n"
+             u"id=\r\n"
+             u"exist_file_and=\r\n");
+  std::int32_t result = -1;
+  const auto rows = Run(RunKind::kVerify, {}, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(IdsAndTexts(rows), (Rows{
+                                   {u"", u"bad format(product.db)(4)"},
+                                   {u"Q-1001", u"bad format(engine.db)(6)"},
+                                   {u"Q-1001", u"bad format(engine.db)(8)"},
+                                   {u"Q-1001", u"bad format(engine.db)(11)"},
+                                   {u"", u"bad format(engine.db)(14)"},
+                                   {u"", u"bad format(engine.db)(15)"},
+                               }));
+  // Every check line ran, whatever the line before it gave.
+  EXPECT_EQ(m_pCheck->runs.load(), 2);
+  // Every product of the product file now counts as installed, in the temporary folder.
+  EXPECT_TRUE(m_products.IsInstalled(u"common"));
+  EXPECT_TRUE(m_products.IsInstalled(u"Vaultline"));
+  EXPECT_TRUE(m_products.IsInstalled(u"Pestora"));
+  WString installPath;
+  ASSERT_TRUE(m_variables.GetVariable(u"installpath_Vaultline", &installPath));
+  EXPECT_EQ(installPath, m_dir.W());
+  EXPECT_EQ(m_env.m_nRunKind, RunKind::kVerify);
+}
+
+TEST_F(ScanJobTest, VerifyRowsShowTheirTextInBothLanguages) {
+  WriteRules("Troubles/a.db", u"id=Q-1\nbroken line\n");
+  CResultList korean(u"ko_kr");
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetWindow(&korean);
+  job.SetRunKind(static_cast<std::int32_t>(RunKind::kVerify));
+  EXPECT_EQ(job.Run(), 0);
+  EXPECT_EQ(IdsAndTexts(korean.Rows()), (Rows{{u"Q-1", u"bad format(a.db)(2)"}}));
+}
+
+TEST_F(ScanJobTest, FindListsATroubleOncePerMatchingDescriptionLine) {
+  WriteRules("Troubles/engine.db",
+             u"id=Q-1001\n"
+             u"product=common\n"
+             u"description_ko_kr=엔진이 멈춤 (Engine)\n"
+             u"description_en_us=Engine stopped\n"
+             u"id=Q-2002\n"
+             u"description_en_us=Update failed\n"
+             u"Description_en_us=Engine text under another case is not a description\n"
+             u"description_ko_kr=업데이트 실패\n");
+  WriteRules("Troubles/Common.db", u"id=Q-9\ndescription_en_us=Engine of the common file\n");
+  m_dir.Write("Troubles/notes.txt", "id=Q-8\ndescription_en_us=Engine\n");
+
+  const struct {
+    WString search;
+    Rows rows;
+  } cases[] = {
+      // The first row was added at the Korean line, before the English one was read.
+      {u"ENGINE", {{u"Q-1001", u""}, {u"Q-1001", u"Engine stopped"}}},
+      {u"q-2002", {{u"Q-2002", u"Update failed"}, {u"Q-2002", u"Update failed"}}},
+      {u"실패", {{u"Q-2002", u"Update failed"}}},
+      {u"", {{u"Q-1001", u""}, {u"Q-1001", u"Engine stopped"}, {u"Q-2002", u"Update failed"},
+             {u"Q-2002", u"Update failed"}}},
+      {u"nothing like it", {}},
+  };
+  for (const auto& c : cases) {
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kFind));
+    job.SetSearchText(c.search);
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(IdsAndTexts(list.Rows()), c.rows) << ToUtf8(c.search);
+  }
+  // A find checks nothing.
+  EXPECT_EQ(m_pCheck->runs.load(), 0);
+}
+
+TEST_F(ScanJobTest, LiveScanDecidesEveryTrouble) {
+  WriteRules("product.db",
+             u"product=Vaultline\n"
+             u"exist_file_and=\"true\"\n"
+             u"product=Pestora\n"
+             u"exist_file_and=\"false\"\n");
+  WriteRules("Troubles/all.db",
+             u"exist_file_and=\"true\"\n"  // before the first id: belongs to no trouble
+             u"id=T-ONLY-BLOCK-LINES\nproduct=common\ndescription_en_us=block lines only\n"
+             u"id=T-AND-FALSE\nproduct=common\nexist_file_and=\"false\"\nexist_file_and=\"true\"\n"
+             u"description_en_us=and false\n"
+             u"id=T-OR-FIRST-TRUE\nproduct=common\nexist_file_or=\"true\"\nexist_file_or=\"true\"\n"
+             u"description_en_us=or true\n"
+             u"id=T-OR-FALSE-AND-TRUE\nproduct=common\nexist_file_or=\"false\"\nexist_file_and=\"true\"\n"
+             u"id=T-UNKNOWN\nproduct=common\nexist_file_and=\"true\"\nno_such_check_and=\"x\"\n"
+             u"id=T-NOT-INSTALLED\nproduct=Pestora\nexist_file_and=\"true\"\n"
+             u"id=T-INSTALLED\nproduct=Vaultline\nexist_file_and=\"true\"\nexist_file_or=\"false\"\n"
+             u"exist_file_or=\"true\"\ndescription_en_us=vaultline trouble\ndescription_ko_kr=볼트라인\n"
+             u"id=T-CANNOT-RUN\nproduct=common\nexist_file_and=\"fail:2\"\n"
+             u"id=T-TRAILING-BLANK\nproduct=common\nexist_file_and =\"true\"\n"
+             u"id=T-NO-SUFFIX\nproduct=common\nexist_file=\"true\"\n"
+             u"id=T-LAST\nproduct=common\nexist_file_or=\"true\"\ndescription_en_us=last\n");
+  std::int32_t result = -1;
+  const auto rows = Run(RunKind::kLive, {}, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(IdsAndTexts(rows), (Rows{{u"T-OR-FIRST-TRUE", u"or true"},
+                                     {u"T-INSTALLED", u"vaultline trouble"},
+                                     {u"T-LAST", u"last"}}));
+  // Product file 2; troubles: 1 + 1 + 1 + 2 + 1 + 0 + 3 + 1 + 0 + 0 + 1.
+  EXPECT_EQ(m_pCheck->runs.load(), 13);
+  EXPECT_TRUE(m_products.IsInstalled(u"common"));
+  EXPECT_TRUE(m_products.IsInstalled(u"Vaultline"));
+  EXPECT_FALSE(m_products.IsInstalled(u"Pestora"));
+  // The last product block was not found.
+  EXPECT_TRUE(m_list.IsProductMissing());
+  // The scan's temporary folder is gone at the end.
+  EXPECT_EQ(m_env.m_strScanTempFolder, Format(u"%s\\Solvix%d", m_folders.temp, CurrentProcessId()));
+  EXPECT_FALSE(PathExists(m_env.m_strScanTempFolder));
+}
+
+TEST_F(ScanJobTest, EmptyListGetsThePlaceholderRowAfterAFile) {
+  const WString nothing = WriteRules("Troubles/nothing.db", u"id=N-1\nproduct=common\nexist_file_and=\"false\"\n");
+  const WString found = WriteRules("Troubles/found.db", u"id=F-1\nproduct=common\nexist_file_and=\"true\"\n");
+  m_products.AddProduct(u"common");
+  CZ5ScanJob job(m_registry, m_env);
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, nothing), 0u);
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, found), 0u);
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, nothing), 0u);
+  EXPECT_EQ(IdsAndTexts(m_list.Rows()), (Rows{{u"00", u"탐지된 내역이 없습니다"}, {u"F-1", u""}}));
+}
+
+TEST_F(ScanJobTest, ProductFileFailuresLeaveTheMissingFlagAlone) {
+  // No product.db: only "common" is installed, the flag is not touched.
+  WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n"
+                              u"id=A-2\nproduct=Vaultline\nexist_file_and=\"true\"\n");
+  const auto rows = Run(RunKind::kLive);
+  EXPECT_EQ(IdsAndTexts(rows), (Rows{{u"A-1", u""}}));
+  EXPECT_FALSE(m_list.IsProductMissing());
+
+  // A product file with no block at all sets it.
+  WriteRules("product.db", u"; nothing here\n");
+  CResultList list(u"en_us");
+  CZ5ScanJob job(m_registry, m_env);
+  EXPECT_EQ(job.ScanProductFile(&list, job.ProductFilePath()), 0u);
+  EXPECT_TRUE(list.IsProductMissing());
+}
+
+TEST_F(ScanJobTest, FilePreconditions) {
+  CZ5ScanJob job(m_registry, m_env);
+  const WString present = WriteRules("Troubles/a.db", u"id=A\n");
+  const WString missing = m_dir.W("Troubles") + u"\\missing.db";
+  std::filesystem::create_directory(m_dir.path() / "Troubles" / "folder.db");
+  const WString folder = m_dir.W("Troubles") + u"\\folder.db";
+  EXPECT_EQ(job.ScanTroubleFile(nullptr, present), kErrorInvalidParameter);
+  EXPECT_EQ(job.VerifyTroubleFile(nullptr, present), kErrorInvalidParameter);
+  EXPECT_EQ(job.FindInTroubleFile(nullptr, present, u"x"), kErrorInvalidParameter);
+  EXPECT_EQ(job.ScanProductFile(nullptr, present), kErrorInvalidParameter);
+  EXPECT_EQ(job.VerifyProductFile(nullptr, present), kErrorInvalidParameter);
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, missing), kErrorNotFound);
+  EXPECT_EQ(job.VerifyProductFile(&m_list, missing), kErrorNotFound);
+  EXPECT_EQ(job.FindInTroubleFile(&m_list, folder, u""), kErrorBadFormat);
+  EXPECT_EQ(job.VerifyTroubleFile(&m_list, folder), kErrorBadFormat);
+
+  // A data folder without trouble files: nothing is scanned, the walk says why.
+  CCheckEnv empty = m_env;
+  empty.m_strDataFolder = m_dir.W() + u"\\nowhere";
+  CZ5ScanJob lost(m_registry, empty);
+  EXPECT_NE(lost.WalkTroubleFiles(&m_list, CZ5ScanJob::TroubleWalk::kFind), 0u);
+}
+
+TEST_F(ScanJobTest, CancelledWalksStopAtTheNextLine) {
+  const WString file = WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n");
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetCancel();
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, file), kErrorCancelled);
+  EXPECT_EQ(job.VerifyTroubleFile(&m_list, file), kErrorCancelled);
+  EXPECT_EQ(job.FindInTroubleFile(&m_list, file, u""), kErrorCancelled);
+  EXPECT_EQ(job.WalkTroubleFiles(&m_list, CZ5ScanJob::TroubleWalk::kScan), kErrorCancelled);
+  EXPECT_TRUE(m_list.Rows().empty());
+}
+
+TEST_F(ScanJobTest, HeldJobWaitsAndResumesWhereItStopped) {
+  WriteRules("Troubles/a.db",
+             u"id=T-1\nproduct=common\nexist_file_and=\"true\"\n"
+             u"id=T-2\nproduct=common\nexist_file_and=\"true\"\n");
+  CZ5ScanJob job(m_registry, m_env);
+  CManualResetEvent reached(false);
+  m_pCheck->onRun = [&] {
+    if (m_pCheck->runs.load() == 1) {
+      job.RunEvent().Reset();  // hold the job before its next line
+      reached.Set();
+    }
+  };
+  job.SetWindow(&m_list);
+  job.SetRunKind(static_cast<std::int32_t>(RunKind::kLive));
+  ASSERT_TRUE(job.Start());
+  reached.Wait();
+  // Held: the run cannot end while the run event stays reset.
+  EXPECT_FALSE(job.DoneEvent().IsSet());
+  EXPECT_EQ(m_pCheck->runs.load(), 1);
+  job.RunEvent().Set();
+  job.DoneEvent().Wait();
+  job.Join();
+  EXPECT_EQ(job.Result(), 0);
+  EXPECT_EQ(IdsAndTexts(m_list.Rows()), (Rows{{u"T-1", u""}, {u"T-2", u""}}));
+}
+
+TEST_F(ScanJobTest, CancelReleasesAHeldJobAndShowsNothingMore) {
+  WriteRules("Troubles/a.db",
+             u"id=T-1\nproduct=common\nexist_file_and=\"true\"\n"
+             u"id=T-2\nproduct=common\nexist_file_and=\"true\"\n");
+  CZ5ScanJob job(m_registry, m_env);
+  CManualResetEvent reached(false);
+  m_pCheck->onRun = [&] {
+    job.RunEvent().Reset();
+    reached.Set();
+  };
+  job.SetWindow(&m_list);
+  job.SetRunKind(static_cast<std::int32_t>(RunKind::kLive));
+  m_list.AttachCancelFlag(&job.CancelFlag());
+  ASSERT_TRUE(job.Start());
+  reached.Wait();
+  const WString statusBefore = m_list.StatusText();
+  job.SetCancel();
+  job.RunEvent().Set();
+  job.DoneEvent().Wait();
+  job.Join();
+  EXPECT_EQ(job.Result(), 0);
+  EXPECT_EQ(m_pCheck->runs.load(), 1);
+  // The block under way is not decided and no placeholder row comes.
+  EXPECT_TRUE(m_list.Rows().empty());
+  EXPECT_EQ(m_list.StatusText(), statusBefore);
+  EXPECT_EQ(statusBefore, u"Scaning trouble(T-1)...");
+  EXPECT_FALSE(PathExists(m_env.m_strScanTempFolder));
+}
+
+TEST_F(ScanJobTest, RunNeedsAWindowAndAKnownRunKind) {
+  class CClosedWindow : public CResultList {
+   public:
+    CClosedWindow() : CResultList(u"en_us") {}
+    bool HasWindowHandle() const override { return false; }
+  } closed;
+  {
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kFind));
+    EXPECT_EQ(job.Run(), -1);
+    EXPECT_FALSE(job.DoneEvent().IsSet());
+    job.SetWindow(&closed);
+    EXPECT_EQ(job.Run(), -1);
+    EXPECT_FALSE(job.DoneEvent().IsSet());
+  }
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetWindow(&m_list);
+  job.SetRunKind(7);
+  EXPECT_EQ(job.Run(), -1);
+  EXPECT_TRUE(job.DoneEvent().IsSet());
+}
+
+TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
+  CFakeReport report;
+  report.iniPath = m_dir.Write("Solvara.ini", "[Path]\nvaultline=Program Files\\Quorin\n");
+  m_env.m_pReportSource = &report;
+  m_variables.SetVariable(u"temp", u"C:\\Temp");
+  WriteRules("product.db",
+             u"product=vaultline\n"
+             u"installpath=\"C:\\Program Files\\Quorin\\Vaultline\"\n"
+             u"exist_file_and=\"true\"\n");
+  // Products are not tested in a report scan.
+  WriteRules("Troubles/a.db", u"id=R-1\nproduct=Pestora\nexist_file_and=\"true\"\ndescription_en_us=report trouble\n");
+  std::int32_t result = -1;
+  const auto rows = Run(RunKind::kReport, u"D:\\reports\\pc.qrp", &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(report.openedPath, u"D:\\reports\\pc.qrp");
+  EXPECT_EQ(IdsAndTexts(rows), (Rows{{u"R-1", u"report trouble"}}));
+
+  testing::ExpectVariables(m_variables, {
+      {u"windir", u"C:\\WINDOWS"},
+      {u"systemroot", u"C:\\WINDOWS"},
+      {u"sysdir", u"c:\\windows\\system32"},
+      {u"programfiles", u"C:\\Program Files"},
+      {u"programfilescommon", nullptr},
+      {u"commonprogramfiles", nullptr},
+      {u"homepath", u"C:\\Users\\kim"},
+      {u"appdatalocallow", u"C:\\Users\\kim\\AppData\\LocalLow"},
+      {u"appdata", u"C:\\Users\\kim"},
+      {u"temp", nullptr},
+  });
+  EXPECT_TRUE(report.cleared);
+  const std::vector<std::pair<WString, WString>> aliases{
+      {u"C:\\Users\\kim\\AppData\\LocalLow", u"R:\\unpacked\\LocalAppDataLow"},
+      {u"C:\\WINDOWS\\Temp", u"R:\\unpacked\\Temp"},
+      {u"C:\\WINDOWS", u"R:\\unpacked\\Windows"},
+      {u"C:\\Program Files\\Quorin\\Vaultline", u"R:\\unpacked\\Program Files\\Quorin"},
+  };
+  EXPECT_EQ(report.aliases, aliases);
+  // The trouble scan of a report does not test products; they are cleared.
+  EXPECT_FALSE(m_products.IsInstalled(u"vaultline"));
+}
+
+TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothing) {
+  CFakeReport report;
+  report.openResult = kErrorBadFormat;
+  m_env.m_pReportSource = &report;
+  WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
+  std::int32_t result = -1;
+  EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());
+  EXPECT_EQ(result, 0);
+  // Without a report reader a report scan ends the same way.
+  m_env.m_pReportSource = nullptr;
+  EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());
+  EXPECT_EQ(m_pCheck->runs.load(), 0);
+}
+
+TEST_F(ScanJobTest, LiveScanRunsTheAntivirusPreScan) {
+  m_dir.Write("z5exec.exe", "MZ");
+  WriteRules("product.db",
+             u"product=v5ez2007\n"
+             u"installpath=\"" + m_dir.W() + u"\"\n"
+             u"exist_file_and=\"true\"\n");
+  CManualResetEvent sawFolder(false);
+  m_pCheck->onRun = [&] {
+    if (PathExists(m_env.m_strScanTempFolder)) sawFolder.Set();
+  };
+  Run(RunKind::kLive);
+  EXPECT_TRUE(sawFolder.IsSet());
+  ASSERT_EQ(m_runner.commands.size(), 10u);
+  EXPECT_TRUE(m_runner.waited);
+  const WString tool = m_dir.W() + u"\\z5exec.exe";
+  for (std::size_t i = 0; i < m_runner.commands.size(); ++i) {
+    const WString& log = CPreScanV5EZ2007::LogNames()[i];
+    const WString& command = m_runner.commands[i];
+    EXPECT_TRUE(StartsWith(command, u"\"" + tool + u"\" /LOG:" + log + u" /RAW /FILTER_FROM:")) << ToUtf8(command);
+    EXPECT_TRUE(EndsWith(command, u"/LOGFILE:\"" + m_env.m_strScanTempFolder + u"\\" + log + u".log\""))
+        << ToUtf8(command);
+  }
+  // The filter spans the last five days up to today.
+  const LocalTime now = LocalTimeNow();
+  EXPECT_NE(m_runner.commands[0].find(Format(u"/FILTER_TO:%04d%02d%02d2359", now.nYear, now.nMonth, now.nDay)),
+            WString::npos);
+}
+
+TEST(ProductManager, RegistersExactNamesAndPreScansByLowerCase) {
+  TempDir dir;
+  dir.Write("z5exec.exe", "MZ");
+  CVariableMgr variables;
+  CRecordingCommandRunner runner;
+  CCheckEnv env;
+  env.m_pVariableMgr = &variables;
+  env.m_pCommandRunner = &runner;
+  env.m_strScanTempFolder = u"C:\\Temp\\Solvix1";
+
+  CProductMgr products;
+  EXPECT_TRUE(products.AddProduct(u"V5EZ2007"));
+  EXPECT_TRUE(products.AddProduct(u"V5EZ2007"));
+  EXPECT_TRUE(products.AddProduct(u"common"));
+  EXPECT_TRUE(products.IsInstalled(u"V5EZ2007"));
+  EXPECT_FALSE(products.IsInstalled(u"v5ez2007"));
+  WStringArray names;
+  products.GetProducts(&names);
+  EXPECT_EQ(names, (WStringArray{u"v5ez2007", u"common"}));
+
+  // The tool is missing: nothing runs.
+  products.PreScanAll(env);
+  EXPECT_TRUE(runner.commands.empty());
+  CPreScanV5EZ2007 preScan;
+  EXPECT_EQ(preScan.PreScan(env), kErrorNotFound);
+
+  variables.SetVariable(u"installpath_v5ez2007", dir.W());
+  products.PreScanAll(env);
+  EXPECT_EQ(runner.commands.size(), 10u);
+  products.ClearProducts();
+  products.GetProducts(&names);
+  EXPECT_TRUE(names.empty());
+}
+
+TEST(ProductManager, DateFilterFormat) {
+  EXPECT_EQ(CPreScanV5EZ2007::FormatDateFilter(2024, 2, 26, 2024, 3, 2),
+            u"/FILTER_FROM:202402260000 /FILTER_TO:202403022359");
+}
+
+}  // namespace
+}  // namespace solvix
