@@ -255,7 +255,7 @@ WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int
   return text;
 }
 
-const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, RowTable::StoredHead head, WStringView tail, WStringView line,
+const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, WStringView line,
                                       ColumnKind kind) {
   auto [row, added] = owner.TryAdd(head, tail, CReportRow());
   if (!added) return nullptr;

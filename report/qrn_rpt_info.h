@@ -225,7 +225,7 @@ class CQrnRptInfo {
   void RunSectionReader(std::int32_t id, ILineReader& reader);
   // Stores the line as a row of `owner` under head + tail unless the key is
   // present; nullptr when it was.
-  const CReportRow* AddRow(RowTable& owner, RowTable::StoredHead head, WStringView tail, WStringView line,
+  const CReportRow* AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, WStringView line,
                            ColumnKind kind);
 
   // Reads a section of plain rows: the framing line, then every line up to
@@ -242,8 +242,8 @@ class CQrnRptInfo {
   void ReadRegistryBlock(ILineReader& reader, bool ownColumns);
   // Sets the key's status and returns the key followed by a backslash, kept
   // for the value paths under it.
-  WStringView AddRegKey(WStringView lowerKey, std::uint32_t status);
-  void StoreRegistryValue(WStringView keyHead, WStringView line, ColumnKind kind);
+  TextKeyHead AddRegKey(WStringView lowerKey, std::uint32_t status);
+  void StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind);
   ErrorCode ReadDocumentSection(ILineReader& reader);
   ErrorCode WriteDocument(WStringView name, const WString& buffer);
   ErrorCode ReadProcessModuleSection(ILineReader& reader);

@@ -144,15 +144,20 @@ bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf
   CLineReaderAuto reader;
   if (reader.Open(path) != kErrorSuccess) return false;
   WString line;
+  EventLogList* lastList = nullptr;  // the list that got the last record
   while (ReadLine(reader, line)) {
     if (line.empty()) continue;
     const WStringArray fields = Split(line, u'\t');
     EventLogList* list = listOf(fields);
+    // A description that runs over several lines continues on lines without
+    // tabs, which name no log: they belong to the last record read.
+    if (!list && fields.size() < 2) list = lastList;
     if (!list) continue;
     if (fields.size() != layout.nFields) {
       ContinueLast(list, line);
     } else if (auto record = MakeRecord(fields, layout, EventTime(fields[0]))) {
       list->push_back(std::move(record));
+      lastList = list;
     }
   }
   return true;

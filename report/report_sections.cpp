@@ -85,7 +85,7 @@ ErrorCode CQrnRptInfo::ReadProductSection(ILineReader& reader) {
 ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
   WString line;
   WString name;
-  RowTable::StoredHead folderHead;  // the current folder, lower-cased, with its backslash
+  TextKeyHead folderHead;  // the current folder, lower-cased, with its backslash
   bool hasFolder = false;
   bool folderNext = false;
   if (!ReadLine(reader, line)) return kErrorSuccess;
@@ -109,7 +109,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
       m_strKey.assign(line);
       m_strKey.push_back(u'\\');
       MakeLower(m_strKey);
-      folderHead.text = m_heads.Store(m_strKey);
+      folderHead = TextKeyHead::Of(m_heads.Store(m_strKey));
       hasFolder = true;
       folderNext = false;
       continue;
@@ -144,17 +144,17 @@ void CQrnRptInfo::ReadStealthFileBlock(ILineReader& reader) {
 
 // --- registry ----------------------------------------------------------------------
 
-WStringView CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
+TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
   m_mapRegKeys.Set(lowerKey, status);
   m_strKey.assign(lowerKey);
   m_strKey.push_back(u'\\');
-  return m_heads.Store(m_strKey);
+  return TextKeyHead::Of(m_heads.Store(m_strKey));
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
   WString line;
   WString key;              // the current key, lower-cased
-  WStringView keyHead;      // the same with a backslash, for its value paths
+  TextKeyHead keyHead;      // the same with a backslash, for its value paths
   bool keyNext = false;
   if (!ReadLine(reader, line)) return kErrorSuccess;
   while (ReadLine(reader, line)) {
@@ -215,7 +215,7 @@ void CQrnRptInfo::ReadRegistryBlock(ILineReader& reader, bool ownColumns) {
   }
 }
 
-void CQrnRptInfo::StoreRegistryValue(WStringView keyHead, WStringView line, ColumnKind kind) {
+void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind) {
   const CReportRow row(line, m_columns[kind].size());
   const WStringView type = Column(row, kind, IDS_COL_TYPE);
   const bool isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
@@ -230,10 +230,10 @@ void CQrnRptInfo::StoreRegistryValue(WStringView keyHead, WStringView line, Colu
     if (first == WStringView::npos) first = data.size();
     const std::size_t last = data.find_last_not_of(u'"');
     const WStringView unquoted = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
-    m_mapRegStrings.Set({keyHead}, m_strKey, m_mapRegStrings.StoreText(unquoted));
+    m_mapRegStrings.Set(keyHead, m_strKey, m_mapRegStrings.StoreText(unquoted));
   } else {
     std::int32_t number = 0;
-    if (ScanInt32(data, &number)) m_mapRegDwords.Set({keyHead}, m_strKey, static_cast<std::uint32_t>(number));
+    if (ScanInt32(data, &number)) m_mapRegDwords.Set(keyHead, m_strKey, static_cast<std::uint32_t>(number));
   }
 }
 

@@ -64,6 +64,23 @@ class CTextArena {
 // key text. Rows of one folder or registry key share the folder or key path as
 // their head, stored once: a report cannot make the tables grow faster than
 // the file by repeating a long folder line above many short rows.
+// The head of keys in two parts, with the hash state of its text, so that
+// adding a key costs time in proportion to its tail only. The map does not
+// copy a head: its text must stay valid until the map is cleared (keep it in
+// an arena cleared with the map).
+struct TextKeyHead {
+  WStringView text;
+  std::uint64_t state = kFnvOffset;
+
+  static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+  static constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+  static std::uint64_t Continue(std::uint64_t state, WStringView text) {
+    for (char16_t c : text) state = (state ^ c) * kFnvPrime;
+    return state;
+  }
+  static TextKeyHead Of(WStringView storedText) { return {storedText, Continue(kFnvOffset, storedText)}; }
+};
+
 template <typename V>
 class CTextMap {
  public:
@@ -98,37 +115,31 @@ class CTextMap {
   bool Empty() const { return m_arrEntries.empty(); }
 
   const V* Find(WStringView key) const {
-    const std::size_t i = FindIndex(key, {}, HashOf(key, {}));
+    const std::size_t i = FindIndex({}, key, HashOf(TextKeyHead{}, key));
     return i == kNone ? nullptr : &m_arrEntries[i].value;
   }
   V* Find(WStringView key) {
-    const std::size_t i = FindIndex(key, {}, HashOf(key, {}));
+    const std::size_t i = FindIndex({}, key, HashOf(TextKeyHead{}, key));
     return i == kNone ? nullptr : &m_arrEntries[i].value;
   }
   bool Contains(WStringView key) const { return Find(key) != nullptr; }
 
   // Adds the key with `value` unless it is present. Returns the value in the
   // map (the old one when present) and whether it was added.
-  std::pair<V*, bool> TryAdd(WStringView key, V value) { return TryAdd(StoredHead{}, key, std::move(value)); }
-
-  // A head shared by many keys. The map does not copy it: its text must stay
-  // valid until the map is cleared (keep it in an arena cleared with the map).
-  struct StoredHead {
-    WStringView text;
-  };
+  std::pair<V*, bool> TryAdd(WStringView key, V value) { return TryAdd(TextKeyHead{}, key, std::move(value)); }
 
   // The same with the key head + tail.
-  std::pair<V*, bool> TryAdd(StoredHead head, WStringView tail, V value) {
-    const std::uint32_t hash = HashOf(head.text, tail);
+  std::pair<V*, bool> TryAdd(const TextKeyHead& head, WStringView tail, V value) {
+    const std::uint32_t hash = HashOf(head, tail);
     const std::size_t i = FindIndex(head.text, tail, hash);
     if (i != kNone) return {&m_arrEntries[i].value, false};
     return {&Append(head.text, m_arena.Store(tail), hash, std::move(value)), true};
   }
 
   // Adds the key, or replaces the value of a present key.
-  V& Set(WStringView key, V value) { return Set(StoredHead{}, key, std::move(value)); }
-  V& Set(StoredHead head, WStringView tail, V value) {
-    const std::uint32_t hash = HashOf(head.text, tail);
+  V& Set(WStringView key, V value) { return Set(TextKeyHead{}, key, std::move(value)); }
+  V& Set(const TextKeyHead& head, WStringView tail, V value) {
+    const std::uint32_t hash = HashOf(head, tail);
     const std::size_t i = FindIndex(head.text, tail, hash);
     if (i != kNone) {
       m_arrEntries[i].value = std::move(value);
@@ -158,17 +169,16 @@ class CTextMap {
 
   // FNV-1a over the code units, so that a key in two parts hashes like the
   // same text in one.
-  static std::uint32_t HashOf(WStringView head, WStringView tail) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char16_t c : head) h = (h ^ c) * 1099511628211ull;
-    for (char16_t c : tail) h = (h ^ c) * 1099511628211ull;
+  static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) {
+    const std::uint64_t h = TextKeyHead::Continue(head.state, tail);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
 
-  bool Matches(const Entry& e, WStringView head, WStringView tail) const {
+  static bool Matches(const Entry& e, WStringView head, WStringView tail) {
     if (e.KeySize() != head.size() + tail.size()) return false;
-    if (head.empty()) return e.KeyEquals(tail);
-    // Both sides in two parts: compare the joined texts piece by piece.
+    // Keys of one folder or registry key share the head's very text.
+    if (e.head.data() == head.data() && e.head.size() == head.size()) return e.tail == tail;
+    // Otherwise compare the joined texts piece by piece.
     WStringView a1 = e.head, a2 = e.tail, b1 = head, b2 = tail;
     while (!a1.empty() || !a2.empty()) {
       if (a1.empty()) std::swap(a1, a2);

@@ -169,9 +169,11 @@ void CReportWriter::Line(WStringView text) {
 
 void CReportWriter::Row(std::initializer_list<WStringView> fields) {
   WString line;
+  bool first = true;
   for (const WStringView field : fields) {
-    if (&field != fields.begin()) line.push_back(u'\t');
+    if (!first) line.push_back(u'\t');
     line.append(field);
+    first = false;
   }
   Line(line);
 }
@@ -362,7 +364,9 @@ void WriteSkippedSection(CReportWriter& w, std::int32_t section, std::initialize
 void WriteEtc(CReportWriter& w, const ReportDescription& d) {
   w.BeginSection(IDS_INFO_ETC);
   w.Columns({IDS_COL_ITEM, IDS_COL_CONTENT});
-  for (const auto& [item, content] : d.arrEtc) w.Row({item, content});
+  for (const EtcRow& row : d.arrEtc) {
+    w.Row({row.nItem == QRNRPT_NONE ? WStringView(row.strItem) : WStringView(w.Labels()[row.nItem]), row.strContent});
+  }
   w.EndSection();
 }
 

@@ -126,6 +126,11 @@ struct ServiceRow {
 struct InstalledProgram {
   WString strName, strVersion, strCompany;
 };
+struct EtcRow {
+  std::int32_t nItem = QRNRPT_NONE;  // written with the item's label; else strItem
+  WString strItem;
+  WString strContent;
+};
 struct EventRow {
   WString strStamp;  // "20240305 143000" or the report's date picture
   WString strLog;    // "App", "Sys" or "Sec"
@@ -159,7 +164,7 @@ struct ReportDescription {
   std::vector<LspEntry> arrWinsockLsp;
   std::vector<ServiceRow> arrServices;
   std::vector<InstalledProgram> arrInstalled;
-  std::vector<std::pair<WString, WString>> arrEtc;  // item, content
+  std::vector<EtcRow> arrEtc;
   std::vector<EventRow> arrEvents;
   bool bCombinedEvents = true;  // Evt_Windows.txt, else Evt_Application.txt and Evt_System.txt
 };

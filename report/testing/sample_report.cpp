@@ -236,9 +236,9 @@ ReportDescription SampleReport() {
       {u"카카오톡", u"10.4.5", u"Kakao Corp."},
   };
   d.arrEtc = {
-      {u"Free System PTEs", u"33554086"},
-      {u"WMI Status", u"OK"},
-      {u"Uptime", u"2 days, 4:12:07"},
+      {IDS_ETC_FREESYSPTES, u"", u"33554086"},
+      {IDS_ETC_WMI, u"", u"OK"},
+      {QRNRPT_NONE, u"Uptime", u"2 days, 4:12:07"},
   };
 
   d.bCombinedEvents = true;

@@ -42,14 +42,16 @@ TEST_F(ReportEvents, CombinedFileRecordsAndContinuationLines) {
   EXPECT_TRUE(app.m_bSourcePresent);
   EXPECT_EQ(app.m_strSource, u"MyService");
   EXPECT_TRUE(app.m_bStringsPresent);
-  EXPECT_EQ(app.m_arrStrings, (WStringArray{u"Service failed", u"x\tapp\tcontinues too"}));
+  EXPECT_EQ(app.m_arrStrings, (WStringArray{u"Service failed", u"a line without tabs", u"x\tapp\tcontinues too"}));
   EXPECT_EQ(app.m_nTime, At(2009, 3, 5, 14, 30, 0));
-  // A line with fewer than two fields has no tag and is dropped, not appended.
   ASSERT_EQ(info->GetSecEvents().size(), 1u);
   EXPECT_EQ(info->GetSecEvents()[0]->m_nType, 16);
   EXPECT_EQ(info->GetSecEvents()[0]->m_arrStrings, WStringArray{u"Logon failed"});
+  // A line without tabs continues the last record read, whatever its log; a
+  // line with an unknown tag is dropped.
   ASSERT_EQ(info->GetSysEvents().size(), 1u);
   EXPECT_EQ(info->GetSysEvents()[0]->m_nType, 8);
+  EXPECT_EQ(info->GetSysEvents()[0]->m_arrStrings, (WStringArray{u"Audit", u"no tag at all"}));
   EXPECT_EQ(info->GetEventList(u"SECURITY"), &info->GetSecEvents());
   EXPECT_EQ(info->GetEventList(u"Setup"), nullptr);
 }
