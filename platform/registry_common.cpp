@@ -45,3 +45,39 @@ CRegKey& CRegKey::operator=(CRegKey&& other) noexcept {
 bool CRegKey::IsOpen() const { return m_hKey != nullptr; }
 
 }  // namespace solvix
+
+namespace solvix {
+
+ErrorCode ReadRegistryText(const IRegistryKey& key, WStringView name, std::size_t maxChars, WString* text) {
+  text->clear();
+  RegistryValue value;
+  const ErrorCode err = key.QueryValue(name, static_cast<std::uint32_t>(maxChars * sizeof(char16_t)), &value);
+  if (err != kErrorSuccess) return err;
+  if (value.m_dwType != kRegSz && value.m_dwType != kRegExpandSz) return kErrorInvalidData;
+  const std::string& data = value.m_data;
+  if (data.empty()) return kErrorSuccess;
+  if (data.size() % 2 != 0) return kErrorInvalidData;
+  const std::size_t chars = data.size() / 2;
+  WString stored(chars, u'\0');
+  for (std::size_t i = 0; i < chars; ++i) {
+    stored[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
+                                      (static_cast<unsigned char>(data[2 * i + 1]) << 8));
+  }
+  if (stored.back() != u'\0') return kErrorInvalidData;
+  // The text ends at its first zero, as a C string read from the buffer would.
+  stored.resize(stored.find(u'\0'));
+  *text = std::move(stored);
+  return kErrorSuccess;
+}
+
+ErrorCode ReadRegistryDword(const IRegistryKey& key, WStringView name, std::uint32_t* value) {
+  *value = 0;
+  RegistryValue data;
+  const ErrorCode err = key.QueryValue(name, 4, &data);
+  if (err != kErrorSuccess) return err;
+  if (data.m_dwType != kRegDword || data.m_data.size() != 4) return kErrorInvalidData;
+  for (int i = 3; i >= 0; --i) *value = (*value << 8) | static_cast<unsigned char>(data.m_data[i]);
+  return kErrorSuccess;
+}
+
+}  // namespace solvix

@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/check_marker.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr ErrorCode kErrorCannotCopy = 266;         // ERROR_CANNOT_COPY
+constexpr ErrorCode kErrorProcessAborted = 1067;    // ERROR_PROCESS_ABORTED
+constexpr DWORD kFirstWaitMs = 1000;
+constexpr DWORD kRetryWaitMs = 1000;
+constexpr DWORD kAfterExitWaitMs = 500;
+constexpr int kEventAttempts = 10;  // attempts 1 to 9
+
+LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+
+class CScopedHandle {
+ public:
+  explicit CScopedHandle(HANDLE h = nullptr) : m_hHandle(h) {}
+  ~CScopedHandle() {
+    if (m_hHandle && m_hHandle != INVALID_HANDLE_VALUE) CloseHandle(m_hHandle);
+  }
+  CScopedHandle(const CScopedHandle&) = delete;
+  CScopedHandle& operator=(const CScopedHandle&) = delete;
+  HANDLE Get() const { return m_hHandle; }
+
+ private:
+  HANDLE m_hHandle;
+};
+
+// Deletes the copy on every way out once it has been made.
+class CCopyGuard {
+ public:
+  explicit CCopyGuard(const WString& path) : m_strPath(path) {}
+  ~CCopyGuard() { DeleteFileW(W(m_strPath)); }
+  CCopyGuard(const CCopyGuard&) = delete;
+  CCopyGuard& operator=(const CCopyGuard&) = delete;
+
+ private:
+  WString m_strPath;
+};
+
+class CWinCheckMarker final : public ICheckMarker {
+ public:
+  explicit CWinCheckMarker(WStringView sourceFolder)
+      : m_strSource(WString(sourceFolder) + u"\\" + WString(kCheckMarkerFileName)) {}
+
+  ErrorCode Run(WStringView path) override {
+    const WString target(path);
+    if (GetFileAttributesW(W(m_strSource)) == INVALID_FILE_ATTRIBUTES) return ERROR_NOT_FOUND;
+    if (!CopyFileW(W(m_strSource), W(target), FALSE)) return kErrorCannotCopy;
+    CCopyGuard copy(target);
+
+    // The copy gets the default security of its folder, so only those who
+    // may write there could change it before it starts.
+    WString commandLine = u"\"" + target + u"\"";
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      return GetLastError();
+    }
+    CScopedHandle process(info.hProcess);
+    CScopedHandle thread(info.hThread);
+
+    bool marked = false;
+    Sleep(kFirstWaitMs);
+    for (int attempt = 1; attempt < kEventAttempts; ++attempt) {
+      CScopedHandle event(OpenEventW(EVENT_ALL_ACCESS, FALSE, W(WString(kCheckMarkerEventName))));
+      if (event.Get()) {
+        marked = true;
+        SetEvent(event.Get());
+        for (;;) {
+          const DWORD wait = WaitForSingleObject(process.Get(), INFINITE);
+          if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED || wait == WAIT_FAILED) break;
+        }
+        Sleep(kAfterExitWaitMs);
+        break;
+      }
+      Sleep(kRetryWaitMs);
+    }
+    return marked ? ERROR_SUCCESS : kErrorProcessAborted;
+  }
+
+ private:
+  WString m_strSource;
+};
+
+}  // namespace
+
+std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView sourceFolder) {
+  return std::make_unique<CWinCheckMarker>(sourceFolder);
+}
+
+}  // namespace solvix

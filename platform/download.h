@@ -1,0 +1,72 @@
+// Fetching a file over HTTP the way the guarded product does: WinInet with
+// the product's own proxy settings, three access types per round, and the
+// system's URL-moniker download as the last resort.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/registry.h"
+#include "text/text.h"
+
+namespace solvix {
+
+// The guarded product's settings under HKEY_CURRENT_USER.
+inline constexpr WStringView kProductSettingsKey = u"Software\\Quorin\\Vaultline";
+
+// WinInet access types.
+inline constexpr std::uint32_t kAccessPreconfig = 0;  // the system's proxy configuration
+inline constexpr std::uint32_t kAccessDirect = 1;
+inline constexpr std::uint32_t kAccessProxy = 3;      // a named proxy
+
+// The two ways the system offers to fetch a URL.
+class IHttpTransport {
+ public:
+  virtual ~IHttpTransport() = default;
+  // One WinInet GET of `url` (http, or https on port 443) into a new file at
+  // `localPath`. *status gets the answer's status code when there was one
+  // (else it stays 0). True only for status 200 with the whole body written.
+  virtual bool HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType, WStringView proxy,
+                             std::uint32_t* status) = 0;
+  // Forgets the URL's cache entry and fetches it with URLDownloadToFileW.
+  virtual bool UrlmonDownload(WStringView url, WStringView localPath) = 0;
+};
+
+// WinInet and the URL moniker on Windows; on Linux every fetch fails.
+std::unique_ptr<IHttpTransport> CreateSystemHttpTransport();
+
+class IFileDownloader {
+ public:
+  virtual ~IFileDownloader() = default;
+  // Fetches `url` to `localPath`, making its folders; false when every way
+  // failed (a partly written file may stay behind).
+  virtual bool DownloadFile(WStringView localPath, WStringView url, int rounds) = 0;
+};
+
+class CFileDownloader final : public IFileDownloader {
+ public:
+  CFileDownloader(IHttpTransport& transport, IRegistry& registry) : m_transport(transport), m_registry(registry) {}
+
+  // 1. Paths take backslashes and URLs slashes ("\.\" and "/./" folded).
+  // 2. The old file goes, its folders are made.
+  // 3. Up to `rounds` rounds of WinInet, three access types each, ordered by
+  //    the product's setting; a 404 ends the round.
+  // 4. Up to `rounds` URL-moniker downloads; success there is remembered in
+  //    the product's settings ("DownloadFileByUrlmon" = 1).
+  bool DownloadFile(WStringView localPath, WStringView url, int rounds) override;
+
+  // The product's access type (1 when unset) and, for type 3, its proxy list.
+  std::uint32_t GetProxySettings(WString* proxy);
+
+  static WString NormalizeLocalPath(WStringView path);
+  static WString NormalizeUrl(WStringView url);
+  // The access types to try, in order, for the configured one.
+  static std::array<std::uint32_t, 3> AccessOrder(std::uint32_t configured);
+
+ private:
+  IHttpTransport& m_transport;
+  IRegistry& m_registry;
+};
+
+}  // namespace solvix

@@ -1,0 +1,25 @@
+// The Authenticode test of a file: WinVerifyTrust with the generic verify
+// action, no user interface and no revocation checks. Outside Windows no
+// file is signed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "text/text.h"
+
+namespace solvix {
+
+// WinVerifyTrust's answer for a file that carries no signature.
+inline constexpr std::uint32_t kTrustNoSignature = 0x800B0100;  // TRUST_E_NOSIGNATURE
+
+class IFileTrust {
+ public:
+  virtual ~IFileTrust() = default;
+  // 0 when the file carries a valid signature, else WinVerifyTrust's answer.
+  virtual std::uint32_t VerifyFile(WStringView path) = 0;
+};
+
+std::unique_ptr<IFileTrust> CreateSystemFileTrust();
+
+}  // namespace solvix

@@ -1,0 +1,218 @@
+// The registry, file, signature, process, check-marker and download seams
+// against the real system (under Wine in the build).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/check_marker.h"
+#include "platform/download.h"
+#include "platform/file.h"
+#include "platform/file_info.h"
+#include "platform/folder.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/trust.h"
+#include "tests/platform/win_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::BinFolderW;
+
+constexpr std::uint32_t kFixtureStamp = 0x4B3D3B00;  // the fixture's link time, set by the build
+
+WString FixtureDll() { return BinFolderW() + u"\\sx_version_fixture.dll"; }
+
+TEST(RegistryWin, ViewsCreateEnumerateAndRemove) {
+  const auto registry = CreateSystemRegistry();
+  testing::CScratchKey scratch(RegistryRoot::kLocalMachine);
+  const WString base = scratch.SubKey();
+
+  std::unique_ptr<IRegistryKey> key;
+  bool created = false;
+  ASSERT_EQ(registry->CreateKey(RegistryRoot::kLocalMachine, base + u"\\Native\\Deep",
+                                kKeyRead | kKeyWrite | kRegistryView64, &key, &created),
+            kErrorSuccess);
+  EXPECT_TRUE(created);
+  ASSERT_EQ(key->SetValue(u"Text", kRegSz, std::string("a\0b\0c\0\0\0", 8)), kErrorSuccess);
+  EXPECT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base + u"\\Native", kKeyRead | kRegistryView32, &key),
+            kErrorFileNotFound);
+  ASSERT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base + u"\\native\\deep", kKeyRead | kRegistryView64, &key),
+            kErrorSuccess);
+  WString text;
+  EXPECT_EQ(ReadRegistryText(*key, u"text", 4096, &text), kErrorSuccess);
+  EXPECT_EQ(text, u"abc");
+  RegistryValue value;
+  EXPECT_EQ(key->QueryValue(u"Text", 4, &value), kErrorMoreData);
+  EXPECT_EQ(value.m_dwSize, 8u);
+
+  ASSERT_EQ(registry->CreateKey(RegistryRoot::kLocalMachine, base + u"\\Redirected", kKeyRead | kKeyWrite | kRegistryView32,
+                                &key),
+            kErrorSuccess);
+  EXPECT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base + u"\\Redirected", kKeyRead | kRegistryView64, &key),
+            kErrorFileNotFound);
+
+  ASSERT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base, kKeyRead | kRegistryView64, &key), kErrorSuccess);
+  RegistryKeyInfo info;
+  ASSERT_EQ(key->QueryInfo(&info), kErrorSuccess);
+  EXPECT_EQ(info.m_dwSubKeys, 1u);
+  EXPECT_EQ(info.m_dwMaxSubKeyLen, 6u);
+  WString name;
+  EXPECT_EQ(key->EnumSubKey(0, &name), kErrorSuccess);
+  EXPECT_EQ(name, u"Native");
+  EXPECT_EQ(key->EnumSubKey(1, &name), kErrorNoMoreItems);
+  key.reset();
+
+  EXPECT_EQ(registry->DeleteKeyTree(RegistryRoot::kLocalMachine, base, kRegistryView64), kErrorSuccess);
+  EXPECT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base, kKeyRead | kRegistryView64, &key), kErrorFileNotFound);
+  EXPECT_EQ(registry->OpenKey(RegistryRoot::kLocalMachine, base + u"\\Redirected", kKeyRead | kRegistryView32, &key),
+            kErrorSuccess);
+  EXPECT_EQ(registry->DeleteKeyTree(RegistryRoot::kLocalMachine, base, kRegistryView64), kErrorFileNotFound);
+}
+
+TEST(FileInfoWin, ReadsTheFixtureStampAndVersionBlock) {
+  std::uint32_t stamp = 0;
+  ASSERT_EQ(ReadPeLinkTimeStamp(FixtureDll(), &stamp), kErrorSuccess);
+  EXPECT_EQ(stamp, kFixtureStamp);
+
+  const auto source = CreateSystemFileVersionSource();
+  std::string block;
+  ASSERT_EQ(source->ReadVersionBlock(FixtureDll(), &block), kErrorSuccess);
+  std::string bytes;
+  ASSERT_TRUE(source->QueryVersionBytes(block, u"\\", &bytes));
+  ASSERT_EQ(bytes.size(), 52u);
+  ASSERT_TRUE(source->QueryVersionBytes(block, u"\\VarFileInfo\\Translation", &bytes));
+  EXPECT_EQ(bytes, std::string("\x12\x04\xB0\x04\x09\x04\xB0\x04", 8));
+  WString text;
+  ASSERT_TRUE(source->QueryVersionString(block, u"\\StringFileInfo\\040904B0\\FileDescription", &text));
+  EXPECT_EQ(text, u"Vaultline Scan Module");
+  EXPECT_FALSE(source->QueryVersionString(block, u"\\StringFileInfo\\040904B0\\SpecialBuild", &text));
+
+  testing::TempDir dir;
+  const WString plain = dir.Write("plain.txt", "no resources here");
+  EXPECT_NE(source->ReadVersionBlock(plain, &block), kErrorSuccess);
+  EXPECT_EQ(source->ReadVersionBlock(dir.W("missing.dll"), &block), kErrorFileNotFound);
+}
+
+TEST(TrustWin, UnsignedFilesFailAndSignedOnesPass) {
+  const auto trust = CreateSystemFileTrust();
+  EXPECT_EQ(trust->VerifyFile(FixtureDll()), kTrustNoSignature);
+  const WString signedCopy = BinFolderW() + u"\\sx_version_fixture_signed.dll";
+  if (!PathExists(signedCopy)) GTEST_SKIP() << "no signing tool in this build";
+  EXPECT_EQ(trust->VerifyFile(signedCopy), 0u);
+}
+
+// Finds one process of a walk and the modules the walk lists for it.
+void FindHost(IProcessEnumerator& walk, std::uint32_t pid, ProcessEntry* found, WStringArray* modules) {
+  ASSERT_EQ(walk.EnumerateProcesses([&](const ProcessEntry& entry) {
+              if (entry.m_dwProcessId == pid) *found = entry;
+              return true;
+            }),
+            kErrorSuccess);
+  ASSERT_EQ(walk.EnumerateModules(pid, [&](const ModuleEntry& module) {
+              modules->push_back(ToLower(module.m_strPath));
+              return true;
+            }),
+            kErrorSuccess);
+}
+
+TEST(ProcessWin, ToolHelpAndPsapiSeeTheHostAndItsDll) {
+  const WString hostPath = BinFolderW() + u"\\sx_module_host.exe";
+  testing::CModuleHost host(hostPath, FixtureDll());
+  ASSERT_TRUE(host.IsReady());
+
+  for (const bool psapi : {false, true}) {
+    SCOPED_TRACE(psapi ? "PSAPI" : "tool help");
+    const auto walk = CreateSystemProcessEnumerator(psapi);
+    ProcessEntry entry;
+    WStringArray modules;
+    FindHost(*walk, host.ProcessId(), &entry, &modules);
+    ASSERT_EQ(entry.m_dwProcessId, host.ProcessId());
+    EXPECT_TRUE(EndsWithNoCase(entry.m_strFirstModule, u"sx_module_host.exe")) << ToUtf8(entry.m_strFirstModule);
+    EXPECT_EQ(entry.m_strExeName.empty(), psapi);
+    if (psapi) {
+      EXPECT_EQ(entry.m_nBasePriority, -1);
+    } else {
+      EXPECT_TRUE(EqualsNoCase(entry.m_strExeName, u"sx_module_host.exe"));
+      EXPECT_GE(entry.m_dwThreads, 1u);
+    }
+    EXPECT_NE(std::find_if(modules.begin(), modules.end(),
+                           [](const WString& m) { return EndsWith(m, u"\\sx_version_fixture.dll"); }),
+              modules.end());
+  }
+
+  // A visit that answers false cancels the walk.
+  const auto walk = CreateSystemProcessEnumerator();
+  EXPECT_EQ(walk->EnumerateProcesses([](const ProcessEntry&) { return false; }), kErrorCancelled);
+  EXPECT_EQ(walk->EnumerateModules(host.ProcessId(), [](const ModuleEntry&) { return false; }), kErrorCancelled);
+}
+
+TEST(CheckMarkerWin, RunsTheCopyAndLeavesNothingBehind) {
+  testing::TempDir dir;
+  const auto marker = CreateSystemCheckMarker(BinFolderW());
+  const WString target = dir.W("probe.exe");
+  EXPECT_EQ(marker->Run(target), kErrorSuccess);
+  EXPECT_FALSE(PathExists(target));
+
+  EXPECT_EQ(marker->Run(dir.W("missing-folder") + u"\\probe.exe"), 266u);
+  EXPECT_EQ(CreateSystemCheckMarker(dir.W())->Run(target), kErrorNotFound);
+  EXPECT_FALSE(PathExists(target));
+}
+
+TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
+  testing::CTestHttpServer server;
+  server.SetAnswer("/policy/ok.cab", {200, "signed-policy-bytes", "", ""});
+  const auto registry = CreateSystemRegistry();
+  const auto transport = CreateSystemHttpTransport();
+  CFileDownloader downloader(*transport, *registry);
+  testing::TempDir dir;
+
+  const WString target = dir.W("Vaultline") + u"/SolvezTmp/./ok.cab";
+  ASSERT_TRUE(downloader.DownloadFile(target, server.Url("/policy/ok.cab"), 3));
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(dir.W("Vaultline") + u"\\SolvezTmp\\ok.cab", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "signed-policy-bytes");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].userAgent, "HttpApp/1.0");
+
+  // A 404 ends each WinInet round after its first access type.
+  downloader.DownloadFile(dir.W("missing.cab"), server.Url("/policy/missing.cab"), 3);
+  int wininet = 0;
+  for (const auto& request : server.Requests()) {
+    if (request.path == "/policy/missing.cab" && request.userAgent == "HttpApp/1.0") ++wininet;
+  }
+  EXPECT_EQ(wininet, 3);
+}
+
+TEST(DownloadWin, FallsBackToTheMonikerAndRemembersIt) {
+  const auto registry = CreateSystemRegistry();
+  std::unique_ptr<IRegistryKey> settings;
+  const bool hadSettings =
+      registry->OpenKey(RegistryRoot::kCurrentUser, kProductSettingsKey, kKeyRead, &settings) == kErrorSuccess;
+  settings.reset();
+
+  testing::CTestHttpServer server;
+  server.SetAnswer("/policy/moniker.cab", {200, "from-the-moniker", "", "HttpApp/1.0"});
+  const auto transport = CreateSystemHttpTransport();
+  CFileDownloader downloader(*transport, *registry);
+  testing::TempDir dir;
+  ASSERT_TRUE(downloader.DownloadFile(dir.W("moniker.cab"), server.Url("/policy/moniker.cab"), 1));
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(dir.W("moniker.cab"), &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "from-the-moniker");
+
+  ASSERT_EQ(registry->OpenKey(RegistryRoot::kCurrentUser, kProductSettingsKey, kKeyRead | kKeyWrite, &settings),
+            kErrorSuccess);
+  std::uint32_t mark = 0;
+  EXPECT_EQ(ReadRegistryDword(*settings, u"DownloadFileByUrlmon", &mark), kErrorSuccess);
+  EXPECT_EQ(mark, 1u);
+  settings->DeleteValue(u"DownloadFileByUrlmon");
+  settings.reset();
+  if (!hadSettings) registry->DeleteKeyTree(RegistryRoot::kCurrentUser, kProductSettingsKey, kRegistryViewDefault);
+}
+
+}  // namespace
+}  // namespace solvix
