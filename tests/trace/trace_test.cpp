@@ -60,6 +60,10 @@ class TraceTest : public ::testing::Test {
     m_state.strDriveRoot = m_dir.W() + kSep;
     m_strLogFile = m_dir.W("solvix.log");
   }
+  void TearDown() override {
+    m_pLog.reset();
+    RemoveLockFilesFor(m_dir.W());
+  }
 
   CTraceLog* MakeLog() {
     m_pLog = std::make_unique<CTraceLog>(std::make_unique<CFakeTraceEnvironment>(&m_state));
@@ -615,6 +619,7 @@ TEST(TraceSharedLogTest, ThreadsOfOneProcessWriteWholeLines) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&log, t] { WriteTaggedLines(&log, u"thread" + FromAscii(std::to_string(t)), 150); });
   for (auto& th : threads) th.join();
+  RemoveLockFilesFor(dir.W());
   std::map<std::string, int> counts;
   ASSERT_TRUE(CountTaggedLines(logFile, &counts));
   EXPECT_EQ(counts, (std::map<std::string, int>{{"thread0", 150}, {"thread1", 150}, {"thread2", 150}, {"thread3", 150}}));
@@ -686,6 +691,7 @@ TEST(TraceSharedLogTest, TwoProcessesShareOneLogFileLineByLine) {
   ASSERT_TRUE(InitSharedLog(&log, logFile));
   WriteTaggedLines(&log, u"parent", kLines);
   ASSERT_EQ(child.Wait(), 0);
+  RemoveLockFilesFor(dir.W());
 
   std::map<std::string, int> counts;
   ASSERT_TRUE(CountTaggedLines(logFile, &counts));
