@@ -1,0 +1,277 @@
+// How fast a large report is read, beside plain line splits of the same file:
+//  - a plain split: the file read in 1 MB blocks and its LF code units counted;
+//  - the line reader the report reader uses (CLineReaderAuto), lines only;
+//  - CQrnRptInfo::OpenReport, every table built.
+// The report is synthetic, at least 50 MB of UTF-16 (the collector's
+// Unicode form), mostly file, registry and module rows. The speeds, their
+// ratios and the peak heap memory of OpenReport are printed at the end.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "report/qrn_rpt_info.h"
+#include "report/testing/report_writer.h"
+#include "streams/line_reader.h"
+
+// --- heap accounting: live and peak bytes of every allocation ----------------------
+
+namespace {
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* Track(void* p) {
+  if (!p) throw std::bad_alloc();
+  const std::size_t live = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  std::size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+void Untrack(void* p) {
+  if (p) g_live.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Track(std::malloc(size ? size : 1)); }
+void* operator new[](std::size_t size) { return Track(std::malloc(size ? size : 1)); }
+void operator delete(void* p) noexcept { Untrack(p); }
+void operator delete[](void* p) noexcept { Untrack(p); }
+void operator delete(void* p, std::size_t) noexcept { Untrack(p); }
+void operator delete[](void* p, std::size_t) noexcept { Untrack(p); }
+
+namespace {
+
+using namespace solvix;
+using namespace solvix::report_testing;
+
+std::filesystem::path BenchDir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / "sx-report-bench";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+WString W(const std::filesystem::path& p) { return FromUtf8(p.string()); }
+WString N(std::size_t n) { return FromAscii(std::to_string(n)); }
+
+// The synthetic report and its settings file, written once per run.
+struct BigReport {
+  std::filesystem::path path = BenchDir() / "big.qrp";
+  std::filesystem::path ini = BenchDir() / "Solvara.ini";
+  std::size_t size = 0;
+  std::size_t lines = 0;
+
+  BigReport() {
+    const ReportLabels labels = ReportLabels::English();
+    const ReportEncoding encoding = ReportEncoding::Utf16();
+    {
+      std::ofstream settings(ini, std::ios::binary | std::ios::trunc);
+      settings << encoding.Start() << encoding.Encode(LabelSettingsSection({&labels}));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    CReportWriter w(labels, encoding, [&](const std::string& bytes) {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      size += bytes.size();
+    });
+    auto line = [&](WStringView text) { w.Line(text); };
+    line(u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM");
+    line(u"Report Time\t2024-03-05 PM 2:30:15");
+    line(u"================");
+
+    w.BeginSection(IDS_INFO_ENVIRONMENT);
+    line(u"^:c:1 Name\t2 Value");
+    line(u"SystemRoot\tC:\\WINDOWS");
+    line(u"ProgramFiles\tC:\\Program Files");
+    w.EndSection();
+
+    // Files: 1,600 folders of 70 files.
+    w.BeginSection(IDS_INFO_FILE);
+    line(u"^:c:1 Name\t2 Version\t3 Size\t4 Attributes\t5 Company\t6 Product\t7 Signature");
+    for (std::size_t folder = 0; folder < 1600; ++folder) {
+      line(u"");
+      line(u"C:\\Program Files\\Vendor " + N(folder % 40) + u"\\Product " + N(folder) + u"\\bin");
+      line(u"----------------------------------------");
+      for (std::size_t file = 0; file < 70; ++file) {
+        line(u"component" + N(folder * 70 + file) + u".dll\t10.0.19041." + N(file) +
+             u" (WinBuild.160101.0800)\t" + N(1000 + file * 977) +
+             u",512\ta\tVendor Corporation\tVendor Product Suite\tSigned (Vendor Corporation)");
+      }
+    }
+    line(u"");
+    w.EndSection();
+
+    // Registry: 22,000 keys of 8 values.
+    w.BeginSection(IDS_INFO_REGISTRY);
+    line(u"^:c:1 Name\t2 Type\t3 Value");
+    for (std::size_t key = 0; key < 22000; ++key) {
+      line(u"");
+      line(u"HKLM\\SOFTWARE\\Vendor " + N(key % 50) + u"\\Product\\Settings\\Group" + N(key));
+      line(u"(LastWriteTime)\t2024-03-04 09:12:44");
+      line(u"(Security-Allow)\tAdministrators, SYSTEM, Users(R)");
+      for (std::size_t value = 0; value < 8; ++value) {
+        if (value % 3 == 0) {
+          line(u"Counter" + N(value) + u"\tREG_DWORD\t" + N(key * 8 + value));
+        } else {
+          line(u"Setting" + N(value) + u"\tREG_SZ\tC:\\Program Files\\Vendor\\data\\item" + N(key * 8 + value) +
+               u".bin");
+        }
+      }
+    }
+    line(u"");
+    w.EndSection();
+
+    // Processes and modules: a tree of 200 processes, 300 process rows and
+    // 45,000 module rows.
+    w.BeginSection(IDS_INFO_PROCESS_AND_MODULE);
+    for (std::size_t p = 0; p < 200; ++p) {
+      line(u"+ C:\\Program Files\\Vendor\\app" + N(p) + u".exe");
+      for (std::size_t m = 0; m < 40; ++m) line(u"    C:\\WINDOWS\\System32\\module" + N(m * 7 + p) + u".dll");
+    }
+    line(u"");
+    w.Underlined(labels[IDS_INFO_PROCESS]);
+    line(u"^:c:1 Name\t2 PID\t3 Command Line\t4 Version\t5 Company\t6 Product");
+    for (std::size_t p = 0; p < 300; ++p) {
+      line(u"C:\\Program Files\\Vendor\\app" + N(p) + u".exe\t" + N(1000 + p) + u"\t\"C:\\Program Files\\Vendor\\app" +
+           N(p) + u".exe\" /background\t1.0." + N(p) + u"\tVendor Corporation\tVendor Product Suite");
+    }
+    line(u"");
+    w.Underlined(labels[IDS_INFO_MODULE]);
+    line(u"^:c:1 Name\t2 Path\t3 Version\t4 Company\t5 Product");
+    for (std::size_t m = 0; m < 45000; ++m) {
+      line(u"module" + N(m) + u".dll\tC:\\WINDOWS\\System32\\module" + N(m) +
+           u".dll\t10.0.19041.3996\tMicrosoft Corporation\tMicrosoft® Windows® Operating System");
+    }
+    w.EndSection();
+
+    w.BeginSection(IDS_INFO_SERVICE);
+    line(u"^:c:1 Name\t2 Status\t3 PID\t4 Path\t5 Signature");
+    for (std::size_t s = 0; s < 600; ++s) {
+      line(u"service" + N(s) + u"\tStarted\t" + N(2000 + s) + u"\t\\SystemRoot\\system32\\drivers\\drv" + N(s) +
+           u".sys\tSigned (Vendor Corporation)");
+    }
+    w.EndSection();
+    w.Flush();
+    out.close();
+    // Every line ends in CR LF: count the line feeds.
+    std::string bytes;
+    ReadWholeFile(W(path), &bytes);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) lines += bytes[i] == '\n' && bytes[i + 1] == 0;
+  }
+};
+
+const BigReport& TheReport() {
+  static const BigReport report;
+  return report;
+}
+
+// What each benchmark measured, for the summary.
+struct Measure {
+  double seconds = 0;
+  double bytes = 0;
+  double MBps() const { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
+};
+Measure g_split, g_reader, g_open;
+std::size_t g_peakHeap = 0;
+
+template <typename F>
+void Timed(benchmark::State& state, Measure* measure, F&& body) {
+  const BigReport& report = TheReport();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body(report);
+    measure->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure->bytes += static_cast<double>(report.size);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * report.size));
+}
+
+void BM_PlainLineSplit(benchmark::State& state) {
+  std::vector<char16_t> block(1 << 19);  // 1 MB
+  Timed(state, &g_split, [&](const BigReport& report) {
+    CFile file;
+    file.Open(W(report.path), FileAccess::kRead);
+    std::size_t lines = 0;
+    std::uint32_t read = 0;
+    while (file.Read(block.data(), static_cast<std::uint32_t>(block.size() * 2), &read) == kErrorSuccess && read > 0) {
+      const char16_t* begin = block.data();
+      const char16_t* end = begin + read / 2;
+      for (const char16_t* p = begin; (p = std::char_traits<char16_t>::find(p, end - p, u'\n')) != nullptr; ++p) {
+        ++lines;
+      }
+    }
+    if (lines != report.lines) state.SkipWithError("wrong line count");
+    benchmark::DoNotOptimize(lines);
+  });
+}
+BENCHMARK(BM_PlainLineSplit)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_LineReaderAuto(benchmark::State& state) {
+  Timed(state, &g_reader, [&](const BigReport& report) {
+    CLineReaderAuto reader;
+    reader.Open(W(report.path));
+    WString line;
+    std::size_t lines = 0;
+    while (reader.ReadLine(line, 0)) ++lines;
+    if (lines != report.lines) state.SkipWithError("wrong line count");
+    benchmark::DoNotOptimize(lines);
+  });
+}
+BENCHMARK(BM_LineReaderAuto)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_OpenReport(benchmark::State& state) {
+  Timed(state, &g_open, [&](const BigReport& report) {
+    const std::size_t before = g_live.load();
+    g_peak.store(before);
+    {
+      CQrnRptInfo info({W(report.ini), W(BenchDir() / "work")});
+      if (info.OpenReport(W(report.path)) != kErrorSuccess) state.SkipWithError("open failed");
+      if (!info.ExistsFile(u"c:\\program files\\vendor 0\\product 0\\bin\\component0.dll") ||
+          !info.ExistsModuleInProcess(u"*", u"module44999.dll")) {
+        state.SkipWithError("tables incomplete");
+      }
+      benchmark::DoNotOptimize(info.GetFreeSystemPtes());
+    }
+    g_peakHeap = std::max(g_peakHeap, g_peak.load() - before);
+  });
+}
+BENCHMARK(BM_OpenReport)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const BigReport& report = TheReport();
+  std::printf("report: %.1f MB, %zu lines\n", report.size / 1e6, report.lines);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("\n%-32s %10s\n", "", "MB/s");
+  std::printf("%-32s %10.1f\n", "plain line split (LF count)", g_split.MBps());
+  std::printf("%-32s %10.1f\n", "line reader (CLineReaderAuto)", g_reader.MBps());
+  std::printf("%-32s %10.1f\n", "OpenReport", g_open.MBps());
+  if (g_split.MBps() > 0) std::printf("OpenReport / plain split:  %.2f (aim: at least 0.25)\n", g_open.MBps() / g_split.MBps());
+  if (g_reader.MBps() > 0) std::printf("OpenReport / line reader:  %.2f\n", g_open.MBps() / g_reader.MBps());
+  if (g_peakHeap > 0) {
+    std::printf("OpenReport peak heap: %.1f MB = %.2f x the file (aim: below 3)\n", g_peakHeap / 1e6,
+                static_cast<double>(g_peakHeap) / static_cast<double>(report.size));
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("process peak resident set: %.1f MB\n", usage.ru_maxrss / 1e3);
+  return 0;
+}

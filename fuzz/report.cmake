@@ -1,0 +1,2 @@
+# The report reader over a report file and the event files beside it.
+sx_add_fuzzer(report_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_fuzz.cpp LIBS sx_report sx_report_testing)
