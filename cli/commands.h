@@ -15,5 +15,7 @@ inline constexpr int kExitFailure = 3;  // the work itself failed (file missing,
 // Every Register* function adds its subcommands to `app`; a subcommand's
 // callback stores its exit status in `exitCode`.
 void RegisterRulesCommands(CLI::App& app, int& exitCode);
+// find, verify, scan: the engine's runs (cli/engine_commands.cpp).
+void RegisterEngineCommands(CLI::App& app, int& exitCode);
 
 }  // namespace solvix::cli

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   solvix::PrepareConsoleOutput();
   int exitCode = solvix::cli::kExitOk;
   solvix::cli::RegisterRulesCommands(app, exitCode);
+  solvix::cli::RegisterEngineCommands(app, exitCode);
   try {
     std::vector<std::string> args = solvix::Utf8Arguments(argc, argv);
     // CLI11 takes the arguments in reverse order, without the program name.

@@ -94,7 +94,9 @@ inline void ExpectVariables(const CVariableMgr& variables, std::initializer_list
     WString value;
     const bool set = variables.GetVariable(e.name, &value);
     EXPECT_EQ(set, e.value != nullptr) << ToUtf8(e.name);
-    if (set && e.value) EXPECT_EQ(value, e.value) << ToUtf8(e.name);
+    if (set && e.value) {
+      EXPECT_EQ(value, e.value) << ToUtf8(e.name);
+    }
   }
 }
 

@@ -109,7 +109,9 @@ TEST(KeywordBase, KeepsTheEntryProtocol) {
       fresh.m_nOr = c.orFlag;
       const bool skipped = SkipDirectCheck(&fresh, c.params, c.mode, &gate);
       EXPECT_EQ(skipped, !c.ran) << c.what;
-      if (skipped) EXPECT_EQ(gate, c.code) << c.what;
+      if (skipped) {
+        EXPECT_EQ(gate, c.code) << c.what;
+      }
     }
   }
 }
@@ -168,7 +170,9 @@ TEST(KeywordBase, ComparisonOperators) {
   for (const auto& c : numeric) {
     bool outcome = false;
     EXPECT_EQ(CompareNumbers(c.op, c.actual, c.expected, &outcome), c.code) << ToUtf8(c.op);
-    if (c.code == 0) EXPECT_EQ(outcome, c.outcome) << ToUtf8(c.op);
+    if (c.code == 0) {
+      EXPECT_EQ(outcome, c.outcome) << ToUtf8(c.op);
+    }
     EXPECT_EQ(IsNumericOperator(c.op), c.code == 0) << ToUtf8(c.op);
   }
   const struct {
@@ -188,7 +192,9 @@ TEST(KeywordBase, ComparisonOperators) {
   for (const auto& c : strings) {
     bool outcome = false;
     EXPECT_EQ(CompareStrings(c.op, c.actual, c.expected, &outcome), c.code) << ToUtf8(c.op);
-    if (c.code == 0) EXPECT_EQ(outcome, c.outcome) << ToUtf8(c.op) << " " << ToUtf8(c.expected);
+    if (c.code == 0) {
+      EXPECT_EQ(outcome, c.outcome) << ToUtf8(c.op) << " " << ToUtf8(c.expected);
+    }
     EXPECT_EQ(IsStringOperator(c.op), c.code == 0) << ToUtf8(c.op);
   }
 }

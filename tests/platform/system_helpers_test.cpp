@@ -92,7 +92,9 @@ TEST(FindFile, ListsMatchingEntriesWithoutRegardToCase) {
   std::set<WString> names;
   do {
     names.insert(entry.m_strName);
-    if (entry.m_strName == u"B.DB") EXPECT_EQ(entry.m_nSize, 2u);
+    if (entry.m_strName == u"B.DB") {
+      EXPECT_EQ(entry.m_nSize, 2u);
+    }
     EXPECT_EQ(entry.IsDirectory(), entry.m_strName == u"sub.db");
   } while (finder.Next(&entry));
   EXPECT_EQ(names, (std::set<WString>{u"a.db", u"B.DB", u"sub.db"}));

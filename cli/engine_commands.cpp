@@ -1,0 +1,179 @@
+// solvix-cli find | verify | scan: the runs of the main window without a
+// window. The rows are the ones the main window would list; status texts go
+// to stderr as progress; Ctrl+C cancels the job through its cancel flag.
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "checks/check_families.h"
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "engine/engine_services.h"
+#include "engine/result_list.h"
+#include "lang/language.h"
+#include "platform/console.h"
+#include "platform/folder.h"
+#include "platform/interrupt.h"
+#include "platform/user_language.h"
+
+namespace solvix::cli {
+
+namespace {
+
+struct RunOptions {
+  std::string strData;
+  std::string strLang;
+  bool bJson = false;
+};
+
+struct RunOutcome {
+  bool bCompleted = false;
+  std::vector<ResultRow> arrRows;
+  bool bProductMissing = false;
+};
+
+bool IsPlaceholder(const ResultRow& row) {
+  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
+}
+
+// The language whose descriptions are listed: --lang, else the language
+// component's own choice.
+WString ChooseLanguage(const std::string& option) {
+  auto probe = CreateSystemLanguageProbe();
+  CLanguage language(probe.get());
+  std::optional<WStringView> code;
+  const WString wanted = FromUtf8(option);
+  if (!option.empty()) code = wanted;
+  language.InitLanguage(code, std::nullopt, kLangStartupFlags);
+  return language.GetLanguageCode();
+}
+
+// Runs one job to its end on the data folder; nullopt (after a message) when
+// the folder cannot be used.
+std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const WString& input) {
+  const WString dataFolder = ResolveDataFolder(options.strData);
+  FileStatus status;
+  if (GetFileStatus(dataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
+    PrintError("no data folder " + ToUtf8(dataFolder) + " (give --data DIR)");
+    return std::nullopt;
+  }
+  RuleFileKey key;
+  std::string message;
+  if (!ResolveRuleFileKey("", dataFolder, &key, &message)) {
+    PrintError(message);
+    return std::nullopt;
+  }
+
+  CEngineServices services(dataFolder, key, nullptr);
+  RegisterCheckFamilies(services.Keywords());
+  CResultList list(ChooseLanguage(options.strLang));
+  list.SetStatusObserver([](const WString& text) { WriteStderr(ToUtf8(text) + "\n"); });
+
+  std::unique_ptr<CZ5ScanJob> job = services.CreateJob(&list, kind, input);
+  list.AttachCancelFlag(&job->CancelFlag());
+  WatchInterrupt();
+  if (!job->Start()) {
+    PrintError("the scan job cannot be started");
+    return RunOutcome{};
+  }
+  while (!job->DoneEvent().WaitFor(std::chrono::milliseconds(100))) {
+    if (InterruptRequested() && !job->IsCancelled()) {
+      job->SetCancel();
+      job->RunEvent().Set();
+    }
+  }
+  job->Join();
+
+  RunOutcome outcome;
+  outcome.bCompleted = !job->IsCancelled();
+  outcome.arrRows = list.Rows();
+  outcome.bProductMissing = list.IsProductMissing();
+  return outcome;
+}
+
+void PrintRows(const RunOutcome& outcome, bool json) {
+  if (json) {
+    using Json = nlohmann::ordered_json;
+    Json rows = Json::array();
+    for (const ResultRow& row : outcome.arrRows) {
+      rows.push_back({{"id", ToUtf8(row.m_strId)},
+                      {"description", ToUtf8(row.m_strDescription)},
+                      {"detail", row.m_strDetail ? Json(ToUtf8(*row.m_strDetail)) : Json()}});
+    }
+    const Json result{{"rows", rows}, {"productMissing", outcome.bProductMissing}};
+    WriteStdout(result.dump() + "\n");
+    return;
+  }
+  std::size_t width = 2;
+  for (const ResultRow& row : outcome.arrRows) width = std::max(width, row.m_strId.size());
+  auto line = [width](const WString& id, const WString& description) {
+    return ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
+  };
+  std::string table = line(u"Id", u"Description");
+  for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
+  if (outcome.bProductMissing) table += "(the guarded product was not found)\n";
+  WriteStdout(table);
+}
+
+// Exit status of a finished run: 1 when it listed any row that counts.
+int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) {
+  if (!outcome) return kExitUsage;
+  if (!outcome->bCompleted) {
+    PrintError("cancelled");
+    return kExitFailure;
+  }
+  PrintRows(*outcome, json);
+  if (!rowsCount) return kExitOk;
+  for (const ResultRow& row : outcome->arrRows) {
+    if (!IsPlaceholder(row)) return kExitFound;
+  }
+  return kExitOk;
+}
+
+void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
+  command->add_option("--data", options.strData, "the folder with product.db, Troubles\\ and Solvara.ini");
+  if (withLang) command->add_option("--lang", options.strLang, "the language whose descriptions are listed");
+  command->add_flag("--json", options.bJson, "one JSON object instead of a table");
+}
+
+}  // namespace
+
+void RegisterEngineCommands(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<RunOptions>();
+  auto text = std::make_shared<std::string>();
+  auto report = std::make_shared<std::string>();
+
+  CLI::App* find = app.add_subcommand("find", "list the troubles whose identifier or description contains TEXT");
+  find->add_option("TEXT", *text, "the text to look for (empty lists every trouble)")->required();
+  AddDataOptions(find, *options, true);
+  find->callback([options, text, &exitCode] {
+    exitCode = Finish(RunJob(*options, RunKind::kFind, FromUtf8(*text)), options->bJson, false);
+  });
+
+  CLI::App* verify = app.add_subcommand("verify", "list the badly formed lines of the rule files");
+  AddDataOptions(verify, *options, false);
+  verify->callback([options, &exitCode] {
+    exitCode = Finish(RunJob(*options, RunKind::kVerify, WString()), options->bJson, true);
+  });
+
+  CLI::App* scan = app.add_subcommand("scan", "scan this computer (Windows) or a system report for troubles");
+  scan->add_option("--report", *report, "a system report (.qrp) to scan instead of this computer");
+  AddDataOptions(scan, *options, true);
+  scan->callback([options, report, &exitCode] {
+    if (!report->empty()) {
+      PrintError("report scans are not available yet");
+      exitCode = kExitUsage;
+      return;
+    }
+#ifndef _WIN32
+    PrintError("a live scan needs Windows; on this system use --report FILE");
+    exitCode = kExitUsage;
+#else
+    exitCode = Finish(RunJob(*options, RunKind::kLive, WString()), options->bJson, true);
+#endif
+  });
+}
+
+}  // namespace solvix::cli

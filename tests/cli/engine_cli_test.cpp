@@ -1,0 +1,145 @@
+// solvix-cli find / verify / scan, run as a user runs them, over a data folder
+// whose rule files were written with `solvix-cli rules encrypt`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempDir;
+
+class EngineCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(m_dir.path() / "Troubles");
+    m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E\r\n");
+  }
+
+  std::string Data() const { return ToUtf8(m_dir.W()); }
+
+  // Enciphers plain rule text into the data folder with the rules tool.
+  void WriteRules(const std::string& name, const std::string& text) {
+    const WString plain = m_dir.Write("plain.txt", text);
+    const std::string out = ToUtf8(m_dir.W(name));
+    const ProgramResult r = RunProgram("solvix-cli", {"rules", "encrypt", ToUtf8(plain), out, "--data", Data()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::filesystem::remove(m_dir.path() / "plain.txt");
+  }
+
+  static nlohmann::json Json(const ProgramResult& r) {
+    EXPECT_TRUE(nlohmann::json::accept(r.out)) << r.out;
+    return nlohmann::json::parse(r.out, nullptr, false);
+  }
+
+  TempDir m_dir;
+};
+
+TEST_F(EngineCli, VerifyReportsExactlyTheBadLines) {
+  WriteRules("product.db", "product=vaultline\ninstallpath=\"HKLM\\SOFTWARE\\Quorin\\Vaultline\\InstallPath\"\n");
+  WriteRules("Troubles/engine.db",
+             "; engine troubles\n"
+             "id=VL-1001\n"
+             "product=vaultline\n"
+             "description_ko_kr=엔진이 멈췄습니다\n"
+             "description_en_us=The engine stopped\n"
+             "this line has no equals sign\n"
+             "   ; an indented comment\n"
+             "exist_file_and=\"%installpath%\\VlxSvc.exe\"\n"
+             "id=\n");
+  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data(), "--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const nlohmann::json expected = nlohmann::json::parse(R"js({"rows":[
+      {"id":"VL-1001","description":"bad format(engine.db)(6)","detail":null},
+      {"id":"","description":"bad format(engine.db)(9)","detail":null}],"productMissing":false})js");
+  EXPECT_EQ(Json(r), expected);
+  // Status texts are progress on stderr.
+  EXPECT_NE(r.err.find("Scaning trouble(VL-1001)..."), std::string::npos);
+}
+
+TEST_F(EngineCli, VerifyOfCleanRulesListsNothing) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
+  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Id  Description\n");
+}
+
+TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
+  WriteRules("Troubles/update.db",
+             "id=VL-2001\n"
+             "product=vaultline\n"
+             "description_en_us=The Vaultline update server cannot be reached\n"
+             "description_ko_kr=Vaultline 업데이트 서버에 연결할 수 없습니다\n"
+             "id=CM-3001\n"
+             "product=common\n"
+             "description_en_us=The temporary folder is not valid\n");
+  ProgramResult r = RunProgram("solvix-cli", {"find", "VAULTLINE", "--data", Data(), "--json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string english = "The Vaultline update server cannot be reached";
+  nlohmann::json rows = Json(r)["rows"];
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  for (const auto& row : rows) {
+    EXPECT_EQ(row["id"], "VL-2001");
+    EXPECT_EQ(row["description"], english);
+    EXPECT_TRUE(row["detail"].is_null());
+  }
+
+  // In Korean: the first row was listed before its Korean line was read.
+  r = RunProgram("solvix-cli", {"find", "vaultline", "--data", Data(), "--lang", "KO_KR"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Id       Description\n"
+            "VL-2001  \n"
+            "VL-2001  Vaultline 업데이트 서버에 연결할 수 없습니다\n");
+
+  r = RunProgram("solvix-cli", {"find", "cm-3001", "--data", Data(), "--json"});
+  rows = Json(r)["rows"];
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["id"], "CM-3001");
+
+  r = RunProgram("solvix-cli", {"find", "nothing like it", "--data", Data(), "--json"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(Json(r)["rows"].empty());
+}
+
+TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {
+  const std::string missing = ToUtf8(m_dir.W("missing"));
+  ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", missing});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("no data folder"), std::string::npos) << r.err;
+
+  m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=not a key\r\n");
+  r = RunProgram("solvix-cli", {"find", "x", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("FileKey"), std::string::npos) << r.err;
+
+  std::filesystem::remove(m_dir.path() / "Solvara.ini");
+  r = RunProgram("solvix-cli", {"verify", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 2);
+
+  r = RunProgram("solvix-cli", {"scan", "--report", "pc.qrp", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("report scans are not available yet"), std::string::npos) << r.err;
+
+  r = RunProgram("solvix-cli", {"find"});
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+#ifndef _WIN32
+TEST_F(EngineCli, LiveScanNeedsWindows) {
+  const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("a live scan needs Windows"), std::string::npos) << r.err;
+}
+#endif
+
+}  // namespace
+}  // namespace solvix
