@@ -255,12 +255,12 @@ WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int
   return text;
 }
 
-const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, WStringView line,
-                                      ColumnKind kind) {
-  auto [row, added] = owner.TryAdd(head, tail, CReportRow());
+const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail,
+                                      const CReportRow& row) {
+  auto [stored, added] = owner.TryAdd(head, tail, CReportRow());
   if (!added) return nullptr;
-  *row = CReportRow(owner.StoreText(line), m_columns[kind].size());
-  return row;
+  *stored = row.Rebased(owner.StoreText(row.Line()));
+  return stored;
 }
 
 bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row,

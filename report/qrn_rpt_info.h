@@ -223,10 +223,9 @@ class CQrnRptInfo {
   // The text under `column`, empty when missing.
   WStringView Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const;
   void RunSectionReader(std::int32_t id, ILineReader& reader);
-  // Stores the line as a row of `owner` under head + tail unless the key is
-  // present; nullptr when it was.
-  const CReportRow* AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, WStringView line,
-                           ColumnKind kind);
+  // Stores a copy of `row` (split over the line being read) in `owner` under
+  // head + tail unless the key is present; nullptr when it was.
+  const CReportRow* AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, const CReportRow& row);
 
   // Reads a section of plain rows: the framing line, then every line up to
   // the closing "=" line; empty and "-" lines are skipped, "^:c:" lines set

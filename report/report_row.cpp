@@ -7,11 +7,10 @@ namespace solvix {
 CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
   const std::size_t limit = std::max<std::size_t>(maxFields, 1);
   std::size_t fields = 1;
-  for (std::size_t pos = line.find(u'\t'); pos != WStringView::npos && fields < limit;
-       pos = line.find(u'\t', pos + 1)) {
-    ++fields;
+  for (const char16_t c : line) {
+    if (c == u'\t' && ++fields == limit) break;
   }
-  m_nFields = static_cast<std::uint32_t>(fields);
+  m_nFields = static_cast<std::uint32_t>(std::min(fields, limit));
 }
 
 WStringView CReportRow::Field(std::size_t index) const {

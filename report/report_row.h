@@ -24,6 +24,12 @@ class CReportRow {
   // The field at `index`, or an empty view past the last field.
   WStringView Field(std::size_t index) const;
   WStringView Line() const { return m_strLine; }
+  // The same fields over a copy of the line (kept elsewhere).
+  CReportRow Rebased(WStringView copy) const {
+    CReportRow row = *this;
+    row.m_strLine = copy;
+    return row;
+  }
 
  private:
   WStringView m_strLine;

@@ -116,9 +116,10 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
     }
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
-    name.assign(Column(CReportRow(line, m_columns[kColFile].size()), kColFile, IDS_COL_NAME));
+    const CReportRow probe(line, m_columns[kColFile].size());
+    name.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(name);
-    if (const CReportRow* row = AddRow(m_mapFilesByPath, folderHead, name, line, kColFile)) {
+    if (const CReportRow* row = AddRow(m_mapFilesByPath, folderHead, name, probe)) {
       m_mapFilesByName.TryAdd(name, row);
     }
   }
@@ -134,9 +135,10 @@ void CQrnRptInfo::ReadStealthFileBlock(ILineReader& reader) {
   while (ReadLine(reader, line)) {
     if (line.empty()) return;
     if (IsSectionEnd(line) || IsRuleLine(line) || IsControlLine(line)) continue;
-    path.assign(Column(CReportRow(line, m_columns[kColFile].size()), kColFile, IDS_COL_NAME));
+    const CReportRow probe(line, m_columns[kColFile].size());
+    path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
-    if (const CReportRow* row = AddRow(m_mapFilesByPath, {}, path, line, kColFile)) {
+    if (const CReportRow* row = AddRow(m_mapFilesByPath, {}, path, probe)) {
       m_mapFilesByName.TryAdd(FileNameOf(path), row);
     }
   }
@@ -345,9 +347,10 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         HandleControlLine(line, kColProcess);
       } else {
         // The name column of a process row holds its image path.
-        path.assign(Column(CReportRow(line, m_columns[kColProcess].size()), kColProcess, IDS_COL_NAME));
+        const CReportRow probe(line, m_columns[kColProcess].size());
+        path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
-        if (const CReportRow* row = AddRow(m_mapProcessesByPath, {}, path, line, kColProcess)) {
+        if (const CReportRow* row = AddRow(m_mapProcessesByPath, {}, path, probe)) {
           m_mapProcessesByName.TryAdd(FileNameOf(path), row);
         }
       }
@@ -360,7 +363,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         MakeLower(path);
         name.assign(Column(probe, kColModule, IDS_COL_NAME));
         MakeLower(name);
-        if (const CReportRow* row = AddRow(m_mapModulesByPath, {}, path, line, kColModule)) {
+        if (const CReportRow* row = AddRow(m_mapModulesByPath, {}, path, probe)) {
           m_mapModulesByName.TryAdd(name, row);
         }
       }
@@ -445,9 +448,10 @@ ErrorCode CQrnRptInfo::ReadLspSection(ILineReader& reader, WStringView lspTitle)
       title = line;
       titleNext = false;
     } else if (inLsp) {
-      name.assign(Column(CReportRow(line, m_columns[kColLsp].size()), kColLsp, IDS_COL_NAME));
+      const CReportRow probe(line, m_columns[kColLsp].size());
+      name.assign(Column(probe, kColLsp, IDS_COL_NAME));
       MakeLower(name);
-      AddRow(m_mapLsp, {}, name, line, kColLsp);
+      AddRow(m_mapLsp, {}, name, probe);
     }
   }
   return kErrorSuccess;
@@ -472,7 +476,7 @@ ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
     name.assign(Column(probe, kColService, IDS_COL_NAME));
     if (name.empty()) continue;
     MakeLower(name);
-    const CReportRow* row = AddRow(m_mapServicesByName, {}, name, line, kColService);
+    const CReportRow* row = AddRow(m_mapServicesByName, {}, name, probe);
     if (!row) continue;
 
     path.assign(Column(*row, kColService, IDS_COL_PATH));
@@ -506,9 +510,10 @@ ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
 
 ErrorCode CQrnRptInfo::ReadUninstallSection(ILineReader& reader) {
   ReadRows(reader, kColUninstall, [this](WStringView line) {
-    m_strKey.assign(Column(CReportRow(line, m_columns[kColUninstall].size()), kColUninstall, IDS_COL_NAME));
+    const CReportRow probe(line, m_columns[kColUninstall].size());
+    m_strKey.assign(Column(probe, kColUninstall, IDS_COL_NAME));
     MakeLower(m_strKey);
-    AddRow(m_mapInstalled, {}, m_strKey, line, kColUninstall);
+    AddRow(m_mapInstalled, {}, m_strKey, probe);
   });
   return kErrorSuccess;
 }

@@ -64,21 +64,60 @@ class CTextArena {
 // key text. Rows of one folder or registry key share the folder or key path as
 // their head, stored once: a report cannot make the tables grow faster than
 // the file by repeating a long folder line above many short rows.
+// Hash of a text fed in pieces: the same value whether a key comes whole or
+// as head and tail. Four code units are mixed at a time.
+class CTextHasher {
+ public:
+  void Add(WStringView text) {
+    std::size_t i = 0;
+    // Top up a partial word first, then take whole words.
+    while (m_nPending != 0 && i < text.size()) Push(text[i++]);
+    for (; i + 4 <= text.size(); i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof(word));
+      Mix(word);
+    }
+    while (i < text.size()) Push(text[i++]);
+  }
+  std::uint32_t Finish() const {
+    std::uint64_t h = m_nState ^ m_nWord ^ (static_cast<std::uint64_t>(m_nPending) << 62);
+    h *= kMultiplier;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+ private:
+  static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  void Mix(std::uint64_t word) {
+    m_nState = (m_nState ^ word) * kMultiplier;
+    m_nState ^= m_nState >> 32;
+  }
+  void Push(char16_t unit) {
+    m_nWord |= static_cast<std::uint64_t>(unit) << (16 * m_nPending);
+    if (++m_nPending == 4) {
+      Mix(m_nWord);
+      m_nWord = 0;
+      m_nPending = 0;
+    }
+  }
+  std::uint64_t m_nState = 0x243F6A8885A308D3ull;
+  std::uint64_t m_nWord = 0;
+  std::uint32_t m_nPending = 0;
+};
+
 // The head of keys in two parts, with the hash state of its text, so that
 // adding a key costs time in proportion to its tail only. The map does not
 // copy a head: its text must stay valid until the map is cleared (keep it in
 // an arena cleared with the map).
 struct TextKeyHead {
   WStringView text;
-  std::uint64_t state = kFnvOffset;
+  CTextHasher hasher;
 
-  static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-  static constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-  static std::uint64_t Continue(std::uint64_t state, WStringView text) {
-    for (char16_t c : text) state = (state ^ c) * kFnvPrime;
-    return state;
+  static TextKeyHead Of(WStringView storedText) {
+    TextKeyHead head{storedText, {}};
+    head.hasher.Add(storedText);
+    return head;
   }
-  static TextKeyHead Of(WStringView storedText) { return {storedText, Continue(kFnvOffset, storedText)}; }
 };
 
 template <typename V>
@@ -167,11 +206,10 @@ class CTextMap {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // FNV-1a over the code units, so that a key in two parts hashes like the
-  // same text in one.
   static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) {
-    const std::uint64_t h = TextKeyHead::Continue(head.state, tail);
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    CTextHasher hasher = head.hasher;
+    hasher.Add(tail);
+    return hasher.Finish();
   }
 
   static bool Matches(const Entry& e, WStringView head, WStringView tail) {
