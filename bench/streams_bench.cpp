@@ -171,10 +171,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> bytesPerSecond;
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the mean stands for the benchmark.
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-        bytesPerSecond[run.benchmark_name()] = it->second;
+      if (it == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+        bytesPerSecond[run.run_name.function_name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -69,7 +69,6 @@ CipherStatus CipherInitialise(std::uint32_t algorithm, const CipherBlob* key, co
 CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
                           std::vector<std::uint8_t>* out) {
   if (!context || !out || (!input && length) || context->m_bFinished) return kCipherUpdateFailed;
-  out->clear();
   const std::size_t total = std::size_t{context->m_nHeld} + length;
   // Deciphering keeps the last one to two hold-back units back, so the block
   // with the padding is left for the final step; enciphering only an
@@ -82,11 +81,16 @@ CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std
     process = total / kBlock * kBlock;
   }
   if (process == 0) {
+    out->clear();
     if (length) std::memcpy(context->m_held.data() + context->m_nHeld, input, length);
     context->m_nHeld = static_cast<std::uint32_t>(total);
     return kCipherOk;
   }
-  if (!Resize(out, process)) return kCipherNoBuffer;
+  // Every output byte is written below, so a reused buffer is not cleared first.
+  if (!Resize(out, process)) {
+    out->clear();
+    return kCipherNoBuffer;
+  }
   // The output is the head of held bytes + input, deciphered in place; the
   // rest of the two becomes the new held-back part.
   const std::size_t fromHeld = std::min<std::size_t>(context->m_nHeld, process);

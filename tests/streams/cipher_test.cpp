@@ -167,7 +167,9 @@ TEST(CipherModule, FinalChecksThePadding) {
     Bytes out;
     EXPECT_EQ(m.Run(RawEncipher(plain), 1000, &out), c.expected) << c.what;
     EXPECT_EQ(out.size(), c.kept) << c.what;
-    if (c.expected == kCipherOk) EXPECT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << c.what;
+    if (c.expected == kCipherOk) {
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << c.what;
+    }
   }
 }
 

@@ -79,11 +79,15 @@ TEST(UpdateAgentCipher, DecipherArguments) {
     std::fill(std::begin(out), std::end(out), 0xEE);
     EXPECT_EQ(Decipher(c.output, c.outputSize, c.input, c.inputLength, kUpdateAgentLogKey), c.result) << c.what;
     const std::size_t written = c.result == 0 ? static_cast<std::size_t>(std::min(c.outputSize, c.inputLength)) : 0;
-    for (std::size_t i = written; i < written + c.zeroed; ++i) EXPECT_EQ(out[i], 0) << c.what << " at " << i;
+    for (std::size_t i = written; i < written + c.zeroed; ++i) {
+      EXPECT_EQ(out[i], 0) << c.what << " at " << i;
+    }
     // Nothing is written past the output size.
-    if (c.output && c.outputSize < 8)
-      for (std::size_t i = static_cast<std::size_t>(std::max(c.outputSize, 0)); i < 8; ++i)
+    if (c.output && c.outputSize < 8) {
+      for (std::size_t i = static_cast<std::size_t>(std::max(c.outputSize, 0)); i < 8; ++i) {
         EXPECT_EQ(out[i], 0xEE) << c.what << " at " << i;
+      }
+    }
   }
 }
 

@@ -36,6 +36,25 @@ TEST(FileInputStream, HandsOutEveryByteAcrossBlocks) {
   }
 }
 
+TEST(FileInputStream, ReadAndReadUnitsTakeTurns) {
+  // Units in batches are the same units, in the same order, as one by one;
+  // the two ways share one position. Batches cross the 4096-byte blocks.
+  TempDir dir;
+  const std::string bytes = AllByteValues(10000);
+  CFileInputStream stream;
+  ASSERT_TRUE(stream.Open(dir.Write("bytes.bin", bytes)));
+  std::vector<std::int32_t> got;
+  std::vector<char16_t> batch(5000);
+  for (std::size_t round = 0; got.size() < bytes.size(); ++round) {
+    got.push_back(stream.Read());
+    const std::size_t n = stream.ReadUnits(batch.data(), round % 2 ? 4999 : 7);
+    got.insert(got.end(), batch.begin(), batch.begin() + static_cast<long>(n));
+  }
+  EXPECT_EQ(got, UnitsOf(bytes));
+  EXPECT_EQ(stream.ReadUnits(batch.data(), batch.size()), 0u);
+  EXPECT_EQ(stream.Read(), -1);
+}
+
 TEST(FileInputStream, OpenAndCloseFailures) {
   TempDir dir;
   CFileInputStream stream;

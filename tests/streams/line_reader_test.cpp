@@ -177,7 +177,9 @@ TEST(LineReaderA, LeadBytesAtEveryOffset) {
       const WStringArray lines = ReadAllLines(reader, 949);
       ASSERT_EQ(lines.size(), 2u) << before << " " << int(trail[0]);
       EXPECT_EQ(lines[0].substr(0, before), FromAscii(head));
-      if (trail[0] == '\xA1') EXPECT_EQ(lines[0], FromAscii(head) + u"\uAC00yy");
+      if (trail[0] == '\xA1') {
+        EXPECT_EQ(lines[0], FromAscii(head) + u"\uAC00yy");
+      }
       EXPECT_EQ(lines[0].substr(lines[0].size() - 2), u"yy");
       EXPECT_EQ(lines[1], u"z");
     }
