@@ -1,0 +1,74 @@
+// What the registry, file and process checks share beyond the keyword base:
+// a direct handler that keeps the entry protocol and leaves the test to its
+// class, and the number readers of the rule values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "checks/system/keyword_base.h"
+#include "checks/system/system_checks.h"
+
+namespace solvix {
+
+// A direct handler. The entry runs the gates, calls Test, and writes the
+// outcome back when Test decided one; a code other than 0 is returned with
+// nothing written. The report form of these checks arrives with the report
+// reader; until then CheckReport answers 50.
+class CDirectCheck : public IKeywordHandler {
+ public:
+  explicit CDirectCheck(SystemPlatformPtr platform) : m_pPlatform(std::move(platform)) {}
+  ErrorCode CheckSystem(CTroubleContext* context, const WString& params, std::int32_t mode) final;
+  ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) override;
+
+ protected:
+  // *outcome left empty: the check ran but decides nothing (0, nothing written).
+  virtual ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) = 0;
+  const CSystemCheckPlatform& Platform() const { return *m_pPlatform; }
+
+ private:
+  SystemPlatformPtr m_pPlatform;
+};
+
+// A template handler of the live-only kind with the platform at hand.
+class CLiveTemplateCheck : public CKeyword_Base {
+ public:
+  explicit CLiveTemplateCheck(SystemPlatformPtr platform) : m_pPlatform(std::move(platform)) {}
+
+ protected:
+  bool IsParamRequired() const override { return true; }
+  bool CanCheckSystem() const override { return true; }
+  bool CanCheckReport() const override { return false; }
+  const CSystemCheckPlatform& Platform() const { return *m_pPlatform; }
+
+ private:
+  SystemPlatformPtr m_pPlatform;
+};
+
+// swscanf "%d": leading white space, an optional sign, decimal digits; the
+// value wraps to 32 bits. False when no digit is read. *end (optional) is
+// where reading stopped.
+bool ScanDecimal(WStringView text, std::int32_t* value, std::size_t* end = nullptr);
+// swscanf "%x": leading white space, an optional sign, an optional "0x",
+// hexadecimal digits; the value wraps to 32 bits.
+bool ScanHex(WStringView text, std::uint32_t* value);
+// _wtol: as ScanDecimal, but no number reads as 0 and an out-of-range one is
+// held at the nearest 32-bit limit.
+std::int32_t ToLong(WStringView text);
+
+// True for a folder that is a bare drive ("C:").
+bool IsBareDrive(WStringView folder);
+
+// The folder part of a probe's path: the text before its last backslash.
+// 11 when there is none (no backslash, or only one at the start).
+ErrorCode ProbeFolder(WStringView path, WString* folder);
+
+// Parses a path, a numeric operator and a value (CParam_SZ_COMPARE_NORMAL);
+// 11 for an operator that is not one of the numeric ones.
+ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params, WStringArray* strings);
+
+// Removes folders a probe made, last made first.
+void RemoveMadeFolders(const WStringArray& made);
+
+}  // namespace solvix

@@ -1,0 +1,345 @@
+// Every file keyword: existence, attributes, size, link time stamp, version
+// and description, the file-creation probe, the temporary folder, the signed
+// policy download and the hosts file.
+#include "checks/system/check_helpers.h"
+#include "checks/system/file_version_info.h"
+#include "engine/param_mgr.h"
+#include "engine/variable_mgr.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
+#include "streams/line_reader.h"
+#include "text/codepage.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr std::uint32_t kAttributeReadOnly = 0x01;
+constexpr std::uint32_t kAttributeHidden = 0x02;
+constexpr std::uint32_t kAttributeSystem = 0x04;
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr int kDownloadRounds = 3;
+constexpr WStringView kFallbackTempFolder = u"c:\\Temp\\";
+constexpr WStringView kPolicyFolder = u"Vaultline\\SolvezTmp\\";
+
+WString WithoutTrailingBackslashes(WStringView text) { return TrimRightChars(text, u"\\"); }
+
+// exist_file / not_exist_file: whatever FindFirstFileW finds, wildcards and
+// folders included.
+class CFilePresence : public CDirectCheck {
+ public:
+  CFilePresence(SystemPlatformPtr platform, bool wantPresent)
+      : CDirectCheck(std::move(platform)), m_bPresent(wantPresent) {}
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    CFindFile find;
+    FindData data;
+    const bool found = find.First(ExpandParam(context, strings[0]), &data) == kErrorSuccess;
+    *outcome = found == m_bPresent;
+    return kErrorSuccess;
+  }
+
+ private:
+  bool m_bPresent;
+};
+
+class CKeyword_exist_file final : public CFilePresence {
+ public:
+  explicit CKeyword_exist_file(SystemPlatformPtr p) : CFilePresence(std::move(p), true) {}
+};
+class CKeyword_not_exist_file final : public CFilePresence {
+ public:
+  explicit CKeyword_not_exist_file(SystemPlatformPtr p) : CFilePresence(std::move(p), false) {}
+};
+
+// Attribute letters d, r, h, s: "==" when every listed one is set, "!=" when
+// not every one is.
+class CKeyword_compare_file_attribute final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+  static bool AttributeMask(WStringView letters, std::uint32_t* mask) {
+    *mask = 0;
+    for (const char16_t c : ToLower(Trim(letters))) {
+      switch (c) {
+        case u'd': *mask |= kAttributeDirectory; break;
+        case u'r': *mask |= kAttributeReadOnly; break;
+        case u'h': *mask |= kAttributeHidden; break;
+        case u's': *mask |= kAttributeSystem; break;
+        default: return false;
+      }
+    }
+    return true;
+  }
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString& op = strings[1];
+    if (op != u"==" && op != u"!=") return kErrorBadFormat;
+    const WString path = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
+    std::uint32_t mask = 0;
+    if (!AttributeMask(strings[2], &mask)) return kErrorBadFormat;
+    FileStatus status;
+    if (GetFileStatus(path, &status) != kErrorSuccess) return kErrorNotFound;
+    const bool match = (status.m_dwAttributes & mask) == mask;
+    *outcome = op == u"==" ? match : !match;
+    return kErrorSuccess;
+  }
+};
+
+// The 64-bit size against a decimal value; a negative value widens to a
+// huge unsigned one, as the comparison is unsigned.
+class CKeyword_compare_file_size final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseNumericCompare(context, params, &strings);
+    if (err != kErrorSuccess) return err;
+    FileStatus status;
+    if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
+    const auto expected = static_cast<std::uint64_t>(static_cast<std::int64_t>(ToLong(strings[2])));
+    bool result = false;
+    CompareNumbers(strings[1], status.m_nSize, expected, &result);
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+// The link time stamp of a PE image against a hexadecimal value.
+class CKeyword_compare_file_timestamp final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseNumericCompare(context, params, &strings);
+    if (err != kErrorSuccess) return err;
+    std::uint32_t stamp = 0;
+    err = ReadPeLinkTimeStamp(ExpandParam(context, strings[0]), &stamp);
+    if (err != kErrorSuccess) return kErrorFileNotFound;
+    std::uint32_t expected = 0;
+    if (!ScanHex(strings[2], &expected)) return kErrorBadFormat;
+    bool result = false;
+    CompareNumbers(strings[1], stamp, expected, &result);
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+// a.b.c.d, each number cut to 16 bits, packed so that one comparison orders
+// major, minor, build and revision in turn.
+bool ParseVersion(WStringView text, std::uint64_t* packed) {
+  std::uint64_t value = 0;
+  std::size_t pos = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (pos >= text.size() || text[pos] != u'.') return false;
+      ++pos;
+    }
+    std::int32_t number = 0;
+    std::size_t used = 0;
+    if (!ScanDecimal(text.substr(pos), &number, &used)) return false;
+    pos += used;
+    value = (value << 16) | (static_cast<std::uint32_t>(number) & 0xFFFF);
+  }
+  *packed = value;
+  return true;
+}
+
+class CKeyword_compare_file_version final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseNumericCompare(context, params, &strings);
+    if (err != kErrorSuccess) return err;
+    CFileVersionInfo info(*Platform().m_pVersions);
+    err = info.Create(ExpandParam(context, strings[0]));
+    if (err != kErrorSuccess) return err;
+    std::uint64_t expected = 0;
+    if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
+    const std::uint64_t actual = (std::uint64_t{info.FileMajor()} << 48) | (std::uint64_t{info.FileMinor()} << 32) |
+                                 (std::uint64_t{info.FileBuild()} << 16) | info.FileRevision();
+    bool result = false;
+    CompareNumbers(strings[1], actual, expected, &result);
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+class CKeyword_exist_file_description final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    CFileVersionInfo info(*Platform().m_pVersions);
+    err = info.Create(ExpandParam(context, strings[0]));
+    if (err != kErrorSuccess) return err;
+    *outcome = ToLower(info.FileDescription()).find(ToLower(strings[1])) != WString::npos;
+    return kErrorSuccess;
+  }
+};
+
+// Creates a new file at the path and removes it again, with the folders it
+// had to make. A file that is already there counts as one that cannot be
+// created, and is left alone. What the probe makes gets the default security
+// of its parent folder.
+class CKeyword_can_not_create_file final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString path = ExpandParam(context, strings[0]);
+    WString folder;
+    err = ProbeFolder(path, &folder);
+    if (err != kErrorSuccess) return err;
+    WStringArray made;
+    bool cannot = !IsBareDrive(folder) && !CreateFolderTree(folder, &made);
+    if (!cannot) {
+      CFile file;
+      if (file.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateNew, kShareNone) == kErrorSuccess) {
+        file.Close();
+        RemoveFile(path);
+      } else {
+        cannot = true;
+      }
+    }
+    RemoveMadeFolders(made);
+    *outcome = cannot;
+    return kErrorSuccess;
+  }
+};
+
+// The temporary folder is one of the listed folders.
+class CKeyword_check_temppath final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray folders;
+    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &folders);
+    if (err != kErrorSuccess) return err;
+    const auto clean = [&](WStringView text) { return WithoutTrailingBackslashes(Trim(ExpandParam(context, text))); };
+    const WString temp = clean(u"%temp%");
+    bool result = false;
+    for (const WString& folder : folders) {
+      if (EqualsNoCase(clean(folder), temp)) {
+        result = true;
+        break;
+      }
+    }
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+// Downloads a policy file into the temporary folder and tests its signature;
+// the download is removed again.
+class CKeyword_check_policy_file final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString url = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
+    const WString name = ExpandParam(context, strings[1]);
+    WString temp;
+    IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
+    if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
+    const WString target = WithoutTrailingBackslashes(temp) + u"\\" + WString(kPolicyFolder) + name;
+    if (!Platform().m_pDownloader->DownloadFile(target, url, kDownloadRounds)) {
+      *outcome = true;
+      return kErrorSuccess;
+    }
+    *outcome = Platform().m_pTrust->VerifyFile(target) != 0;
+    RemoveFile(target);
+    return kErrorSuccess;
+  }
+};
+
+// A line of the hosts file, comment cut off, that holds every text.
+bool FindLineWithTexts(WStringView path, const WStringArray& texts) {
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess) return false;
+  WStringArray lowered;
+  for (const WString& text : texts) lowered.push_back(ToLower(text));
+  WString line;
+  while (reader.ReadLine(line, kCpAcp)) {
+    const std::size_t hash = line.find(u'#');
+    const WString content = ToLower(Trim(WStringView(line).substr(0, hash)));
+    if (content.empty()) continue;
+    bool all = true;
+    for (const WString& text : lowered) {
+      if (content.find(text) == WString::npos) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+class CKeyword_exist_hosts final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray texts;
+    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
+    if (err != kErrorSuccess) return err;
+    if (texts.empty()) return kErrorBadFormat;
+    WString hosts;
+    if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
+      context->m_pEnv->m_pVariableMgr->Expand(u"%sysdir%\\drivers\\etc\\hosts", &hosts);
+    }
+    *outcome = FindLineWithTexts(hosts, texts);
+    return kErrorSuccess;
+  }
+};
+
+}  // namespace
+
+void RegisterFileChecks(CKeywordHandlerMgr& registry, const SystemPlatformPtr& platform) {
+  registry.Register(u"exist_file", std::make_unique<CKeyword_exist_file>(platform));
+  registry.Register(u"not_exist_file", std::make_unique<CKeyword_not_exist_file>(platform));
+  registry.Register(u"compare_file_attribute", std::make_unique<CKeyword_compare_file_attribute>(platform));
+  registry.Register(u"compare_file_size", std::make_unique<CKeyword_compare_file_size>(platform));
+  registry.Register(u"compare_file_timestamp", std::make_unique<CKeyword_compare_file_timestamp>(platform));
+  registry.Register(u"compare_file_version", std::make_unique<CKeyword_compare_file_version>(platform));
+  registry.Register(u"exist_file_description", std::make_unique<CKeyword_exist_file_description>(platform));
+  registry.Register(u"can_not_create_file", std::make_unique<CKeyword_can_not_create_file>(platform));
+  registry.Register(u"check_temppath", std::make_unique<CKeyword_check_temppath>(platform));
+  registry.Register(u"check_policy_file", std::make_unique<CKeyword_check_policy_file>(platform));
+  registry.Register(u"exist_hosts", std::make_unique<CKeyword_exist_hosts>(platform));
+}
+
+}  // namespace solvix

@@ -1,0 +1,454 @@
+// Every registry keyword: keys and values that exist or not, what a value
+// holds, subkeys by name, the two creation probes, the one repair
+// (is_exist_remove_regvalue), shell folders, start-up entries and the
+// install folder of a product.
+//
+// Views: the scanner has always been a 32-bit program, and the rules were
+// written for what such a program sees. Checks that read the native view ask
+// for it (KEY_WOW64_64KEY); all others ask for the redirected 32-bit view
+// explicitly, so a 64-bit build of the scanner reads the same keys.
+#include "checks/system/check_helpers.h"
+#include "engine/param_mgr.h"
+#include "engine/variable_mgr.h"
+#include "platform/folder.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr std::uint32_t kNativeView = kRegistryView64;
+constexpr std::uint32_t kRedirectedView = kRegistryView32;
+constexpr std::uint32_t kReadNative = kKeyRead | kNativeView;
+constexpr std::uint32_t kReadRedirected = kKeyRead | kRedirectedView;
+constexpr std::uint32_t kReadWriteRedirected = kKeyRead | kKeyWrite | kRedirectedView;
+constexpr std::size_t kTextChars = 4096;
+constexpr std::uint32_t kPresenceProbeBytes = 4;
+constexpr std::uint32_t kRemoveProbeBytes = 520;
+constexpr std::uint32_t kStartupApprovedBytes = 1040;
+constexpr std::uint32_t kStartupEnabled = 2;
+constexpr WStringView kRunKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr WStringView kStartupApprovedKey =
+    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+bool Present(ErrorCode queryResult) { return queryResult == kErrorSuccess || queryResult == kErrorMoreData; }
+
+// Parses, expands every string but the operator, and splits the key.
+struct Location {
+  RegistryRoot root = RegistryRoot::kLocalMachine;
+  WString subKey;
+};
+
+ErrorCode ExpandLocation(const CTroubleContext* context, const WString& keyText, Location* location) {
+  return ParseRegistryLocation(ExpandParam(context, keyText), &location->root, &location->subKey);
+}
+
+// Keys and values that exist or not, in the redirected view. A key that does
+// not open is an outcome, never an error.
+class CKeyPresence : public CDirectCheck {
+ public:
+  CKeyPresence(SystemPlatformPtr platform, bool wantValue, bool wantPresent)
+      : CDirectCheck(std::move(platform)), m_bValue(wantValue), m_bPresent(wantPresent) {}
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    std::unique_ptr<IRegistryKey> key;
+    bool found = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadRedirected, &key) ==
+                 kErrorSuccess;
+    if (found && m_bValue) {
+      RegistryValue value;
+      found = Present(key->QueryValue(ExpandParam(context, strings[1]), kPresenceProbeBytes, &value));
+    }
+    *outcome = found == m_bPresent;
+    return kErrorSuccess;
+  }
+
+ private:
+  bool m_bValue;
+  bool m_bPresent;
+};
+
+class CKeyword_exist_regkey final : public CKeyPresence {
+ public:
+  explicit CKeyword_exist_regkey(SystemPlatformPtr p) : CKeyPresence(std::move(p), false, true) {}
+};
+class CKeyword_not_exist_regkey final : public CKeyPresence {
+ public:
+  explicit CKeyword_not_exist_regkey(SystemPlatformPtr p) : CKeyPresence(std::move(p), false, false) {}
+};
+class CKeyword_exist_regvalue final : public CKeyPresence {
+ public:
+  explicit CKeyword_exist_regvalue(SystemPlatformPtr p) : CKeyPresence(std::move(p), true, true) {}
+};
+class CKeyword_not_exist_regvalue final : public CKeyPresence {
+ public:
+  explicit CKeyword_not_exist_regvalue(SystemPlatformPtr p) : CKeyPresence(std::move(p), true, false) {}
+};
+
+// A REG_DWORD value against a number. The live form swallows a parameter
+// text that does not parse, an unknown root and a number that does not read:
+// it returns 0 and decides nothing.
+class CKeyword_compare_regvalue_dword final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    if (ParseParams(context, kShapeSzSzCompareNormal, params, &strings) != kErrorSuccess) return kErrorSuccess;
+    const WString& op = strings[2];
+    if (!IsNumericOperator(op) && op != u"&" && op != u"!&") return kErrorBadFormat;
+    const WString keyText = ExpandParam(context, strings[0]);
+    const WString name = ExpandParam(context, strings[1]);
+    Location location;
+    const ErrorCode err = ParseRegistryLocation(keyText, &location.root, &location.subKey);
+    if (err != kErrorSuccess) {
+      // Only the text without a separator is a bad line; an unknown root is not.
+      const WString trimmed = TrimRightChars(keyText, u"\\");
+      return trimmed.find(u'\\') == WString::npos ? kErrorBadFormat : kErrorSuccess;
+    }
+    std::unique_ptr<IRegistryKey> key;
+    std::uint32_t actual = 0;
+    if (Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key) != kErrorSuccess ||
+        ReadRegistryDword(*key, name, &actual) != kErrorSuccess) {
+      *outcome = false;
+      return kErrorSuccess;
+    }
+    std::uint32_t expected = 0;
+    const WString& number = strings[3];
+    if (number.size() >= 3 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X')) {
+      if (!ScanHex(number, &expected)) return kErrorSuccess;
+    } else {
+      std::int32_t decimal = 0;
+      if (!ScanDecimal(number, &decimal)) return kErrorSuccess;
+      expected = static_cast<std::uint32_t>(decimal);
+    }
+    bool result = false;
+    if (op == u"&") {
+      result = (actual & expected) == expected;
+    } else if (op == u"!&") {
+      result = (actual & expected) != expected;
+    } else {
+      CompareNumbers(op, actual, expected, &result);
+    }
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+// A string value against a text, both expanded: variables stored in the data
+// ("%windir%\x") are resolved before the comparison.
+class CKeyword_compare_regvalue_sz final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString& op = strings[2];
+    if (!IsStringOperator(op)) return kErrorBadFormat;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    const WString name = ExpandParam(context, strings[1]);
+    std::unique_ptr<IRegistryKey> key;
+    err = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
+    if (err != kErrorSuccess) return err;
+    WString stored;
+    err = ReadRegistryText(*key, name, kTextChars, &stored);
+    if (err != kErrorSuccess) return err;
+    bool result = false;
+    err = CompareStrings(op, ExpandParam(context, stored), ExpandParam(context, strings[3]), &result);
+    if (err != kErrorSuccess) return err;
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+// A subkey whose own name contains a text, within a depth below a key.
+class CKeyword_find_regkey final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseByShapeList(params, {kElementQuoted, kElementQuoted, kElementBareWord}, &strings);
+    if (err != kErrorSuccess) return err;
+    std::int32_t depth = 0;
+    if (strings.size() < 3 || !ScanDecimal(strings[2], &depth)) return kErrorBadFormat;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    *outcome = FindSubKey(location.root, location.subKey, ToLower(strings[1]), depth - 1);
+    return kErrorSuccess;
+  }
+
+ private:
+  bool FindSubKey(RegistryRoot root, const WString& path, const WString& text, std::int32_t depthLeft) const {
+    if (path.empty()) return false;
+    std::unique_ptr<IRegistryKey> key;
+    if (Platform().m_pRegistry->OpenKey(root, path, kReadRedirected, &key) != kErrorSuccess) return false;
+    RegistryKeyInfo info;
+    if (key->QueryInfo(&info) != kErrorSuccess) return false;
+    WString name;
+    for (std::uint32_t index = 0; index < info.m_dwSubKeys && key->EnumSubKey(index, &name) == kErrorSuccess;
+         ++index) {
+      if (ToLower(name).find(text) != WString::npos) return true;
+      if (depthLeft > 0 && FindSubKey(root, Format(u"%s\\%s", path, name), text, depthLeft - 1)) return true;
+    }
+    return false;
+  }
+};
+
+// Removes a value that should not be there. In a verify run it does all but
+// the removal: the outcome says the value would have been removed.
+class CKeyword_exist_remove_regvalue final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    const WString name = ExpandParam(context, strings[1]);
+    *outcome = false;
+    std::unique_ptr<IRegistryKey> key;
+    if (Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadWriteRedirected, &key) !=
+        kErrorSuccess) {
+      return kErrorSuccess;
+    }
+    RegistryValue value;
+    if (!Present(key->QueryValue(name, kRemoveProbeBytes, &value))) return kErrorSuccess;
+    *outcome = MayChangeSystem(context) ? Present(key->DeleteValue(name)) : true;
+    return kErrorSuccess;
+  }
+};
+
+// The creation probes. The walk opens each prefix of the key for writing
+// and notes the first one that is missing; whatever the probe makes below it
+// is removed again with that key's whole subtree.
+struct ProbeWalk {
+  bool denied = false;
+  WString firstMissing;  // empty when the whole key existed
+};
+
+ErrorCode WalkKeyPrefixes(IRegistry& registry, const Location& location, ProbeWalk* walk) {
+  const WString path = location.subKey + u"\\";
+  for (std::size_t cut = path.find(u'\\'); cut != WString::npos; cut = path.find(u'\\', cut + 1)) {
+    const WString prefix = path.substr(0, cut);
+    std::unique_ptr<IRegistryKey> key;
+    const ErrorCode err = registry.OpenKey(location.root, prefix, kReadWriteRedirected, &key);
+    if (err == kErrorFileNotFound) {
+      walk->firstMissing = prefix;
+      return kErrorSuccess;
+    }
+    if (err == kErrorAccessDenied) {
+      walk->denied = true;
+      continue;
+    }
+    if (err != kErrorSuccess) return err;
+  }
+  return kErrorSuccess;
+}
+
+class CCreateProbe : public CDirectCheck {
+ public:
+  CCreateProbe(SystemPlatformPtr platform, bool value) : CDirectCheck(std::move(platform)), m_bValue(value) {}
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    const WString name = m_bValue ? ExpandParam(context, strings[1]) : WString();
+
+    IRegistry& registry = *Platform().m_pRegistry;
+    ProbeWalk walk;
+    err = WalkKeyPrefixes(registry, location, &walk);
+    if (err != kErrorSuccess) return err;
+
+    bool cannot = walk.denied;
+    bool madeValue = false;
+    if (!cannot) {
+      std::unique_ptr<IRegistryKey> key;
+      if (registry.CreateKey(location.root, location.subKey, kReadWriteRedirected, &key) != kErrorSuccess) {
+        cannot = true;
+      } else if (m_bValue) {
+        cannot = !WriteProbeValue(*key, name, &madeValue);
+      }
+      if (!walk.firstMissing.empty()) {
+        key.reset();
+      } else if (madeValue) {
+        key->DeleteValue(name);
+      }
+    }
+    if (!walk.firstMissing.empty()) registry.DeleteKeyTree(location.root, walk.firstMissing, kRedirectedView);
+    *outcome = cannot;
+    return kErrorSuccess;
+  }
+
+ private:
+  // The probe writes REG_DWORD 0. A value that is already there is written
+  // back with its own type and data instead, so the probe tests the same
+  // right without replacing or losing it.
+  static bool WriteProbeValue(IRegistryKey& key, const WString& name, bool* madeValue) {
+    RegistryValue existing;
+    ErrorCode err = key.QueryValue(name, 0, &existing);
+    if (err == kErrorSuccess) err = key.QueryValue(name, existing.m_dwSize, &existing);
+    if (err == kErrorSuccess) return key.SetValue(name, existing.m_dwType, existing.m_data) == kErrorSuccess;
+    if (err != kErrorFileNotFound) return false;
+    *madeValue = key.SetValue(name, kRegDword, std::string(4, '\0')) == kErrorSuccess;
+    return *madeValue;
+  }
+
+  bool m_bValue;
+};
+
+class CKeyword_can_not_create_regkey final : public CCreateProbe {
+ public:
+  explicit CKeyword_can_not_create_regkey(SystemPlatformPtr p) : CCreateProbe(std::move(p), false) {}
+};
+class CKeyword_can_not_create_regvalue final : public CCreateProbe {
+ public:
+  explicit CKeyword_can_not_create_regvalue(SystemPlatformPtr p) : CCreateProbe(std::move(p), true) {}
+};
+
+// A shell-folder value that does not name an existing folder. The text is
+// taken as stored: a value that begins with an environment reference counts
+// as no folder.
+class CKeyword_check_special_folder final : public CLiveTemplateCheck {
+ public:
+  using CLiveTemplateCheck::CLiveTemplateCheck;
+
+ protected:
+  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString& params) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    Location location;
+    err = ExpandLocation(context, strings[0], &location);
+    if (err != kErrorSuccess) return err;
+    std::unique_ptr<IRegistryKey> key;
+    err = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
+    if (err != kErrorSuccess) return err;
+    WString folder;
+    err = ReadRegistryText(*key, ExpandParam(context, strings[1]), kTextChars, &folder);
+    if (err != kErrorSuccess) return err;
+    FileStatus status;
+    *outcome = folder.empty() || GetFileStatus(folder, &status) != kErrorSuccess || !status.IsDirectory();
+    return kErrorSuccess;
+  }
+};
+
+// A program that should start with Windows from the machine-wide Run key,
+// but is missing there or (Windows 8 and later) was switched off.
+class CKeyword_check_start_type final : public CLiveTemplateCheck {
+ public:
+  using CLiveTemplateCheck::CLiveTemplateCheck;
+
+ protected:
+  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString& params) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString name = ExpandParam(context, strings[0]);
+    IRegistry& registry = *Platform().m_pRegistry;
+    std::unique_ptr<IRegistryKey> run;
+    RegistryValue value;
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, kRunKey, kReadNative, &run) != kErrorSuccess ||
+        !Present(run->QueryValue(name, kPresenceProbeBytes, &value))) {
+      *outcome = true;
+      return kErrorSuccess;
+    }
+    OsVersion version;
+    if (!Platform().m_fnGetOsVersion(&version)) return kErrorSuccess;
+    const bool windows8OrLater = version.m_dwMajor > 6 || (version.m_dwMajor == 6 && version.m_dwMinor >= 2);
+    if (!windows8OrLater) return kErrorSuccess;
+    std::unique_ptr<IRegistryKey> approved;
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, kStartupApprovedKey, kReadNative, &approved) == kErrorSuccess &&
+        approved->QueryValue(name, kStartupApprovedBytes, &value) == kErrorSuccess) {
+      std::uint32_t state = 0;
+      for (std::size_t i = std::min<std::size_t>(value.m_data.size(), 4); i-- > 0;) {
+        state = (state << 8) | static_cast<unsigned char>(value.m_data[i]);
+      }
+      *outcome = state != kStartupEnabled;
+    }
+    return kErrorSuccess;
+  }
+};
+
+// Reads a product's install folder into the variable that "%installpath%"
+// names for that product. It decides nothing.
+class CKeyword_installpath final : public CDirectCheck {
+ public:
+  using CDirectCheck::CDirectCheck;
+
+ protected:
+  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>*) override {
+    WStringArray strings;
+    ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString text = ExpandParam(context, strings[0]);
+    const std::size_t first = text.find(u'\\');
+    const std::size_t last = text.rfind(u'\\');
+    if (first == WString::npos) return kErrorBadFormat;
+    RegistryRoot root;
+    const WStringView rootText = WStringView(text).substr(0, first);
+    if (EqualsNoCase(rootText, u"HKLM")) {
+      root = RegistryRoot::kLocalMachine;
+    } else if (EqualsNoCase(rootText, u"HKCU")) {
+      root = RegistryRoot::kCurrentUser;
+    } else if (EqualsNoCase(rootText, u"HKCR")) {
+      root = RegistryRoot::kClassesRoot;
+    } else {
+      return kErrorBadFormat;
+    }
+    const WString subKey = last > first ? text.substr(first + 1, last - first - 1) : WString();
+    std::unique_ptr<IRegistryKey> key;
+    err = Platform().m_pRegistry->OpenKey(root, subKey, kReadNative, &key);
+    if (err != kErrorSuccess) return err;
+    WString folder;
+    err = ReadRegistryText(*key, WStringView(text).substr(last + 1), kTextChars, &folder);
+    if (err != kErrorSuccess) return err;
+    if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
+      context->m_pEnv->m_pVariableMgr->SetVariable(Format(u"installpath_%s", context->m_strProduct),
+                                                   TrimRightChars(folder, u"\\"));
+    }
+    return kErrorSuccess;
+  }
+};
+
+}  // namespace
+
+void RegisterRegistryChecks(CKeywordHandlerMgr& registry, const SystemPlatformPtr& platform) {
+  registry.Register(u"exist_regkey", std::make_unique<CKeyword_exist_regkey>(platform));
+  registry.Register(u"not_exist_regkey", std::make_unique<CKeyword_not_exist_regkey>(platform));
+  registry.Register(u"exist_regvalue", std::make_unique<CKeyword_exist_regvalue>(platform));
+  registry.Register(u"not_exist_regvalue", std::make_unique<CKeyword_not_exist_regvalue>(platform));
+  registry.Register(u"compare_regvalue_sz", std::make_unique<CKeyword_compare_regvalue_sz>(platform));
+  registry.Register(u"compare_regvalue_dword", std::make_unique<CKeyword_compare_regvalue_dword>(platform));
+  registry.Register(u"find_regkey", std::make_unique<CKeyword_find_regkey>(platform));
+  registry.Register(u"is_exist_remove_regvalue", std::make_unique<CKeyword_exist_remove_regvalue>(platform));
+  registry.Register(u"can_not_create_regkey", std::make_unique<CKeyword_can_not_create_regkey>(platform));
+  registry.Register(u"can_not_create_regvalue", std::make_unique<CKeyword_can_not_create_regvalue>(platform));
+  registry.Register(u"check_special_folder", std::make_unique<CKeyword_check_special_folder>(platform));
+  registry.Register(u"check_start_type", std::make_unique<CKeyword_check_start_type>(platform));
+  registry.Register(u"installpath", std::make_unique<CKeyword_installpath>(platform));
+}
+
+}  // namespace solvix

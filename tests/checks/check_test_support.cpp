@@ -1,0 +1,158 @@
+#include "tests/checks/check_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+
+namespace solvix::testing {
+
+namespace {
+
+std::string Le32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+void CFakeVersionSource::AddFile(const WString& path, std::uint16_t a, std::uint16_t b, std::uint16_t c,
+                                 std::uint16_t d, const WString& description, std::uint16_t language,
+                                 std::uint16_t codePage) {
+  File file;
+  file.fixedInfo = Le32(0xFEEF04BD) + Le32(0x00010000) + Le32((std::uint32_t{a} << 16) | b) +
+                   Le32((std::uint32_t{c} << 16) | d) + std::string(36, '\0');
+  file.translations = Le32((std::uint32_t{codePage} << 16) | language);
+  file.strings[Format(u"\\StringFileInfo\\%04X%04X\\FileDescription", static_cast<unsigned>(language),
+                      static_cast<unsigned>(codePage))] = description;
+  files[ToLower(path)] = file;
+}
+
+// The "block" is the lower-cased path, so the queries find their file again.
+ErrorCode CFakeVersionSource::ReadVersionBlock(WStringView path, std::string* block) {
+  const auto it = files.find(ToLower(path));
+  if (it == files.end()) return kErrorFileNotFound;
+  if (it->second.error != kErrorSuccess) return it->second.error;
+  *block = ToUtf8(ToLower(path));
+  return kErrorSuccess;
+}
+
+bool CFakeVersionSource::QueryVersionBytes(const std::string& block, WStringView subBlock, std::string* bytes) {
+  const File& file = files.at(FromUtf8(block));
+  if (subBlock == u"\\") *bytes = file.fixedInfo;
+  else if (subBlock == u"\\VarFileInfo\\Translation") *bytes = file.translations;
+  else return false;
+  return !bytes->empty();
+}
+
+bool CFakeVersionSource::QueryVersionString(const std::string& block, WStringView subBlock, WString* text) {
+  const File& file = files.at(FromUtf8(block));
+  const auto it = file.strings.find(WString(subBlock));
+  if (it == file.strings.end()) return false;
+  *text = it->second;
+  return true;
+}
+
+std::uint32_t CFakeTrust::VerifyFile(WStringView path) {
+  std::string bytes;
+  if (ReadWholeFile(path, &bytes) != kErrorSuccess) return kErrorFileNotFound;
+  return signedFiles.count(FromUtf8(bytes)) ? 0u : kTrustNoSignature;
+}
+
+bool CFakeDownloader::DownloadFile(WStringView localPath, WStringView url, int) {
+  calls.emplace_back(WString(localPath), WString(url));
+  const auto it = contents.find(WString(url));
+  return it != contents.end() && WriteWholeFile(localPath, it->second) == kErrorSuccess;
+}
+
+void CFakeProcessWalk::Add(std::uint32_t pid, const WString& exeName, const WString& firstModule,
+                           std::vector<WString> modules) {
+  Process process;
+  process.entry.m_dwProcessId = pid;
+  process.entry.m_dwThreads = 1;
+  process.entry.m_strExeName = exeName;
+  process.entry.m_strFirstModule = firstModule;
+  process.modules = std::move(modules);
+  processes.push_back(std::move(process));
+}
+
+ErrorCode CFakeProcessWalk::EnumerateProcesses(const std::function<bool(const ProcessEntry&)>& visit) {
+  for (const Process& process : processes) {
+    if (!visit(process.entry)) return kErrorCancelled;
+  }
+  return kErrorSuccess;
+}
+
+ErrorCode CFakeProcessWalk::EnumerateModules(std::uint32_t processId,
+                                             const std::function<bool(const ModuleEntry&)>& visit) {
+  for (const Process& process : processes) {
+    if (process.entry.m_dwProcessId != processId) continue;
+    std::uint64_t handle = 0x10000;
+    for (const WString& path : process.modules) {
+      ModuleEntry module;
+      module.m_hModule = handle += 0x10000;
+      module.m_strPath = path;
+      if (!visit(module)) return kErrorCancelled;
+    }
+    return kErrorSuccess;
+  }
+  return kErrorInvalidParameter;
+}
+
+ErrorCode CFakeFolders::GetShellFolder(ShellFolder folder, WString* path) {
+  const auto it = folders.find(folder);
+  if (it == folders.end()) return kErrorNotFound;
+  *path = it->second;
+  return kErrorSuccess;
+}
+
+ErrorCode CFakeFolders::GetTempFolder(WString* path) {
+  *path = temp;
+  return kErrorSuccess;
+}
+
+ErrorCode CFakeFolders::ToLongPath(WStringView path, WString* longPath) {
+  const auto it = longForms.find(ToLower(path));
+  if (it == longForms.end()) return kErrorFileNotFound;
+  *longPath = it->second;
+  return kErrorSuccess;
+}
+
+CCheckHarness::CCheckHarness() : processes(walk, &env) {
+  env.m_pParamMgr = &params;
+  env.m_pVariableMgr = &variables;
+  env.m_pProductMgr = &products;
+  env.m_pShellFolders = &folders;
+  env.m_pProcesses = &processes;
+  folders.folders[ShellFolder::kWindows] = u"C:\\Windows";
+  folders.folders[ShellFolder::kSystem] = u"C:\\Windows\\system32";
+  variables.SetVariable(u"windir", u"C:\\Windows");
+  variables.SetVariable(u"sysdir", u"C:\\Windows\\system32");
+  variables.SetVariable(u"temp", u"C:\\Windows\\Temp");
+  platform.m_pRegistry = &registry;
+  platform.m_pVersions = &versions;
+  platform.m_pTrust = &trust;
+  platform.m_pDownloader = &downloader;
+  platform.m_pCheckMarker = &marker;
+  platform.m_fnGetOsVersion = [this](OsVersion* version) {
+    *version = osVersion;
+    return osVersion.m_dwMajor != 0;
+  };
+  RegisterSystemChecks(keywords, platform);
+}
+
+LineResult CCheckHarness::Run(WStringView keyword, WStringView params, RunKind kind, WStringView product) {
+  env.m_nRunKind = kind;
+  CTroubleContext context(&env);
+  context.m_strProduct = WString(product);
+  const ErrorCode code = keywords.RunKeyword(kind, &context, WString(keyword), WString(params));
+  return {code, context.m_nAnd, context.m_nOr};
+}
+
+std::int32_t CCheckHarness::Outcome(WStringView keyword, WStringView params, RunKind kind) {
+  const LineResult result = Run(WString(keyword) + u"_and", params, kind);
+  EXPECT_EQ(result.code, kErrorSuccess) << ToUtf8(keyword) << " " << ToUtf8(params);
+  return result.andFlag;
+}
+
+}  // namespace solvix::testing

@@ -1,0 +1,136 @@
+// A run environment for the system checks over stand-ins: the in-memory
+// registry, scripted version resources, signatures, downloads, check marker
+// and process walk. Tests run rule lines through the keyword registry the
+// way a scan does and read the outcome from the trouble context.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checks/system/process_mgr.h"
+#include "checks/system/system_checks.h"
+#include "engine/keyword_registry.h"
+#include "engine/param_mgr.h"
+#include "engine/product_mgr.h"
+#include "engine/trouble_context.h"
+#include "engine/variable_mgr.h"
+#include "platform/registry_memory.h"
+#include "platform/shell_folders.h"
+
+namespace solvix::testing {
+
+// Version blocks by path: the fixed info, the translations and the strings.
+class CFakeVersionSource final : public IFileVersionSource {
+ public:
+  struct File {
+    ErrorCode error = 0;  // what reading the block answers
+    std::string fixedInfo;  // "\\"
+    std::string translations;  // "\\VarFileInfo\\Translation"
+    std::map<WString, WString> strings;  // by full sub-block
+  };
+  std::map<WString, File> files;
+  std::uint16_t userLanguage = 0x0409;
+
+  // A file of version a.b.c.d with one translation and its description.
+  void AddFile(const WString& path, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d,
+               const WString& description, std::uint16_t language = 0x0409, std::uint16_t codePage = 0x04B0);
+
+  ErrorCode ReadVersionBlock(WStringView path, std::string* block) override;
+  bool QueryVersionBytes(const std::string& block, WStringView subBlock, std::string* bytes) override;
+  bool QueryVersionString(const std::string& block, WStringView subBlock, WString* text) override;
+  std::uint16_t UserDefaultLangId() override { return userLanguage; }
+};
+
+class CFakeTrust final : public IFileTrust {
+ public:
+  std::set<WString> signedFiles;  // by file content
+  std::uint32_t VerifyFile(WStringView path) override;
+};
+
+// Writes the scripted content to the target, or fails.
+class CFakeDownloader final : public IFileDownloader {
+ public:
+  std::map<WString, std::string> contents;  // by URL
+  std::vector<std::pair<WString, WString>> calls;  // (target, URL)
+  bool DownloadFile(WStringView localPath, WStringView url, int rounds) override;
+};
+
+class CFakeCheckMarker final : public ICheckMarker {
+ public:
+  ErrorCode answer = 0;
+  WStringArray paths;
+  std::function<void(WStringView)> onRun;
+  ErrorCode Run(WStringView path) override {
+    paths.emplace_back(path);
+    if (onRun) onRun(path);
+    return answer;
+  }
+};
+
+// Processes as the system's walk would list them.
+class CFakeProcessWalk final : public IProcessEnumerator {
+ public:
+  struct Process {
+    ProcessEntry entry;
+    std::vector<WString> modules;
+  };
+  std::vector<Process> processes;
+  void Add(std::uint32_t pid, const WString& exeName, const WString& firstModule, std::vector<WString> modules);
+
+  ErrorCode EnumerateProcesses(const std::function<bool(const ProcessEntry&)>& visit) override;
+  ErrorCode EnumerateModules(std::uint32_t processId, const std::function<bool(const ModuleEntry&)>& visit) override;
+};
+
+// Shell folders from a table; the long form of a path comes from a table of
+// known paths (case-insensitive) and fails for any other.
+class CFakeFolders final : public IShellFolders {
+ public:
+  WString temp = u"C:\\Windows\\Temp\\";
+  std::map<WString, WString> longForms;  // keys lower-cased
+  std::map<ShellFolder, WString> folders;
+  void AddLongForm(const WString& path, const WString& longPath) { longForms[ToLower(path)] = longPath; }
+
+  ErrorCode GetShellFolder(ShellFolder folder, WString* path) override;
+  ErrorCode GetTempFolder(WString* path) override;
+  ErrorCode ToLongPath(WStringView path, WString* longPath) override;
+};
+
+// What one rule line did: its code and the context's flags after it.
+struct LineResult {
+  ErrorCode code;
+  std::int32_t andFlag;
+  std::int32_t orFlag;
+};
+
+class CCheckHarness {
+ public:
+  CCheckHarness();
+
+  // Runs one line in a fresh trouble context of the product ("" for none).
+  // The keyword carries its suffix as written in the rule ("exist_file_and").
+  LineResult Run(WStringView keyword, WStringView params, RunKind kind = RunKind::kLive,
+                 WStringView product = WStringView());
+  // The outcome of a line run with "_and": 1 true, 0 false, -1 nothing written.
+  std::int32_t Outcome(WStringView keyword, WStringView params, RunKind kind = RunKind::kLive);
+
+  CMemoryRegistry registry;
+  CFakeVersionSource versions;
+  CFakeTrust trust;
+  CFakeDownloader downloader;
+  CFakeCheckMarker marker;
+  CFakeProcessWalk walk;
+  CFakeFolders folders;
+  CParamMgr params;
+  CVariableMgr variables;
+  CProductMgr products;
+  CCheckEnv env;
+  CProcessMgr processes;
+  CSystemCheckPlatform platform;
+  CKeywordHandlerMgr keywords;
+  OsVersion osVersion{10, 0, 19045};
+};
+
+}  // namespace solvix::testing
