@@ -131,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  CQrnRptInfo info({folder.ini, folder.work});
+  // One reader for every input, as a program that opens report after report:
+  // nothing of one report may reach the next.
+  static CQrnRptInfo info({folder.ini, folder.work});
   info.AddPathAlias(u"c:\\windows", u"/tmp/w");
   const ErrorCode error = info.OpenReport(folder.Path("r.qrp"));
   if (error != kErrorSuccess && error != kErrorBadFormat) __builtin_trap();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file.h"
 #include "platform/system_helpers.h"
 #include "platform/profile.h"
 #include "streams/line_reader.h"
@@ -35,7 +36,6 @@ void CQrnRptInfo::Reset() {
   m_nCodePage = 0;
   m_datePicture = DatePicture();
   m_stReportTime = SystemTime();
-  m_mapLabels.Clear();
   m_mapFilesByPath.Clear();
   m_mapFilesByName.Clear();
   m_mapProcessesByPath.Clear();
@@ -75,7 +75,16 @@ void CQrnRptInfo::Reset() {
 ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   Reset();
   m_strIniPath = m_setup.strIniPath;
-  LoadLabels(m_strIniPath, kQrnReportLabelSection);
+  // The labels are read key by key as the settings API gives them; a settings
+  // file whose bytes have not changed since the last report gives the same.
+  std::string settings;
+  const bool readable = ReadWholeFile(m_strIniPath, &settings) == kErrorSuccess;
+  if (!readable || !m_bLabelsLoaded || settings != m_strLabelSettings) {
+    m_mapLabels.Clear();
+    LoadLabels(m_strIniPath, kQrnReportLabelSection);
+    m_bLabelsLoaded = readable;
+    m_strLabelSettings.swap(settings);
+  }
   // What the previous report extracted goes; the document section makes the
   // folder again. Without a work folder nothing is extracted at all.
   if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");

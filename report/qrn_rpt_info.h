@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -266,6 +267,8 @@ class CQrnRptInfo {
   DatePicture m_datePicture;
   SystemTime m_stReportTime;
   CTextMap<std::int32_t> m_mapLabels;
+  bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
+  std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 
   RowTable m_mapFilesByPath;

@@ -52,6 +52,23 @@ TEST(ReportLabels, MissingSettingsFileGivesNoLabelsButTheReportStillOpens) {
   EXPECT_FALSE(info.ExistsFile(u"C:\\A\\x.exe"));
 }
 
+TEST(ReportLabels, EveryOpenSeesTheSettingsFileAsItIsThen) {
+  ReportFolder folder(u"[QrnReport]\r\nIDS_INFO_FILE=Files\r\nIDS_COL_NAME=Name\r\n");
+  CQrnRptInfo info(folder.Setup());
+  const WString report = folder.WriteUtf16(MinimalHeader() + Section(u"Files", {u"^:c:1 Name", u"", u"C:\\A", u"a.exe"}) +
+                                           Section(u"Dateien", {u"^:c:1 Name", u"", u"C:\\B", u"b.exe"}));
+  ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_TRUE(info.ExistsFile(u"c:\\a\\a.exe"));
+  EXPECT_FALSE(info.ExistsFile(u"c:\\b\\b.exe"));
+  folder.Dir().Write("Solvara.ini", testing::Utf16LeBytes(u"[QrnReport]\r\nIDS_INFO_FILE=Dateien\r\nIDS_COL_NAME=Name\r\n"));
+  ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_FALSE(info.ExistsFile(u"c:\\a\\a.exe"));
+  EXPECT_TRUE(info.ExistsFile(u"c:\\b\\b.exe"));
+  std::filesystem::remove(folder.Dir().path() / "Solvara.ini");
+  ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_EQ(info.LookupLabel(u"dateien"), QRNRPT_NONE);
+}
+
 TEST(ReportColumns, HeadersLoseTheirNumbersAndTheLastLabelLosesTwoCharacters) {
   ReportFolder folder;
   CQrnRptInfo info(folder.Setup());

@@ -1,0 +1,52 @@
+// The report's hash map: keys given whole or as a shared head and a tail.
+#include <gtest/gtest.h>
+
+#include "report/text_map.h"
+
+namespace solvix {
+namespace {
+
+TEST(TextMap, KeysInTwoPartsAreTheSameKeysWhole) {
+  const WString key = u"c:\\program files\\quorin\\vaultline\\vlmain.exe";
+  CTextArena heads;
+  for (std::size_t split = 0; split <= key.size(); ++split) {
+    CTextMap<int> map;
+    const TextKeyHead head = TextKeyHead::Of(heads.Store(WStringView(key).substr(0, split)));
+    ASSERT_TRUE(map.TryAdd(head, WStringView(key).substr(split), 1).second) << split;
+    ASSERT_NE(map.Find(key), nullptr) << split;
+    EXPECT_EQ(*map.Find(key), 1);
+    // The same key split elsewhere, or given whole, is already there.
+    for (std::size_t other : {std::size_t{0}, key.size() / 3, key.size()}) {
+      const TextKeyHead otherHead = TextKeyHead::Of(heads.Store(WStringView(key).substr(0, other)));
+      EXPECT_FALSE(map.TryAdd(otherHead, WStringView(key).substr(other), 2).second) << split << "/" << other;
+    }
+    EXPECT_FALSE(map.TryAdd(key, 3).second);
+    EXPECT_EQ(map.Find(key.substr(0, key.size() - 1)), nullptr);
+    EXPECT_EQ(map.Size(), 1u);
+  }
+}
+
+TEST(TextMap, ManyKeysKeepTheirOrderAndValues) {
+  CTextMap<std::size_t> map;
+  CTextArena heads;
+  const TextKeyHead folder = TextKeyHead::Of(heads.Store(u"c:\\windows\\"));
+  for (std::size_t i = 0; i < 5000; ++i) {
+    EXPECT_TRUE(map.TryAdd(folder, FromAscii("file" + std::to_string(i) + ".dll"), i).second);
+  }
+  map.Set(u"c:\\windows\\file7.dll", 77);  // replaces
+  ASSERT_EQ(map.Size(), 5000u);
+  for (std::size_t i = 0; i < 5000; i += 499) {
+    const std::size_t* value = map.Find(FromAscii("c:\\windows\\file" + std::to_string(i) + ".dll"));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(*value, i == 7 ? 77 : i);
+  }
+  EXPECT_EQ(map.Entries()[4999].Key(), u"c:\\windows\\file4999.dll");
+  EXPECT_TRUE(map.Entries()[12].KeyStartsWithNoCase(u"C:\\WINDOWS\\FILE1"));
+  EXPECT_FALSE(map.Entries()[12].KeyStartsWithNoCase(u"c:\\windows\\file13"));
+  map.Clear();
+  EXPECT_EQ(map.Find(u"c:\\windows\\file1.dll"), nullptr);
+  EXPECT_TRUE(map.Empty());
+}
+
+}  // namespace
+}  // namespace solvix
