@@ -1,0 +1,30 @@
+// What start-up hands to the windows: the resources in the chosen language,
+// the program's folders, the language code, the trace log and the engine.
+// Built once by the application; the windows borrow it.
+#pragma once
+
+#include <windows.h>
+
+#include "text/text.h"
+
+namespace solvix {
+
+namespace TraceHelper {
+class CTraceLog;
+}
+class CEngineServices;
+class ICommandRunner;
+
+struct CAppContext {
+  HINSTANCE m_hExe = nullptr;        // the executable: icon and accelerators
+  HINSTANCE m_hResources = nullptr;  // dialogs and strings: the language module, else the executable
+  WString m_strModuleFolder;         // the executable's folder
+  WString m_strExeFolder;            // -exepath: where the report viewer lies (empty: the executable's folder)
+  WString m_strWorkFolder;           // the work folder made at start-up
+  WString m_strLanguageCode;         // e.g. "ko_kr", or "en_US"
+  TraceHelper::CTraceLog* m_pTrace = nullptr;
+  CEngineServices* m_pEngine = nullptr;
+  ICommandRunner* m_pCommandRunner = nullptr;  // starts the report viewer
+};
+
+}  // namespace solvix

@@ -1,0 +1,64 @@
+#include "app/core/dropped_report.h"
+
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
+
+namespace solvix {
+
+bool IsArchivePath(WStringView path) { return path.size() > 4 && EndsWithNoCase(path, u".arc"); }
+
+bool HasReportExtension(WStringView fileName) {
+  const std::size_t dot = fileName.find(u'.');
+  return dot != WStringView::npos && EqualsNoCase(fileName.substr(dot), u".qrp");
+}
+
+WString FindReportFile(WStringView folder) {
+  WStringArray subfolders;
+  CFindFile find;
+  FindData entry;
+  if (find.First(WString(folder) + u"\\*", &entry) != kErrorSuccess) return {};
+  do {
+    if (entry.IsDotEntry()) continue;
+    if (entry.IsDirectory()) {
+      subfolders.push_back(entry.m_strName);
+    } else if (HasReportExtension(entry.m_strName)) {
+      return WString(folder) + u"\\" + entry.m_strName;
+    }
+  } while (find.Next(&entry));
+  find.Close();
+  for (const WString& name : subfolders) {
+    WString found = FindReportFile(WString(folder) + u"\\" + name);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+WString ReportViewerPath(WStringView folder) { return Format(u"%s\\%s", folder, kReportViewerName); }
+
+WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target) {
+  return Format(u"\"%s\" /x \"%s\" /target=\"%s\" /ui", viewer, archive, target);
+}
+
+DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
+                              ICommandRunner& runner, WString* extractFolder, WString* reportPath) {
+  if (!extractFolder->empty()) {
+    DeleteFolderTree(*extractFolder);
+    extractFolder->clear();
+  }
+  if (!IsArchivePath(droppedPath)) {
+    *reportPath = WString(droppedPath);
+    return DropResult::kReport;
+  }
+  const WString target = Format(u"%s\\Arc", workFolder);
+  WStringArray made;
+  CreateFolderTree(target, &made);
+  const WString viewer = ReportViewerPath(viewerFolder);
+  FileStatus status;
+  if (GetFileStatus(viewer, &status) != kErrorSuccess) return DropResult::kViewerMissing;
+  runner.Run(ReportViewerCommandLine(viewer, droppedPath, target), true);
+  *extractFolder = target;
+  *reportPath = FindReportFile(target);
+  return reportPath->empty() ? DropResult::kReportMissing : DropResult::kReport;
+}
+
+}  // namespace solvix

@@ -1,0 +1,43 @@
+// What the main window makes of a file dropped onto it: a report to scan,
+// found directly or inside an archive that the report viewer unpacks.
+#pragma once
+
+#include "text/text.h"
+
+namespace solvix {
+
+class ICommandRunner;
+
+inline constexpr WStringView kReportViewerName = u"QrnRptV.exe";
+inline constexpr WStringView kErrorCaption = u"Error";
+inline constexpr WStringView kViewerMissingText = u"not found QrnRptV.exe";
+inline constexpr WStringView kReportMissingText = u"not found qrp";
+
+// A name longer than ".arc" that ends in ".arc", in any case.
+bool IsArchivePath(WStringView path);
+// The name from its first dot on is ".qrp", in any case ("x.v2.qrp" is not).
+bool HasReportExtension(WStringView fileName);
+// The first report file below `folder`: the files of a folder in listing
+// order, then each subfolder the same way. Empty when there is none.
+WString FindReportFile(WStringView folder);
+
+// "<folder>\QrnRptV.exe".
+WString ReportViewerPath(WStringView folder);
+// The viewer's command line that unpacks `archive` below `target`.
+WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target);
+
+enum class DropResult {
+  kReport,          // *reportPath is the report to scan
+  kViewerMissing,   // "not found QrnRptV.exe"
+  kReportMissing,   // "not found qrp"
+};
+
+// Resolves one dropped file. The folder of the previous archive, named by
+// *extractFolder, is removed first. An archive is unpacked by the viewer in
+// `viewerFolder` into "<workFolder>\Arc" (which then becomes *extractFolder)
+// and the report is looked for there; any other file is the report itself,
+// whatever its name.
+DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
+                              ICommandRunner& runner, WString* extractFolder, WString* reportPath);
+
+}  // namespace solvix

@@ -1,0 +1,51 @@
+#include "app/html_dlg.h"
+
+#include "app/res/resource.h"
+#include "platform/folder.h"
+
+namespace solvix {
+
+CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, WStringView moduleFolder, WStringView language,
+                               WStringView troubleId, const WString* detail, HWND parent)
+    : CDialog(resources, IDD_HTML_DIALOG, parent),
+      m_strModuleFolder(moduleFolder),
+      m_strLanguage(language),
+      m_strTroubleId(troubleId),
+      m_pDetail(detail) {
+  RouteSizing(m_resizer);
+}
+
+bool CSolvixHtmlDlg::OnInitDialog() {
+  const WString caption = GuideCaption(win::GetWindowString(Hwnd()), m_strTroubleId);
+  SetWindowTextW(Hwnd(), win::W(caption));
+  m_resizer.Attach(Hwnd());
+
+  // The view takes the place of the hidden placeholder.
+  RECT rc{};
+  GetWindowRect(Item(IDC_STATIC_HTML), &rc);
+  MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&rc), 2);
+  if (m_view.Create(Hwnd(), rc, WS_CHILD | WS_VISIBLE, 0)) {
+    m_resizer.AddAnchor(m_view.Hwnd(), kAnchorTopLeft, kAnchorBottomRight);
+  } else {
+    const WString text(kFrameErrorText);
+    MessageBoxW(Hwnd(), win::W(text), nullptr, MB_OK);
+  }
+  m_resizer.AddAnchor(IDOK, kAnchorBottomLeft, kAnchorBottomLeft);
+
+  const WString page = GuidePagePath(m_strModuleFolder, m_strTroubleId, m_strLanguage);
+  if (!PathExists(page)) return false;
+  const WString address = GuidePageAddress(page);
+  // A data file that cannot be written leaves the page without it.
+  m_dataFile.Write(GuideDataPath(m_strModuleFolder, m_strTroubleId, m_strLanguage), m_pDetail);
+  m_view.Navigate(address);
+  return true;
+}
+
+bool CSolvixHtmlDlg::PreTranslateMessage(MSG* msg) { return m_view.TranslateAccelerator(msg); }
+
+void CSolvixHtmlDlg::OnDestroyWindow() {
+  m_dataFile.Remove();
+  m_view.Destroy();
+}
+
+}  // namespace solvix

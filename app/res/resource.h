@@ -1,0 +1,50 @@
+// Resource identifiers of Solvix.exe and its language modules. Both sides
+// use the same numbers: a language module replaces the executable's dialogs
+// and strings one for one.
+#pragma once
+
+// Dialog templates.
+#define IDD_ABOUTBOX 100  // only in the language modules
+#define IDD_SOLVIX_DIALOG 102
+#define IDD_HTML_DIALOG 103
+#define IDD_FIND_DIALOG 104
+
+// Icon, accelerator table and the guide frame's placeholder menu.
+#define IDR_MAINFRAME 128
+
+// Controls.
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+#define IDC_LIST_RESULT 1000
+#define IDC_STATIC_STATUS 1003
+#define IDC_STATIC_TIME 1004
+#define IDC_BUTTON_START 1007
+#define IDC_STATIC_HTML 1008
+#define IDC_STATIC_TITLE 1011
+#define IDC_EDIT_FIND 1013
+#define IDC_GROUP_STATE 1024
+#define IDC_STATIC_VERSION 1030
+#define IDC_STATIC_COPYRIGHT 1031
+
+// Strings.
+#define IDS_COLUMN_ID 1
+#define IDS_COLUMN_DESCRIPTION 3
+#define IDS_STOP_QUESTION 4
+#define IDS_CAPTION_WARNING 5
+#define IDS_CAPTION_MESSAGE 6
+#define IDS_JOB_ENDED 7
+#define IDS_SCANING_TROUBLE 8
+#define IDS_SCANING_PRODUCT 9
+#define IDS_GATHERING_PROCESSES 10
+#define IDS_GATHERING_REPORT 11
+#define IDS_INITIALIZE_PRODUCTS 12
+#define IDS_INSTALL_PRODUCT 13
+#define IDS_ABOUTBOX 101  // only in the language modules
+
+// Commands.
+#define IDM_ABOUTBOX 0x0010
+#define ID_OPEN_REPORT 32772
+#define ID_FIND_TROUBLE 32773
+#define ID_VERIFY_RULES 32774
+#define ID_DUMMY 32775

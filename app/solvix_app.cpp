@@ -1,0 +1,180 @@
+#include "app/solvix_app.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <winsock2.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/core/command_line.h"
+#include "app/core/window_texts.h"
+#include "app/solvix_dlg.h"
+#include "app/win/dialog.h"
+#include "app/win/resource_module_loader.h"
+#include "checks/check_families.h"
+#include "engine/engine_services.h"
+#include "lang/language.h"
+#include "lang/resource_module.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "platform/system_helpers.h"
+#include "platform/user_language.h"
+#include "streams/rule_key_setting.h"
+#include "trace/trace.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr UINT kMessageCopyGlobalData = 0x49;
+constexpr DWORD kWindowsFolderChars = 4096;
+constexpr DWORD kEnvironmentChars = 4096;
+constexpr DWORD kTempFolderChars = 260;
+
+WString WindowsFolder() {
+  std::vector<wchar_t> buffer(kWindowsFolderChars, L'\0');
+  const UINT length = GetWindowsDirectoryW(buffer.data(), kWindowsFolderChars);
+  if (length == 0 || length >= kWindowsFolderChars) return {};
+  return win::ToWString(buffer.data());
+}
+
+WString TempFolder() {
+  std::vector<wchar_t> buffer(kTempFolderChars, L'\0');
+  const DWORD length = GetTempPathW(kTempFolderChars, buffer.data());
+  if (length == 0 || length >= kTempFolderChars) return {};
+  return win::ToWString(buffer.data());
+}
+
+WString OpenReportFromEnvironment() {
+  std::vector<wchar_t> buffer(kEnvironmentChars, L'\0');
+  const DWORD length = GetEnvironmentVariableW(L"SOLVARA_OPEN_QRP", buffer.data(), kEnvironmentChars);
+  // Longer values do not fit and count as not set.
+  if (length == 0 || length >= kEnvironmentChars) return {};
+  return win::ToWString(buffer.data());
+}
+
+bool ReadArguments(WStringArray* args) {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return false;
+  for (int i = 1; i < count; ++i) args->push_back(win::ToWString(argv[i]));
+  LocalFree(argv);
+  return true;
+}
+
+// Sockets for the checks that talk to the network; started for the whole run.
+class CSocketsStartup {
+ public:
+  CSocketsStartup() { m_bStarted = WSAStartup(MAKEWORD(2, 2), &m_data) == 0; }
+  ~CSocketsStartup() {
+    if (m_bStarted) WSACleanup();
+  }
+
+ private:
+  WSADATA m_data{};
+  bool m_bStarted = false;
+};
+
+class COleStartup {
+ public:
+  COleStartup() { m_bStarted = SUCCEEDED(OleInitialize(nullptr)); }
+  ~COleStartup() {
+    if (m_bStarted) OleUninitialize();
+  }
+
+ private:
+  bool m_bStarted = false;
+};
+
+}  // namespace
+
+void ShowUsage() {
+  const WString text(kUsageText);
+  const WString caption(kUsageCaption);
+  MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK);
+}
+
+int CSolvixApp::Run() {
+  // Files dropped from a program that runs without elevation reach the window.
+  AllowWindowMessage(kMessageCopyGlobalData, 1);
+  AllowWindowMessage(WM_DROPFILES, 1);
+
+  TraceHelper::CTraceLog trace;
+  trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey,
+                  FormatDefaultLogPath(WindowsFolder()), TraceHelper::kTraceDeviceFile, TraceHelper::kTraceLevelTrouble,
+                  true, false, false, false, true, 10);
+
+  COleStartup ole;
+  CSocketsStartup sockets;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  // The privilege call answers the privilege's previous state, not an error;
+  // the line is written only when the system reported one.
+  SetLastErrorCode(kErrorSuccess);
+  if (EnablePrivilege(u"SeDebugPrivilege", 2) == 0 && LastError() != kErrorSuccess) {
+    TraceHelper::TraceError(&trace, u"Failed to Privilege. Error code = %d", LastError());
+  }
+
+  const WString openReport = OpenReportFromEnvironment();
+
+  WStringArray args;
+  CommandLineOptions options;
+  if (!ReadArguments(&args) || !ParseCommandLine(args, &options)) {
+    ShowUsage();
+    return 0;
+  }
+  m_strLang = options.m_strLang;
+  m_strExeFolder = options.m_strExeFolder;
+
+  std::unique_ptr<IUserLanguageProbe> probe = CreateSystemLanguageProbe();
+  CLanguage language(probe.get());
+  win::CResourceModuleLoader loader;
+  CLanguageModules modules(&loader);
+  HINSTANCE resources = m_hInstance;
+  const std::optional<WStringView> code =
+      m_strLang.empty() ? std::nullopt : std::optional<WStringView>(m_strLang);
+  if (language.InitLanguage(code, WStringView(u".\\nls"), kLangStartupFlags) == 1) {
+    if (void* module = modules.LoadLanguageModule(language, u"Sx")) resources = static_cast<HINSTANCE>(module);
+  }
+
+  CAppContext context;
+  context.m_hExe = m_hInstance;
+  context.m_hResources = resources;
+  context.m_strModuleFolder = GetModuleFolder();
+  context.m_strExeFolder = m_strExeFolder;
+  context.m_strLanguageCode = language.GetLanguageCode();
+  context.m_pTrace = &trace;
+
+  // The work folder is made with the default security of the user's own
+  // temporary folder, so other users cannot write into it.
+  context.m_strWorkFolder = FormatWorkFolder(TempFolder(), CurrentProcessId());
+  if (PathExists(context.m_strWorkFolder)) DeleteFolderTree(context.m_strWorkFolder);
+  WStringArray made;
+  CreateFolderTree(context.m_strWorkFolder, &made);
+
+  const WString dataFolder = DefaultDataFolder();
+  RuleFileKey key{};
+  if (const ErrorCode error = LoadRuleFileKey(SettingsFilePath(dataFolder), &key); error != kErrorSuccess) {
+    TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d",
+                            SettingsFilePath(dataFolder), error);
+  }
+  CEngineServices engine(dataFolder, key, &trace);
+  RegisterCheckFamilies(engine.Keywords());
+  context.m_pEngine = &engine;
+
+  {
+    CSolvixDlg dialog(context, openReport, nullptr);
+    dialog.DoModal();
+  }
+
+  DeleteFolderTree(context.m_strWorkFolder);
+  if (resources != m_hInstance) modules.FreeLanguageModule(resources);
+  return 0;
+}
+
+}  // namespace solvix

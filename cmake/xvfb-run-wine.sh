@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine on a private X display:
+# starts Xvfb on a free display (xvfb-run -a), runs the program through
+# wine-run.sh, and stops Xvfb when it ends. GUI tests use it as their
+# launcher; tools use it to start Solvix.exe without a screen.
+#
+# The GUI runs in a Wine prefix of its own (the test prefix with "-gui"
+# appended), prepared once: a virtual desktop (so that Wine draws the window
+# frames and captions itself, with no window manager on the display) and font
+# replacements that give the Korean and dialog fonts a face with Hangul.
+#
+# Screenshots: while the program runs, a file <name>.request appearing in
+# $SX_SCREENSHOT_DIR makes this script save the whole display as <name>.png
+# there (xwd | convert) and then write <name>.done.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+base_prefix="${SX_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}"
+export SX_WINEPREFIX="${SX_GUI_WINEPREFIX:-$base_prefix-gui}"
+export WINEPREFIX="$SX_WINEPREFIX"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export SX_SCREENSHOT_DIR="${SX_SCREENSHOT_DIR:-$PWD/screenshots}"
+mkdir -p "$SX_SCREENSHOT_DIR"
+
+cjk_font="Noto Sans CJK KR"
+if ! fc-list 2>/dev/null | grep "$cjk_font" >/dev/null; then
+  echo "xvfb-run-wine: the font '$cjk_font' is missing (apt-get install fonts-noto-cjk); Korean text will not render" >&2
+fi
+
+prepare_prefix() {
+  local marker="$WINEPREFIX/.solvix-gui-ready"
+  [ -f "$marker" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  exec 8>"$WINEPREFIX.prepare.lock"
+  flock 8
+  if [ ! -f "$marker" ]; then
+    "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
+    "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+    for face in Gulim GulimChe Dotum DotumChe Batang "Malgun Gothic" "MS Shell Dlg" "MS Shell Dlg 2" \
+                "MS Sans Serif" Tahoma; do
+      "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$cjk_font" /f >/dev/null
+    done
+    wineserver -w
+    touch "$marker"
+  fi
+  flock -u 8
+}
+
+screenshot_watcher() {
+  local dir="$SX_SCREENSHOT_DIR"
+  while true; do
+    for request in "$dir"/*.request; do
+      [ -e "$request" ] || continue
+      local name
+      name=$(basename "$request" .request)
+      xwd -root -silent -display "$DISPLAY" | convert xwd:- "$dir/$name.png" || true
+      rm -f "$request"
+      touch "$dir/$name.done"
+    done
+    sleep 0.2
+  done
+}
+
+run_on_display() {
+  prepare_prefix
+  screenshot_watcher &
+  local watcher=$!
+  local status=0
+  "$here/wine-run.sh" "$@" || status=$?
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  # The desktop and its programs belong to this display; they end with it.
+  wineserver -k 2>/dev/null || true
+  return $status
+}
+
+if [ "${1:-}" = "--on-display" ]; then
+  shift
+  run_on_display "$@"
+  exit $?
+fi
+
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --on-display "$@"

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/dropped_report.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::TempDir;
+
+TEST(DroppedReport, ArchivesAndReportsAreKnownByTheirNames) {
+  const struct {
+    WString path;
+    bool archive;
+  } archives[] = {
+      {u"C:\\in\\report.arc", true}, {u"C:\\in\\REPORT.ARC", true}, {u"x.Arc", true},
+      {u".arc", false},              {u"C:\\in\\report.qrp", false}, {u"C:\\in\\report.arc.txt", false},
+      {u"arc", false},
+  };
+  for (const auto& c : archives) EXPECT_EQ(IsArchivePath(c.path), c.archive) << ToUtf8(c.path);
+
+  const struct {
+    WString name;
+    bool report;
+  } reports[] = {
+      {u"report.qrp", true}, {u"report.QRP", true}, {u".qrp", true},      {u"x.v2.qrp", false},
+      {u"qrp", false},       {u"a.qrpx", false},    {u"a.b.arc", false},
+  };
+  for (const auto& c : reports) EXPECT_EQ(HasReportExtension(c.name), c.report) << ToUtf8(c.name);
+}
+
+TEST(DroppedReport, ViewerCommandLineQuotesEveryPath) {
+  EXPECT_EQ(ReportViewerPath(u"C:\\Tools"), u"C:\\Tools\\QrnRptV.exe");
+  EXPECT_EQ(ReportViewerCommandLine(u"C:\\Program Files\\Q\\QrnRptV.exe", u"D:\\in box\\r.arc",
+                                    u"C:\\Temp\\Solvix12\\Arc"),
+            u"\"C:\\Program Files\\Q\\QrnRptV.exe\" /x \"D:\\in box\\r.arc\" /target=\"C:\\Temp\\Solvix12\\Arc\" /ui");
+}
+
+// Stands in for the report viewer: remembers the command lines and makes the
+// files an unpacked archive would hold.
+class CFakeViewer : public ICommandRunner {
+ public:
+  explicit CFakeViewer(std::vector<std::pair<WString, std::string>> files) : m_arrFiles(std::move(files)) {}
+  bool Run(WStringView commandLine, bool wait) override {
+    m_arrCommands.emplace_back(commandLine);
+    m_bWaited = wait;
+    for (const auto& [path, bytes] : m_arrFiles) {
+      WStringArray made;
+      const std::size_t cut = path.rfind(u'\\');
+      CreateFolderTree(path.substr(0, cut), &made);
+      WriteWholeFile(path, bytes);
+    }
+    return true;
+  }
+  std::vector<std::pair<WString, std::string>> m_arrFiles;
+  WStringArray m_arrCommands;
+  bool m_bWaited = false;
+};
+
+class DroppedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_strWork = m_dir.W("work");
+    m_strViewerFolder = m_dir.W("viewer");
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(m_strWork, &made));
+    ASSERT_TRUE(CreateFolderTree(m_strViewerFolder, &made));
+    m_strArc = m_strWork + u"\\Arc";
+  }
+  void InstallViewer() { ASSERT_EQ(WriteWholeFile(ReportViewerPath(m_strViewerFolder), "MZ"), kErrorSuccess); }
+
+  TempDir m_dir;
+  WString m_strWork;
+  WString m_strViewerFolder;
+  WString m_strArc;
+};
+
+TEST_F(DroppedFileTest, AnyFileThatIsNotAnArchiveIsTheReportItself) {
+  CFakeViewer viewer({});
+  for (const WString& dropped : {WString(u"C:\\in\\report.QRP"), WString(u"C:\\in\\notes.txt")}) {
+    WString extract;
+    WString report;
+    EXPECT_EQ(ResolveDroppedFile(dropped, m_strWork, m_strViewerFolder, viewer, &extract, &report),
+              DropResult::kReport);
+    EXPECT_EQ(report, dropped);
+    EXPECT_TRUE(extract.empty());
+  }
+  EXPECT_TRUE(viewer.m_arrCommands.empty());
+}
+
+TEST_F(DroppedFileTest, AnArchiveIsUnpackedByTheViewerAndItsReportFound) {
+  InstallViewer();
+  CFakeViewer viewer({{m_strArc + u"\\readme.txt", "x"},
+                      {m_strArc + u"\\sub\\deeper\\PC1.qrp", "report"},
+                      {m_strArc + u"\\sub\\Evt_System.txt", "events"}});
+  WString extract;
+  WString report;
+  const WString archive = m_dir.W("in") + u"\\a b.arc";
+  ASSERT_EQ(ResolveDroppedFile(archive, m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kReport);
+  ASSERT_EQ(viewer.m_arrCommands.size(), 1u);
+  EXPECT_EQ(viewer.m_arrCommands[0], ReportViewerCommandLine(ReportViewerPath(m_strViewerFolder), archive, m_strArc));
+  EXPECT_TRUE(viewer.m_bWaited);
+  EXPECT_EQ(extract, m_strArc);
+  EXPECT_EQ(report, m_strArc + u"\\sub\\deeper\\PC1.qrp");
+}
+
+TEST_F(DroppedFileTest, FilesOfAFolderComeBeforeItsSubfolders) {
+  InstallViewer();
+  CFakeViewer viewer({{m_strArc + u"\\a\\first.qrp", "1"}, {m_strArc + u"\\top.qrp", "2"}});
+  WString extract;
+  WString report;
+  ASSERT_EQ(ResolveDroppedFile(u"x.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kReport);
+  EXPECT_EQ(report, m_strArc + u"\\top.qrp");
+}
+
+TEST_F(DroppedFileTest, AnArchiveWithoutAReportLeavesItsFilesUntilTheNextDrop) {
+  InstallViewer();
+  // The extension is taken from the first dot, so x.v2.qrp is not a report.
+  CFakeViewer viewer({{m_strArc + u"\\x.v2.qrp", "r"}});
+  WString extract;
+  WString report;
+  EXPECT_EQ(ResolveDroppedFile(u"a.b.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kReportMissing);
+  EXPECT_EQ(extract, m_strArc);
+  EXPECT_TRUE(PathExists(m_strArc + u"\\x.v2.qrp"));
+
+  // The next drop removes the previous archive's folder first.
+  CFakeViewer none({});
+  EXPECT_EQ(ResolveDroppedFile(u"C:\\r.qrp", m_strWork, m_strViewerFolder, none, &extract, &report),
+            DropResult::kReport);
+  EXPECT_TRUE(extract.empty());
+  EXPECT_FALSE(PathExists(m_strArc));
+}
+
+TEST_F(DroppedFileTest, AMissingViewerStopsBeforeAnythingRuns) {
+  CFakeViewer viewer({{m_strArc + u"\\r.qrp", "r"}});
+  WString extract;
+  WString report = u"unchanged";
+  EXPECT_EQ(ResolveDroppedFile(u"C:\\in\\r.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kViewerMissing);
+  EXPECT_TRUE(viewer.m_arrCommands.empty());
+  EXPECT_TRUE(extract.empty());
+  EXPECT_EQ(report, u"unchanged");
+  // The target folder is made before the viewer is looked for.
+  EXPECT_TRUE(PathExists(m_strArc));
+}
+
+TEST(FindReportFile, AnswersEmptyForAMissingOrEmptyFolder) {
+  TempDir dir;
+  EXPECT_EQ(FindReportFile(dir.W("missing")), u"");
+  EXPECT_EQ(FindReportFile(dir.W()), u"");
+}
+
+}  // namespace
+}  // namespace solvix

@@ -1,0 +1,358 @@
+// The find dialog, the guide window and the resources, run in this process:
+// each dialog runs modally on a thread of its own while the test drives it.
+#include <gtest/gtest.h>
+
+#include <ole2.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/guide_page.h"
+#include "app/find_dlg.h"
+#include "app/html_dlg.h"
+#include "app/res/resource.h"
+#include "app/win/resource_module_loader.h"
+#include "app/win/web_browser_host.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
+#include "tests/app/gui_test_support.h"
+
+namespace solvix {
+namespace {
+
+using testing::CUiThread;
+using testing::PressButton;
+using testing::TempDir;
+using testing::WaitForThreadWindow;
+using testing::WaitUntil;
+using testing::WindowText;
+using testing::Wc;
+
+HINSTANCE Exe() { return GetModuleHandleW(nullptr); }
+
+// --- find dialog -------------------------------------------------------------
+
+struct FindOutcome {
+  INT_PTR result = 0;
+  WString text;
+};
+
+TEST(FindDialog, EndsWithTheTextOrCancelled) {
+  enum class Action { kPressOk, kEnterKey, kEscapeKey, kCloseBox };
+  const struct {
+    WString typed;
+    Action action;
+    INT_PTR result;
+    WString text;
+  } cases[] = {
+      {u"Vaultline 서비스", Action::kPressOk, IDOK, u"Vaultline 서비스"},
+      // Enter presses the default button.
+      {u"update", Action::kEnterKey, IDOK, u"update"},
+      // An empty text is a text like any other.
+      {u"", Action::kPressOk, IDOK, u""},
+      {u"ignored", Action::kEscapeKey, IDCANCEL, u""},
+      {u"ignored", Action::kCloseBox, IDCANCEL, u""},
+  };
+  for (const auto& c : cases) {
+    FindOutcome outcome;
+    CUiThread ui([&] {
+      CSolvixFindDlg dialog(Exe(), nullptr);
+      outcome.result = dialog.DoModal();
+      outcome.text = dialog.SearchText();
+    });
+    HWND dialog = WaitForThreadWindow(ui.Id(), u"Find");
+    ASSERT_NE(dialog, nullptr);
+    HWND edit = GetDlgItem(dialog, IDC_EDIT_FIND);
+    SetWindowTextW(edit, Wc(c.typed));
+    switch (c.action) {
+      case Action::kPressOk: PressButton(dialog, IDOK); break;
+      case Action::kEnterKey: PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0); break;
+      case Action::kEscapeKey: PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0); break;
+      case Action::kCloseBox: PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    }
+    ASSERT_TRUE(ui.WaitForEnd()) << ToUtf8(c.typed);
+    EXPECT_EQ(outcome.result, c.result) << ToUtf8(c.typed);
+    EXPECT_EQ(outcome.text, c.text) << ToUtf8(c.typed);
+  }
+}
+
+// --- guide window ------------------------------------------------------------
+
+class GuideWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OleInitialize(nullptr);
+    m_strModule = m_dir.W();
+    WStringArray made;
+    const WString page = GuidePagePath(m_strModule, u"77", u"ko_kr");
+    ASSERT_TRUE(CreateFolderTree(page.substr(0, page.rfind(u'\\')), &made));
+    ASSERT_EQ(WriteWholeFile(page, "<html><body>77</body></html>"), kErrorSuccess);
+    m_strData = GuideDataPath(m_strModule, u"77", u"ko_kr");
+    ASSERT_TRUE(CreateFolderTree(m_strData.substr(0, m_strData.rfind(u'\\')), &made));
+  }
+  void TearDown() override { OleUninitialize(); }
+
+  // Opens the guide on a thread; the window once it is up.
+  HWND Open(WStringView id, const WString* detail) {
+    m_strId = WString(id);
+    m_pUi = std::make_unique<CUiThread>([this, detail] {
+      CSolvixHtmlDlg guide(Exe(), m_strModule, u"ko_kr", m_strId, detail, nullptr);
+      m_nResult = guide.DoModal();
+    });
+    return WaitForThreadWindow(m_pUi->Id(), u"Guide [");
+  }
+  void Close(HWND guide) {
+    PressButton(guide, IDOK);
+    ASSERT_TRUE(m_pUi->WaitForEnd());
+    m_pUi.reset();
+  }
+  static HWND View(HWND guide) { return FindWindowExW(guide, nullptr, L"SolvixGuideView", nullptr); }
+  static WString StandInText(HWND guide) {
+    HWND view = View(guide);
+    HWND text = view ? FindWindowExW(view, nullptr, L"Edit", nullptr) : nullptr;
+    return text ? WindowText(text) : WString(u"<no stand-in view>");
+  }
+
+  TempDir m_dir;
+  WString m_strModule;
+  WString m_strData;
+  WString m_strId;
+  std::unique_ptr<CUiThread> m_pUi;
+  INT_PTR m_nResult = 0;
+};
+
+TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
+  const WString detail = u"<svc name=\"VlxSvc\" path=\"C:\\Program Files\\Quorin\\서비스.exe\"/>";
+  ASSERT_EQ(WriteWholeFile(m_strData, std::string(4000, 'o')), kErrorSuccess);
+  HWND guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(WindowText(guide), u"Guide [77]");
+
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(m_strData, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes.size(), 2 + 2 * detail.size());
+  EXPECT_EQ(bytes, testing::Utf16LeBytes(detail, true));
+
+  // Without an HTML engine the view names the page instead of showing it.
+  const WString address = GuidePageAddress(GuidePagePath(m_strModule, u"77", u"ko_kr"));
+  ASSERT_NE(View(guide), nullptr);
+  if (win::HasHtmlEngine()) {
+    EXPECT_EQ(FindWindowExW(View(guide), nullptr, L"Edit", nullptr), nullptr);
+  } else {
+    EXPECT_EQ(StandInText(guide), win::CWebBrowserHost::NoEngineText(address));
+  }
+
+  Close(guide);
+  EXPECT_EQ(m_nResult, IDOK);
+  EXPECT_FALSE(PathExists(m_strData));
+}
+
+TEST_F(GuideWindowTest, WithoutADetailWritesAndRemovesNothing) {
+  ASSERT_EQ(WriteWholeFile(m_strData, "kept"), kErrorSuccess);
+  const WString empty;
+  for (const WString* detail : {static_cast<const WString*>(nullptr), &empty}) {
+    HWND guide = Open(u"77", detail);
+    ASSERT_NE(guide, nullptr);
+    Close(guide);
+  }
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(m_strData, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "kept");
+}
+
+TEST_F(GuideWindowTest, ATroubleWithoutAGuidePageShowsAnEmptyView) {
+  WStringArray made;
+  const WString data = GuideDataPath(m_strModule, u"88", u"ko_kr");
+  ASSERT_TRUE(CreateFolderTree(data.substr(0, data.rfind(u'\\')), &made));
+  const WString detail = u"detail";
+  HWND guide = Open(u"88", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(WindowText(guide), u"Guide [88]");
+  EXPECT_FALSE(PathExists(data));
+  if (!win::HasHtmlEngine()) {
+    EXPECT_EQ(StandInText(guide), u"");
+  }
+  Close(guide);
+}
+
+TEST_F(GuideWindowTest, AMissingDataFolderStillOpensThePage) {
+  ASSERT_TRUE(DeleteFolderTree(m_strData.substr(0, m_strData.rfind(u'\\'))));
+  const WString detail = u"detail";
+  HWND guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_FALSE(PathExists(m_strData));
+  if (!win::HasHtmlEngine()) {
+    EXPECT_EQ(StandInText(guide),
+              win::CWebBrowserHost::NoEngineText(GuidePageAddress(GuidePagePath(m_strModule, u"77", u"ko_kr"))));
+  }
+  Close(guide);
+}
+
+RECT ClientRectIn(HWND child, HWND parent) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+TEST_F(GuideWindowTest, ResizingGrowsTheViewAndMovesCloseWithTheBottomEdge) {
+  HWND guide = Open(u"77", nullptr);
+  ASSERT_NE(guide, nullptr);
+  const LONG_PTR style = GetWindowLongPtrW(guide, GWL_STYLE);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & DS_MODALFRAME);
+  HWND grip = FindWindowExW(guide, nullptr, L"ScrollBar", nullptr);
+  ASSERT_NE(grip, nullptr);
+  EXPECT_TRUE(GetWindowLongPtrW(grip, GWL_STYLE) & SBS_SIZEGRIP);
+
+  RECT window{};
+  GetWindowRect(guide, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  HWND view = View(guide);
+  HWND close = GetDlgItem(guide, IDOK);
+  const RECT viewBefore = ClientRectIn(view, guide);
+  const RECT closeBefore = ClientRectIn(close, guide);
+  // The view takes the placeholder's place.
+  const RECT placeholder = ClientRectIn(GetDlgItem(guide, IDC_STATIC_HTML), guide);
+  EXPECT_TRUE(EqualRect(&viewBefore, &placeholder));
+
+  SetWindowPos(guide, nullptr, 0, 0, width + 120, height + 80, SWP_NOMOVE | SWP_NOZORDER);
+  const RECT viewAfter = ClientRectIn(view, guide);
+  const RECT closeAfter = ClientRectIn(close, guide);
+  EXPECT_EQ(viewAfter.left, viewBefore.left);
+  EXPECT_EQ(viewAfter.top, viewBefore.top);
+  EXPECT_EQ(viewAfter.right, viewBefore.right + 120);
+  EXPECT_EQ(viewAfter.bottom, viewBefore.bottom + 80);
+  EXPECT_EQ(closeAfter.left, closeBefore.left);
+  EXPECT_EQ(closeAfter.top, closeBefore.top + 80);
+  EXPECT_EQ(closeAfter.right - closeAfter.left, closeBefore.right - closeBefore.left);
+  EXPECT_EQ(closeAfter.bottom - closeAfter.top, closeBefore.bottom - closeBefore.top);
+
+  // The first size is the smallest.
+  SetWindowPos(guide, nullptr, 0, 0, width / 2, height / 2, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(guide, &window);
+  EXPECT_GE(window.right - window.left, width);
+  EXPECT_GE(window.bottom - window.top, height);
+  Close(guide);
+}
+
+// --- resources ---------------------------------------------------------------
+
+bool HasDialog(HMODULE module, int id) { return FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG) != nullptr; }
+
+// Makes a dialog of a module hidden and lists which of the ids it has.
+std::vector<int> ControlsOf(HMODULE module, int dialogId, const std::vector<int>& ids) {
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(dialogId), nullptr,
+                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  std::vector<int> found;
+  if (!dialog) return found;
+  for (int id : ids) {
+    if (GetDlgItem(dialog, id)) found.push_back(id);
+  }
+  DestroyWindow(dialog);
+  return found;
+}
+
+TEST(Resources, TheExecutableCarriesTheEnglishTextsAndNoAboutBox) {
+  const struct {
+    UINT id;
+    WString text;
+  } strings[] = {
+      {IDS_COLUMN_ID, u"Id"},
+      {IDS_COLUMN_DESCRIPTION, u"Description"},
+      {IDS_STOP_QUESTION, u"Would you like to stop the scan and close the scan window?"},
+      {IDS_CAPTION_WARNING, u"Warning"},
+      {IDS_CAPTION_MESSAGE, u"Message"},
+      {IDS_JOB_ENDED, u"Job has ended."},
+      {IDS_SCANING_TROUBLE, u"Scaning trouble(%s)..."},
+      {IDS_SCANING_PRODUCT, u"Scaning product(%s)..."},
+      {IDS_GATHERING_PROCESSES, u"Gathering the processes information..."},
+      {IDS_GATHERING_REPORT, u"Gathering the qrnreport's information..."},
+      {IDS_INITIALIZE_PRODUCTS, u"Initialize products..."},
+      {IDS_INSTALL_PRODUCT, u"You need to install Vlx."},
+      {IDS_ABOUTBOX, u""},
+  };
+  for (const auto& s : strings) EXPECT_EQ(win::LoadResourceString(Exe(), s.id), s.text) << s.id;
+
+  EXPECT_FALSE(HasDialog(Exe(), IDD_ABOUTBOX));
+  for (int id : {IDD_SOLVIX_DIALOG, IDD_HTML_DIALOG, IDD_FIND_DIALOG}) EXPECT_TRUE(HasDialog(Exe(), id)) << id;
+  EXPECT_NE(LoadImageW(Exe(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0), nullptr);
+
+  HMENU menu = LoadMenuW(Exe(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+  ASSERT_NE(menu, nullptr);
+  wchar_t item[64] = {};
+  GetMenuStringW(menu, 0, item, 64, MF_BYPOSITION);
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  EXPECT_STREQ(item, L"Dummy");
+  DestroyMenu(menu);
+}
+
+TEST(Resources, TheAcceleratorsOpenFindAndVerify) {
+  HACCEL table = LoadAcceleratorsW(Exe(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+  ASSERT_NE(table, nullptr);
+  ACCEL entries[8] = {};
+  const int count = CopyAcceleratorTableW(table, entries, 8);
+  DestroyAcceleratorTable(table);
+  ASSERT_EQ(count, 3);
+  const struct {
+    WORD key;
+    WORD command;
+  } expected[] = {{'E', ID_OPEN_REPORT}, {'F', ID_FIND_TROUBLE}, {'V', ID_VERIFY_RULES}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(entries[i].key, expected[i].key);
+    EXPECT_EQ(entries[i].cmd, expected[i].command);
+    EXPECT_EQ(entries[i].fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
+  }
+}
+
+TEST(Resources, TheManifestAsksForAdministratorRightsAndNamesFiveSystems) {
+  HRSRC found = FindResourceW(Exe(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(Exe(), found)));
+  const std::string manifest(data, SizeofResource(Exe(), found));
+  EXPECT_NE(manifest.find("level=\"requireAdministrator\" uiAccess=\"false\""), std::string::npos);
+  for (const char* id : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                         "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                         "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + id + "}\"/>"), std::string::npos) << id;
+  }
+}
+
+TEST(Resources, TheLanguageModulesTranslateEveryDialogAndAddTheAboutBox) {
+  win::CResourceModuleLoader loader;
+  const struct {
+    const char* file;
+    WString jobEnded;
+    WString about;
+  } modules[] = {
+      {"Sx0412.nls", u"작업이 끝났습니다.", u"Solvara 정보(&A)..."},
+      {"Sx0409.nls", u"Job has ended.", u"&About Solvara..."},
+  };
+  for (const auto& m : modules) {
+    const WString path = testing::BuildBinFolder() + u"\\nls\\" + FromUtf8(m.file);
+    auto* module = static_cast<HMODULE>(loader.Load(path));
+    ASSERT_NE(module, nullptr) << m.file;
+    EXPECT_EQ(win::LoadResourceString(module, IDS_JOB_ENDED), m.jobEnded) << m.file;
+    EXPECT_EQ(win::LoadResourceString(module, IDS_ABOUTBOX), m.about) << m.file;
+    for (UINT id = IDS_COLUMN_ID; id <= IDS_INSTALL_PRODUCT; ++id) {
+      if (id == 2) continue;
+      EXPECT_FALSE(win::LoadResourceString(module, id).empty()) << m.file << " string " << id;
+    }
+    const std::vector<int> mainControls = {IDC_STATIC_TITLE, IDC_GROUP_STATE, IDC_STATIC_STATUS,
+                                           IDC_STATIC_TIME,  IDC_LIST_RESULT, IDC_BUTTON_START};
+    EXPECT_EQ(ControlsOf(module, IDD_SOLVIX_DIALOG, mainControls), mainControls) << m.file;
+    EXPECT_EQ(ControlsOf(module, IDD_HTML_DIALOG, {IDC_STATIC_HTML, IDOK}), (std::vector<int>{IDC_STATIC_HTML, IDOK}));
+    EXPECT_EQ(ControlsOf(module, IDD_FIND_DIALOG, {IDC_EDIT_FIND, IDOK}), (std::vector<int>{IDC_EDIT_FIND, IDOK}));
+    EXPECT_EQ(ControlsOf(module, IDD_ABOUTBOX, {IDC_STATIC_VERSION, IDOK}),
+              (std::vector<int>{IDC_STATIC_VERSION, IDOK}));
+    loader.Free(module);
+  }
+  // The executable's own main window has the same controls.
+  EXPECT_EQ(ControlsOf(Exe(), IDD_SOLVIX_DIALOG, {IDC_LIST_RESULT, IDC_BUTTON_START}),
+            (std::vector<int>{IDC_LIST_RESULT, IDC_BUTTON_START}));
+}
+
+}  // namespace
+}  // namespace solvix

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/guide_page.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::TempDir;
+using testing::Utf16LeBytes;
+
+TEST(GuidePaths, FollowTheGuideFolderLayout) {
+  EXPECT_EQ(GuidePagePath(u"C:\\Solvix", u"1234", u"ko_kr"),
+            u"C:\\Solvix\\Data\\Guide\\BRVDG-1234\\ko_kr\\BRVDG-1234.html");
+  EXPECT_EQ(GuideDataPath(u"C:\\Solvix", u"1234", u"en_US"), u"C:\\Solvix\\Data\\Guide\\1234\\en_US\\data.xml");
+  EXPECT_EQ(GuidePageAddress(u"C:\\Solvix\\Data\\Guide\\BRVDG-1\\ko_kr\\BRVDG-1.html"),
+            u"file://C:\\Solvix\\Data\\Guide\\BRVDG-1\\ko_kr\\BRVDG-1.html");
+  EXPECT_EQ(GuideCaption(u"Guide", u"1234"), u"Guide [1234]");
+  EXPECT_EQ(GuideCaption(u"가이드", u""), u"가이드 []");
+}
+
+class GuideDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(m_dir.W("Data") + u"\\Guide\\77\\ko_kr", &made));
+    m_strPath = GuideDataPath(m_dir.W(), u"77", u"ko_kr");
+  }
+  std::string Read() {
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(m_strPath, &bytes), kErrorSuccess);
+    return bytes;
+  }
+  TempDir m_dir;
+  WString m_strPath;
+};
+
+TEST_F(GuideDataTest, WritesTheDetailAsUtf16WithAByteOrderMarkAndRemovesIt) {
+  const WString detail = u"<services><svc name=\"서비스\"/></services>";
+  {
+    CGuideDataFile data;
+    ASSERT_EQ(data.Write(m_strPath, &detail), kErrorSuccess);
+    EXPECT_EQ(data.Path(), m_strPath);
+    const std::string bytes = Read();
+    EXPECT_EQ(bytes.size(), 2 + 2 * detail.size());
+    EXPECT_EQ(bytes, Utf16LeBytes(detail, true));
+    data.Remove();
+    EXPECT_FALSE(PathExists(m_strPath));
+    EXPECT_TRUE(data.Path().empty());
+  }
+  // The destructor removes a file that is still there.
+  {
+    CGuideDataFile data;
+    ASSERT_EQ(data.Write(m_strPath, &detail), kErrorSuccess);
+    EXPECT_TRUE(PathExists(m_strPath));
+  }
+  EXPECT_FALSE(PathExists(m_strPath));
+}
+
+TEST_F(GuideDataTest, ReplacesAnOlderFile) {
+  ASSERT_EQ(WriteWholeFile(m_strPath, std::string(500, 'x')), kErrorSuccess);
+  const WString detail = u"a";
+  CGuideDataFile data;
+  ASSERT_EQ(data.Write(m_strPath, &detail), kErrorSuccess);
+  EXPECT_EQ(Read(), std::string("\xFF\xFE" "a\0", 4));
+}
+
+TEST_F(GuideDataTest, NoDetailWritesAndRemovesNothing) {
+  ASSERT_EQ(WriteWholeFile(m_strPath, "someone else's"), kErrorSuccess);
+  const WString empty;
+  for (const WString* detail : {static_cast<const WString*>(nullptr), &empty}) {
+    CGuideDataFile data;
+    EXPECT_EQ(data.Write(m_strPath, detail), kErrorSuccess);
+    EXPECT_TRUE(data.Path().empty());
+    data.Remove();
+  }
+  EXPECT_EQ(Read(), "someone else's");
+}
+
+TEST_F(GuideDataTest, AMissingFolderIsAnErrorAndLeavesNothingToRemove) {
+  const WString detail = u"x";
+  CGuideDataFile data;
+  EXPECT_NE(data.Write(GuideDataPath(m_dir.W(), u"no-such-id", u"ko_kr"), &detail), kErrorSuccess);
+  EXPECT_TRUE(data.Path().empty());
+}
+
+}  // namespace
+}  // namespace solvix
