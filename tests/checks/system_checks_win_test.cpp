@@ -1,0 +1,246 @@
+// The registry, file and process keywords against the real system: keys in
+// both views, files with attributes and version resources, a running
+// program with a DLL loaded, the check marker and a policy download.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "checks/system/process_mgr.h"
+#include "checks/system/system_checks.h"
+#include "engine/keyword_registry.h"
+#include "engine/param_mgr.h"
+#include "engine/product_mgr.h"
+#include "engine/trouble_context.h"
+#include "engine/variable_mgr.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/shell_folders.h"
+#include "tests/platform/win_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using testing::BinFolderW;
+
+LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+WString Quoted(const WString& text) { return u"\"" + text + u"\""; }
+
+// The computer's own platform under a run environment of the test.
+class CLiveHarness {
+ public:
+  CLiveHarness() : m_processes(*m_pWalk, &m_env) {
+    m_env.m_pParamMgr = &m_params;
+    m_env.m_pVariableMgr = &m_variables;
+    m_env.m_pProductMgr = &m_products;
+    m_env.m_pShellFolders = m_pFolders.get();
+    m_env.m_pProcesses = &m_processes;
+    m_variables.InitLive(*m_pFolders);
+    RegisterSystemChecks(m_keywords);
+  }
+
+  // The outcome of a line run with "_and": 1, 0, or -1 when nothing was written.
+  std::int32_t Outcome(WStringView keyword, const WString& params, RunKind kind = RunKind::kLive,
+                       WStringView product = u"") {
+    m_env.m_nRunKind = kind;
+    CTroubleContext context(&m_env);
+    context.m_strProduct = WString(product);
+    const ErrorCode code = m_keywords.RunKeyword(kind, &context, WString(keyword) + u"_and", params);
+    EXPECT_EQ(code, kErrorSuccess) << ToUtf8(keyword) << " " << ToUtf8(params);
+    return context.m_nAnd;
+  }
+  ErrorCode Code(WStringView keyword, const WString& params, WStringView product = u"") {
+    m_env.m_nRunKind = RunKind::kLive;
+    CTroubleContext context(&m_env);
+    context.m_strProduct = WString(product);
+    return m_keywords.RunKeyword(RunKind::kLive, &context, WString(keyword), params);
+  }
+  CVariableMgr& Variables() { return m_variables; }
+  CProcessMgr& Processes() { return m_processes; }
+
+ private:
+  std::unique_ptr<IShellFolders> m_pFolders = CreateSystemShellFolders();
+  std::unique_ptr<IProcessEnumerator> m_pWalk = CreateSystemProcessEnumerator();
+  CParamMgr m_params;
+  CVariableMgr m_variables;
+  CProductMgr m_products;
+  CCheckEnv m_env;
+  CProcessMgr m_processes;
+  CKeywordHandlerMgr m_keywords;
+};
+
+void SetDword(HKEY root, const WString& key, REGSAM view, const wchar_t* name, DWORD value) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &h, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(h);
+}
+
+void SetText(HKEY root, const WString& key, REGSAM view, const wchar_t* name, const WString& text,
+             DWORD type = REG_SZ) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &h, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(h, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(h);
+}
+
+bool KeyExists(HKEY root, const WString& key, REGSAM view) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+bool ValueExists(HKEY root, const WString& key, REGSAM view, const wchar_t* name) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
+  const bool found = RegQueryValueExW(h, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(h);
+  return found;
+}
+
+TEST(SystemChecksWin, RegistryKeywordsReadTheirViews) {
+  CLiveHarness h;
+  testing::CScratchKey scratch(RegistryRoot::kLocalMachine);
+  const WString key = scratch.SubKey();
+  const WString loc = scratch.Location();
+  SetDword(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, L"Mode", 7);
+  SetDword(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, L"Mode", 1);
+  SetText(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, L"Home", u"%windir%\\Vaultline", REG_EXPAND_SZ);
+  SetText(HKEY_LOCAL_MACHINE, key, KEY_WOW64_32KEY, L"InstallPath", u"C:\\Program Files (x86)\\Vaultline\\");
+  SetText(HKEY_LOCAL_MACHINE, key + u"\\Plugins\\VaultShellExt", KEY_WOW64_32KEY, L"", u"x");
+
+  EXPECT_EQ(h.Outcome(u"exist_regkey", Quoted(loc + u"\\Plugins")), 1);
+  EXPECT_EQ(h.Outcome(u"exist_regvalue", Quoted(loc) + u" \"InstallPath\""), 1);
+  EXPECT_EQ(h.Outcome(u"exist_regvalue", Quoted(loc) + u" \"Home\""), 0);
+  EXPECT_EQ(h.Outcome(u"not_exist_regvalue", Quoted(loc) + u" \"Home\""), 1);
+  EXPECT_EQ(h.Outcome(u"compare_regvalue_dword", Quoted(loc) + u" \"Mode\" & 0x6"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_regvalue_dword", Quoted(loc) + u" \"Mode\" == 1"), 0);
+  EXPECT_EQ(h.Outcome(u"compare_regvalue_sz", Quoted(loc) + u" \"Home\" == \"%windir%\\VAULTLINE\""), 1);
+  EXPECT_EQ(h.Outcome(u"find_regkey", Quoted(loc) + u" \"shellext\" 2"), 1);
+  EXPECT_EQ(h.Outcome(u"find_regkey", Quoted(loc) + u" \"shellext\" 1"), 0);
+
+  // The native view has no such value yet.
+  EXPECT_EQ(h.Code(u"installpath", Quoted(loc + u"\\InstallPath"), u"vaultline"), kErrorFileNotFound);
+  SetText(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, L"InstallPath", u"C:\\Program Files\\Vaultline\\");
+  EXPECT_EQ(h.Code(u"installpath", Quoted(loc + u"\\InstallPath"), u"vaultline"), kErrorSuccess);
+  WString folder;
+  ASSERT_TRUE(h.Variables().GetVariable(u"installpath_vaultline", &folder));
+  EXPECT_EQ(folder, u"C:\\Program Files\\Vaultline");
+}
+
+TEST(SystemChecksWin, RepairAndProbesChangeOnlyWhatTheyMay) {
+  CLiveHarness h;
+  testing::CScratchKey scratch(RegistryRoot::kCurrentUser);
+  const WString key = scratch.SubKey();
+  const WString loc = scratch.Location();
+  SetText(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, L"FakeAlert", u"C:\\bad.exe");
+  SetDword(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, L"Existing", 42);
+
+  EXPECT_EQ(h.Outcome(u"is_exist_remove_regvalue", Quoted(loc) + u" \"FakeAlert\"", RunKind::kVerify), 1);
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, L"FakeAlert"));
+  EXPECT_EQ(h.Outcome(u"is_exist_remove_regvalue", Quoted(loc) + u" \"FakeAlert\""), 1);
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, L"FakeAlert"));
+  EXPECT_EQ(h.Outcome(u"is_exist_remove_regvalue", Quoted(loc) + u" \"FakeAlert\""), 0);
+
+  EXPECT_EQ(h.Outcome(u"can_not_create_regkey", Quoted(loc + u"\\Probe\\Deep")), 0);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + u"\\Probe", KEY_WOW64_32KEY));
+  EXPECT_EQ(h.Outcome(u"can_not_create_regvalue", Quoted(loc) + u" \"ProbeValue\""), 0);
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, L"ProbeValue"));
+  EXPECT_EQ(h.Outcome(u"can_not_create_regvalue", Quoted(loc) + u" \"Existing\""), 0);
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(key), 0, KEY_READ | KEY_WOW64_32KEY, &opened), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(opened, L"Existing", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(opened);
+  EXPECT_EQ(value, 42u);
+  EXPECT_EQ(h.Outcome(u"can_not_create_regvalue", Quoted(loc + u"\\New\\Key") + u" \"ProbeValue\""), 0);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + u"\\New", KEY_WOW64_32KEY));
+}
+
+TEST(SystemChecksWin, FileKeywordsOnRealFiles) {
+  CLiveHarness h;
+  testing::TempDir dir;
+  const WString policy = dir.Write("policy.dat", std::string(150, 'p'));
+  ASSERT_TRUE(SetFileAttributesW(W(policy), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  const WString dll = BinFolderW() + u"\\sx_version_fixture.dll";
+
+  EXPECT_EQ(h.Outcome(u"exist_file", Quoted(dir.W("pol*.dat"))), 1);
+  EXPECT_EQ(h.Outcome(u"exist_file", Quoted(dir.W())), 1);
+  EXPECT_EQ(h.Outcome(u"not_exist_file", Quoted(dir.W("*.exe"))), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_attribute", Quoted(policy) + u" == rh"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_attribute", Quoted(policy) + u" == rs"), 0);
+  EXPECT_EQ(h.Outcome(u"compare_file_attribute", Quoted(dir.W() + u"\\") + u" == d"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", Quoted(policy) + u" > 100"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_timestamp", Quoted(dll) + u" == 4B3D3B00"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_version", Quoted(dll) + u" >= 6.0.2900.0"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_version", Quoted(dll) + u" < 6.0.2900.5512"), 0);
+  EXPECT_EQ(h.Outcome(u"exist_file_description", Quoted(dll) + u" \"scan module\""), 1);
+  SetFileAttributesW(W(policy), FILE_ATTRIBUTE_NORMAL);
+
+  const WString probe = dir.W() + u"\\Quarantine\\probe.tmp";
+  EXPECT_EQ(h.Outcome(u"can_not_create_file", Quoted(probe)), 0);
+  EXPECT_FALSE(PathExists(dir.W() + u"\\Quarantine"));
+  EXPECT_EQ(h.Outcome(u"can_not_create_file", Quoted(policy)), 1);
+  EXPECT_TRUE(PathExists(policy));
+
+  EXPECT_EQ(h.Outcome(u"check_temppath", u"\"%temp%\""), 1);
+  EXPECT_EQ(h.Outcome(u"check_temppath", u"\"%windir%\""), 0);
+}
+
+TEST(SystemChecksWin, PolicyFileDownloadAndSignature) {
+  CLiveHarness h;
+  std::string unsignedBytes;
+  ASSERT_EQ(ReadWholeFile(BinFolderW() + u"\\sx_version_fixture.dll", &unsignedBytes), kErrorSuccess);
+  testing::CTestHttpServer server;
+  server.SetAnswer("/policy/unsigned.cab", {200, unsignedBytes, "", ""});
+  EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/unsigned.cab")) + u" \"sx_unsigned.cab\""), 1);
+  EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/missing.cab")) + u" \"sx_missing.cab\""), 1);
+
+  std::string signedBytes;
+  if (ReadWholeFile(BinFolderW() + u"\\sx_version_fixture_signed.dll", &signedBytes) != kErrorSuccess) {
+    GTEST_SKIP() << "no signing tool in this build";
+  }
+  server.SetAnswer("/policy/signed.cab", {200, signedBytes, "", ""});
+  EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/signed.cab")) + u" \"sx_signed.cab\""), 0);
+  WString temp;
+  CreateSystemShellFolders()->GetTempFolder(&temp);
+  EXPECT_FALSE(PathExists(temp + u"Vaultline\\SolvezTmp\\sx_signed.cab"));
+}
+
+TEST(SystemChecksWin, ProcessKeywordsSeeARunningProgramAndItsDll) {
+  testing::TempDir dir;
+  const WString host = dir.W("VlxAgent.exe");
+  ASSERT_TRUE(CopyFileW(W(BinFolderW() + u"\\sx_module_host.exe"), W(host), FALSE));
+  const WString dll = BinFolderW() + u"\\sx_version_fixture.dll";
+  {
+    testing::CModuleHost running(host, dll);
+    ASSERT_TRUE(running.IsReady());
+    CLiveHarness h;
+    ASSERT_EQ(h.Processes().Refresh(), kErrorSuccess);
+    EXPECT_EQ(h.Outcome(u"exist_process", Quoted(host)), 1);
+    EXPECT_EQ(h.Outcome(u"not_exist_process", Quoted(dir.W("Other.exe"))), 1);
+    EXPECT_EQ(h.Outcome(u"exist_inject", Quoted(dll)), 1);
+    EXPECT_EQ(h.Outcome(u"exist_inject", Quoted(host)), 0);
+    EXPECT_EQ(h.Outcome(u"exist_process_and_module", u"process=" + host + u",module=\"" + dll + u"\""), 1);
+    EXPECT_EQ(h.Outcome(u"exist_process_and_module", u"process=" + host + u",module=%sysdir%\\notthere.dll"), 0);
+    EXPECT_EQ(h.Outcome(u"exist_run_under_path", Quoted(dir.W() + u"\\")), 1);
+  }
+  CLiveHarness after;
+  ASSERT_EQ(after.Processes().Refresh(), kErrorSuccess);
+  EXPECT_EQ(after.Outcome(u"exist_process", Quoted(host)), 0);
+}
+
+TEST(SystemChecksWin, CanNotExecuteRunsTheMarkerWhereItIsAsked) {
+  CLiveHarness h;
+  testing::TempDir dir;
+  const WString probe = dir.W() + u"\\Sandbox\\Inner\\svchk_probe.exe";
+  EXPECT_EQ(h.Outcome(u"can_not_execute", Quoted(probe)), 0);
+  EXPECT_FALSE(PathExists(dir.W() + u"\\Sandbox"));
+}
+
+}  // namespace
+}  // namespace solvix
