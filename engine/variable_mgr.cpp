@@ -27,6 +27,16 @@ bool ShellFolderPath(IShellFolders& folders, ShellFolder which, bool toLongForm,
   return true;
 }
 
+// The stored key of a variable: its name between percent signs.
+WString KeyOf(WStringView name) {
+  WString key;
+  key.reserve(name.size() + 2);
+  key += u'%';
+  key += name;
+  key += u'%';
+  return key;
+}
+
 }  // namespace
 
 void CVariableMgr::Clear() { m_mapVariables.clear(); }
@@ -60,12 +70,12 @@ void CVariableMgr::InitLive(IShellFolders& folders) {
 }
 
 bool CVariableMgr::SetVariable(WStringView name, WStringView value) {
-  m_mapVariables[u"%" + WString(name) + u"%"] = WString(value);
+  m_mapVariables[KeyOf(name)] = WString(value);
   return true;
 }
 
 bool CVariableMgr::GetVariable(WStringView name, WString* value) const {
-  const auto it = m_mapVariables.find(u"%" + WString(name) + u"%");
+  const auto it = m_mapVariables.find(KeyOf(name));
   if (it == m_mapVariables.end()) return false;
   *value = it->second;
   return true;
