@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
   CLI::App app{"solvix-cli: scans, finds, verify runs and rule-file tools of Solvix"};
   app.require_subcommand(1);
+  // Paths may begin with a slash (Wine passes Unix paths as they are): never options.
+  app.allow_windows_style_options(false);
   solvix::PrepareConsoleOutput();
   int exitCode = solvix::cli::kExitOk;
   solvix::cli::RegisterRulesCommands(app, exitCode);
