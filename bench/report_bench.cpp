@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -179,10 +180,14 @@ const BigReport& TheReport() {
 }
 
 // What each benchmark measured, for the summary.
+// Wall time and processor time: on a shared machine the processor time is
+// the steadier figure.
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;
   double bytes = 0;
   double MBps() const { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
+  double CpuMBps() const { return cpuSeconds > 0 ? bytes / cpuSeconds / 1e6 : 0; }
 };
 Measure g_split, g_reader, g_open;
 std::size_t g_peakHeap = 0;
@@ -192,7 +197,9 @@ void Timed(benchmark::State& state, Measure* measure, F&& body) {
   const BigReport& report = TheReport();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     body(report);
+    measure->cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     measure->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     measure->bytes += static_cast<double>(report.size);
   }
@@ -260,12 +267,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n%-32s %10s\n", "", "MB/s");
-  std::printf("%-32s %10.1f\n", "plain line split (LF count)", g_split.MBps());
-  std::printf("%-32s %10.1f\n", "line reader (CLineReaderAuto)", g_reader.MBps());
-  std::printf("%-32s %10.1f\n", "OpenReport", g_open.MBps());
-  if (g_split.MBps() > 0) std::printf("OpenReport / plain split:  %.2f (aim: at least 0.25)\n", g_open.MBps() / g_split.MBps());
-  if (g_reader.MBps() > 0) std::printf("OpenReport / line reader:  %.2f\n", g_open.MBps() / g_reader.MBps());
+  std::printf("\n%-32s %12s %12s\n", "", "MB/s (wall)", "MB/s (cpu)");
+  std::printf("%-32s %12.1f %12.1f\n", "plain line split (LF count)", g_split.MBps(), g_split.CpuMBps());
+  std::printf("%-32s %12.1f %12.1f\n", "line reader (CLineReaderAuto)", g_reader.MBps(), g_reader.CpuMBps());
+  std::printf("%-32s %12.1f %12.1f\n", "OpenReport", g_open.MBps(), g_open.CpuMBps());
+  if (g_split.MBps() > 0 && g_split.CpuMBps() > 0) {
+    std::printf("OpenReport / plain split:  %.2f wall, %.2f cpu (aim: at least 0.25)\n", g_open.MBps() / g_split.MBps(),
+                g_open.CpuMBps() / g_split.CpuMBps());
+  }
+  if (g_reader.MBps() > 0 && g_reader.CpuMBps() > 0) {
+    std::printf("OpenReport / line reader:  %.2f wall, %.2f cpu\n", g_open.MBps() / g_reader.MBps(),
+                g_open.CpuMBps() / g_reader.CpuMBps());
+  }
   if (g_peakHeap > 0) {
     std::printf("OpenReport peak heap: %.1f MB = %.2f x the file (aim: below 3)\n", g_peakHeap / 1e6,
                 static_cast<double>(g_peakHeap) / static_cast<double>(report.size));

@@ -44,6 +44,9 @@ bool ReplaceAllBounded(WString* text, WStringView from, WStringView to) {
 
 }  // namespace
 
+// The name indexes below take their keys from the text the owning table just
+// stored (TextKeyHead over LastTail), so that a name is kept once.
+
 template <typename RowFn>
 void CQrnRptInfo::ReadRows(ILineReader& reader, ColumnKind kind, RowFn&& onRow) {
   WString line;
@@ -120,7 +123,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
     name.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(name);
     if (const CReportRow* row = AddRow(m_mapFilesByPath, folderHead, name, probe)) {
-      m_mapFilesByName.TryAdd(name, row);
+      m_mapFilesByName.TryAdd(TextKeyHead::Of(m_mapFilesByPath.LastTail()), {}, row);
     }
   }
   return kErrorSuccess;
@@ -139,7 +142,7 @@ void CQrnRptInfo::ReadStealthFileBlock(ILineReader& reader) {
     path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
     if (const CReportRow* row = AddRow(m_mapFilesByPath, {}, path, probe)) {
-      m_mapFilesByName.TryAdd(FileNameOf(path), row);
+      m_mapFilesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapFilesByPath.LastTail())), {}, row);
     }
   }
 }
@@ -351,7 +354,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
         if (const CReportRow* row = AddRow(m_mapProcessesByPath, {}, path, probe)) {
-          m_mapProcessesByName.TryAdd(FileNameOf(path), row);
+          m_mapProcessesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapProcessesByPath.LastTail())), {}, row);
         }
       }
     } else if (mode == Mode::kModules) {

@@ -187,6 +187,10 @@ class CTextMap {
     return Append(head.text, m_arena.Store(tail), hash, std::move(value));
   }
 
+  // The key tail of the entry added last, as the map keeps it: another table
+  // cleared together with this one may use it as a stored head.
+  WStringView LastTail() const { return m_arrEntries.empty() ? WStringView() : m_arrEntries.back().tail; }
+
   // Copies a text into the map's arena, for values that are views.
   WStringView StoreText(WStringView text) { return m_arena.Store(text); }
 
