@@ -4,6 +4,7 @@
 
 #include "engine/param_mgr.h"
 #include "platform/folder.h"
+#include "platform/system_helpers.h"
 
 namespace solvix {
 
@@ -86,6 +87,19 @@ std::int32_t ToLong(WStringView text) {
 }
 
 bool IsBareDrive(WStringView folder) { return folder.size() == 2 && folder[1] == u':'; }
+
+ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text) {
+  WStringArray strings;
+  const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+  if (err != kErrorSuccess) return err;
+  *text = ExpandParam(context, strings[0]);
+  return kErrorSuccess;
+}
+
+bool MakeProbeFolder(const WString& folder, WStringArray* made) {
+  made->clear();
+  return IsBareDrive(folder) || CreateFolderTree(folder, made);
+}
 
 ErrorCode ProbeFolder(WStringView path, WString* folder) {
   const std::size_t cut = path.rfind(u'\\');

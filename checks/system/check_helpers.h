@@ -60,9 +60,15 @@ std::int32_t ToLong(WStringView text);
 // True for a folder that is a bare drive ("C:").
 bool IsBareDrive(WStringView folder);
 
+// The one quoted string of a CParam_SZ parameter, expanded.
+ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text);
+
 // The folder part of a probe's path: the text before its last backslash.
 // 11 when there is none (no backslash, or only one at the start).
 ErrorCode ProbeFolder(WStringView path, WString* folder);
+// Makes the probe's folder with every missing parent (a bare drive needs
+// none); *made lists what was made, for RemoveMadeFolders.
+bool MakeProbeFolder(const WString& folder, WStringArray* made);
 
 // Parses a path, a numeric operator and a value (CParam_SZ_COMPARE_NORMAL);
 // 11 for an operator that is not one of the numeric ones.

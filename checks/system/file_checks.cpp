@@ -35,12 +35,12 @@ class CFilePresence : public CDirectCheck {
 
  protected:
   ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    WString path;
+    const ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
     CFindFile find;
     FindData data;
-    const bool found = find.First(ExpandParam(context, strings[0]), &data) == kErrorSuccess;
+    const bool found = find.First(path, &data) == kErrorSuccess;
     *outcome = found == m_bPresent;
     return kErrorSuccess;
   }
@@ -209,15 +209,14 @@ class CKeyword_can_not_create_file final : public CDirectCheck {
 
  protected:
   ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    WString path;
+    ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
-    const WString path = ExpandParam(context, strings[0]);
     WString folder;
     err = ProbeFolder(path, &folder);
     if (err != kErrorSuccess) return err;
     WStringArray made;
-    bool cannot = !IsBareDrive(folder) && !CreateFolderTree(folder, &made);
+    bool cannot = !MakeProbeFolder(folder, &made);
     if (!cannot) {
       CFile file;
       if (file.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateNew, kShareNone) == kErrorSuccess) {

@@ -126,15 +126,14 @@ class CKeyword_can_not_execute final : public CDirectCheck {
 
  protected:
   ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    WString path;
+    ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
-    const WString path = ExpandParam(context, strings[0]);
     WString folder;
     err = ProbeFolder(path, &folder);
     if (err != kErrorSuccess) return err;
     WStringArray made;
-    if (!IsBareDrive(folder) && !CreateFolderTree(folder, &made)) {
+    if (!MakeProbeFolder(folder, &made)) {
       RemoveMadeFolders(made);
       return kErrorCannotMake;
     }
