@@ -15,8 +15,13 @@
 #include "lang/language.h"
 #include "platform/console.h"
 #include "platform/folder.h"
+#include "platform/host.h"
 #include "platform/interrupt.h"
+#include "platform/path_info.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
 #include "platform/user_language.h"
+#include "report/report_source.h"
 
 namespace solvix::cli {
 
@@ -50,6 +55,36 @@ WString ChooseLanguage(const std::string& option) {
   return language.GetLanguageCode();
 }
 
+// The work folder of a report scan: the report reader puts the documents it
+// extracts below it. Made afresh for the run and removed with everything in
+// it when the run is over.
+class CRunWorkFolder {
+ public:
+  CRunWorkFolder() {
+    WString temp;
+    if (CreateSystemShellFolders()->GetTempFolder(&temp) != kErrorSuccess) return;
+    m_strPath = Format(u"%s\\SolvixCli%d", TrimRightChars(temp, u"\\/"), CurrentProcessId());
+    if (PathExists(m_strPath)) DeleteFolderTree(m_strPath);
+  }
+  ~CRunWorkFolder() {
+    if (!m_strPath.empty()) DeleteFolderTree(m_strPath);
+  }
+  CRunWorkFolder(const CRunWorkFolder&) = delete;
+  CRunWorkFolder& operator=(const CRunWorkFolder&) = delete;
+
+  const WString& Path() const { return m_strPath; }
+
+ private:
+  WString m_strPath;
+};
+
+// A path from the command line in its absolute form, so that the folders a
+// report scan derives from it do not depend on the current folder.
+WString FullPathOf(const WString& path) {
+  WString full;
+  return GetFullPath(path, &full) == kErrorSuccess ? full : path;
+}
+
 // Runs one job to its end on the data folder; nullopt (after a message) when
 // the folder cannot be used.
 std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const WString& input) {
@@ -68,6 +103,15 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
 
   CEngineServices services(dataFolder, key, nullptr);
   RegisterCheckFamilies(services.Keywords());
+  // Report scans read the report with the labels of the data folder's
+  // settings file.
+  std::optional<CRunWorkFolder> workFolder;
+  std::optional<CQrnReportSource> report;
+  if (kind == RunKind::kReport) {
+    workFolder.emplace();
+    report.emplace(QrnReportSetup{SettingsFilePath(FullPathOf(dataFolder)), workFolder->Path()});
+    report->Attach(services.Env());
+  }
   CResultList list(ChooseLanguage(options.strLang));
   list.SetStatusObserver([](const WString& text) { WriteStderr(ToUtf8(text) + "\n"); });
 
@@ -163,8 +207,21 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   AddDataOptions(scan, *options, true);
   scan->callback([options, report, &exitCode] {
     if (!report->empty()) {
-      PrintError("report scans are not available yet");
-      exitCode = kExitUsage;
+      const WString path = FullPathOf(ArgPath(*report));
+      // A file that is there but no report is scanned (and lists nothing);
+      // a mistyped path is the user's to know about.
+      FileStatus status;
+      if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
+        PrintError(DescribeFileError(error, path));
+        exitCode = kExitFailure;
+        return;
+      }
+      if (status.IsDirectory()) {
+        PrintError(ToUtf8(path) + ": a folder, not a report file");
+        exitCode = kExitFailure;
+        return;
+      }
+      exitCode = Finish(RunJob(*options, RunKind::kReport, path), options->bJson, true);
       return;
     }
 #ifndef _WIN32

@@ -165,6 +165,10 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   for (const WString& product : products) {
     WString installFolder;
     variables.Expand(product, u"%installpath%", &installFolder);
+    // A product whose install folder does not expand (the product file wrote
+    // its name with capitals, the names here are lower-cased) gives no alias:
+    // an empty key would occur in every path.
+    if (installFolder.empty()) continue;
     const WString folder = ReadProfileString(iniPath, u"Path", product, u"", 4096);
     if (!folder.empty()) report->AddPathAlias(installFolder, reportFolder + u"\\" + folder);
   }

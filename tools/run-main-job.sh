@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: build the command line and the bundled data, then run Solvix
-# over the bundled sample rules: a verify run of every rule file and a find.
+# over the bundled sample rules: a verify run of every rule file, a find, and
+# a report scan of the sample report that lists its troubles.
 # Arguments, if any, are passed to the find as its search text (default "vaultline").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,8 @@ status=0
 
 echo "== find: troubles whose id or description contains \"${1:-vaultline}\""
 "$cli" find "${1:-vaultline}" --data "$data"
+
+echo "== report scan: troubles of the sample report data/sample/sample.qrp"
+status=0
+"$cli" scan --report data/sample/sample.qrp --data "$data" || status=$?
+[ "$status" -le 1 ] || exit "$status"

@@ -125,10 +125,6 @@ TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {
   r = RunProgram("solvix-cli", {"verify", "--data", Data()});
   EXPECT_EQ(r.exitCode, 2);
 
-  r = RunProgram("solvix-cli", {"scan", "--report", "pc.qrp", "--data", Data()});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("report scans are not available yet"), std::string::npos) << r.err;
-
   r = RunProgram("solvix-cli", {"find"});
   EXPECT_EQ(r.exitCode, 2);
 }

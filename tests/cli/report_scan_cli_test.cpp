@@ -1,0 +1,175 @@
+// solvix-cli scan --report, run as a user runs it: a report written as the
+// collector writes it (Korean labels), a data folder whose settings file maps
+// the labels, and rule files enciphered with `solvix-cli rules encrypt`.
+//
+// The rules here decide the same way whichever report forms the checks have:
+// the product and the file they look for are not in the report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/testing/report_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace solvix {
+namespace {
+
+using report_testing::ReportDescription;
+using report_testing::ReportLabels;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempDir;
+
+// Points the temporary folder of the programs a test starts at a folder of
+// its own, and back where it was at the end (the test's own TempDirs use it).
+class CTempFolderOverride {
+ public:
+  explicit CTempFolderOverride(const std::string& folder) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      Set(name, folder);
+    }
+  }
+  ~CTempFolderOverride() {
+    for (const auto& [name, value] : m_saved) {
+      if (value) {
+        Set(name, *value);
+      } else {
+        Unset(name);
+      }
+    }
+  }
+  CTempFolderOverride(const CTempFolderOverride&) = delete;
+  CTempFolderOverride& operator=(const CTempFolderOverride&) = delete;
+
+ private:
+#ifdef _WIN32
+  static constexpr const char* kNames[] = {"TMP", "TEMP"};
+  static void Set(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
+  static void Unset(const std::string& name) { _putenv((name + "=").c_str()); }
+#else
+  static constexpr const char* kNames[] = {"TMPDIR"};
+  static void Set(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+  static void Unset(const std::string& name) { unsetenv(name.c_str()); }
+#endif
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+ReportDescription SmallReport() {
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrEnvironment = {{u"windir", u"C:\\WINDOWS"}, {u"ProgramFiles", u"C:\\Program Files"}};
+  d.arrFolders = {{u"C:\\WINDOWS", {{u"explorer.exe", u"10.0.19041.4046", u"5,116,008", u"a", u"", u"", u""}}, {}}};
+  // A document, which the reader extracts into the run's work folder.
+  d.arrDocuments = {{u"C:\\WINDOWS\\system32\\drivers\\etc\\hosts", {u"127.0.0.1 localhost"}}};
+  return d;
+}
+
+class ReportScanCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(m_data.path() / "Troubles");
+    const ReportLabels english = ReportLabels::English();
+    const ReportLabels korean = ReportLabels::Korean();
+    m_data.Write("Solvara.ini",
+                 testing::Utf16LeBytes(report_testing::LabelSettingsSection({&english, &korean}) +
+                                       u"[Rules]\r\nFileKey=7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E\r\n"));
+    Encipher("product.db",
+             "product=pestora\n"
+             "installpath=\"HKLM\\SOFTWARE\\Quorin\\Pestora\\InstallPath\"\n"
+             "exist_regkey_and=\"HKLM\\SOFTWARE\\Quorin\\Pestora\"\n");
+    Encipher("Troubles/pestora.db",
+             "id=PS-1\n"
+             "product=common\n"
+             "description_en_us=Pestora left its program in the Windows folder\n"
+             "exist_file_and=\"%windir%\\pestora.exe\"\n");
+    ASSERT_EQ(report_testing::WriteReport(SmallReport(), ReportLabels::Korean(), m_reports.W(), u"pc.qrp"),
+              kErrorSuccess);
+    m_strReport = ToUtf8(m_reports.W("pc.qrp"));
+    m_tempOverride.emplace(ToUtf8(m_temp.W()));
+  }
+
+  void TearDown() override {
+    m_tempOverride.reset();
+    // Whatever the runs made in the temporary folder is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(m_temp.path()));
+  }
+
+  void Encipher(const std::string& name, const std::string& text) {
+    const WString plain = m_data.Write("plain.txt", text);
+    const ProgramResult r = RunProgram("solvix-cli", {"rules", "encrypt", ToUtf8(plain), ToUtf8(m_data.W(name)),
+                                                      "--data", ToUtf8(m_data.W())});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::filesystem::remove(m_data.path() / "plain.txt");
+  }
+
+  ProgramResult Scan(const std::string& report, bool json) {
+    std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W())};
+    if (json) args.emplace_back("--json");
+    return RunProgram("solvix-cli", args);
+  }
+
+  TempDir m_data;
+  TempDir m_reports;
+  TempDir m_temp;
+  std::string m_strReport;
+  std::optional<CTempFolderOverride> m_tempOverride;
+};
+
+TEST_F(ReportScanCli, ScanOpensTheReportAndWalksEveryRuleFile) {
+  ProgramResult r = Scan(m_strReport, true);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out;
+  // A report that was read lists the placeholder row when nothing is found.
+  const nlohmann::json expected = nlohmann::json::parse(
+      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"productMissing":true})js");
+  EXPECT_EQ(nlohmann::json::parse(r.out), expected);
+  for (const char* status : {"Gathering the qrnreport's information...", "Scaning product(pestora)...",
+                             "Scaning trouble(PS-1)..."}) {
+    EXPECT_NE(r.err.find(status), std::string::npos) << status << "\n" << r.err;
+  }
+
+  r = Scan(m_strReport, false);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Id  Description\n"
+            "00  탐지된 내역이 없습니다\n"
+            "(the guarded product was not found)\n");
+}
+
+TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndEndsNormally) {
+  const std::string notes = ToUtf8(m_reports.Write("notes.qrp", "meeting notes\r\nno report in here\r\n"));
+  const ProgramResult r = Scan(notes, true);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"rows":[],"productMissing":false})js"));
+  EXPECT_NE(r.err.find("Gathering the qrnreport's information..."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Scaning"), std::string::npos) << r.err;
+}
+
+TEST_F(ReportScanCli, ReportPathThatNamesNoFileFailsWithThree) {
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {ToUtf8(m_reports.W("missing.qrp")), ": no such file"},
+      {ToUtf8(m_reports.W()), ": a folder, not a report file"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = Scan(c.path, true);
+    EXPECT_EQ(r.exitCode, 3) << c.path;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace solvix
