@@ -63,7 +63,9 @@ TEST(PeLinkTimeStamp, ReadsTheFileHeaderStampOrRefuses) {
   for (const Case& c : cases) {
     std::uint32_t stamp = 0xDEADBEEF;
     EXPECT_EQ(ParsePeLinkTimeStamp(ReaderOver(c.bytes), &stamp), c.ok) << c.label;
-    if (c.ok) EXPECT_EQ(stamp, c.stamp) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(stamp, c.stamp) << c.label;
+    }
   }
 }
 
