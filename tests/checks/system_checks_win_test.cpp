@@ -130,6 +130,44 @@ TEST(SystemChecksWin, RegistryKeywordsReadTheirViews) {
   EXPECT_EQ(folder, u"C:\\Program Files\\Vaultline");
 }
 
+TEST(SystemChecksWin, StartTypeAndSpecialFolderReadTheNativeView) {
+  CLiveHarness h;
+  testing::TempDir dir;
+  const WString folderName = dir.W();
+  const WString name = u"SolvixTest Tray " + folderName.substr(folderName.size() - 6);
+  const WString run = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const WString approved = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+  const std::wstring wname(name.begin(), name.end());
+  EXPECT_EQ(h.Outcome(u"check_start_type", Quoted(name)), 1);
+  SetText(HKEY_LOCAL_MACHINE, run, KEY_WOW64_64KEY, wname.c_str(), u"C:\\VL\\VlxTray.exe");
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ASSERT_TRUE(GetVersionExW(&version));
+#pragma GCC diagnostic pop
+  const bool windows8OrLater = version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
+  EXPECT_EQ(h.Outcome(u"check_start_type", Quoted(name)), 0);
+  const BYTE disabled[12] = {3};
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(approved), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, wname.c_str(), 0, REG_BINARY, disabled, sizeof disabled);
+  EXPECT_EQ(h.Outcome(u"check_start_type", Quoted(name)), windows8OrLater ? 1 : 0);
+  RegDeleteValueW(key, wname.c_str());
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(run), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
+  RegDeleteValueW(key, wname.c_str());
+  RegCloseKey(key);
+
+  testing::CScratchKey folders(RegistryRoot::kCurrentUser);
+  SetText(HKEY_CURRENT_USER, folders.SubKey(), KEY_WOW64_64KEY, L"Personal", dir.W());
+  SetText(HKEY_CURRENT_USER, folders.SubKey(), KEY_WOW64_64KEY, L"Desktop", u"%USERPROFILE%\\Desktop", REG_EXPAND_SZ);
+  EXPECT_EQ(h.Outcome(u"check_special_folder", Quoted(folders.Location()) + u" \"Personal\""), 0);
+  EXPECT_EQ(h.Outcome(u"check_special_folder", Quoted(folders.Location()) + u" \"Desktop\""), 1);
+}
+
 TEST(SystemChecksWin, RepairAndProbesChangeOnlyWhatTheyMay) {
   CLiveHarness h;
   testing::CScratchKey scratch(RegistryRoot::kCurrentUser);
