@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/file.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -191,6 +193,57 @@ TEST_F(CliScanWin, FindsExactlyTheTroublesThePreparedStateImplies) {
             ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists(install.path() / "Probe"));
   EXPECT_FALSE(std::filesystem::exists(install.path() / "Check"));
+}
+
+
+// The antivirus product found through its install path gets its logs of the
+// last five days exported by its own tool before the troubles are read.
+TEST_F(CliScanWin, InstalledAntivirusHasItsLogsExported) {
+  testing::CScratchKey machine(RegistryRoot::kLocalMachine);
+  testing::TempDir install;
+  ASSERT_TRUE(CopyFileW(W(BinFolderW() + u"\\sx_fake_z5exec.exe"), W(install.W("z5exec.exe")), FALSE));
+  SetText(HKEY_LOCAL_MACHINE, machine.SubKey() + u"\\V5EZ2007", KEY_WOW64_64KEY, L"InstallPath", install.W());
+  const std::string key = ToUtf8(machine.Location());
+  WriteRules("product.db", "product=v5ez2007\n"
+                           "installpath=\"" + key + "\\V5EZ2007\\InstallPath\"\n"
+                           "exist_file_and=\"%installpath%\\z5exec.exe\"\n");
+  WriteRules("Troubles/antivirus.db", "id=AV-E2E\nproduct=v5ez2007\ndescription_en_us=Antivirus found\n"
+                                      "exist_file_and=\"%installpath%\\z5exec.exe\"\n");
+  const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", ToUtf8(m_data.W()), "--json"});
+  ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["rows"][0]["id"], "AV-E2E") << r.out;
+
+  std::string calls;
+  ASSERT_EQ(ReadWholeFile(install.W("z5exec_calls.txt"), &calls), kErrorSuccess);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  FILETIME fileTime{};
+  SystemTimeToFileTime(&now, &fileTime);
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = fileTime.dwLowDateTime;
+  ticks.HighPart = fileTime.dwHighDateTime;
+  ticks.QuadPart -= 5ull * 24 * 3600 * 10000000;
+  fileTime.dwLowDateTime = ticks.LowPart;
+  fileTime.dwHighDateTime = ticks.HighPart;
+  SYSTEMTIME from{};
+  FileTimeToSystemTime(&fileTime, &from);
+  char filter[96];
+  std::snprintf(filter, sizeof filter, "/FILTER_FROM:%04d%02d%02d0000 /FILTER_TO:%04d%02d%02d2359", from.wYear,
+                from.wMonth, from.wDay, now.wYear, now.wMonth, now.wDay);
+  const char* const logs[] = {"scan_log_z5",        "scan_log_pestora",  "event_log_z5",      "event_log_ostrel",
+                              "event_log_pellin",   "event_log_quennet", "event_log_tavisk",  "event_log_lumevane",
+                              "event_log_corvatin", "event_log_freshlane"};
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = calls.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(calls.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), std::size(logs)) << calls;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string expected = std::string("/LOG:") + logs[i] + " /RAW " + filter + " /LOGFILE:\"";
+    EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(std::string("\\") + logs[i] + ".log\""), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].rfind("\"" + ToUtf8(install.W("z5exec.exe")) + "\" ", 0), 0u) << lines[i];
+  }
 }
 
 }  // namespace
