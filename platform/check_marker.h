@@ -29,4 +29,7 @@ class ICheckMarker {
 // Linux no program can be run this way: every run answers 1168.
 std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView sourceFolder);
 
+// One run of the marker that ships beside the running program.
+ErrorCode RunCheckMarker(WStringView path);
+
 }  // namespace solvix

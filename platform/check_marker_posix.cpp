@@ -1,5 +1,6 @@
 // No check marker outside Windows.
 #include "platform/check_marker.h"
+#include "platform/system_helpers.h"
 
 namespace solvix {
 
@@ -13,5 +14,7 @@ class CNullCheckMarker final : public ICheckMarker {
 }  // namespace
 
 std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView) { return std::make_unique<CNullCheckMarker>(); }
+
+ErrorCode RunCheckMarker(WStringView path) { return CreateSystemCheckMarker(GetModuleFolder())->Run(path); }
 
 }  // namespace solvix

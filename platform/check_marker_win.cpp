@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/check_marker.h"
+#include "platform/system_helpers.h"
 
 namespace solvix {
 
@@ -96,5 +97,7 @@ class CWinCheckMarker final : public ICheckMarker {
 std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView sourceFolder) {
   return std::make_unique<CWinCheckMarker>(sourceFolder);
 }
+
+ErrorCode RunCheckMarker(WStringView path) { return CreateSystemCheckMarker(GetModuleFolder())->Run(path); }
 
 }  // namespace solvix

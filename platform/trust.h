@@ -22,4 +22,7 @@ class IFileTrust {
 
 std::unique_ptr<IFileTrust> CreateSystemFileTrust();
 
+// True when the file carries a valid signature.
+inline bool IsFileSigned(IFileTrust& trust, WStringView path) { return trust.VerifyFile(path) == 0; }
+
 }  // namespace solvix

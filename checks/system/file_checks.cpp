@@ -277,7 +277,7 @@ class CKeyword_check_policy_file final : public CDirectCheck {
       *outcome = true;
       return kErrorSuccess;
     }
-    *outcome = Platform().m_pTrust->VerifyFile(target) != 0;
+    *outcome = !IsFileSigned(*Platform().m_pTrust, target);
     RemoveFile(target);
     return kErrorSuccess;
   }

@@ -156,6 +156,7 @@ TEST(CheckMarkerWin, RunsTheCopyAndLeavesNothingBehind) {
   const WString target = dir.W("probe.exe");
   EXPECT_EQ(marker->Run(target), kErrorSuccess);
   EXPECT_FALSE(PathExists(target));
+  EXPECT_EQ(RunCheckMarker(target), kErrorSuccess);  // the one beside the test program
 
   EXPECT_EQ(marker->Run(dir.W("missing-folder") + u"\\probe.exe"), 266u);
   EXPECT_EQ(CreateSystemCheckMarker(dir.W())->Run(target), kErrorNotFound);
