@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
+#include "report/report_source.h"
 #include "streams/rule_key_setting.h"
 #include "trace/trace.h"
 
@@ -165,6 +166,10 @@ int CSolvixApp::Run() {
   }
   CEngineServices engine(dataFolder, key, &trace);
   RegisterCheckFamilies(engine.Keywords());
+  // Report scans read through the program's one report reader, which keeps
+  // what it extracts below the work folder.
+  CQrnReportSource reportSource(QrnReportSetup{SettingsFilePath(dataFolder), context.m_strWorkFolder});
+  reportSource.Attach(engine.Env());
   context.m_pEngine = &engine;
 
   {

@@ -14,8 +14,10 @@
 # there (xwd | convert) and then write <name>.done.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-base_prefix="${SX_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}"
-export SX_WINEPREFIX="${SX_GUI_WINEPREFIX:-$base_prefix-gui}"
+if [ "${1:-}" != "--on-display" ]; then
+  base_prefix="${SX_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}"
+  export SX_WINEPREFIX="${SX_GUI_WINEPREFIX:-$base_prefix-gui}"
+fi
 export WINEPREFIX="$SX_WINEPREFIX"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export SX_SCREENSHOT_DIR="${SX_SCREENSHOT_DIR:-$PWD/screenshots}"
@@ -27,7 +29,7 @@ if ! fc-list 2>/dev/null | grep "$cjk_font" >/dev/null; then
 fi
 
 prepare_prefix() {
-  local marker="$WINEPREFIX/.solvix-gui-ready"
+  local marker="$WINEPREFIX/.solvix-gui-ready-2"
   [ -f "$marker" ] && return 0
   mkdir -p "$WINEPREFIX"
   exec 8>"$WINEPREFIX.prepare.lock"
@@ -35,9 +37,21 @@ prepare_prefix() {
   if [ ! -f "$marker" ]; then
     "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
     "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+    # Captions (Tahoma) reach Hangul through Wine's own font links; the
+    # dialog fonts are replaced outright.
     for face in Gulim GulimChe Dotum DotumChe Batang "Malgun Gothic" "MS Shell Dlg" "MS Shell Dlg 2" \
-                "MS Sans Serif" Tahoma; do
+                "MS Sans Serif"; do
       "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$cjk_font" /f >/dev/null
+    done
+    # The caption buttons are drawn with Marlett, which some Wine packages
+    # keep where the prefix does not look.
+    local marlett
+    for marlett in /usr/share/wine/fonts/marlett.ttf /usr/local/share/wine/fonts/marlett.ttf; do
+      if [ -f "$marlett" ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+        break
+      fi
     done
     wineserver -w
     touch "$marker"

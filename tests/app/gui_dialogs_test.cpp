@@ -21,6 +21,7 @@
 namespace solvix {
 namespace {
 
+using testing::ClientRectIn;
 using testing::CUiThread;
 using testing::PressButton;
 using testing::TempDir;
@@ -187,13 +188,6 @@ TEST_F(GuideWindowTest, AMissingDataFolderStillOpensThePage) {
               win::CWebBrowserHost::NoEngineText(GuidePageAddress(GuidePagePath(m_strModule, u"77", u"ko_kr"))));
   }
   Close(guide);
-}
-
-RECT ClientRectIn(HWND child, HWND parent) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
 }
 
 TEST_F(GuideWindowTest, ResizingGrowsTheViewAndMovesCloseWithTheBottomEdge) {

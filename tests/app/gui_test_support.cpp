@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,40 @@ HWND WaitForThreadWindow(DWORD threadId, WStringView captionPrefix, std::chrono:
 WString MessageBoxText(HWND box) {
   // The message of a message box is its static control 0xFFFF.
   return WindowText(GetDlgItem(box, 0xFFFF));
+}
+
+namespace {
+// DROPFILES followed by the file name and the two zeros that end the list.
+std::string DropData(const WString& path) {
+  std::string data(sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t), '\0');
+  auto* drop = reinterpret_cast<DROPFILES*>(data.data());
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  memcpy(data.data() + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
+  return data;
+}
+}  // namespace
+
+void PostDroppedFile(HWND window, const WString& path) {
+  const std::string data = DropData(path);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, data.size());
+  memcpy(GlobalLock(memory), data.data(), data.size());
+  GlobalUnlock(memory);
+  PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+void PostDroppedFileToProcess(HANDLE process, HWND window, const WString& path) {
+  const std::string data = DropData(path);
+  void* remote = VirtualAllocEx(process, nullptr, data.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote || !WriteProcessMemory(process, remote, data.data(), data.size(), nullptr)) return;
+  PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+}
+
+RECT ClientRectIn(HWND child, HWND parent) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
 }
 
 void PressButton(HWND dialog, int id) {
@@ -264,7 +299,9 @@ void CTestInstall::WriteGuidePage(WStringView id, WStringView language, bool wit
 void CTestInstall::RemoveLanguageModules() { std::filesystem::remove_all(Fs(Path("nls"))); }
 
 void CTestInstall::WriteFile(std::string_view relative, std::string_view bytes) const {
-  WriteWholeFile(Path(relative), bytes);
+  const WString path = Path(relative);
+  std::filesystem::create_directories(Fs(path.substr(0, path.rfind(u'\\'))));
+  WriteWholeFile(path, bytes);
 }
 
 CSolvixProcess::~CSolvixProcess() {

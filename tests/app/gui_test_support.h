@@ -39,6 +39,16 @@ HWND WaitForThreadWindow(DWORD threadId, WStringView captionPrefix, std::chrono:
 
 // The text of a message box.
 WString MessageBoxText(HWND box);
+// Drops a file onto a window the way the shell does: the drop data in
+// global memory, handed over with WM_DROPFILES (the receiver frees it).
+void PostDroppedFile(HWND window, const WString& path);
+// The same for a window of another process. The drop data must lie in the
+// receiver's memory, so it is written there; the receiver's DragFinish then
+// hands memory to its heap that the heap never gave out, which Wine refuses
+// harmlessly (a page per drop stays behind until the program ends).
+void PostDroppedFileToProcess(HANDLE process, HWND window, const WString& path);
+// A child window's rectangle in its parent's client coordinates.
+RECT ClientRectIn(HWND child, HWND parent);
 // Presses a button of a dialog the way a click does (the command arrives
 // through the dialog's own message loop).
 void PressButton(HWND dialog, int id);

@@ -31,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CRemoteListView;
+using testing::ClientRectIn;
 using testing::CUiThread;
 using testing::FindThreadWindow;
 using testing::MessageBoxText;
@@ -246,16 +247,7 @@ class MainWindowTest : public ::testing::Test {
     PressButton(m_hMain, IDC_BUTTON_START);
     ASSERT_TRUE(WaitUntil([&] { return m_pFileCheck->m_nRuns.load() >= 3; }));
   }
-  void Drop(const WString& path) const {
-    const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    PostMessageW(m_hMain, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-  }
+  void Drop(const WString& path) const { testing::PostDroppedFile(m_hMain, path); }
   void CloseWindow() {
     PostMessageW(m_hMain, WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_pUi->WaitForEnd());
@@ -561,13 +553,6 @@ TEST_F(MainWindowTest, TheAboutBoxComesWithALanguageModule) {
   EXPECT_EQ(CRemoteListView(GetCurrentProcess(), m_hList).ColumnTitle(1), u"설명");
   PressButton(m_hMain, IDC_BUTTON_START);
   EXPECT_EQ(Answer(u"메시지"), u"작업이 끝났습니다.");
-}
-
-RECT ClientRectIn(HWND child, HWND parent) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
 }
 
 TEST_F(MainWindowTest, ResizingGrowsTheListAndMovesStartWithTheCorner) {

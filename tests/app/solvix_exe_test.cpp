@@ -1,0 +1,271 @@
+// Solvix.exe itself, started from a program folder of its own and driven
+// from outside: its command line, languages, runs, guide, find dialog, close
+// question, dropped archives, and its work folder.
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/command_line.h"
+#include "app/core/dropped_report.h"
+#include "app/core/guide_page.h"
+#include "app/res/resource.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "tests/app/gui_test_support.h"
+#include "tests/support/run_program.h"
+
+namespace solvix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CRemoteListView;
+using testing::CSolvixProcess;
+using testing::CTestInstall;
+using testing::MessageBoxText;
+using testing::PressButton;
+using testing::WaitForProcessWindow;
+using testing::WaitUntil;
+using testing::WindowText;
+using testing::Wc;
+
+WString TempFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, buffer);
+  return TrimRightChars(reinterpret_cast<const char16_t*>(buffer), u"\\");
+}
+
+WString WorkFolderOf(DWORD processId) { return Format(u"%s\\Solvix%d", TempFolder(), processId); }
+
+WString Trouble(WStringView id, WStringView ko, WStringView en, WStringView check) {
+  return Format(u"id=%s\nproduct=common\ndescription_ko_kr=%s\ndescription_en_us=%s\n%s\n", id, ko, en, check);
+}
+
+// What the engine finds in a report, as the command line lists it.
+struct ScanOutcome {
+  WStringArray rows;  // "id|description"
+  bool productMissing = false;
+};
+
+ScanOutcome ScanWithCommandLine(const WString& report, const WString& language, const WString& dataFolder) {
+  const testing::ProgramResult result = testing::RunProgram(
+      "solvix-cli", {"scan", "--report", ToUtf8(report), "--lang", ToUtf8(language), "--data", ToUtf8(dataFolder),
+                     "--json"});
+  ScanOutcome outcome;
+  const nlohmann::json json = nlohmann::json::parse(result.out, nullptr, false);
+  EXPECT_FALSE(json.is_discarded()) << result.out << result.err;
+  if (json.is_discarded()) return outcome;
+  for (const auto& row : json["rows"]) {
+    outcome.rows.push_back(FromUtf8(row["id"].get<std::string>()) + u"|" +
+                           FromUtf8(row["description"].get<std::string>()));
+  }
+  outcome.productMissing = json["productMissing"].get<bool>();
+  return outcome;
+}
+
+class SolvixExeTest : public ::testing::Test {
+ protected:
+  // Wine gives out the same process ids run after run: work folders that
+  // programs ended from outside left behind would pass for new ones.
+  void SetUp() override {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(std::wstring(Wc(TempFolder()))))) {
+      if (entry.is_directory() && entry.path().filename().wstring().rfind(L"Solvix", 0) == 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+      }
+    }
+  }
+
+  // Rules over files of the program folder, so that the real file check
+  // finds one trouble and not the other.
+  void WriteOwnRules(int slowLines = 0) {
+    m_install.WriteFile("present.txt", "here");
+    const WString present = Format(u"exist_file_and=\"%s\"", m_install.Path("present.txt"));
+    const WString absent = Format(u"exist_file_and=\"%s\"", m_install.Path("absent.txt"));
+    WString troubles = Trouble(u"GUI-2001", u"있는 파일", u"A file that is there", present) +
+                       Trouble(u"GUI-2002", u"없는 파일", u"A file that is not there", absent);
+    if (slowLines > 0) {
+      troubles += Trouble(u"GUI-2003", u"긴 트러블", u"A long trouble", present);
+      for (int i = 0; i < slowLines; ++i) troubles += present + u"\n";
+    }
+    m_install.WriteRules(u"product=vaultline\n" + present + u"\n", {{"gui", troubles}});
+  }
+
+  HWND Start(const WString& arguments, const std::map<WString, WString>& environment = {}) {
+    EXPECT_TRUE(m_process.Start(m_install.Folder(), arguments, environment));
+    HWND main = m_process.MainWindow();
+    EXPECT_NE(main, nullptr);
+    return main;
+  }
+  WString Answer(WStringView caption, int button = IDOK) {
+    HWND box = WaitForProcessWindow(m_process.Id(), caption, 60s);
+    if (!box) return u"<no message box " + WString(caption) + u">";
+    const WString text = MessageBoxText(box);
+    PressButton(box, button);
+    WaitUntil([&] { return !IsWindow(box); });
+    return text;
+  }
+  WStringArray Rows(HWND main) const {
+    return CRemoteListView(m_process.Handle(), GetDlgItem(main, IDC_LIST_RESULT)).Rows();
+  }
+  void CloseAndWait(HWND main) {
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(m_process.WaitForExit());
+  }
+
+  CTestInstall m_install;
+  CSolvixProcess m_process;
+};
+
+TEST_F(SolvixExeTest, ABadCommandLineShowsTheUsageAndEnds) {
+  for (const WString arguments : {u"-lang", u"/lang ko_kr", u"-exepath viewer.exe", u"report.qrp"}) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), arguments));
+    HWND box = WaitForProcessWindow(process.Id(), kUsageCaption, 60s);
+    ASSERT_NE(box, nullptr) << ToUtf8(arguments);
+    EXPECT_EQ(TrimRightChars(MessageBoxText(box), u"\n"), TrimRightChars(kUsageText, u"\n")) << ToUtf8(arguments);
+    EXPECT_EQ(testing::FindProcessWindow(process.Id(), u"Quorin Vaultline"), nullptr);
+    PressButton(box, IDOK);
+    EXPECT_TRUE(process.WaitForExit()) << ToUtf8(arguments);
+    // Start-up ended before the work folder.
+    EXPECT_FALSE(PathExists(WorkFolderOf(process.Id()))) << ToUtf8(arguments);
+  }
+}
+
+TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
+  m_install.CopyShippedData();
+  const struct {
+    WString language;
+    WString start;
+    WString column;
+    WString caption;
+    WString ended;
+    WString productMissing;
+    std::string shot;
+  } cases[] = {
+      {u"ko_kr", u"시작", u"설명", u"메시지", u"작업이 끝났습니다.", u"Vlx를 설치해야 합니다.", "main-window-ko_kr"},
+      {u"en_us", u"Start", u"Description", u"Message", u"Job has ended.", u"You need to install Vlx.",
+       "main-window-en_us"},
+  };
+  for (const auto& c : cases) {
+    // The window lists what the engine finds, as the command line does.
+    const ScanOutcome expected = ScanWithCommandLine(testing::SampleReportPath(), c.language, m_install.Path("Data"));
+    ASSERT_FALSE(expected.rows.empty());
+
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
+                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}));
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), c.start);
+    const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
+    EXPECT_EQ(list.ColumnTitle(1), c.column);
+    // The work folder lives as long as the program.
+    EXPECT_TRUE(PathExists(WorkFolderOf(process.Id())));
+
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 120s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(MessageBoxText(box), expected.productMissing ? c.productMissing : c.ended);
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(list.Rows(), expected.rows) << ToUtf8(c.language);
+    EXPECT_TRUE(testing::TakeScreenshot(c.shot)) << "no screenshot watcher";
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+    EXPECT_FALSE(PathExists(WorkFolderOf(process.Id())));
+  }
+}
+
+TEST_F(SolvixExeTest, WithoutLanguageModulesTheEnglishTextsOfTheProgramAreUsed) {
+  WriteOwnRules();
+  m_install.RemoveLanguageModules();
+  HWND main = Start(u"-lang ko_kr");
+  EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), u"Start");
+  // No module, no About box.
+  PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  EXPECT_FALSE(WaitUntil([&] { return testing::FindProcessWindow(m_process.Id(), u"About") != nullptr; }, 1500ms));
+  PressButton(main, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  // Korean descriptions all the same: the language is Korean, the texts of the window are not.
+  EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2001|있는 파일"}));
+  CloseAndWait(main);
+}
+
+TEST_F(SolvixExeTest, ALiveScanAFindAndTheGuideOfARow) {
+  WriteOwnRules();
+  m_install.WriteGuidePage(u"GUI-2001", u"en_us", true);
+  HWND main = Start(u"-lang en_us");
+  HWND list = GetDlgItem(main, IDC_LIST_RESULT);
+  PressButton(main, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2001|A file that is there"}));
+
+  CRemoteListView(m_process.Handle(), list).Select(0);
+  PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+  HWND guide = WaitForProcessWindow(m_process.Id(), u"Guide [GUI-2001]");
+  ASSERT_NE(guide, nullptr);
+  PressButton(guide, IDOK);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+  EXPECT_TRUE(IsWindow(main));
+
+  PostMessageW(main, WM_COMMAND, ID_FIND_TROUBLE, 0);
+  HWND find = WaitForProcessWindow(m_process.Id(), u"Find");
+  ASSERT_NE(find, nullptr);
+  SendMessageW(GetDlgItem(find, IDC_EDIT_FIND), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"not there"));
+  PressButton(find, IDOK);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2002|A file that is not there"}));
+  CloseAndWait(main);
+}
+
+TEST_F(SolvixExeTest, ClosingDuringARunAsksAndOkEndsTheProgram) {
+  WriteOwnRules(200000);
+  HWND main = Start(u"-lang en_us");
+  PressButton(main, IDC_BUTTON_START);
+  ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(main, IDC_STATIC_STATUS)) == u"Scaning trouble(GUI-2003)..."; }));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Answer(u"Warning", IDCANCEL), u"Would you like to stop the scan and close the scan window?");
+  EXPECT_TRUE(m_process.IsRunning());
+  PostMessageW(GetDlgItem(main, IDC_LIST_RESULT), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(Answer(u"Warning", IDOK), u"Would you like to stop the scan and close the scan window?");
+  EXPECT_TRUE(m_process.WaitForExit());
+  EXPECT_FALSE(PathExists(WorkFolderOf(m_process.Id())));
+}
+
+TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
+  m_install.CopyShippedData();
+  std::filesystem::create_directories(std::filesystem::path(std::wstring(Wc(m_install.Path("viewer")))));
+  std::filesystem::copy_file(std::filesystem::path(std::wstring(Wc(testing::BuildBinFolder() + u"\\testviewer\\QrnRptV.exe"))),
+                             std::filesystem::path(std::wstring(Wc(m_install.Path("viewer/QrnRptV.exe")))));
+  const WString sample = testing::SampleReportPath();
+  const WString sampleFolder = sample.substr(0, sample.rfind(u'\\'));
+  m_install.WriteFile("in/pack.arc", ToUtf8(u"PC1\\notes.txt=" + sample + u"\r\nPC1\\Evt_Windows.txt=" + sampleFolder +
+                                            u"\\Evt_Windows.txt\r\nPC1\\PC1.qrp=" + sample + u"\r\n"));
+  m_install.WriteFile("in/empty.arc", "");
+  HWND main = Start(u"-lang en_us -exepath \"" + m_install.Path("viewer/QrnRptV.exe") + u"\"");
+
+  testing::PostDroppedFileToProcess(m_process.Handle(), main, m_install.Path("in/pack.arc"));
+  const ScanOutcome expected = ScanWithCommandLine(sample, u"en_us", m_install.Path("Data"));
+  EXPECT_EQ(Answer(u"Message"), expected.productMissing ? u"You need to install Vlx." : u"Job has ended.");
+  const WString target = WorkFolderOf(m_process.Id()) + u"\\Arc";
+  std::string log;
+  ASSERT_EQ(ReadWholeFile(m_install.Path("viewer/QrnRptV.log"), &log), kErrorSuccess);
+  EXPECT_EQ(log, ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
+                                                target)) + "\n");
+  EXPECT_TRUE(PathExists(target + u"\\PC1\\PC1.qrp"));
+  EXPECT_EQ(Rows(main), expected.rows);
+
+  // An archive without a report: the message, and the files of the last one are gone.
+  testing::PostDroppedFileToProcess(m_process.Handle(), main, m_install.Path("in/empty.arc"));
+  EXPECT_EQ(Answer(u"Error"), u"not found qrp");
+  EXPECT_FALSE(PathExists(target + u"\\PC1"));
+  CloseAndWait(main);
+}
+
+}  // namespace
+}  // namespace solvix
