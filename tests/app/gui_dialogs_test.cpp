@@ -2,6 +2,8 @@
 // each dialog runs modally on a thread of its own while the test drives it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <ole2.h>
 
 #include <string>

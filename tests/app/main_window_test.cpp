@@ -4,6 +4,8 @@
 // report source that only records what it was asked to open.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <shlobj.h>
 

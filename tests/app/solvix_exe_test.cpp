@@ -3,6 +3,8 @@
 // question, dropped archives, and its work folder.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <shellapi.h>
 
 #include <filesystem>
