@@ -24,7 +24,11 @@ cmake --build --preset release -j "$jobs"
 echo "== win64 (Wine)"
 cmake --preset win64 -DSX_HOST_TOOLS_DIR="$PWD/build/release" >/dev/null
 cmake --build --preset win64 -j "$jobs"
-ctest --preset win64
+# A test that fails is run once more before the run fails: the first program
+# that a GUI test starts in a new Wine prefix is sometimes refused
+# (CreateProcess fails while the prefix's desktop is still coming up). A test
+# that fails twice fails the run.
+ctest --preset win64 --repeat until-pass:2
 
 echo "== win32 (compile only)"
 cmake --preset win32 -DSX_HOST_TOOLS_DIR="$PWD/build/release" >/dev/null
