@@ -12,6 +12,11 @@
 # Screenshots: while the program runs, a file <name>.request appearing in
 # $SX_SCREENSHOT_DIR makes this script save the whole display as <name>.png
 # there (xwd | convert) and then write <name>.done.
+#
+# To show a program that waits for a user (Solvix.exe itself), set
+# SX_RUN_FOR=<seconds>: the program runs that long, the display is saved as
+# $SX_SHOT_NAME.png (default "screen"), and the program is ended. A
+# SOLVARA_OPEN_QRP given as a Linux path is handed over as its Z: path.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" != "--on-display" ]; then
@@ -22,6 +27,10 @@ export WINEPREFIX="$SX_WINEPREFIX"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export SX_SCREENSHOT_DIR="${SX_SCREENSHOT_DIR:-$PWD/screenshots}"
 mkdir -p "$SX_SCREENSHOT_DIR"
+
+if [[ "${SOLVARA_OPEN_QRP:-}" == /* ]]; then
+  export SOLVARA_OPEN_QRP="Z:${SOLVARA_OPEN_QRP//\//\\}"
+fi
 
 cjk_font="Noto Sans CJK KR"
 if ! fc-list 2>/dev/null | grep "$cjk_font" >/dev/null; then
@@ -59,6 +68,10 @@ prepare_prefix() {
   flock -u 8
 }
 
+save_screen() {
+  xwd -root -silent -display "$DISPLAY" | convert xwd:- "$SX_SCREENSHOT_DIR/$1.png" || true
+}
+
 screenshot_watcher() {
   local dir="$SX_SCREENSHOT_DIR"
   while true; do
@@ -66,7 +79,7 @@ screenshot_watcher() {
       [ -e "$request" ] || continue
       local name
       name=$(basename "$request" .request)
-      xwd -root -silent -display "$DISPLAY" | convert xwd:- "$dir/$name.png" || true
+      save_screen "$name"
       rm -f "$request"
       touch "$dir/$name.done"
     done
@@ -79,7 +92,17 @@ run_on_display() {
   screenshot_watcher &
   local watcher=$!
   local status=0
-  "$here/wine-run.sh" "$@" || status=$?
+  if [ -n "${SX_RUN_FOR:-}" ]; then
+    "$here/wine-run.sh" "$@" &
+    local program=$!
+    sleep "$SX_RUN_FOR"
+    save_screen "${SX_SHOT_NAME:-screen}"
+    echo "xvfb-run-wine: display saved as $SX_SCREENSHOT_DIR/${SX_SHOT_NAME:-screen}.png" >&2
+    wineserver -k 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  else
+    "$here/wine-run.sh" "$@" || status=$?
+  fi
   kill "$watcher" 2>/dev/null || true
   wait "$watcher" 2>/dev/null || true
   # The desktop and its programs belong to this display; they end with it.

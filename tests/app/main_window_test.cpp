@@ -26,7 +26,10 @@
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
 #include "streams/secure_stream.h"
+#include "text/codepage.h"
 #include "tests/app/gui_test_support.h"
+#include "tests/support/run_program.h"
+#include "trace/trace.h"
 
 namespace solvix {
 namespace {
@@ -293,6 +296,35 @@ TEST_F(MainWindowTest, ALiveScanListsTheFoundTroublesInTheWindowsLanguage) {
   }
 }
 
+TEST_F(MainWindowTest, EveryFoundTroubleGoesToTheTraceWithItsKoreanDescription) {
+  const WString log = m_strFolder + u"\\Solvix.log";
+  TraceHelper::CTraceLog trace;
+  ASSERT_TRUE(trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey, log,
+                              TraceHelper::kTraceDeviceFile, TraceHelper::kTraceLevelTrouble, true, false, false, false,
+                              true, 10));
+  m_context.m_pTrace = &trace;
+  m_context.m_strLanguageCode = u"en_US";
+  Open();
+  PressButton(m_hMain, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  CloseWindow();
+  trace.ShutdownTrace();
+
+  const testing::ProgramResult decoded = testing::RunProgram("solvix-cli", {"trace", "decode", ToUtf8(log)});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  // The log is text in the ANSI code page: the Korean descriptions come back
+  // as that code page keeps them (whole on a Korean system).
+  auto asLogged = [](WStringView text) { return ToUtf8(MultiByteToWide(WideToMultiByte(text, kCpAcp), kCpAcp)); };
+  EXPECT_NE(decoded.out.find("[TROUBLE Solvix]"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("GUI-1001 : " + asLogged(u"첫 번째 트러블입니다") + "\n"), std::string::npos)
+      << decoded.out;
+  EXPECT_NE(decoded.out.find("GUI-1002 : " + asLogged(u"서명되지 않은 서비스가 실행 중입니다") + "\n"),
+            std::string::npos)
+      << decoded.out;
+  EXPECT_EQ(decoded.out.find("The first trouble"), std::string::npos) << decoded.out;
+  EXPECT_EQ(decoded.out.find("GUI-1003"), std::string::npos) << decoded.out;
+}
+
 TEST_F(MainWindowTest, ARunShowsItsStateAndTimeAndIgnoresOtherStarts) {
   Open();
   const CRemoteListView list(GetCurrentProcess(), m_hList);
@@ -484,6 +516,66 @@ TEST_F(MainWindowTest, ADropDuringARunChangesNothing) {
   EXPECT_TRUE(m_viewer.m_arrCommands.empty());
   EXPECT_TRUE(m_report.Opened().empty());
   EXPECT_EQ(Rows().size(), 20u);
+}
+
+TEST_F(MainWindowTest, OpeningAReportAsksForTheFileAndScansIt) {
+  const WString report = m_strFolder + u"\\chosen.qrp";
+  ASSERT_EQ(WriteWholeFile(report, "r"), kErrorSuccess);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wc(m_context.m_strWorkFolder)));
+  Open();
+
+  Command(ID_OPEN_REPORT);
+  HWND dialog = WaitForThreadWindow(m_pUi->Id(), u"Open");
+  ASSERT_NE(dialog, nullptr);
+  PressButton(dialog, IDCANCEL);
+  EXPECT_TRUE(NoBoxFor(u"Message", 1000ms));
+
+  Command(ID_OPEN_REPORT);
+  dialog = WaitForThreadWindow(m_pUi->Id(), u"Open");
+  ASSERT_NE(dialog, nullptr);
+  // The file name box: a combo box in the newer dialogs, an edit in the older.
+  HWND name = GetDlgItem(dialog, 0x47C);
+  if (!name) name = GetDlgItem(dialog, 0x480);
+  ASSERT_NE(name, nullptr);
+  SetWindowTextW(name, Wc(report));
+  PressButton(dialog, IDOK);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
+  // The dialog may move the current folder; the program's own comes back.
+  wchar_t current[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, current);
+  EXPECT_TRUE(EqualsNoCase(TrimRightChars(reinterpret_cast<const char16_t*>(current), u"\\"), m_strFolder));
+}
+
+TEST_F(MainWindowTest, TheShortcutsStartAFindAndAVerify) {
+  Open();
+  SetForegroundWindow(m_hMain);
+  SetFocus(m_hList);
+  auto press = [](WORD key) {
+    INPUT keys[4] = {};
+    for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = key;
+    keys[2].ki.wVk = key;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_CONTROL;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+  };
+  press('F');
+  HWND find = WaitForThreadWindow(m_pUi->Id(), u"Find");
+  ASSERT_NE(find, nullptr);
+  SetWindowTextW(GetDlgItem(find, IDC_EDIT_FIND), L"GUI-1002");
+  PressButton(find, IDOK);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  // Found by its identifier: once per description line.
+  EXPECT_EQ(Rows(), (WStringArray{u"GUI-1002|서명되지 않은 서비스가 실행 중입니다",
+                                  u"GUI-1002|서명되지 않은 서비스가 실행 중입니다"}));
+
+  SetForegroundWindow(m_hMain);
+  press('V');
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(MainWindowTest, TheReportNamedAtStartUpIsScannedWhenItExists) {
