@@ -17,6 +17,34 @@ namespace solvix::cli {
 
 namespace {
 
+// UTF-16 code units from bytes (an even count) in either byte order.
+WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndian) {
+  WString text;
+  text.reserve(size / 2);
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const std::uint8_t lo = bytes[i + (littleEndian ? 0 : 1)];
+    const std::uint8_t hi = bytes[i + (littleEndian ? 1 : 0)];
+    text.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return text;
+}
+
+// The key from --key, else from the data folder's settings; says why not.
+bool LoadKey(const std::string& keyText, const std::string& dataOption, RuleFileKey* key) {
+  std::string message;
+  if (ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), key, &message)) return true;
+  PrintError(message);
+  return false;
+}
+
+int WriteOutput(const std::string& outPath, std::string_view bytes) {
+  if (const ErrorCode err = WriteWholeFile(ArgPath(outPath), bytes); err != kErrorSuccess) {
+    PrintError(outPath + ": cannot be written (error " + std::to_string(err) + ")");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 // Plain rule text in UTF-8 (with or without its mark) or UTF-16 (with a mark).
 bool DecodePlainText(const std::string& bytes, WString* text, std::string* message) {
   auto utf16 = [&](bool littleEndian) {
@@ -24,13 +52,7 @@ bool DecodePlainText(const std::string& bytes, WString* text, std::string* messa
       *message = "UTF-16 text with an odd number of bytes";
       return false;
     }
-    text->clear();
-    text->reserve(bytes.size() / 2 - 1);
-    for (std::size_t i = 2; i < bytes.size(); i += 2) {
-      const auto lo = static_cast<std::uint8_t>(bytes[i + (littleEndian ? 0 : 1)]);
-      const auto hi = static_cast<std::uint8_t>(bytes[i + (littleEndian ? 1 : 0)]);
-      text->push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
+    *text = Utf16ToText(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2, littleEndian);
     return true;
   };
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16(true);
@@ -48,17 +70,14 @@ bool DecodePlainText(const std::string& bytes, WString* text, std::string* messa
 int Encrypt(const std::string& plainPath, const std::string& outPath, const std::string& keyText,
             const std::string& dataOption) {
   RuleFileKey key;
-  std::string message;
-  if (!ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), &key, &message)) {
-    PrintError(message);
-    return kExitUsage;
-  }
+  if (!LoadKey(keyText, dataOption, &key)) return kExitUsage;
   std::string bytes;
   if (const ErrorCode err = ReadWholeFile(ArgPath(plainPath), &bytes); err != kErrorSuccess) {
     PrintError(DescribeFileError(err, ArgPath(plainPath)));
     return kExitFailure;
   }
   WString text;
+  std::string message;
   if (!DecodePlainText(bytes, &text, &message)) {
     PrintError(plainPath + ": " + message);
     return kExitFailure;
@@ -68,21 +87,13 @@ int Encrypt(const std::string& plainPath, const std::string& outPath, const std:
     PrintError("the system's crypto library could not encipher the text");
     return kExitFailure;
   }
-  if (const ErrorCode err = WriteWholeFile(ArgPath(outPath), cipher); err != kErrorSuccess) {
-    PrintError(outPath + ": cannot be written (error " + std::to_string(err) + ")");
-    return kExitFailure;
-  }
-  return kExitOk;
+  return WriteOutput(outPath, cipher);
 }
 
 int Decrypt(const std::string& inPath, const std::string& outPath, const std::string& keyText,
             const std::string& dataOption) {
   RuleFileKey key;
-  std::string message;
-  if (!ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), &key, &message)) {
-    PrintError(message);
-    return kExitUsage;
-  }
+  if (!LoadKey(keyText, dataOption, &key)) return kExitUsage;
   std::string cipher;
   if (const ErrorCode err = ReadWholeFile(ArgPath(inPath), &cipher); err != kErrorSuccess) {
     PrintError(DescribeFileError(err, ArgPath(inPath)));
@@ -108,19 +119,12 @@ int Decrypt(const std::string& inPath, const std::string& outPath, const std::st
     PrintError(inPath + ": deciphers, but not to UTF-16 text with a byte order mark (a wrong key?)");
     return kExitFailure;
   }
-  WString text;
-  text.reserve(plain.size() / 2);
-  for (std::size_t i = 2; i < plain.size(); i += 2) text.push_back(static_cast<char16_t>(plain[i] | (plain[i + 1] << 8)));
-  const std::string utf8 = ToUtf8(text);
+  const std::string utf8 = ToUtf8(Utf16ToText(plain.data() + 2, plain.size() - 2, true));
   if (outPath.empty()) {
     WriteStdout(utf8);
     return kExitOk;
   }
-  if (const ErrorCode err = WriteWholeFile(ArgPath(outPath), utf8); err != kErrorSuccess) {
-    PrintError(outPath + ": cannot be written (error " + std::to_string(err) + ")");
-    return kExitFailure;
-  }
-  return kExitOk;
+  return WriteOutput(outPath, utf8);
 }
 
 int DecodeTrace(const std::string& logPath) {
