@@ -41,5 +41,6 @@ inline constexpr ErrorCode kErrorNotFound = 1168;
 inline constexpr ErrorCode kErrorCancelled = 1223;
 inline constexpr ErrorCode kErrorAlreadyInitialized = 1247;
 inline constexpr ErrorCode kErrorInternalError = 1359;
+inline constexpr ErrorCode kErrorUnknownProduct = 1605;
 
 }  // namespace solvix

@@ -18,7 +18,22 @@ ErrorCode CDirectCheck::CheckSystem(CTroubleContext* context, const WString& par
   return kErrorSuccess;
 }
 
-ErrorCode CDirectCheck::CheckReport(CTroubleContext*, const WString&, std::int32_t) { return kErrorNotSupported; }
+ErrorCode CDirectCheck::CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) {
+  if (!HasReportForm()) return kErrorNotSupported;
+  ErrorCode result = kErrorSuccess;
+  if (SkipDirectCheck(context, params, mode, &result)) return result;
+  const CQrnRptInfo* report = context->m_pEnv ? context->m_pEnv->m_pReport : nullptr;
+  if (!report) return kErrorNotSupported;
+  std::optional<bool> outcome;
+  const ErrorCode err = ReportTest(context, *report, params, &outcome);
+  if (err != kErrorSuccess) return err;
+  if (outcome) WriteOutcome(context, mode, *outcome);
+  return kErrorSuccess;
+}
+
+ErrorCode CDirectCheck::ReportTest(CTroubleContext*, const CQrnRptInfo&, const WString&, std::optional<bool>*) {
+  return kErrorNotSupported;
+}
 
 namespace {
 
@@ -49,7 +64,8 @@ bool ScanDigits(WStringView text, std::size_t pos, int base, bool* negative, std
     if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
     if (digit < 0) break;
     any = true;
-    value = value > (std::uint64_t{1} << 59) ? (std::uint64_t{1} << 63) : value * base + digit;
+    constexpr std::uint64_t kCap = std::uint64_t{1} << 63;
+    value = value > (kCap - digit) / base ? kCap : value * base + digit;
   }
   *magnitude = value;
   if (end) *end = pos;
@@ -84,6 +100,15 @@ std::int32_t ToLong(WStringView text) {
   if (negative) return magnitude > kMax + 1 ? std::numeric_limits<std::int32_t>::min()
                                             : static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude));
   return magnitude > kMax ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
+}
+
+std::int64_t ToInt64(WStringView text) {
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  if (!ScanDigits(text, SkipSpace(text, 0), 10, &negative, &magnitude, nullptr)) return 0;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (negative) return magnitude > kMax ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  return magnitude > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(magnitude);
 }
 
 bool IsBareDrive(WStringView folder) { return folder.size() == 2 && folder[1] == u':'; }

@@ -9,22 +9,29 @@
 
 #include "checks/system/keyword_base.h"
 #include "checks/system/system_checks.h"
+#include "report/qrn_rpt_info.h"
 
 namespace solvix {
 
-// A direct handler. The entry runs the gates, calls Test, and writes the
-// outcome back when Test decided one; a code other than 0 is returned with
-// nothing written. The report form of these checks arrives with the report
-// reader; until then CheckReport answers 50.
+// A direct handler. Each entry runs the gates, calls its test (Test live,
+// ReportTest in a report scan), and writes the outcome back when the test
+// decided one; a code other than 0 is returned with nothing written. A check
+// without a report form answers CheckReport with 50 before looking at
+// anything.
 class CDirectCheck : public IKeywordHandler {
  public:
   explicit CDirectCheck(SystemPlatformPtr platform) : m_pPlatform(std::move(platform)) {}
   ErrorCode CheckSystem(CTroubleContext* context, const WString& params, std::int32_t mode) final;
-  ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) override;
+  ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) final;
 
  protected:
   // *outcome left empty: the check ran but decides nothing (0, nothing written).
   virtual ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) = 0;
+  // The report form, answered from the loaded report. Only called when
+  // HasReportForm says there is one.
+  virtual bool HasReportForm() const { return false; }
+  virtual ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                               std::optional<bool>* outcome);
   const CSystemCheckPlatform& Platform() const { return *m_pPlatform; }
 
  private:
@@ -56,6 +63,10 @@ bool ScanHex(WStringView text, std::uint32_t* value);
 // _wtol: as ScanDecimal, but no number reads as 0 and an out-of-range one is
 // held at the nearest 32-bit limit.
 std::int32_t ToLong(WStringView text);
+
+// swscanf "%d" as ScanDecimal, 64 bits wide (_wtoi64 for a size value):
+// no number reads as 0, an out-of-range one is held at the nearest limit.
+std::int64_t ToInt64(WStringView text);
 
 // True for a folder that is a bare drive ("C:").
 bool IsBareDrive(WStringView folder);

@@ -1,6 +1,8 @@
 // Every file keyword: existence, attributes, size, link time stamp, version
 // and description, the file-creation probe, the temporary folder, the signed
 // policy download and the hosts file.
+#include <limits>
+
 #include "checks/system/check_helpers.h"
 #include "checks/system/file_version_info.h"
 #include "engine/param_mgr.h"
@@ -45,6 +47,28 @@ class CFilePresence : public CDirectCheck {
     return kErrorSuccess;
   }
 
+  // A report lists the files below each product's folder and the images of
+  // what ran, so a file it lacks is missing only when it lies in the
+  // product's folder; elsewhere the report cannot tell (50).
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WString path;
+    const ErrorCode err = ParseExpandedString(context, params, &path);
+    if (err != kErrorSuccess) return err;
+    if (m_bPresent) {
+      *outcome = report.ExistsFile(path);
+      return kErrorSuccess;
+    }
+    const WString installPath = ExpandParam(context, u"%installpath%");
+    if (installPath.empty()) return kErrorUnknownProduct;
+    if (path.size() < installPath.size() || !EqualsNoCase(WStringView(path).substr(0, installPath.size()), installPath)) {
+      return kErrorNotSupported;
+    }
+    *outcome = !report.ExistsFile(path);
+    return kErrorSuccess;
+  }
+
  private:
   bool m_bPresent;
 };
@@ -80,24 +104,50 @@ class CKeyword_compare_file_attribute final : public CDirectCheck {
 
  protected:
   ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+    Line line;
+    const ErrorCode err = Parse(context, params, &line);
+    if (err != kErrorSuccess) return err;
+    FileStatus status;
+    if (GetFileStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
+    *outcome = line.Matches(status.m_dwAttributes);
+    return kErrorSuccess;
+  }
+
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    Line line;
+    const ErrorCode err = Parse(context, params, &line);
+    if (err != kErrorSuccess) return err;
+    std::uint32_t attributes = 0;
+    if (!report.GetFileAttr(line.path, &attributes)) return kErrorNotFound;
+    *outcome = line.Matches(attributes);
+    return kErrorSuccess;
+  }
+
+ private:
+  struct Line {
+    bool equal = true;  // "==", else "!="
+    WString path;       // without trailing backslashes
+    std::uint32_t mask = 0;
+    bool Matches(std::uint32_t attributes) const { return ((attributes & mask) == mask) == equal; }
+  };
+
+  static ErrorCode Parse(const CTroubleContext* context, const WString& params, Line* line) {
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
     if (err != kErrorSuccess) return err;
     const WString& op = strings[1];
     if (op != u"==" && op != u"!=") return kErrorBadFormat;
-    const WString path = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
-    std::uint32_t mask = 0;
-    if (!AttributeMask(strings[2], &mask)) return kErrorBadFormat;
-    FileStatus status;
-    if (GetFileStatus(path, &status) != kErrorSuccess) return kErrorNotFound;
-    const bool match = (status.m_dwAttributes & mask) == mask;
-    *outcome = op == u"==" ? match : !match;
-    return kErrorSuccess;
+    line->equal = op == u"==";
+    line->path = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
+    return AttributeMask(strings[2], &line->mask) ? kErrorSuccess : kErrorBadFormat;
   }
 };
 
-// The 64-bit size against a decimal value; a negative value widens to a
-// huge unsigned one, as the comparison is unsigned.
+// The 64-bit size against a decimal value, read 64 bits wide so that a rule
+// can name sizes of 2 GB and more. The live comparison is unsigned (a
+// negative value widens to a huge one); the report's is signed.
 class CKeyword_compare_file_size final : public CDirectCheck {
  public:
   using CDirectCheck::CDirectCheck;
@@ -109,9 +159,26 @@ class CKeyword_compare_file_size final : public CDirectCheck {
     if (err != kErrorSuccess) return err;
     FileStatus status;
     if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
-    const auto expected = static_cast<std::uint64_t>(static_cast<std::int64_t>(ToLong(strings[2])));
+    const auto expected = static_cast<std::uint64_t>(ToInt64(strings[2]));
     bool result = false;
     CompareNumbers(strings[1], status.m_nSize, expected, &result);
+    *outcome = result;
+    return kErrorSuccess;
+  }
+
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseNumericCompare(context, params, &strings);
+    if (err != kErrorSuccess) return err;
+    std::uint64_t size = 0;
+    if (!report.GetFileSize(ExpandParam(context, strings[0]), &size)) return kErrorNotFound;
+    const std::int64_t actual = size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                                    ? std::numeric_limits<std::int64_t>::max()
+                                    : static_cast<std::int64_t>(size);
+    bool result = false;
+    CompareNumbers(strings[1], actual, ToInt64(strings[2]), &result);
     *outcome = result;
     return kErrorSuccess;
   }
@@ -135,6 +202,12 @@ class CKeyword_compare_file_timestamp final : public CDirectCheck {
     bool result = false;
     CompareNumbers(strings[1], stamp, expected, &result);
     *outcome = result;
+    return kErrorSuccess;
+  }
+
+  // A report records no link time stamps: the line decides nothing.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext*, const CQrnRptInfo&, const WString&, std::optional<bool>*) override {
     return kErrorSuccess;
   }
 };
@@ -173,12 +246,38 @@ class CKeyword_compare_file_version final : public CDirectCheck {
     if (err != kErrorSuccess) return err;
     std::uint64_t expected = 0;
     if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
-    const std::uint64_t actual = (std::uint64_t{info.FileMajor()} << 48) | (std::uint64_t{info.FileMinor()} << 32) |
-                                 (std::uint64_t{info.FileBuild()} << 16) | info.FileRevision();
     bool result = false;
-    CompareNumbers(strings[1], actual, expected, &result);
+    CompareNumbers(strings[1],
+                   PackVersion(info.FileMajor(), info.FileMinor(), info.FileBuild(), info.FileRevision()), expected,
+                   &result);
     *outcome = result;
     return kErrorSuccess;
+  }
+
+  // The report form looks the file up first and learns that the operator is
+  // unknown only at the end.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
+    if (err != kErrorSuccess) return err;
+    std::uint32_t a = 0, b = 0, c = 0, d = 0;
+    if (!report.GetFileVersion(ExpandParam(context, strings[0]), &a, &b, &c, &d)) return kErrorNotFound;
+    std::uint64_t expected = 0;
+    if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
+    bool result = false;
+    if (CompareNumbers(strings[1], PackVersion(a, b, c, d), expected, &result) != kErrorSuccess) {
+      return kErrorBadFormat;
+    }
+    *outcome = result;
+    return kErrorSuccess;
+  }
+
+ private:
+  static std::uint64_t PackVersion(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return (std::uint64_t{a & 0xFFFF} << 48) | (std::uint64_t{b & 0xFFFF} << 32) | (std::uint64_t{c & 0xFFFF} << 16) |
+           (d & 0xFFFF);
   }
 };
 
@@ -321,6 +420,19 @@ class CKeyword_exist_hosts final : public CDirectCheck {
       context->m_pEnv->m_pVariableMgr->Expand(u"%sysdir%\\drivers\\etc\\hosts", &hosts);
     }
     *outcome = FindLineWithTexts(hosts, texts);
+    return kErrorSuccess;
+  }
+
+  // The report carries the hosts file as a document, written out when the
+  // report was read.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray texts;
+    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
+    if (err != kErrorSuccess) return err;
+    if (texts.empty()) return kErrorBadFormat;
+    *outcome = FindLineWithTexts(Format(u"%s\\Qrp\\File\\hosts", report.GetWorkFolder()), texts);
     return kErrorSuccess;
   }
 };

@@ -40,11 +40,60 @@ class CSnapshotCheck : public CDirectCheck {
     if (err != kErrorSuccess) return err;
     CProcessMgr* snapshot = Snapshot(context, Platform());
     if (!snapshot) return kErrorNotFound;
-    return Ask(*snapshot, context, strings, outcome);
+    return Ask(CSnapshotView(*snapshot), context, strings, outcome);
   }
+
+  // The report form asks the same questions of the report's process and
+  // module tables.
+  bool HasReportForm() const final { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) final {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, Shape(), params, &strings);
+    if (err != kErrorSuccess) return err;
+    return Ask(CReportView(report), context, strings, outcome);
+  }
+
+  // What the checks ask, of the live snapshot or of a report.
+  class IProcessView {
+   public:
+    virtual ~IProcessView() = default;
+    virtual bool IsProcessRunning(const WString& path) const = 0;
+    // process "*": loaded in any process.
+    virtual bool IsModuleLoaded(const WString& process, const WString& module) const = 0;
+    virtual bool IsRunUnderPath(const WString& folder) const = 0;
+  };
+
   virtual std::int32_t Shape() const { return kShapeSz; }
-  virtual ErrorCode Ask(const CProcessMgr& snapshot, CTroubleContext* context, const WStringArray& strings,
+  virtual ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                         std::optional<bool>* outcome) = 0;
+
+ private:
+  class CSnapshotView final : public IProcessView {
+   public:
+    explicit CSnapshotView(const CProcessMgr& snapshot) : m_snapshot(snapshot) {}
+    bool IsProcessRunning(const WString& path) const override { return m_snapshot.IsProcessRunning(path); }
+    bool IsModuleLoaded(const WString& process, const WString& module) const override {
+      return m_snapshot.IsModuleLoaded(process, module);
+    }
+    bool IsRunUnderPath(const WString& folder) const override { return m_snapshot.IsRunUnderPath(folder); }
+
+   private:
+    const CProcessMgr& m_snapshot;
+  };
+
+  class CReportView final : public IProcessView {
+   public:
+    explicit CReportView(const CQrnRptInfo& report) : m_report(report) {}
+    bool IsProcessRunning(const WString& path) const override { return m_report.ExistsProcess(path); }
+    bool IsModuleLoaded(const WString& process, const WString& module) const override {
+      return m_report.ExistsModuleInProcess(process, module);
+    }
+    bool IsRunUnderPath(const WString& folder) const override { return m_report.ExistsRunUnderPath(folder); }
+
+   private:
+    const CQrnRptInfo& m_report;
+  };
 };
 
 // exist_process / not_exist_process ask for a running image,
@@ -56,11 +105,10 @@ class CSnapshotPresence final : public CSnapshotCheck {
       : CSnapshotCheck(std::move(p)), m_eQuestion(question), m_bWant(want) {}
 
  protected:
-  ErrorCode Ask(const CProcessMgr& snapshot, CTroubleContext* context, const WStringArray& strings,
+  ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 std::optional<bool>* outcome) override {
     const WString path = ExpandParam(context, strings[0]);
-    const bool found =
-        m_eQuestion == Question::kProcess ? snapshot.IsProcessRunning(path) : snapshot.IsModuleLoaded(u"*", path);
+    const bool found = m_eQuestion == Question::kProcess ? view.IsProcessRunning(path) : view.IsModuleLoaded(u"*", path);
     *outcome = found == m_bWant;
     return kErrorSuccess;
   }
@@ -78,7 +126,7 @@ class CKeyword_exist_process_and_module final : public CSnapshotCheck {
 
  protected:
   std::int32_t Shape() const override { return kShapeNormal; }
-  ErrorCode Ask(const CProcessMgr& snapshot, CTroubleContext* context, const WStringArray& strings,
+  ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 std::optional<bool>* outcome) override {
     WStringArray pieces;
     SplitText(strings[0], u',', &pieces);
@@ -97,7 +145,9 @@ class CKeyword_exist_process_and_module final : public CSnapshotCheck {
         return kErrorBadFormat;
       }
     }
-    *outcome = snapshot.IsModuleLoaded(process, module);
+    // A name that is not given leaves its value empty, and nothing is loaded
+    // by or as an empty path.
+    *outcome = !process.empty() && !module.empty() && view.IsModuleLoaded(process, module);
     return kErrorSuccess;
   }
 };
@@ -107,11 +157,11 @@ class CKeyword_exist_run_under_path final : public CSnapshotCheck {
   using CSnapshotCheck::CSnapshotCheck;
 
  protected:
-  ErrorCode Ask(const CProcessMgr& snapshot, CTroubleContext* context, const WStringArray& strings,
+  ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 std::optional<bool>* outcome) override {
     const WString folder = ExpandParam(context, strings[0]);
     if (folder.empty()) return kErrorBadFormat;
-    *outcome = snapshot.IsRunUnderPath(TrimRightChars(folder, u"\\"));
+    *outcome = view.IsRunUnderPath(TrimRightChars(folder, u"\\"));
     return kErrorSuccess;
   }
 };

@@ -42,6 +42,39 @@ ErrorCode ExpandLocation(const CTroubleContext* context, const WString& keyText,
   return ParseRegistryLocation(ExpandParam(context, keyText), &location->root, &location->subKey);
 }
 
+// A report lists keys by their whole text ("hklm\software\x"), so the
+// report forms do not split the location: the expanded text, trailing
+// backslashes removed, is the key; a value is the key, a backslash and the
+// value name (an empty name for the default value).
+WString ReportKey(const CTroubleContext* context, const WString& keyText) {
+  return TrimRightChars(ExpandParam(context, keyText), u"\\");
+}
+WString ReportValue(const CTroubleContext* context, const WString& keyText, const WString& name) {
+  return ReportKey(context, keyText) + u"\\" + ExpandParam(context, name);
+}
+
+// The number of a compare_regvalue_dword line: hexadecimal after "0x", else
+// decimal. False when no number reads.
+bool ReadDwordValue(const WString& number, std::uint32_t* expected) {
+  if (number.size() >= 3 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X')) {
+    return ScanHex(number, expected);
+  }
+  std::int32_t decimal = 0;
+  if (!ScanDecimal(number, &decimal)) return false;
+  *expected = static_cast<std::uint32_t>(decimal);
+  return true;
+}
+
+bool IsDwordOperator(const WString& op) { return IsNumericOperator(op) || op == u"&" || op == u"!&"; }
+
+bool CompareDword(const WString& op, std::uint32_t actual, std::uint32_t expected) {
+  if (op == u"&") return (actual & expected) == expected;
+  if (op == u"!&") return (actual & expected) != expected;
+  bool result = false;
+  CompareNumbers(op, actual, expected, &result);
+  return result;
+}
+
 // Keys and values that exist or not, in the redirected view. A key that does
 // not open is an outcome, never an error.
 class CKeyPresence : public CDirectCheck {
@@ -65,6 +98,26 @@ class CKeyPresence : public CDirectCheck {
       found = Present(key->QueryValue(ExpandParam(context, strings[1]), kPresenceProbeBytes, &value));
     }
     *outcome = found == m_bPresent;
+    return kErrorSuccess;
+  }
+
+  // Only the exist_ keywords have a report form: a report lists what it
+  // found, not what it looked for.
+  bool HasReportForm() const override { return m_bPresent; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    if (!m_bValue) {
+      std::uint32_t status = 0;
+      *outcome = report.GetRegKey(ReportKey(context, strings[0]), &status);
+      return kErrorSuccess;
+    }
+    const WString valuePath = ReportValue(context, strings[0], strings[1]);
+    std::uint32_t number = 0;
+    WString text;
+    *outcome = report.GetRegDword(valuePath, &number) || report.GetRegString(valuePath, &text);
     return kErrorSuccess;
   }
 
@@ -102,7 +155,7 @@ class CKeyword_compare_regvalue_dword final : public CDirectCheck {
     WStringArray strings;
     if (ParseParams(context, kShapeSzSzCompareNormal, params, &strings) != kErrorSuccess) return kErrorSuccess;
     const WString& op = strings[2];
-    if (!IsNumericOperator(op) && op != u"&" && op != u"!&") return kErrorBadFormat;
+    if (!IsDwordOperator(op)) return kErrorBadFormat;
     const WString keyText = ExpandParam(context, strings[0]);
     const WString name = ExpandParam(context, strings[1]);
     Location location;
@@ -120,23 +173,25 @@ class CKeyword_compare_regvalue_dword final : public CDirectCheck {
       return kErrorSuccess;
     }
     std::uint32_t expected = 0;
-    const WString& number = strings[3];
-    if (number.size() >= 3 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X')) {
-      if (!ScanHex(number, &expected)) return kErrorSuccess;
-    } else {
-      std::int32_t decimal = 0;
-      if (!ScanDecimal(number, &decimal)) return kErrorSuccess;
-      expected = static_cast<std::uint32_t>(decimal);
-    }
-    bool result = false;
-    if (op == u"&") {
-      result = (actual & expected) == expected;
-    } else if (op == u"!&") {
-      result = (actual & expected) != expected;
-    } else {
-      CompareNumbers(op, actual, expected, &result);
-    }
-    *outcome = result;
+    if (!ReadDwordValue(strings[3], &expected)) return kErrorSuccess;
+    *outcome = CompareDword(op, actual, expected);
+    return kErrorSuccess;
+  }
+
+  // The report form passes every parse error on.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzSzCompareNormal, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WString& op = strings[2];
+    if (!IsDwordOperator(op)) return kErrorBadFormat;
+    std::uint32_t actual = 0;
+    if (!report.GetRegDword(ReportValue(context, strings[0], strings[1]), &actual)) return kErrorNotFound;
+    std::uint32_t expected = 0;
+    if (!ReadDwordValue(strings[3], &expected)) return kErrorBadFormat;
+    *outcome = CompareDword(op, actual, expected);
     return kErrorSuccess;
   }
 };
@@ -168,6 +223,31 @@ class CKeyword_compare_regvalue_sz final : public CDirectCheck {
     err = CompareStrings(op, ExpandParam(context, stored), ExpandParam(context, strings[3]), &result);
     if (err != kErrorSuccess) return err;
     *outcome = result;
+    return kErrorSuccess;
+  }
+
+  // The report form takes "find" in any case, compares the text as the
+  // report recorded it (not expanded), and knows the operator is wrong only
+  // after the lookup.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    WString stored;
+    if (!report.GetRegString(ReportValue(context, strings[0], strings[1]), &stored)) return kErrorNotFound;
+    const WString expected = ExpandParam(context, strings[3]);
+    const WString& op = strings[2];
+    if (op == u"==") {
+      *outcome = EqualsNoCase(stored, expected);
+    } else if (op == u"!=") {
+      *outcome = !EqualsNoCase(stored, expected);
+    } else if (EqualsNoCase(op, u"find")) {
+      *outcome = ToLower(stored).find(ToLower(expected)) != WString::npos;
+    } else {
+      return kErrorBadFormat;
+    }
     return kErrorSuccess;
   }
 };
@@ -302,6 +382,27 @@ class CCreateProbe : public CDirectCheck {
     return kErrorSuccess;
   }
 
+  // A report cannot try: it tells whether the collector was denied the key
+  // (a value probe) or the key's parent (a key probe).
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    // The value probe asks about the key itself: a report records no rights
+    // of a value of its own.
+    WString key = ReportKey(context, strings[0]);
+    if (!m_bValue) {
+      const std::size_t cut = key.rfind(u'\\');
+      if (cut == WString::npos) return kErrorBadFormat;
+      key.resize(cut);
+    }
+    std::uint32_t status = 0;
+    *outcome = report.GetRegKey(key, &status) && status == kErrorAccessDenied;
+    return kErrorSuccess;
+  }
+
  private:
   // The probe writes REG_DWORD 0. A value that is already there is written
   // back with its own type and data instead, so the probe tests the same
@@ -425,11 +526,29 @@ class CKeyword_installpath final : public CDirectCheck {
     WString folder;
     err = ReadRegistryText(*key, WStringView(text).substr(last + 1), kTextChars, &folder);
     if (err != kErrorSuccess) return err;
+    StoreInstallPath(context, folder);
+    return kErrorSuccess;
+  }
+
+  // The report form asks for the whole text, as written in the rule.
+  bool HasReportForm() const override { return true; }
+  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
+                       std::optional<bool>*) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    WString folder;
+    if (!report.GetRegString(ToLower(strings[0]), &folder)) return kErrorNotFound;
+    StoreInstallPath(context, folder);
+    return kErrorSuccess;
+  }
+
+ private:
+  static void StoreInstallPath(CTroubleContext* context, const WString& folder) {
     if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
       context->m_pEnv->m_pVariableMgr->SetVariable(Format(u"installpath_%s", context->m_strProduct),
                                                    TrimRightChars(folder, u"\\"));
     }
-    return kErrorSuccess;
   }
 };
 

@@ -97,6 +97,25 @@ TEST(FileChecks, AttributesSizeAndTheirCodes) {
   SetFileAttributeBits(readOnly, kFileAttributeNormal);
 }
 
+// A rule can name sizes of 2 GB and more: the value is read 64 bits wide.
+// The file is sparse, so it takes no space.
+TEST(FileChecks, SizeValuesBeyondTwoGigabytes) {
+  CCheckHarness h;
+  testing::TempDir dir;
+  const WString path = dir.Write("VlxScan.db", "");
+  {
+    CFile file;
+    ASSERT_EQ(file.Open(path, FileAccess::kReadWrite), kErrorSuccess);
+    ASSERT_EQ(file.SetLength(3000000000ull), kErrorSuccess);
+  }
+  const WString q = Quoted(path);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", q + u" == 3000000000"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", q + u" < 4000000000"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", q + u" > 2999999999"), 1);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", q + u" > 3000000000"), 0);
+  EXPECT_EQ(h.Outcome(u"compare_file_size", q + u" < 99999999999999999999"), 1);  // held at the largest value
+}
+
 TEST(FileChecks, TimestampOfPeImages) {
   CCheckHarness h;
   testing::TempDir dir;

@@ -171,5 +171,35 @@ TEST_F(ReportScanCli, ReportPathThatNamesNoFileFailsWithThree) {
   }
 }
 
+// The README's main job: the bundled rules (as the build enciphers them into
+// bin/Data) over the shipped sample report, a PC with Vaultline installed.
+TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
+  TempDir temp;
+  std::optional<CTempFolderOverride> tempOverride;
+  tempOverride.emplace(ToUtf8(temp.W()));
+  const ProgramResult r = RunProgram("solvix-cli", {"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp",
+                                                    "--data", testing::BinFolder() + "/Data", "--json"});
+  tempOverride.reset();
+  EXPECT_EQ(r.exitCode, 1) << r.err;  // troubles were found
+  const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(result.is_object()) << r.out;
+  EXPECT_EQ(result["productMissing"], false);
+  std::vector<std::string> ids;
+  for (const auto& row : result["rows"]) ids.push_back(row["id"].get<std::string>());
+  // Found: the hosts file sends the update server to 127.0.0.1 (VL-2003), a
+  // policy value turns real-time scanning off (VL-3101), the engine DLL is
+  // version 3.1 (VL-3201), the filter driver is present and a report records
+  // no link time stamp, so only its presence decides (VL-3205), the service
+  // log is 179 MB (VL-3207), and a keyboard hook is loaded in Explorer
+  // (VL-3304). Not found, among others: the update settings are right
+  // (VL-2002), the service runs (VL-3301), the engine DLL is large enough
+  // (VL-1003), and troubles whose checks have no report form (VL-3107,
+  // VL-3203) or are not built yet (VL-1001).
+  EXPECT_EQ(ids, (std::vector<std::string>{"VL-2003", "VL-3101", "VL-3201", "VL-3205", "VL-3207", "VL-3304"}))
+      << r.out;
+  EXPECT_NE(r.err.find("Scaning product(vaultline)..."), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
 }  // namespace
 }  // namespace solvix

@@ -105,10 +105,10 @@ TEST_F(ReportSampleOpened, ProcessesServicesAndNetwork) {
   EXPECT_TRUE(m_info->ExistsModuleInProcess(u"C:\\Program Files\\Quorin\\Vaultline\\vlui.exe",
                                             u"C:\\Program Files (x86)\\NPKI\\npkcrypt.dll"));
   EXPECT_FALSE(m_info->ExistsModuleInProcess(u"C:\\WINDOWS\\Explorer.EXE", u"vlcore.dll"));
-  EXPECT_TRUE(m_info->IsServiceRunning(u"VLSVC"));
+  EXPECT_TRUE(m_info->IsServiceRunning(u"VLXSVC"));
   EXPECT_FALSE(m_info->IsServiceRunning(u"vlnet"));
   EXPECT_TRUE(m_info->ExistsFile(u"c:\\windows\\system32\\drivers\\vlnet.sys"));
-  EXPECT_TRUE(m_info->ExistsFile(u"c:\\windows\\system32\\drivers\\vlflt.sys"));
+  EXPECT_TRUE(m_info->ExistsFile(u"c:\\windows\\system32\\drivers\\vlxflt.sys"));
   EXPECT_TRUE(m_info->IsServiceSigned(u"qupdate"));
   WStringArray items;
   EXPECT_TRUE(m_info->GetUnsignedRunningServices(&items));
