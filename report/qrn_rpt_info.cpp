@@ -264,14 +264,6 @@ WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int
   return text;
 }
 
-const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail,
-                                      const CReportRow& row) {
-  auto [stored, added] = owner.TryAdd(head, tail, CReportRow());
-  if (!added) return nullptr;
-  *stored = row.Rebased(owner.StoreText(row.Line()));
-  return stored;
-}
-
 bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row,
                                  WString* out) {
   out->clear();

@@ -4,13 +4,28 @@
 
 namespace solvix {
 
-CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
-  const std::size_t limit = std::max<std::size_t>(maxFields, 1);
-  std::size_t fields = 1;
-  for (const char16_t c : line) {
-    if (c == u'\t' && ++fields == limit) break;
+namespace {
+
+// Every tab of the line is counted: a loop without an early exit is one the
+// compiler vectorises, and on the short lines of a report that is quicker
+// than stopping at the tab that ends the last field. The count is kept in 16
+// bits per piece of the line so that it stays in the vector lanes.
+std::size_t CountTabs(WStringView line) {
+  constexpr std::size_t kPiece = 0xFFFF;
+  std::size_t tabs = 0;
+  for (std::size_t at = 0; at < line.size(); at += kPiece) {
+    const WStringView piece = line.substr(at, kPiece);
+    std::uint16_t count = 0;
+    for (const char16_t c : piece) count = static_cast<std::uint16_t>(count + (c == u'\t' ? 1 : 0));
+    tabs += count;
   }
-  m_nFields = static_cast<std::uint32_t>(std::min(fields, limit));
+  return tabs;
+}
+
+}  // namespace
+
+CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
+  m_nFields = static_cast<std::uint32_t>(std::min(CountTabs(line) + 1, std::max<std::size_t>(maxFields, 1)));
 }
 
 WStringView CReportRow::Field(std::size_t index) const {

@@ -2,7 +2,9 @@
 // label line, reads the framing line, and stops after the next line that
 // begins with "=" or at the end of the data.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/system_helpers.h"
@@ -42,7 +44,105 @@ bool ReplaceAllBounded(WString* text, WStringView from, WStringView to) {
   return true;
 }
 
+// Table insertions one row late. The slot a new key lands in is nearly always
+// a cache miss in the tables of a large report, so a row's keys are hashed and
+// their slots prefetched when the row is read, and `commit` puts the row into
+// its tables only after the next line has been read and split. Whatever else
+// touches the same tables calls Flush first, so the tables see the rows in
+// file order, just as without the delay; leaving the scope flushes too.
+template <typename Row, typename Commit>
+class CLateRows {
+ public:
+  explicit CLateRows(Commit commit) : m_commit(std::move(commit)) {}
+  ~CLateRows() { Flush(); }
+  CLateRows(const CLateRows&) = delete;
+  CLateRows& operator=(const CLateRows&) = delete;
+
+  // The row to fill for the line being read.
+  Row& Next() { return m_rows[m_nNext]; }
+  // Commits the waiting row, if any, and lets Next() wait in its place.
+  void Push() {
+    Flush();
+    m_bWaiting = true;
+    m_nNext ^= 1;
+  }
+  void Flush() {
+    if (!m_bWaiting) return;
+    m_bWaiting = false;
+    m_commit(m_rows[m_nNext ^ 1]);
+  }
+
+ private:
+  Commit m_commit;
+  std::array<Row, 2> m_rows{};
+  std::size_t m_nNext = 0;
+  bool m_bWaiting = false;
+};
+
+template <typename Row, typename Commit>
+CLateRows<Row, Commit> LateRows(Commit commit) {
+  return CLateRows<Row, Commit>(std::move(commit));
+}
+
+// Stores a copy of `row` in `owner` under `key` unless the key is present;
+// nullptr when it was.
+const CReportRow* AddOwnedRow(RowTable& owner, const HashedKey& key, const CReportRow& row) {
+  auto [stored, added] = owner.TryAdd(key, CReportRow());
+  if (!added) return nullptr;
+  *stored = row.Rebased(owner.StoreText(row.Line()));
+  return stored;
+}
+
+// A registry value row on its way into the value tables.
+struct RegValue {
+  WStringView head;   // its key with a backslash, stored
+  WString name;       // lower-cased; empty for the default value
+  bool isString = false;
+  WStringView text;   // REG_SZ and REG_EXPAND_SZ data without its quotes, stored
+  std::uint32_t number = 0;  // REG_DWORD data
+  std::uint32_t hash = 0;
+};
+
+// Reads a value row's columns into *value; false for a row the tables do not
+// keep (another type, or REG_DWORD data that is not a number).
+bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name, WStringView data,
+                  CTextMap<WStringView>& strings, RegValue* value) {
+  value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
+  if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
+  if (EqualsNoCase(name, u"(Default)")) name = {};
+  value->head = keyHead.text;
+  value->name.assign(name);
+  MakeLower(value->name);
+  if (value->isString) {
+    std::size_t first = data.find_first_not_of(u'"');
+    if (first == WStringView::npos) first = data.size();
+    const std::size_t last = data.find_last_not_of(u'"');
+    const WStringView unquoted = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
+    value->text = strings.StoreText(unquoted);
+  } else {
+    std::int32_t number = 0;
+    if (!ScanInt32(data, &number)) return false;
+    value->number = static_cast<std::uint32_t>(number);
+  }
+  value->hash = HashedKey::Of(keyHead, value->name).hash;
+  return true;
+}
+
+void StoreRegValue(const RegValue& value, CTextMap<WStringView>& strings, CTextMap<std::uint32_t>& numbers) {
+  const HashedKey key{value.head, value.name, value.hash};
+  if (value.isString) {
+    strings.Set(key, value.text);
+  } else {
+    numbers.Set(key, value.number);
+  }
+}
+
 }  // namespace
+
+const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail,
+                                      const CReportRow& row) {
+  return AddOwnedRow(owner, HashedKey::Of(head, tail), row);
+}
 
 // The name indexes below take their keys from the text the owning table just
 // stored (TextKeyHead over LastTail), so that a name is kept once.
@@ -86,8 +186,20 @@ ErrorCode CQrnRptInfo::ReadProductSection(ILineReader& reader) {
 // --- files -----------------------------------------------------------------------
 
 ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
+  struct FileRow {
+    WString line;
+    CReportRow row;    // over `line`
+    WStringView head;  // the folder, stored
+    WString name;      // lower-cased
+    std::uint32_t pathHash;
+    std::uint32_t nameHash;
+  };
+  auto late = LateRows<FileRow>([this](FileRow& file) {
+    if (const CReportRow* row = AddOwnedRow(m_mapFilesByPath, {file.head, file.name, file.pathHash}, file.row)) {
+      m_mapFilesByName.TryAdd({m_mapFilesByPath.LastTail(), {}, file.nameHash}, row);
+    }
+  });
   WString line;
-  WString name;
   TextKeyHead folderHead;  // the current folder, lower-cased, with its backslash
   bool hasFolder = false;
   bool folderNext = false;
@@ -106,6 +218,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
     if (IsRuleLine(line)) continue;
     if (folderNext) {
       if (EqualsNoCase(line, u"Stealth")) {
+        late.Flush();
         ReadStealthFileBlock(reader);
         continue;
       }
@@ -119,12 +232,17 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
     }
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
-    const CReportRow probe(line, m_columns[kColFile].size());
-    name.assign(Column(probe, kColFile, IDS_COL_NAME));
-    MakeLower(name);
-    if (const CReportRow* row = AddRow(m_mapFilesByPath, folderHead, name, probe)) {
-      m_mapFilesByName.TryAdd(TextKeyHead::Of(m_mapFilesByPath.LastTail()), {}, row);
-    }
+    FileRow& file = late.Next();
+    file.line.swap(line);
+    file.row = CReportRow(file.line, m_columns[kColFile].size());
+    file.head = folderHead.text;
+    file.name.assign(Column(file.row, kColFile, IDS_COL_NAME));
+    MakeLower(file.name);
+    file.pathHash = HashedKey::Of(folderHead, file.name).hash;
+    file.nameHash = HashedKey::Of({}, file.name).hash;
+    m_mapFilesByPath.Prefetch(file.pathHash);
+    m_mapFilesByName.Prefetch(file.nameHash);
+    late.Push();
   }
   return kErrorSuccess;
 }
@@ -157,6 +275,7 @@ TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
+  auto late = LateRows<RegValue>([this](RegValue& value) { StoreRegValue(value, m_mapRegStrings, m_mapRegDwords); });
   WString line;
   WString key;              // the current key, lower-cased
   TextKeyHead keyHead;      // the same with a backslash, for its value paths
@@ -170,7 +289,9 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
       continue;
     }
     if (IsRuleLine(line) || line == u"\"") continue;
-    if (StartsWithNoCase(line, u"(Security-Allow)")) {
+    // Most lines are value rows: the two kinds of line that begin with "("
+    // are told apart only when the line does.
+    if (line[0] == u'(' && StartsWithNoCase(line, u"(Security-Allow)")) {
       // The collector's error on opening the key, as "Err=<code>".
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
@@ -179,15 +300,17 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
       }
       continue;
     }
-    if (StartsWithNoCase(line, u"(LastWriteTime)")) continue;
+    if (line[0] == u'(' && StartsWithNoCase(line, u"(LastWriteTime)")) continue;
     if (IsControlLine(line)) {
       HandleControlLine(line, kColRegKey);
       continue;
     }
     if (keyNext) {
       if (EqualsNoCase(line, u"etc.")) {
+        late.Flush();
         ReadRegistryBlock(reader, true);
       } else if (EqualsNoCase(line, u"Stealth")) {
+        late.Flush();
         ReadRegistryBlock(reader, false);
       } else {
         LowerWithout(line, u" (part)", &key);
@@ -197,7 +320,17 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
       continue;
     }
     if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
-    StoreRegistryValue(keyHead, line, kColRegKey);
+    RegValue& value = late.Next();
+    const CReportRow row(line, m_columns[kColRegKey].size());
+    if (ReadRegValue(keyHead, Column(row, kColRegKey, IDS_COL_TYPE), Column(row, kColRegKey, IDS_COL_NAME),
+                     Column(row, kColRegKey, IDS_COL_VALUE), m_mapRegStrings, &value)) {
+      if (value.isString) {
+        m_mapRegStrings.Prefetch(value.hash);
+      } else {
+        m_mapRegDwords.Prefetch(value.hash);
+      }
+      late.Push();
+    }
   }
   return kErrorSuccess;
 }
@@ -222,23 +355,10 @@ void CQrnRptInfo::ReadRegistryBlock(ILineReader& reader, bool ownColumns) {
 
 void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind) {
   const CReportRow row(line, m_columns[kind].size());
-  const WStringView type = Column(row, kind, IDS_COL_TYPE);
-  const bool isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
-  if (!isString && !EqualsNoCase(type, u"REG_DWORD")) return;
-  WStringView name = Column(row, kind, IDS_COL_NAME);
-  if (EqualsNoCase(name, u"(Default)")) name = {};
-  m_strKey.assign(name);
-  MakeLower(m_strKey);
-  const WStringView data = Column(row, kind, IDS_COL_VALUE);
-  if (isString) {
-    std::size_t first = data.find_first_not_of(u'"');
-    if (first == WStringView::npos) first = data.size();
-    const std::size_t last = data.find_last_not_of(u'"');
-    const WStringView unquoted = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
-    m_mapRegStrings.Set(keyHead, m_strKey, m_mapRegStrings.StoreText(unquoted));
-  } else {
-    std::int32_t number = 0;
-    if (ScanInt32(data, &number)) m_mapRegDwords.Set(keyHead, m_strKey, static_cast<std::uint32_t>(number));
+  RegValue value;
+  if (ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
+                   Column(row, kind, IDS_COL_VALUE), m_mapRegStrings, &value)) {
+    StoreRegValue(value, m_mapRegStrings, m_mapRegDwords);
   }
 }
 
@@ -316,12 +436,24 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
   // modules), then the process rows and the module rows, each under its own
   // label underlined by a "-" line.
   enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
+  struct ModuleRow {
+    WString line;
+    CReportRow row;  // over `line`
+    WString path;    // lower-cased
+    WString name;    // lower-cased
+    std::uint32_t pathHash;
+    std::uint32_t nameHash;
+  };
+  auto late = LateRows<ModuleRow>([this](ModuleRow& module) {
+    if (const CReportRow* row = AddOwnedRow(m_mapModulesByPath, {{}, module.path, module.pathHash}, module.row)) {
+      m_mapModulesByName.TryAdd({{}, module.name, module.nameHash}, row);
+    }
+  });
   ModuleList* pathList = nullptr;
   ModuleList* nameList = nullptr;
   WString line;
   WString previous;
   WString path;
-  WString name;
   if (!ReadLine(reader, line)) return kErrorSuccess;
   while (ReadLine(reader, line)) {
     if (IsSectionEnd(line)) break;
@@ -361,14 +493,18 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
       if (IsControlLine(line)) {
         HandleControlLine(line, kColModule);
       } else {
-        const CReportRow probe(line, m_columns[kColModule].size());
-        path.assign(Column(probe, kColModule, IDS_COL_PATH));
-        MakeLower(path);
-        name.assign(Column(probe, kColModule, IDS_COL_NAME));
-        MakeLower(name);
-        if (const CReportRow* row = AddRow(m_mapModulesByPath, {}, path, probe)) {
-          m_mapModulesByName.TryAdd(name, row);
-        }
+        ModuleRow& module = late.Next();
+        module.line.assign(line);  // `line` goes on to be the previous line
+        module.row = CReportRow(module.line, m_columns[kColModule].size());
+        module.path.assign(Column(module.row, kColModule, IDS_COL_PATH));
+        MakeLower(module.path);
+        module.name.assign(Column(module.row, kColModule, IDS_COL_NAME));
+        MakeLower(module.name);
+        module.pathHash = HashedKey::Of({}, module.path).hash;
+        module.nameHash = HashedKey::Of({}, module.name).hash;
+        m_mapModulesByPath.Prefetch(module.pathHash);
+        m_mapModulesByName.Prefetch(module.nameHash);
+        late.Push();
       }
     }
     previous.swap(line);

@@ -11,9 +11,10 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
-#include <deque>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +56,91 @@ class CTextArena {
   std::vector<std::unique_ptr<char16_t[]>> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
   std::size_t m_nUsed = 0;
+};
+
+// The entries of a map in the order they were added, in blocks that double
+// in size up to 1024 entries: an entry never moves once added, and a table of
+// a hundred thousand entries costs about a hundred allocations (a deque takes
+// one per few entries). Blocks stay small enough for the heap to reuse them
+// rather than map fresh pages for each.
+template <typename T>
+class CEntryList {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator() = default;
+    const_iterator(const CEntryList* list, std::size_t index) : m_pList(list), m_nIndex(index) {}
+    const T& operator*() const { return (*m_pList)[m_nIndex]; }
+    const T* operator->() const { return &(*m_pList)[m_nIndex]; }
+    const_iterator& operator++() {
+      ++m_nIndex;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++m_nIndex;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return m_nIndex == other.m_nIndex; }
+    bool operator!=(const const_iterator& other) const { return m_nIndex != other.m_nIndex; }
+
+   private:
+    const CEntryList* m_pList = nullptr;
+    std::size_t m_nIndex = 0;
+  };
+
+  std::size_t size() const { return m_nSize; }
+  bool empty() const { return m_nSize == 0; }
+  const T& operator[](std::size_t i) const { return At(i); }
+  T& operator[](std::size_t i) { return At(i); }
+  T& back() { return At(m_nSize - 1); }
+  const T& back() const { return At(m_nSize - 1); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, m_nSize}; }
+
+  void push_back(T value) {
+    if (m_nSize == m_nCapacity) {
+      const std::size_t blocks = m_arrBlocks.size();
+      const std::size_t size = blocks < kGrowingBlocks ? kFirstBlock << blocks : kLastBlock;
+      m_arrBlocks.emplace_back(new T[size]);
+      m_nCapacity += size;
+    }
+    At(m_nSize) = std::move(value);
+    ++m_nSize;
+  }
+
+  void clear() {
+    m_arrBlocks.clear();
+    m_nSize = 0;
+    m_nCapacity = 0;
+  }
+
+ private:
+  // Blocks 0 to 6 hold 16, 32, ... 1024 entries, 2032 in all; every later
+  // block holds 1024.
+  static constexpr std::size_t kFirstBlock = 16;
+  static constexpr std::size_t kLastBlock = 1024;
+  static constexpr std::size_t kGrowingBlocks = 7;
+  static constexpr std::size_t kInGrowingBlocks = kFirstBlock * ((std::size_t{1} << kGrowingBlocks) - 1);
+
+  T& At(std::size_t i) const {
+    if (i >= kInGrowingBlocks) {
+      const std::size_t rest = i - kInGrowingBlocks;
+      return m_arrBlocks[kGrowingBlocks + rest / kLastBlock][rest % kLastBlock];
+    }
+    const std::size_t block = static_cast<std::size_t>(std::bit_width(i / kFirstBlock + 1)) - 1;
+    return m_arrBlocks[block][i - kFirstBlock * ((std::size_t{1} << block) - 1)];
+  }
+
+  std::vector<std::unique_ptr<T[]>> m_arrBlocks;
+  std::size_t m_nSize = 0;
+  std::size_t m_nCapacity = 0;
 };
 
 // Hash map from text to V. The map copies keys into its own arena; lookups
@@ -120,6 +206,21 @@ struct TextKeyHead {
   }
 };
 
+// A key with its hash, worked out once for a Prefetch and the TryAdd or Set
+// that follows it. The head is kept by the map as it is (stored text, see
+// TextKeyHead); the tail is copied.
+struct HashedKey {
+  WStringView head;
+  WStringView tail;
+  std::uint32_t hash = 0;
+
+  static HashedKey Of(const TextKeyHead& head, WStringView tail) {
+    CTextHasher hasher = head.hasher;
+    hasher.Add(tail);
+    return {head.text, tail, hasher.Finish()};
+  }
+};
+
 template <typename V>
 class CTextMap {
  public:
@@ -169,22 +270,36 @@ class CTextMap {
 
   // The same with the key head + tail.
   std::pair<V*, bool> TryAdd(const TextKeyHead& head, WStringView tail, V value) {
-    const std::uint32_t hash = HashOf(head, tail);
-    const std::size_t i = FindIndex(head.text, tail, hash);
+    return TryAdd(HashedKey::Of(head, tail), std::move(value));
+  }
+  std::pair<V*, bool> TryAdd(const HashedKey& key, V value) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
     if (i != kNone) return {&m_arrEntries[i].value, false};
-    return {&Append(head.text, m_arena.Store(tail), hash, std::move(value)), true};
+    return {&Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value)), true};
   }
 
   // Adds the key, or replaces the value of a present key.
   V& Set(WStringView key, V value) { return Set(TextKeyHead{}, key, std::move(value)); }
-  V& Set(const TextKeyHead& head, WStringView tail, V value) {
-    const std::uint32_t hash = HashOf(head, tail);
-    const std::size_t i = FindIndex(head.text, tail, hash);
+  V& Set(const TextKeyHead& head, WStringView tail, V value) { return Set(HashedKey::Of(head, tail), std::move(value)); }
+  V& Set(const HashedKey& key, V value) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
     if (i != kNone) {
       m_arrEntries[i].value = std::move(value);
       return m_arrEntries[i].value;
     }
-    return Append(head.text, m_arena.Store(tail), hash, std::move(value));
+    return Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value));
+  }
+
+  // Starts loading the slot where a key of this hash is looked up. The tables
+  // of a large report are many times the size of the processor's caches, so
+  // nearly every new key meets a cache miss there; a caller that prefetches
+  // and does other work before its TryAdd or Set does not wait for it.
+  void Prefetch(std::uint32_t hash) const {
+#if defined(__GNUC__)
+    if (!m_arrSlots.empty()) __builtin_prefetch(&m_arrSlots[hash & (m_arrSlots.size() - 1)]);
+#else
+    (void)hash;
+#endif
   }
 
   // The key tail of the entry added last, as the map keeps it: another table
@@ -195,7 +310,7 @@ class CTextMap {
   WStringView StoreText(WStringView text) { return m_arena.Store(text); }
 
   // Entries in the order they were added.
-  const std::deque<Entry>& Entries() const { return m_arrEntries; }
+  const CEntryList<Entry>& Entries() const { return m_arrEntries; }
 
   void Clear() {
     m_arrEntries.clear();
@@ -210,11 +325,7 @@ class CTextMap {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) {
-    CTextHasher hasher = head.hasher;
-    hasher.Add(tail);
-    return hasher.Finish();
-  }
+  static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
 
   static bool Matches(const Entry& e, WStringView head, WStringView tail) {
     if (e.KeySize() != head.size() + tail.size()) return false;
@@ -267,7 +378,7 @@ class CTextMap {
     }
   }
 
-  std::deque<Entry> m_arrEntries;
+  CEntryList<Entry> m_arrEntries;
   std::vector<Slot> m_arrSlots;
   CTextArena m_arena;
 };

@@ -345,5 +345,50 @@ TEST(ReportSections, ProductVersionsAndBuilds) {
   EXPECT_EQ(build, 77);
 }
 
+// Rows reach their tables in file order even where a block of other rows
+// for the same table follows at once, and a section's last row is kept.
+TEST(ReportSections, RowsReachTheirTablesInFileOrder) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"File Information",
+              {kFileColumns, u"", u"C:\\W", u"a.exe\t1.0", u"A.EXE\t2.0", u"b.exe\t3.0", u"", u"Stealth", u"(ignored)",
+               u"C:\\W\\b.exe\t4.0", u"C:\\W\\c.exe\t5.0", u"", u"C:\\Last", u"z.exe\t6.0"}) +
+      Section(u"Registry Information",
+              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\K", u"V\tREG_SZ\tfirst", u"N\tREG_DWORD\t1", u"",
+               u"etc.", u"(ignored)", u"^:c:1 Key\t2 Name\t3 Type\t4 Value", u"HKLM\\K\tV\tREG_SZ\tsecond",
+               u"HKLM\\K\tN\tREG_DWORD\t2", u"", u"HKLM\\L", u"W\tREG_SZ\tlast"}) +
+      Section(u"Processes and Modules",
+              {u"Modules", u"-------", u"^:c:1 Name\t2 Path\t3 Version", u"m.dll\tC:\\M\\m.dll\t1.0",
+               u"M.DLL\tC:\\M\\M.DLL\t2.0", u"n.dll\tC:\\M\\n.dll\t3.0"}));
+  const struct {
+    WStringView path;
+    WStringView version;
+  } files[] = {
+      {u"c:\\w\\a.exe", u"1.0"},     // the first of two rows in a row
+      {u"c:\\w\\b.exe", u"3.0"},     // the row just above a Stealth block that has it again
+      {u"x:\\b.exe", u"3.0"},         // by name, likewise
+      {u"c:\\w\\c.exe", u"5.0"},     // the Stealth block's last row
+      {u"c:\\last\\z.exe", u"6.0"},  // the section's last row
+      {u"c:\\m\\m.dll", u"1.0"},     // module rows
+      {u"x:\\n.dll", u"3.0"},
+  };
+  for (const auto& file : files) {
+    WString version;
+    EXPECT_TRUE(info->GetFileField(file.path, IDS_COL_VERSION, &version)) << ToUtf8(file.path);
+    EXPECT_EQ(version, file.version) << ToUtf8(file.path);
+  }
+  // A value of the etc. block replaces the same value read above it.
+  for (const auto& [path, expected] : {std::pair<WStringView, WStringView>{u"hklm\\k\\v", u"second"},
+                                       {u"hklm\\l\\w", u"last"}}) {
+    WString text;
+    EXPECT_TRUE(info->GetRegString(path, &text)) << ToUtf8(path);
+    EXPECT_EQ(text, expected) << ToUtf8(path);
+  }
+  std::uint32_t number = 0;
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\k\\n", &number));
+  EXPECT_EQ(number, 2u);
+}
+
 }  // namespace
 }  // namespace solvix

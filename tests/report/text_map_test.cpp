@@ -1,6 +1,9 @@
 // The report's hash map: keys given whole or as a shared head and a tail.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "report/text_map.h"
 
 namespace solvix {
@@ -46,6 +49,28 @@ TEST(TextMap, ManyKeysKeepTheirOrderAndValues) {
   map.Clear();
   EXPECT_EQ(map.Find(u"c:\\windows\\file1.dll"), nullptr);
   EXPECT_TRUE(map.Empty());
+}
+
+TEST(TextMap, EntriesStayInPlaceAndIterateInTheOrderAdded) {
+  // Sizes around the boundaries of the blocks the entries are kept in.
+  for (const std::size_t count : {0u, 1u, 16u, 17u, 48u, 2032u, 2033u, 3056u, 3057u, 7000u}) {
+    CTextMap<std::size_t> map;
+    std::vector<const std::size_t*> values;
+    for (std::size_t i = 0; i < count; ++i) {
+      values.push_back(map.TryAdd(FromAscii("key" + std::to_string(i)), i).first);
+    }
+    ASSERT_EQ(map.Size(), count);
+    std::size_t i = 0;
+    for (const auto& entry : map.Entries()) {
+      ASSERT_LT(i, count);
+      EXPECT_EQ(entry.Key(), FromAscii("key" + std::to_string(i))) << count;
+      EXPECT_EQ(&entry.value, values[i]) << count << "/" << i;  // never moved by later additions
+      EXPECT_EQ(entry.value, i);
+      ++i;
+    }
+    EXPECT_EQ(i, count);
+    if (count > 0) EXPECT_EQ(map.LastTail(), FromAscii("key" + std::to_string(count - 1)));
+  }
 }
 
 }  // namespace
