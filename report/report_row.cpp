@@ -1,6 +1,7 @@
 #include "report/report_row.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace solvix {
 
@@ -22,6 +23,26 @@ std::size_t CountTabs(WStringView line) {
   return tabs;
 }
 
+// The position of the first tab at or after `from`, or npos. Four units are
+// tested at a time as one 64-bit word (a lane that is zero after the XOR held
+// a tab; lanes above it may be flagged wrongly, so the exact place is then
+// found unit by unit).
+std::size_t FindTab(WStringView line, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001;
+  constexpr std::uint64_t kTops = 0x8000800080008000;
+  std::size_t i = from;
+  for (; i + 4 <= line.size(); i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    const std::uint64_t tabs = word ^ (kOnes * u'\t');
+    if (((tabs - kOnes) & ~tabs & kTops) != 0) break;
+  }
+  for (; i < line.size(); ++i) {
+    if (line[i] == u'\t') return i;
+  }
+  return WStringView::npos;
+}
+
 }  // namespace
 
 CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
@@ -31,9 +52,9 @@ CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line
 WStringView CReportRow::Field(std::size_t index) const {
   if (index >= m_nFields) return {};
   std::size_t start = 0;
-  for (std::size_t i = 0; i < index; ++i) start = m_strLine.find(u'\t', start) + 1;
+  for (std::size_t i = 0; i < index; ++i) start = FindTab(m_strLine, start) + 1;
   if (index + 1 == m_nFields) return m_strLine.substr(start);
-  return m_strLine.substr(start, m_strLine.find(u'\t', start) - start);
+  return m_strLine.substr(start, FindTab(m_strLine, start) - start);
 }
 
 WStringArray SplitRowFields(WStringView line, std::size_t maxFields) {
