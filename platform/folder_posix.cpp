@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -38,25 +42,40 @@ bool StatEntry(const std::string& path, FindData* out) {
 
 }  // namespace
 
+// Names come out in the order NTFS lists them (by their upper-cased UTF-16
+// units), not in the file system's own order, so that a walk over rule files
+// visits them in the same order on every system.
 struct CFindFile::State {
-  DIR* dir = nullptr;
   std::string folder;
-  WString pattern;
+  std::vector<std::pair<WString, std::string>> names;  // (name, native name), sorted
+  std::size_t next = 0;
 
-  ~State() {
-    if (dir) ::closedir(dir);
+  static char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+  static bool Before(const WString& a, const WString& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char16_t x, char16_t y) { return Upper(x) < Upper(y); });
+  }
+
+  // Lists the folder's entries that match the pattern; false when the
+  // folder cannot be read (errno tells why).
+  bool List(const WString& pattern) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    for (const dirent* entry = ::readdir(dir); entry; entry = ::readdir(dir)) {
+      WString name = FromUtf8(entry->d_name);
+      if (MatchWildcard(pattern, name)) names.emplace_back(std::move(name), entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return Before(a.first, b.first); });
+    return true;
   }
 
   bool Read(FindData* out) {
-    while (dir) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (!entry) return false;
-      const WString name = FromUtf8(entry->d_name);
-      if (!MatchWildcard(pattern, name)) continue;
+    while (next < names.size()) {
+      const auto& [name, native] = names[next++];
       FindData data;
       data.m_strName = name;
-      if (!StatEntry(folder + "/" + entry->d_name, &data)) continue;
+      if (!StatEntry(folder + "/" + native, &data)) continue;
       *out = std::move(data);
       return true;
     }
@@ -73,16 +92,16 @@ ErrorCode CFindFile::First(WStringView pattern, FindData* out) {
   Close();
   std::size_t cut = pattern.find_last_of(u"\\/");
   auto state = std::make_unique<State>();
+  WString namePattern;
   if (cut == WStringView::npos) {
     state->folder = ".";
-    state->pattern = WString(pattern);
+    namePattern = WString(pattern);
   } else {
     state->folder = ToNativePath(pattern.substr(0, cut));
     if (state->folder.empty()) state->folder = "/";
-    state->pattern = WString(pattern.substr(cut + 1));
+    namePattern = WString(pattern.substr(cut + 1));
   }
-  state->dir = ::opendir(state->folder.c_str());
-  if (!state->dir) return errno == ENOENT ? kErrorPathNotFound : ErrnoToWin32(errno);
+  if (!state->List(namePattern)) return errno == ENOENT ? kErrorPathNotFound : ErrnoToWin32(errno);
   if (!state->Read(out)) return kErrorFileNotFound;
   m_pState = std::move(state);
   return kErrorSuccess;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -109,6 +110,21 @@ TEST(FindFile, ListsMatchingEntriesWithoutRegardToCase) {
 
   EXPECT_EQ(finder.First(Join(dir, u"*.none"), &entry), kErrorFileNotFound);
   EXPECT_EQ(finder.First(Join(dir, u"missing\\*"), &entry), kErrorPathNotFound);
+}
+
+// The order NTFS lists names in (by their upper-cased units), whatever order
+// the file system keeps them in: rule files are walked in this order.
+TEST(FindFile, ListsNamesInUpperCaseOrder) {
+  TempDir dir;
+  for (const char* name : {"_z.db", "b_x.db", "C.db", "Ba.db", "a.db"}) dir.Write(name, "x");
+  CFindFile finder;
+  FindData entry;
+  ASSERT_EQ(finder.First(Join(dir, u"*.db"), &entry), 0u);
+  std::vector<WString> names;
+  do {
+    names.push_back(entry.m_strName);
+  } while (finder.Next(&entry));
+  EXPECT_EQ(names, (std::vector<WString>{u"a.db", u"Ba.db", u"b_x.db", u"C.db", u"_z.db"}));
 }
 
 TEST(FindFile, WildcardMatching) {
