@@ -338,8 +338,13 @@ bool CSolvixProcess::Start(const WString& folder, const WString& arguments,
   line.push_back(L'\0');
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        const_cast<char16_t*>(block.data()), Wc(folder), &startup, &m_info) != FALSE;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                     const_cast<char16_t*>(block.data()), Wc(folder), &startup, &m_info)) {
+    m_dwStartError = 0;
+    return true;
+  }
+  m_dwStartError = GetLastError();
+  return false;
 }
 
 HWND CSolvixProcess::MainWindow(std::chrono::milliseconds timeout) {

@@ -115,6 +115,8 @@ class CSolvixProcess {
              const std::map<WString, WString>& environment = {});
   DWORD Id() const { return m_info.dwProcessId; }
   HANDLE Handle() const { return m_info.hProcess; }
+  // GetLastError of a Start that failed, for the failure message.
+  DWORD StartError() const { return m_dwStartError; }
   // The main window ("Quorin Vaultline ..."), waited for.
   HWND MainWindow(std::chrono::milliseconds timeout = 60s);
   bool WaitForExit(std::chrono::milliseconds timeout = 30s);
@@ -122,6 +124,7 @@ class CSolvixProcess {
 
  private:
   PROCESS_INFORMATION m_info{};
+  DWORD m_dwStartError = 0;
 };
 
 // A thread with a single-threaded COM apartment that runs a dialog (or any

@@ -98,7 +98,8 @@ class SolvixExeTest : public ::testing::Test {
   }
 
   HWND Start(const WString& arguments, const std::map<WString, WString>& environment = {}) {
-    EXPECT_TRUE(m_process.Start(m_install.Folder(), arguments, environment));
+    EXPECT_TRUE(m_process.Start(m_install.Folder(), arguments, environment))
+        << "CreateProcess error " << m_process.StartError();
     HWND main = m_process.MainWindow();
     EXPECT_NE(main, nullptr);
     return main;
@@ -126,7 +127,7 @@ class SolvixExeTest : public ::testing::Test {
 TEST_F(SolvixExeTest, ABadCommandLineShowsTheUsageAndEnds) {
   for (const WString arguments : {u"-lang", u"/lang ko_kr", u"-exepath viewer.exe", u"report.qrp"}) {
     CSolvixProcess process;
-    ASSERT_TRUE(process.Start(m_install.Folder(), arguments));
+    ASSERT_TRUE(process.Start(m_install.Folder(), arguments)) << "CreateProcess error " << process.StartError();
     HWND box = WaitForProcessWindow(process.Id(), kUsageCaption, 60s);
     ASSERT_NE(box, nullptr) << ToUtf8(arguments);
     EXPECT_EQ(TrimRightChars(MessageBoxText(box), u"\n"), TrimRightChars(kUsageText, u"\n")) << ToUtf8(arguments);
@@ -160,7 +161,8 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
 
     CSolvixProcess process;
     ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
-                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}));
+                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
+        << "CreateProcess error " << process.StartError();
     HWND main = process.MainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), c.start);
@@ -180,6 +182,40 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
     EXPECT_FALSE(PathExists(WorkFolderOf(process.Id())));
+  }
+}
+
+// The title and the row of a run that finds nothing are the program's own
+// texts, not the language module's: Korean in every language.
+TEST_F(SolvixExeTest, TheTitleAndTheNothingFoundRowAreKoreanInEveryLanguage) {
+  const WString absent = Format(u"exist_file_and=\"%s\"", m_install.Path("absent.txt"));
+  m_install.WriteRules(u"product=vaultline\n", {{"gui", Trouble(u"GUI-2002", u"없는 파일", u"A file that is not there", absent)}});
+  m_install.WriteFile("BldInfo.ini", "nightly 42");
+  const WString title = u"Quorin Vaultline 진단툴 - " + FromUtf8(SX_TEST_VERSION) + u" Build nightly 42";
+  const struct {
+    WString language;
+    WString start;  // shows that the language's module was loaded
+    WString caption;
+  } cases[] = {{u"ko_kr", u"시작", u"메시지"}, {u"en_us", u"Start", u"Message"}};
+  for (const auto& c : cases) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language)) << "CreateProcess error "
+                                                                            << process.StartError();
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), c.start);
+    EXPECT_EQ(WindowText(main), title) << ToUtf8(c.language);
+    PressButton(main, IDC_BUTTON_START);
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 60s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(CRemoteListView(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT)).Rows(),
+              (WStringArray{u"00|탐지된 내역이 없습니다"}))
+        << ToUtf8(c.language);
+    EXPECT_EQ(WindowText(main), title) << ToUtf8(c.language);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
   }
 }
 
