@@ -348,8 +348,11 @@ bool CQrnRptInfo::TranslatePath(WStringView path, WString* out) const {
     const WString lowerKey = ToLower(key);
     const std::size_t pos = lowerPath.find(lowerKey);
     if (pos == WString::npos) continue;
-    *out = ToLower(value);
-    out->append(lowerPath, pos + lowerKey.size());
+    // The result names files among the unpacked report, so it keeps the
+    // case of the alias value and of the path: a case-sensitive file system
+    // (the Linux build) finds them only so, and Windows does not care.
+    *out = value;
+    out->append(path.substr(pos + lowerKey.size()));
     return true;
   }
   return false;

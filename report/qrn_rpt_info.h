@@ -114,10 +114,10 @@ class CQrnRptInfo {
   bool AddPathAlias(WStringView key, WStringView value);
   void ClearPathAliases() { m_arrPathAlias.clear(); }
   const std::vector<std::pair<WString, WString>>& GetPathAliases() const { return m_arrPathAlias; }
-  // For the first alias (in the order added) whose key, lower-cased, occurs
-  // in the lower-cased path: the alias value, lower-cased, followed by the
-  // rest of the path after the occurrence. False, leaving *out alone, when no
-  // alias applies.
+  // For the first alias (in the order added) whose key occurs in the path
+  // (compared lower-cased): the alias value followed by the rest of the path
+  // after the occurrence, both in their own case. False, leaving *out alone,
+  // when no alias applies.
   bool TranslatePath(WStringView path, WString* out) const;
 
   // --- queries of the checks -------------------------------------------------

@@ -162,9 +162,9 @@ TEST(ReportPathAliases, FirstMatchingAliasReplacesThePathUpToItsEnd) {
   EXPECT_TRUE(info->AddPathAlias(u"%windir%", u"/Work/WINDOWS"));
   EXPECT_EQ(info->GetPathAliases().size(), 2u);
   EXPECT_TRUE(info->TranslatePath(u"\"c:\\program files\\QUORIN\\Vaultline\\vlmain.exe\"", &out));
-  EXPECT_EQ(out, u"/work/qrp/quorin\\vaultline\\vlmain.exe\"");
+  EXPECT_EQ(out, u"/Work/Qrp/Quorin\\Vaultline\\vlmain.exe\"");  // files on a case-sensitive system
   EXPECT_TRUE(info->TranslatePath(u"%WINDIR%\\System32", &out));
-  EXPECT_EQ(out, u"/work/windows\\system32");
+  EXPECT_EQ(out, u"/Work/WINDOWS\\System32");
   EXPECT_FALSE(info->TranslatePath(u"D:\\data", &out));
 
   // Aliases belong to the scan, not to the report: a new report keeps them.
