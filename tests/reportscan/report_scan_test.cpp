@@ -211,7 +211,7 @@ TEST_F(ReportScan, VariablesInstallFolderAndAliasesComeFromTheReport) {
   WriteRules("Troubles/a.db", u"id=VL-1\nproduct=vaultline\nexist_file_and=\"%installpath%\\VlxSvc.exe\"\n");
   // What the report's archive held of the install folder.
   std::filesystem::create_directories(m_unpacked.path() / "files" / "vaultline" / "logs");
-  m_unpacked.Write("files/vaultline/logs/vlxsvc.log", "started\r\n");
+  m_unpacked.Write("files/vaultline/Logs/VlxSvc.log", "started\r\n");
 
   const std::vector<ResultRow> rows = Scan(WriteReport(PcWithVaultline(), ReportLabels::Korean()));
   EXPECT_EQ(Ids(rows), std::vector<WString>{u"VL-1"});
@@ -242,15 +242,16 @@ TEST_F(ReportScan, VariablesInstallFolderAndAliasesComeFromTheReport) {
   };
   EXPECT_EQ(m_reader.Report().GetPathAliases(), aliases);
 
-  // The product's folder on the reported computer leads to the unpacked files.
+  // The product's folder on the reported computer leads to the unpacked
+  // files, named as the collector named them.
   WString local;
   ASSERT_TRUE(m_reader.Report().TranslatePath(u"C:\\Program Files\\Quorin\\Vaultline\\Logs\\VlxSvc.log", &local));
-  EXPECT_EQ(local, ToLower(folder) + u"\\files\\vaultline\\logs\\vlxsvc.log");
+  EXPECT_EQ(local, folder + u"\\files\\vaultline\\Logs\\VlxSvc.log");
   std::string bytes;
   EXPECT_EQ(ReadWholeFile(local, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "started\r\n");
   ASSERT_TRUE(m_reader.Report().TranslatePath(u"c:\\windows\\temp\\x.tmp", &local));
-  EXPECT_EQ(local, ToLower(folder) + u"\\temp\\x.tmp");
+  EXPECT_EQ(local, folder + u"\\Temp\\x.tmp");
 }
 
 TEST_F(ReportScan, ProductWhoseInstallFolderDoesNotExpandGetsNoAlias) {
