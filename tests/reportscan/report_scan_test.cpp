@@ -210,7 +210,7 @@ TEST_F(ReportScan, VariablesInstallFolderAndAliasesComeFromTheReport) {
   WriteRules("product.db", kProductFile);
   WriteRules("Troubles/a.db", u"id=VL-1\nproduct=vaultline\nexist_file_and=\"%installpath%\\VlxSvc.exe\"\n");
   // What the report's archive held of the install folder.
-  std::filesystem::create_directories(m_unpacked.path() / "files" / "vaultline" / "logs");
+  std::filesystem::create_directories(m_unpacked.path() / "files" / "vaultline" / "Logs");
   m_unpacked.Write("files/vaultline/Logs/VlxSvc.log", "started\r\n");
 
   const std::vector<ResultRow> rows = Scan(WriteReport(PcWithVaultline(), ReportLabels::Korean()));
