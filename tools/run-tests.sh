@@ -25,9 +25,9 @@ echo "== win64 (Wine)"
 cmake --preset win64 -DSX_HOST_TOOLS_DIR="$PWD/build/release" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 # A test that fails is run once more before the run fails: the first program
-# that a GUI test starts in a new Wine prefix is sometimes refused
-# (CreateProcess fails while the prefix's desktop is still coming up). A test
-# that fails twice fails the run.
+# that a GUI test started in a new Wine prefix was once refused (CreateProcess
+# failed; the cause is not known, the test now names its error). A test that
+# fails twice fails the run.
 ctest --preset win64 --repeat until-pass:2
 
 echo "== win32 (compile only)"
