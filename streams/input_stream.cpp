@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace solvix {
-
-namespace {
-
-// A read error ends the data just as the end of the file does.
-std::int32_t ReadBlockOf(CFile& file, std::uint8_t* buffer, std::uint32_t size, const std::uint8_t** data) {
-  std::uint32_t got = 0;
-  if (file.Read(buffer, size, &got) != kErrorSuccess) return -1;
-  *data = buffer;
-  return static_cast<std::int32_t>(got);
-}
-
-}  // namespace
 
 std::size_t InputStream::ReadUnits(char16_t* units, std::size_t max) {
   std::size_t n = 0;
@@ -69,19 +58,34 @@ std::size_t CBlockInputStream::ReadUnits(char16_t* units, std::size_t max) {
   return n;
 }
 
+// --- CFileBlock -------------------------------------------------------------
+
+bool CFileBlock::Allocate() {
+  if (!m_pBytes) m_pBytes.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
+  return m_pBytes != nullptr;
+}
+
+// A read error ends the data just as the end of the file does.
+std::int32_t CFileBlock::Fill(CFile& file, const std::uint8_t** data) {
+  std::uint32_t got = 0;
+  if (!m_pBytes || file.Read(m_pBytes.get(), kBlockSize, &got) != kErrorSuccess) return -1;
+  *data = m_pBytes.get();
+  return static_cast<std::int32_t>(got);
+}
+
 // --- CFileInputStream -------------------------------------------------------
 
 CFileInputStream::~CFileInputStream() { Close(); }
 
 bool CFileInputStream::Open(WStringView path) {
-  if (path.empty()) return false;
+  if (path.empty() || !m_block.Allocate()) return false;
   if (m_file.Open(path, FileAccess::kRead) != kErrorSuccess) return false;
   StartUnits();
   return true;
 }
 
 std::int32_t CFileInputStream::FillBlock(const std::uint8_t** data) {
-  return ReadBlockOf(m_file, m_buffer.data(), kBlockSize, data);
+  return m_block.Fill(m_file, data);
 }
 
 bool CFileInputStream::Close() {
@@ -94,7 +98,7 @@ bool CFileInputStream::Close() {
 CUnicodeFileInputStream::~CUnicodeFileInputStream() { Close(); }
 
 bool CUnicodeFileInputStream::Open(WStringView path) {
-  if (path.empty()) return false;
+  if (path.empty() || !m_block.Allocate()) return false;
   if (m_file.Open(path, FileAccess::kRead) != kErrorSuccess) return false;
   std::uint8_t mark[2] = {};
   std::uint32_t got = 0;
@@ -107,7 +111,7 @@ bool CUnicodeFileInputStream::Open(WStringView path) {
 }
 
 std::int32_t CUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
-  return ReadBlockOf(m_file, m_buffer.data(), kBlockSize, data);
+  return m_block.Fill(m_file, data);
 }
 
 bool CUnicodeFileInputStream::Close() {

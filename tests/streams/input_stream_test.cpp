@@ -24,7 +24,9 @@ std::string AllByteValues(std::size_t length) {
 TEST(FileInputStream, HandsOutEveryByteAcrossBlocks) {
   TempDir dir;
   // 0xFF and zero bytes are data, never the end; lengths around the block size.
-  for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 3u * 4096u + 5u}) {
+  constexpr std::size_t kBlock = CFileBlock::kBlockSize;
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                             3 * std::size_t{4096} + 5, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 5}) {
     const std::string bytes = AllByteValues(length) + "\xFF\x00\xFF\x00"s;
     const WString path = dir.Write("bytes.bin", bytes);
     CFileInputStream stream;
@@ -38,9 +40,9 @@ TEST(FileInputStream, HandsOutEveryByteAcrossBlocks) {
 
 TEST(FileInputStream, ReadAndReadUnitsTakeTurns) {
   // Units in batches are the same units, in the same order, as one by one;
-  // the two ways share one position. Batches cross the 4096-byte blocks.
+  // the two ways share one position. Batches cross the blocks.
   TempDir dir;
-  const std::string bytes = AllByteValues(10000);
+  const std::string bytes = AllByteValues(2 * CFileBlock::kBlockSize + 10000);
   CFileInputStream stream;
   ASSERT_TRUE(stream.Open(dir.Write("bytes.bin", bytes)));
   std::vector<std::int32_t> got;
@@ -99,11 +101,21 @@ TEST(UnicodeFileInputStream, NeedsTheMarkAndDropsIt) {
 
 TEST(UnicodeFileInputStream, ReadsAcrossBlocks) {
   TempDir dir;
-  WString text;
-  for (int i = 0; i < 3 * 4096 + 17; ++i) text.push_back(static_cast<char16_t>(0x20 + (i * 31) % 0xFFD0));
-  CUnicodeFileInputStream stream;
-  ASSERT_TRUE(stream.Open(dir.Write("u.txt", testing::Utf16LeBytes(text))));
-  EXPECT_EQ(ReadAllUnits(stream), UnitsOf(text));
+  // Code unit counts around the block (half as many units as bytes), with and
+  // without an odd last byte, which is dropped however long the file.
+  constexpr std::size_t kBlockUnits = CFileBlock::kBlockSize / 2;
+  for (std::size_t length : {3 * std::size_t{4096} + 17, kBlockUnits - 2, kBlockUnits - 1, kBlockUnits,
+                             kBlockUnits + 1, 3 * kBlockUnits + 17}) {
+    WString text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(0x20 + (i * 31) % 0xFFD0));
+    for (const bool oddByte : {false, true}) {
+      const std::string bytes = testing::Utf16LeBytes(text) + (oddByte ? "z" : "");
+      CUnicodeFileInputStream stream;
+      ASSERT_TRUE(stream.Open(dir.Write("u.txt", bytes)));
+      EXPECT_EQ(ReadAllUnits(stream), UnitsOf(text)) << length << (oddByte ? " with an odd byte" : "");
+      EXPECT_EQ(stream.Read(), -1);
+    }
+  }
 }
 
 }  // namespace
