@@ -1,7 +1,12 @@
 #include "report/report_row.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace solvix {
 
@@ -23,6 +28,7 @@ std::size_t CountTabs(WStringView line) {
   return tabs;
 }
 
+#if !defined(__SSE2__)
 // The position of the first tab at or after `from`, or npos. Four units are
 // tested at a time as one 64-bit word (a lane that is zero after the XOR held
 // a tab; lanes above it may be flagged wrongly, so the exact place is then
@@ -42,6 +48,40 @@ std::size_t FindTab(WStringView line, std::size_t from) {
   }
   return WStringView::npos;
 }
+#endif
+
+// The position of the n-th tab (n >= 1) at or after `from`, or npos. Finding
+// a field means passing the tabs before it; one pass that counts them eight
+// units at a time (where the compiler offers SSE2, as every x86-64 build does)
+// is quicker than a search per tab, and fields are looked up for every row.
+std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  for (; i + 8 <= line.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    // Two mask bits per unit: keep the low one.
+    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u;
+    const auto tabs = static_cast<std::size_t>(std::popcount(mask));
+    if (tabs < n) {
+      n -= tabs;
+      continue;
+    }
+    for (; n > 1; --n) mask &= mask - 1;  // drop the tabs before the n-th
+    return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+  }
+  for (; i < line.size(); ++i) {
+    if (line[i] == u'\t' && --n == 0) return i;
+  }
+  return WStringView::npos;
+#else
+  for (;; --n) {
+    i = FindTab(line, i);
+    if (i == WStringView::npos || n == 1) return i;
+    ++i;
+  }
+#endif
+}
 
 }  // namespace
 
@@ -51,10 +91,10 @@ CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line
 
 WStringView CReportRow::Field(std::size_t index) const {
   if (index >= m_nFields) return {};
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < index; ++i) start = FindTab(m_strLine, start) + 1;
+  // The row has at least as many tabs as it has fields after the first.
+  const std::size_t start = index > 0 ? NthTab(m_strLine, 0, index) + 1 : 0;
   if (index + 1 == m_nFields) return m_strLine.substr(start);
-  return m_strLine.substr(start, FindTab(m_strLine, start) - start);
+  return m_strLine.substr(start, NthTab(m_strLine, start, 1) - start);
 }
 
 WStringArray SplitRowFields(WStringView line, std::size_t maxFields) {

@@ -114,6 +114,18 @@ TEST(ReportRows, SplitKeepsExtraTabsInTheLastField) {
       {u"\t\t", 3, {u"", u"", u""}},
       {u"a\tb", 1, {u"a\tb"}},
       {u"a\tb", 0, {u"a\tb"}},
+      // Long fields and runs of tabs, so that tabs fall at every place in a
+      // group of units the search takes at once.
+      {u"alpha beta gamma\tdelta\t\t\tepsilon zeta eta theta\tlast field here",
+       6,
+       {u"alpha beta gamma", u"delta", u"", u"", u"epsilon zeta eta theta", u"last field here"}},
+      {u"alpha beta gamma\tdelta\t\t\tepsilon zeta eta theta\tlast field here",
+       4,
+       {u"alpha beta gamma", u"delta", u"", u"\tepsilon zeta eta theta\tlast field here"}},
+      {u"\t\t\t\t\t\t\t\t\t\tx", 12, {u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"x"}},
+      {u"\t\t\t\t\t\t\t\t\t\tx", 10, {u"", u"", u"", u"", u"", u"", u"", u"", u"", u"\tx"}},
+      {u"0123456\t89abcde\tghijklm\topqrstu\t", 5, {u"0123456", u"89abcde", u"ghijklm", u"opqrstu", u""}},
+      {u"01234567\t9abcdefg\tijklmnop\t", 3, {u"01234567", u"9abcdefg", u"ijklmnop\t"}},
   };
   for (const Case& c : cases) {
     WStringArray row = {u"old"};
