@@ -60,15 +60,12 @@ std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
   const __m128i tab = _mm_set1_epi16(u'\t');
   for (; i + 8 <= line.size(); i += 8) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    // Two mask bits per unit: keep the low one.
-    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u;
-    const auto tabs = static_cast<std::size_t>(std::popcount(mask));
-    if (tabs < n) {
-      n -= tabs;
-      continue;
+    // Two mask bits per unit: keep the low one. The tabs are taken lowest
+    // first (no population count: x86-64 without POPCNT makes it a call).
+    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u; mask != 0;
+         mask &= mask - 1) {
+      if (--n == 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
     }
-    for (; n > 1; --n) mask &= mask - 1;  // drop the tabs before the n-th
-    return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
   }
   for (; i < line.size(); ++i) {
     if (line[i] == u'\t' && --n == 0) return i;
