@@ -85,7 +85,7 @@ class CQrnRptInfo {
   // The report file's folder, without a trailing separator.
   WString GetReportFolder() const { return m_strReportFolder; }
   WString GetIniPath() const { return m_strIniPath; }
-  // The program's work folder; a report's documents are in "Qrp\\File" below it.
+  // The program's work folder; a report's documents are in "Qrp\File" below it.
   WString GetWorkFolder() const { return m_setup.strWorkFolder; }
   WString GetIeVersion() const { return m_strIeVersion; }
   WString GetWmiStatus() const { return m_strWmiStatus; }

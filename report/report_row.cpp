@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,32 +27,10 @@ std::size_t CountTabs(WStringView line) {
   return tabs;
 }
 
-#if !defined(__SSE2__)
-// The position of the first tab at or after `from`, or npos. Four units are
-// tested at a time as one 64-bit word (a lane that is zero after the XOR held
-// a tab; lanes above it may be flagged wrongly, so the exact place is then
-// found unit by unit).
-std::size_t FindTab(WStringView line, std::size_t from) {
-  constexpr std::uint64_t kOnes = 0x0001000100010001;
-  constexpr std::uint64_t kTops = 0x8000800080008000;
-  std::size_t i = from;
-  for (; i + 4 <= line.size(); i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + i, sizeof word);
-    const std::uint64_t tabs = word ^ (kOnes * u'\t');
-    if (((tabs - kOnes) & ~tabs & kTops) != 0) break;
-  }
-  for (; i < line.size(); ++i) {
-    if (line[i] == u'\t') return i;
-  }
-  return WStringView::npos;
-}
-#endif
-
 // The position of the n-th tab (n >= 1) at or after `from`, or npos. Finding
-// a field means passing the tabs before it; one pass that counts them eight
-// units at a time (where the compiler offers SSE2, as every x86-64 build does)
-// is quicker than a search per tab, and fields are looked up for every row.
+// a field means passing the tabs before it in one pass; where the compiler
+// offers SSE2 (every x86-64 build) the pass looks at eight units at a time,
+// since fields are looked up for every row of a report.
 std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
   std::size_t i = from;
 #if defined(__SSE2__)
@@ -67,17 +44,11 @@ std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
       if (--n == 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
     }
   }
+#endif
   for (; i < line.size(); ++i) {
     if (line[i] == u'\t' && --n == 0) return i;
   }
   return WStringView::npos;
-#else
-  for (;; --n) {
-    i = FindTab(line, i);
-    if (i == WStringView::npos || n == 1) return i;
-    ++i;
-  }
-#endif
 }
 
 }  // namespace

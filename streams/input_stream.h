@@ -94,7 +94,6 @@ class CFileBlock {
 // Bytes of a file, read in blocks of CFileBlock::kBlockSize.
 class CFileInputStream : public CBlockInputStream {
  public:
-
   CFileInputStream() : CBlockInputStream(1) {}
   ~CFileInputStream() override;
   CFileInputStream(const CFileInputStream&) = delete;
@@ -115,7 +114,6 @@ class CFileInputStream : public CBlockInputStream {
 // The mark itself is not handed out; a file without it cannot be opened.
 class CUnicodeFileInputStream : public CBlockInputStream {
  public:
-
   CUnicodeFileInputStream() : CBlockInputStream(2) {}
   ~CUnicodeFileInputStream() override;
   CUnicodeFileInputStream(const CUnicodeFileInputStream&) = delete;

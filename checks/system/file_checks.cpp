@@ -412,9 +412,8 @@ class CKeyword_exist_hosts final : public CDirectCheck {
  protected:
   ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
     WStringArray texts;
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
+    const ErrorCode err = ParseTexts(context, params, &texts);
     if (err != kErrorSuccess) return err;
-    if (texts.empty()) return kErrorBadFormat;
     WString hosts;
     if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
       context->m_pEnv->m_pVariableMgr->Expand(u"%sysdir%\\drivers\\etc\\hosts", &hosts);
@@ -429,11 +428,18 @@ class CKeyword_exist_hosts final : public CDirectCheck {
   ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
                        std::optional<bool>* outcome) override {
     WStringArray texts;
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
+    const ErrorCode err = ParseTexts(context, params, &texts);
     if (err != kErrorSuccess) return err;
-    if (texts.empty()) return kErrorBadFormat;
     *outcome = FindLineWithTexts(Format(u"%s\\Qrp\\File\\hosts", report.GetWorkFolder()), texts);
     return kErrorSuccess;
+  }
+
+ private:
+  // The texts a hosts line must hold; a line naming none is a bad line.
+  static ErrorCode ParseTexts(const CTroubleContext* context, const WString& params, WStringArray* texts) {
+    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, texts);
+    if (err != kErrorSuccess) return err;
+    return texts->empty() ? kErrorBadFormat : kErrorSuccess;
   }
 };
 
