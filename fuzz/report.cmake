@@ -1,2 +1,5 @@
 # The report reader over a report file and the event files beside it.
 sx_add_fuzzer(report_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_fuzz.cpp LIBS sx_report sx_report_testing)
+
+# The report's line source against the line reader (see report_text_fuzz.cpp).
+sx_add_fuzzer(report_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_text_fuzz.cpp LIBS sx_report)

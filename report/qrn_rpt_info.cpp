@@ -5,7 +5,7 @@
 #include "platform/file.h"
 #include "platform/system_helpers.h"
 #include "platform/profile.h"
-#include "streams/line_reader.h"
+#include "report/report_text.h"
 
 namespace solvix {
 namespace {
@@ -51,6 +51,7 @@ void CQrnRptInfo::Reset() {
   m_mapLoadedByProcessName.Clear();
   m_arrCertificates.clear();
   m_certificateText.Clear();
+  m_rowText.Clear();
   m_heads.Clear();
   m_mapRegKeys.Clear();
   m_mapRegStrings.Clear();
@@ -90,31 +91,28 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
   m_strReportFolder = FolderOf(path);
 
-  CLineReaderAuto reader;
+  CReportText reader(&m_rowText);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
   if (!ParseHeader(reader)) return kErrorBadFormat;
 
-  WString line;
-  while (ReadLine(reader, line)) {
-    MakeLower(line = Trim(line));
-    RunSectionReader(LookupLabel(line), reader);
-  }
+  WStringView line;
+  while (ReadLine(reader, &line)) RunSectionReader(LookupLabel(ToLower(Trim(line))), reader);
   ReadEventFiles();
   return kErrorSuccess;
 }
 
-bool CQrnRptInfo::ReadLine(ILineReader& reader, WString& line) { return reader.ReadLine(line, m_nCodePage); }
+bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }
 
-void CQrnRptInfo::SkipToSectionEnd(ILineReader& reader) {
-  WString line;
-  if (!ReadLine(reader, line)) return;
-  while (ReadLine(reader, line)) {
+void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
+  WStringView line;
+  if (!ReadLine(reader, &line)) return;
+  while (ReadLine(reader, &line)) {
     if (!line.empty() && line[0] == u'=') return;
   }
 }
 
-void CQrnRptInfo::RunSectionReader(std::int32_t id, ILineReader& reader) {
+void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
   // The readers' codes are not looked at: a reader that stops early leaves
   // the rest of its section to this loop, which skips what it cannot place.
   switch (id) {
@@ -156,9 +154,9 @@ std::int32_t CQrnRptInfo::LookupLabel(WStringView text) const {
 
 // --- header --------------------------------------------------------------------
 
-bool CQrnRptInfo::ParseHeader(ILineReader& reader) {
-  WString line;
-  while (ReadLine(reader, line)) {
+bool CQrnRptInfo::ParseHeader(CReportText& reader) {
+  WStringView line;
+  while (ReadLine(reader, &line)) {
     if (line.empty()) continue;
     if (StartsWith(line, u"^:")) {
       HandleHeaderLine(line);

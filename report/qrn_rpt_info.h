@@ -37,7 +37,7 @@
 
 namespace solvix {
 
-class ILineReader;
+class CReportText;
 
 // Which identifier each field of a row holds, position by position
 // (QRNRPT_NONE for an unknown column label).
@@ -188,7 +188,7 @@ class CQrnRptInfo {
   // QRNRPT_NONE.
   std::int32_t LookupLabel(WStringView text) const;
   // Reads the header up to its first "=" line. False at the end of the data.
-  bool ParseHeader(ILineReader& reader);
+  bool ParseHeader(CReportText& reader);
   // The column identifiers of a "^:c:" line (none for another line).
   void ParseColumns(WStringView line, ColumnList* columns) const;
   // The fields of a data line: at most maxFields, the last taking the rest.
@@ -214,9 +214,9 @@ class CQrnRptInfo {
   using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
-  bool ReadLine(ILineReader& reader, WString& line);
+  bool ReadLine(CReportText& reader, WStringView* line);
   // Reads up to and including the next line that begins with "=".
-  void SkipToSectionEnd(ILineReader& reader);
+  void SkipToSectionEnd(CReportText& reader);
   void HandleHeaderLine(WStringView line);
   // A "^:" line: "^:c:" replaces the kind's column list; others are ignored.
   void HandleControlLine(WStringView line, ColumnKind kind);
@@ -225,36 +225,38 @@ class CQrnRptInfo {
   bool ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const;
   // The text under `column`, empty when missing.
   WStringView Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const;
-  void RunSectionReader(std::int32_t id, ILineReader& reader);
-  // Stores a copy of `row` (split over the line being read) in `owner` under
-  // head + tail unless the key is present; nullptr when it was.
-  const CReportRow* AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail, const CReportRow& row);
+  void RunSectionReader(std::int32_t id, CReportText& reader);
+  // Stores `row` (split over the line just read) in `owner` under head + tail
+  // unless the key is present, keeping the line's text; nullptr when the key
+  // was present.
+  const CReportRow* AddRow(CReportText& reader, RowTable& owner, const TextKeyHead& head, WStringView tail,
+                           const CReportRow& row);
 
   // Reads a section of plain rows: the framing line, then every line up to
   // the closing "=" line; empty and "-" lines are skipped, "^:c:" lines set
   // the kind's columns, and every other line goes to `onRow`.
   template <typename RowFn>
-  void ReadRows(ILineReader& reader, ColumnKind kind, RowFn&& onRow);
+  void ReadRows(CReportText& reader, ColumnKind kind, RowFn&& onRow);
 
   // Section readers; each starts after the section's label line.
-  ErrorCode ReadProductSection(ILineReader& reader);
-  ErrorCode ReadFileSection(ILineReader& reader);
-  void ReadStealthFileBlock(ILineReader& reader);
-  ErrorCode ReadRegistrySection(ILineReader& reader);
-  void ReadRegistryBlock(ILineReader& reader, bool ownColumns);
+  ErrorCode ReadProductSection(CReportText& reader);
+  ErrorCode ReadFileSection(CReportText& reader);
+  void ReadStealthFileBlock(CReportText& reader);
+  ErrorCode ReadRegistrySection(CReportText& reader);
+  void ReadRegistryBlock(CReportText& reader, bool ownColumns);
   // Sets the key's status and returns the key followed by a backslash, kept
   // for the value paths under it.
   TextKeyHead AddRegKey(WStringView lowerKey, std::uint32_t status);
   void StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind);
-  ErrorCode ReadDocumentSection(ILineReader& reader);
+  ErrorCode ReadDocumentSection(CReportText& reader);
   ErrorCode WriteDocument(WStringView name, const WString& buffer);
-  ErrorCode ReadProcessModuleSection(ILineReader& reader);
-  ErrorCode ReadEnvironmentSection(ILineReader& reader);
-  ErrorCode ReadBrowserSection(ILineReader& reader);
-  ErrorCode ReadLspSection(ILineReader& reader, WStringView lspTitle);
-  ErrorCode ReadServiceSection(ILineReader& reader);
-  ErrorCode ReadUninstallSection(ILineReader& reader);
-  ErrorCode ReadEtcSection(ILineReader& reader);
+  ErrorCode ReadProcessModuleSection(CReportText& reader);
+  ErrorCode ReadEnvironmentSection(CReportText& reader);
+  ErrorCode ReadBrowserSection(CReportText& reader);
+  ErrorCode ReadLspSection(CReportText& reader, WStringView lspTitle);
+  ErrorCode ReadServiceSection(CReportText& reader);
+  ErrorCode ReadUninstallSection(CReportText& reader);
+  ErrorCode ReadEtcSection(CReportText& reader);
 
   // Event files beside the report.
   void ReadEventFiles();
@@ -288,6 +290,7 @@ class CQrnRptInfo {
   CTextMap<ModuleList> m_mapLoadedByProcessName;
   std::vector<CReportRow> m_arrCertificates;
   CTextArena m_certificateText;
+  CTextArena m_rowText;  // the text of the rows the tables keep (see CReportText)
   CTextArena m_heads;  // shared key heads (folders, registry keys) of the tables below
   CTextMap<std::uint32_t> m_mapRegKeys;
   CTextMap<WStringView> m_mapRegStrings;

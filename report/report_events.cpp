@@ -7,7 +7,7 @@
 
 #include "platform/folder.h"
 #include "report/qrn_rpt_info.h"
-#include "streams/line_reader.h"
+#include "report/report_text.h"
 
 namespace solvix {
 namespace {
@@ -112,8 +112,8 @@ std::unique_ptr<EVENTLOGINFO> MakeRecord(const WStringArray& fields, const Event
 }
 
 // A line that is not a record continues the description of the list's last one.
-void ContinueLast(EventLogList* list, const WString& line) {
-  if (!list->empty()) list->back()->m_arrStrings.push_back(line);
+void ContinueLast(EventLogList* list, WStringView line) {
+  if (!list->empty()) list->back()->m_arrStrings.emplace_back(line);
 }
 
 }  // namespace
@@ -141,11 +141,11 @@ void CQrnRptInfo::ReadEventFiles() {
 template <typename ListFn>
 bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf) {
   const EventLayout& layout = combined ? kCombinedLayout : kSeparateLayout;
-  CLineReaderAuto reader;
+  CReportText reader(&m_rowText);
   if (reader.Open(path) != kErrorSuccess) return false;
-  WString line;
+  WStringView line;
   EventLogList* lastList = nullptr;  // the list that got the last record
-  while (ReadLine(reader, line)) {
+  while (ReadLine(reader, &line)) {
     if (line.empty()) continue;
     const WStringArray fields = Split(line, u'\t');
     EventLogList* list = listOf(fields);

@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/system_helpers.h"
 #include "report/qrn_rpt_info.h"
-#include "streams/line_reader.h"
+#include "report/report_text.h"
 
 namespace solvix {
 namespace {
@@ -84,12 +84,14 @@ CLateRows<Row, Commit> LateRows(Commit commit) {
   return CLateRows<Row, Commit>(std::move(commit));
 }
 
-// Stores a copy of `row` in `owner` under `key` unless the key is present;
-// nullptr when it was.
-const CReportRow* AddOwnedRow(RowTable& owner, const HashedKey& key, const CReportRow& row) {
-  auto [stored, added] = owner.TryAdd(key, CReportRow());
+// Stores `row` in `owner` under `key` unless the key is present; nullptr when
+// it was. The row's text is kept by `reader` when it is given; without one
+// the text is kept already.
+const CReportRow* AddOwnedRow(RowTable& owner, const HashedKey& key, const CReportRow& row,
+                              CReportText* reader = nullptr) {
+  auto [stored, added] = owner.TryAdd(key, row);
   if (!added) return nullptr;
-  *stored = row.Rebased(owner.StoreText(row.Line()));
+  if (reader) *stored = row.Rebased(reader->Keep(row.Line()));
   return stored;
 }
 
@@ -139,36 +141,36 @@ void StoreRegValue(const RegValue& value, CTextMap<WStringView>& strings, CTextM
 
 }  // namespace
 
-const CReportRow* CQrnRptInfo::AddRow(RowTable& owner, const TextKeyHead& head, WStringView tail,
+const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, const TextKeyHead& head, WStringView tail,
                                       const CReportRow& row) {
-  return AddOwnedRow(owner, HashedKey::Of(head, tail), row);
+  return AddOwnedRow(owner, HashedKey::Of(head, tail), row, &reader);
 }
 
 // The name indexes below take their keys from the text the owning table just
 // stored (TextKeyHead over LastTail), so that a name is kept once.
 
 template <typename RowFn>
-void CQrnRptInfo::ReadRows(ILineReader& reader, ColumnKind kind, RowFn&& onRow) {
-  WString line;
-  if (!ReadLine(reader, line)) return;
-  while (ReadLine(reader, line)) {
+void CQrnRptInfo::ReadRows(CReportText& reader, ColumnKind kind, RowFn&& onRow) {
+  WStringView line;
+  if (!ReadLine(reader, &line)) return;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty() || IsRuleLine(line)) continue;
     if (IsControlLine(line)) {
       HandleControlLine(line, kind);
       continue;
     }
-    onRow(WStringView(line));
+    onRow(line);
   }
 }
 
 // --- product -------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadProductSection(ILineReader& reader) {
-  WString line;
+ErrorCode CQrnRptInfo::ReadProductSection(CReportText& reader) {
+  WStringView line;
   WString product;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty() || IsRuleLine(line) || IsControlLine(line)) continue;
     const WStringArray fields = Split(line, u'\t');
@@ -185,10 +187,9 @@ ErrorCode CQrnRptInfo::ReadProductSection(ILineReader& reader) {
 
 // --- files -----------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
   struct FileRow {
-    WString line;
-    CReportRow row;    // over `line`
+    CReportRow row;    // over the line's kept text
     WStringView head;  // the folder, stored
     WString name;      // lower-cased
     std::uint32_t pathHash;
@@ -199,12 +200,12 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
       m_mapFilesByName.TryAdd({m_mapFilesByPath.LastTail(), {}, file.nameHash}, row);
     }
   });
-  WString line;
+  WStringView line;
   TextKeyHead folderHead;  // the current folder, lower-cased, with its backslash
   bool hasFolder = false;
   bool folderNext = false;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
       hasFolder = false;
@@ -233,8 +234,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
     FileRow& file = late.Next();
-    file.line.swap(line);
-    file.row = CReportRow(file.line, m_columns[kColFile].size());
+    file.row = CReportRow(reader.Keep(line), m_columns[kColFile].size());
     file.head = folderHead.text;
     file.name.assign(Column(file.row, kColFile, IDS_COL_NAME));
     MakeLower(file.name);
@@ -247,19 +247,19 @@ ErrorCode CQrnRptInfo::ReadFileSection(ILineReader& reader) {
   return kErrorSuccess;
 }
 
-void CQrnRptInfo::ReadStealthFileBlock(ILineReader& reader) {
+void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
   // Files the collector found hidden from the usual listing: each row names
   // its full path. The block ends at an empty line, not at "=".
-  WString line;
+  WStringView line;
   WString path;
-  if (!ReadLine(reader, line)) return;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return;
+  while (ReadLine(reader, &line)) {
     if (line.empty()) return;
     if (IsSectionEnd(line) || IsRuleLine(line) || IsControlLine(line)) continue;
     const CReportRow probe(line, m_columns[kColFile].size());
     path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
-    if (const CReportRow* row = AddRow(m_mapFilesByPath, {}, path, probe)) {
+    if (const CReportRow* row = AddRow(reader, m_mapFilesByPath, {}, path, probe)) {
       m_mapFilesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapFilesByPath.LastTail())), {}, row);
     }
   }
@@ -274,14 +274,14 @@ TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
   return TextKeyHead::Of(m_heads.Store(m_strKey));
 }
 
-ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
   auto late = LateRows<RegValue>([this](RegValue& value) { StoreRegValue(value, m_mapRegStrings, m_mapRegDwords); });
-  WString line;
+  WStringView line;
   WString key;              // the current key, lower-cased
   TextKeyHead keyHead;      // the same with a backslash, for its value paths
   bool keyNext = false;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
       key.clear();
@@ -295,7 +295,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
       // The collector's error on opening the key, as "Err=<code>".
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
-      if (!key.empty() && pos != WString::npos && pos > 0 && ScanInt32(WStringView(line).substr(pos + 4), &status)) {
+      if (!key.empty() && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
         m_mapRegKeys.Set(key, static_cast<std::uint32_t>(status));
       }
       continue;
@@ -335,13 +335,13 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(ILineReader& reader) {
   return kErrorSuccess;
 }
 
-void CQrnRptInfo::ReadRegistryBlock(ILineReader& reader, bool ownColumns) {
+void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
   // Rows that carry their own key: the "etc." block has a column header of
   // its own; the "Stealth" block (keys hidden from the usual listing) reuses it.
-  WString line;
+  WStringView line;
   WString key;
-  if (!ReadLine(reader, line)) return;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return;
+  while (ReadLine(reader, &line)) {
     if (line.empty()) return;
     if (IsSectionEnd(line) || IsRuleLine(line) || line == u"\"") continue;
     if (IsControlLine(line)) {
@@ -364,18 +364,18 @@ void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView lin
 
 // --- documents -------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadDocumentSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadDocumentSection(CReportText& reader) {
   // Copies of a few text files of the reported system. Each document is
   // named by the line above its "-" line; its lines carry the text after a
   // tab. Only the files the checks read are written back.
   static constexpr WStringView kKnownDocuments[] = {u"hosts", u"win.ini", u"system.ini", u"einfo.cfg"};
-  WString line;
+  WStringView line;
   WString previous;
   WString buffer;
   WString fileName;
   buffer.reserve(1024);
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty() || line[0] == u'^') continue;
     if (IsRuleLine(line)) {
@@ -395,12 +395,12 @@ ErrorCode CQrnRptInfo::ReadDocumentSection(ILineReader& reader) {
     } else if (!fileName.empty()) {
       // A document that is not written is not collected either.
       const std::size_t tab = line.find(u'\t');
-      if (tab != WString::npos) {
-        buffer.append(line, tab + 1);
+      if (tab != WStringView::npos) {
+        buffer.append(line.substr(tab + 1));
         buffer.append(u"\r\n");
       }
     }
-    previous.swap(line);
+    previous.assign(line);
   }
   if (!buffer.empty() && !fileName.empty()) return WriteDocument(fileName, buffer);
   return kErrorSuccess;
@@ -431,14 +431,13 @@ ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
 
 // --- processes and modules ---------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
   // A tree of the running processes ("+ path" lines, each followed by its
   // modules), then the process rows and the module rows, each under its own
   // label underlined by a "-" line.
   enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
   struct ModuleRow {
-    WString line;
-    CReportRow row;  // over `line`
+    CReportRow row;  // over the line's kept text
     WString path;    // lower-cased
     WString name;    // lower-cased
     std::uint32_t pathHash;
@@ -451,11 +450,11 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
   });
   ModuleList* pathList = nullptr;
   ModuleList* nameList = nullptr;
-  WString line;
+  WStringView line;
   WString previous;
   WString path;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
       mode = Mode::kNone;
@@ -468,7 +467,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
     } else if (mode == Mode::kTree) {
       if (!IsControlLine(line)) {
         if (line[0] == u'+') {
-          LowerWithout(WStringView(line).substr(std::min<std::size_t>(2, line.size())), u" (stealth)", &path);
+          LowerWithout(line.substr(std::min<std::size_t>(2, line.size())), u" (stealth)", &path);
           pathList = m_mapLoadedByProcessPath.TryAdd(path, {}).first;
           nameList = m_mapLoadedByProcessName.TryAdd(FileNameOf(path), {}).first;
         } else if (pathList) {
@@ -485,7 +484,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         const CReportRow probe(line, m_columns[kColProcess].size());
         path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
-        if (const CReportRow* row = AddRow(m_mapProcessesByPath, {}, path, probe)) {
+        if (const CReportRow* row = AddRow(reader, m_mapProcessesByPath, {}, path, probe)) {
           m_mapProcessesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapProcessesByPath.LastTail())), {}, row);
         }
       }
@@ -494,8 +493,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         HandleControlLine(line, kColModule);
       } else {
         ModuleRow& module = late.Next();
-        module.line.assign(line);  // `line` goes on to be the previous line
-        module.row = CReportRow(module.line, m_columns[kColModule].size());
+        module.row = CReportRow(reader.Keep(line), m_columns[kColModule].size());
         module.path.assign(Column(module.row, kColModule, IDS_COL_PATH));
         MakeLower(module.path);
         module.name.assign(Column(module.row, kColModule, IDS_COL_NAME));
@@ -507,14 +505,14 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(ILineReader& reader) {
         late.Push();
       }
     }
-    previous.swap(line);
+    previous.assign(line);
   }
   return kErrorSuccess;
 }
 
 // --- environment ---------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadEnvironmentSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadEnvironmentSection(CReportText& reader) {
   ReadRows(reader, kColEnvironment, [this](WStringView line) {
     const CReportRow row(line, m_columns[kColEnvironment].size());
     WStringView name;
@@ -535,12 +533,12 @@ ErrorCode CQrnRptInfo::ReadEnvironmentSection(ILineReader& reader) {
 
 // --- browser -------------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadBrowserSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadBrowserSection(CReportText& reader) {
   std::int32_t subsection = QRNRPT_NONE;
   bool labelNext = false;
-  WString line;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  WStringView line;
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
       subsection = QRNRPT_NONE;
@@ -564,13 +562,13 @@ ErrorCode CQrnRptInfo::ReadBrowserSection(ILineReader& reader) {
 
 // --- network and Winsock -----------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadLspSection(ILineReader& reader, WStringView lspTitle) {
-  WString line;
+ErrorCode CQrnRptInfo::ReadLspSection(CReportText& reader, WStringView lspTitle) {
+  WStringView line;
   WString title;
   WString name;
   bool titleNext = false;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
       title.clear();
@@ -590,7 +588,7 @@ ErrorCode CQrnRptInfo::ReadLspSection(ILineReader& reader, WStringView lspTitle)
       const CReportRow probe(line, m_columns[kColLsp].size());
       name.assign(Column(probe, kColLsp, IDS_COL_NAME));
       MakeLower(name);
-      AddRow(m_mapLsp, {}, name, probe);
+      AddRow(reader, m_mapLsp, {}, name, probe);
     }
   }
   return kErrorSuccess;
@@ -598,12 +596,12 @@ ErrorCode CQrnRptInfo::ReadLspSection(ILineReader& reader, WStringView lspTitle)
 
 // --- services ------------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
-  WString line;
+ErrorCode CQrnRptInfo::ReadServiceSection(CReportText& reader) {
+  WStringView line;
   WString name;
   WString path;
-  if (!ReadLine(reader, line)) return kErrorSuccess;
-  while (ReadLine(reader, line)) {
+  if (!ReadLine(reader, &line)) return kErrorSuccess;
+  while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     // "-" lines are rows here: the collector writes no rules in this section.
     if (line.empty()) continue;
@@ -615,7 +613,7 @@ ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
     name.assign(Column(probe, kColService, IDS_COL_NAME));
     if (name.empty()) continue;
     MakeLower(name);
-    const CReportRow* row = AddRow(m_mapServicesByName, {}, name, probe);
+    const CReportRow* row = AddRow(reader, m_mapServicesByName, {}, name, probe);
     if (!row) continue;
 
     path.assign(Column(*row, kColService, IDS_COL_PATH));
@@ -647,19 +645,19 @@ ErrorCode CQrnRptInfo::ReadServiceSection(ILineReader& reader) {
 
 // --- installed programs ------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadUninstallSection(ILineReader& reader) {
-  ReadRows(reader, kColUninstall, [this](WStringView line) {
+ErrorCode CQrnRptInfo::ReadUninstallSection(CReportText& reader) {
+  ReadRows(reader, kColUninstall, [this, &reader](WStringView line) {
     const CReportRow probe(line, m_columns[kColUninstall].size());
     m_strKey.assign(Column(probe, kColUninstall, IDS_COL_NAME));
     MakeLower(m_strKey);
-    AddRow(m_mapInstalled, {}, m_strKey, probe);
+    AddRow(reader, m_mapInstalled, {}, m_strKey, probe);
   });
   return kErrorSuccess;
 }
 
 // --- miscellaneous -------------------------------------------------------------------------
 
-ErrorCode CQrnRptInfo::ReadEtcSection(ILineReader& reader) {
+ErrorCode CQrnRptInfo::ReadEtcSection(CReportText& reader) {
   ReadRows(reader, kColEtc, [this](WStringView line) {
     const CReportRow row(line, m_columns[kColEtc].size());
     const WString content = ToLower(Column(row, kColEtc, IDS_COL_CONTENT));

@@ -45,6 +45,10 @@ class CTextArena {
     return {dest, text.size()};
   }
 
+  // Takes over a block of text that views already point into; it lives
+  // until Clear like the texts stored here.
+  void Adopt(std::unique_ptr<char16_t[]> block) { m_arrLarge.push_back(std::move(block)); }
+
   void Clear() {
     m_arrChunks.clear();
     m_arrLarge.clear();

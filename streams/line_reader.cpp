@@ -63,6 +63,10 @@ void TrimTrailingBreaks(WString& line) {
 
 }  // namespace
 
+std::size_t LineBreakOffset(const char16_t* units, std::size_t n) {
+  return RunLength(units, n, 0, [](char16_t) { return false; });
+}
+
 // --- CLineAssembler ---------------------------------------------------------
 
 std::int32_t CLineAssembler::Refill() {

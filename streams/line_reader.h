@@ -23,6 +23,10 @@
 
 namespace solvix {
 
+// The number of units before the first line break unit (CR or LF) among the
+// `n` units at `units`; n when there is none.
+std::size_t LineBreakOffset(const char16_t* units, std::size_t n);
+
 // Deliberately without a virtual destructor: a reader is deleted by the code
 // that created the concrete object (CLineReaderAuto keeps its own through a
 // pointer to the concrete type).

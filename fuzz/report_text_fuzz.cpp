@@ -1,0 +1,52 @@
+// Reads the input as a report file with the report's line source and with
+// the line reader, and stops on any difference between the two; every third
+// line is kept and checked again once the reading is over.
+//
+// Input: one byte for the block size (2 to 65 units), then the file's bytes.
+// The file gets the UTF-16 mark in front unless the byte's top bit is set.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/report_text.h"
+#include "streams/line_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace solvix;
+  if (size < 1) return 0;
+  static const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("sx-report-text-fuzz-" + std::to_string(getpid()) + ".txt");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!(data[0] & 0x80)) out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  const WString path = FromUtf8(file.string());
+
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess) std::abort();
+  CTextArena arena;
+  std::vector<std::pair<WStringView, WString>> kept;
+  {
+    CReportText text(&arena, 2 + (data[0] & 0x3F));
+    if (text.Open(path) != kErrorSuccess) std::abort();
+    WString expected;
+    WStringView line;
+    for (std::size_t index = 0;; ++index) {
+      const bool more = reader.ReadLine(expected, 1252);
+      if (text.Next(&line, 1252) != more) std::abort();
+      if (!more) break;
+      if (line != expected) std::abort();
+      if (index % 3 == 0) kept.emplace_back(text.Keep(line), expected);
+    }
+  }
+  for (const auto& [view, text] : kept) {
+    if (view != text) std::abort();
+  }
+  return 0;
+}
