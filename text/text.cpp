@@ -258,8 +258,15 @@ std::uint64_t ParseMagnitude(WStringView s, std::size_t& i, int base, bool& any,
     const int d = DigitValue(s[i]);
     if (d >= base) break;
     any = true;
-    if (v > (UINT64_MAX - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) overflow = true;
-    else v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+    // Checked without a division per digit: numbers are read for every
+    // registry row of a report.
+    std::uint64_t next = 0;
+    if (__builtin_mul_overflow(v, static_cast<unsigned>(base), &next) ||
+        __builtin_add_overflow(next, static_cast<unsigned>(d), &next)) {
+      overflow = true;
+    } else {
+      v = next;
+    }
     ++i;
   }
   return v;

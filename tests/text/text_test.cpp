@@ -89,6 +89,16 @@ TEST(TextNumbers, ParseLikeTheCLibrary) {
   EXPECT_EQ(ParseUInt(u"ff", &ok, 16), 0xFFu);
   EXPECT_EQ(ParseInt(u"99999999999999999999", &ok), INT64_MAX);
   EXPECT_EQ(ParseUInt(u"+7", &ok), 7u);
+  // The edge of 64 bits: the largest number reads exactly, one more is held
+  // at the largest, in every base.
+  EXPECT_EQ(ParseUInt(u"18446744073709551615", &ok), UINT64_MAX);
+  EXPECT_EQ(ParseUInt(u"18446744073709551616", &ok), UINT64_MAX);
+  EXPECT_EQ(ParseUInt(u"1844674407370955161", &ok), 1844674407370955161u);
+  EXPECT_EQ(ParseUInt(u"fffffffffffffffff", &ok, 16), UINT64_MAX);
+  EXPECT_EQ(ParseInt(u"9223372036854775807", &ok), INT64_MAX);
+  EXPECT_EQ(ParseInt(u"-9223372036854775807", &ok), -INT64_MAX);
+  EXPECT_EQ(ParseInt(u"-99999999999999999999", &ok), INT64_MIN);
+  EXPECT_TRUE(ok);
 }
 
 TEST(TextFormat, FollowsPrintf) {
