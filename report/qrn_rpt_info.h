@@ -291,7 +291,9 @@ class CQrnRptInfo {
   std::vector<CReportRow> m_arrCertificates;
   CTextArena m_certificateText;
   CTextArena m_rowText;  // the text of the rows the tables keep (see CReportText)
-  CTextArena m_heads;  // shared key heads (folders, registry keys) of the tables below
+  // Key texts of the tables below: shared heads (folders, registry keys) and
+  // lower-cased names of kept rows.
+  CTextArena m_heads;
   CTextMap<std::uint32_t> m_mapRegKeys;
   CTextMap<WStringView> m_mapRegStrings;
   CTextMap<std::uint32_t> m_mapRegDwords;

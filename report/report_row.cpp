@@ -11,27 +11,12 @@ namespace solvix {
 
 namespace {
 
-// Every tab of the line is counted: a loop without an early exit is one the
-// compiler vectorises, and on the short lines of a report that is quicker
-// than stopping at the tab that ends the last field. The count is kept in 16
-// bits per piece of the line so that it stays in the vector lanes.
-std::size_t CountTabs(WStringView line) {
-  constexpr std::size_t kPiece = 0xFFFF;
-  std::size_t tabs = 0;
-  for (std::size_t at = 0; at < line.size(); at += kPiece) {
-    const WStringView piece = line.substr(at, kPiece);
-    std::uint16_t count = 0;
-    for (const char16_t c : piece) count = static_cast<std::uint16_t>(count + (c == u'\t' ? 1 : 0));
-    tabs += count;
-  }
-  return tabs;
-}
-
-// The position of the n-th tab (n >= 1) at or after `from`, or npos. Finding
-// a field means passing the tabs before it in one pass; where the compiler
-// offers SSE2 (every x86-64 build) the pass looks at eight units at a time,
-// since fields are looked up for every row of a report.
-std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
+// The position of the n-th tab (n >= 1) at or after `from`, or npos; n is
+// left with the number of tabs still wanted (0 when found). Finding a field
+// means passing the tabs before it in one pass; where the compiler offers
+// SSE2 (every x86-64 build) the pass looks at eight units at a time, since
+// rows are split and fields looked up for every row of a report.
+std::size_t NthTab(WStringView line, std::size_t from, std::size_t& n) {
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi16(u'\t');
@@ -54,15 +39,22 @@ std::size_t NthTab(WStringView line, std::size_t from, std::size_t n) {
 }  // namespace
 
 CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
-  m_nFields = static_cast<std::uint32_t>(std::min(CountTabs(line) + 1, std::max<std::size_t>(maxFields, 1)));
+  // The tabs are counted up to the one that begins the last field: the rest
+  // of the line (often the longest field) is not looked at.
+  const std::size_t wanted = std::max<std::size_t>(maxFields, 1) - 1;
+  std::size_t left = wanted;
+  if (left > 0) NthTab(line, 0, left);
+  m_nFields = static_cast<std::uint32_t>(1 + wanted - left);
 }
 
 WStringView CReportRow::Field(std::size_t index) const {
   if (index >= m_nFields) return {};
   // The row has at least as many tabs as it has fields after the first.
-  const std::size_t start = index > 0 ? NthTab(m_strLine, 0, index) + 1 : 0;
+  std::size_t before = index;
+  const std::size_t start = index > 0 ? NthTab(m_strLine, 0, before) + 1 : 0;
   if (index + 1 == m_nFields) return m_strLine.substr(start);
-  return m_strLine.substr(start, NthTab(m_strLine, start, 1) - start);
+  std::size_t one = 1;
+  return m_strLine.substr(start, NthTab(m_strLine, start, one) - start);
 }
 
 WStringArray SplitRowFields(WStringView line, std::size_t maxFields) {

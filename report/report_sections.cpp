@@ -24,6 +24,15 @@ WStringView FileNameOf(WStringView path) {
   return pos == WStringView::npos ? path : path.substr(pos + 1);
 }
 
+// `text` lower-cased, as a view that lives as long as the tables: `text`
+// itself when it holds no capital letter (so it must be kept text), else a
+// lower-cased copy in `arena`. Many names of a report are lower-case already.
+WStringView LowerKept(WStringView text, CTextArena& arena) {
+  bool capitals = false;
+  for (const char16_t c : text) capitals |= static_cast<char16_t>(c - u'A') < 26;
+  return capitals ? arena.StoreLower(text) : text;
+}
+
 // `text` lower-cased with every `remove` taken out, into *out.
 void LowerWithout(WStringView text, WStringView remove, WString* out) {
   out->assign(text);
@@ -85,42 +94,36 @@ CLateRows<Row, Commit> LateRows(Commit commit) {
 }
 
 // Stores `row` in `owner` under `key` unless the key is present; nullptr when
-// it was. The row's text is kept by `reader` when it is given; without one
-// the text is kept already.
-const CReportRow* AddOwnedRow(RowTable& owner, const HashedKey& key, const CReportRow& row,
-                              CReportText* reader = nullptr) {
-  auto [stored, added] = owner.TryAdd(key, row);
-  if (!added) return nullptr;
-  if (reader) *stored = row.Rebased(reader->Keep(row.Line()));
-  return stored;
+// it was. The row's text and the key's tail are kept text.
+const CReportRow* AddKeptRow(RowTable& owner, const HashedKey& key, const CReportRow& row) {
+  auto [stored, added] = owner.TryAddKept(key, row);
+  return added ? stored : nullptr;
 }
 
 // A registry value row on its way into the value tables.
 struct RegValue {
   WStringView head;   // its key with a backslash, stored
-  WString name;       // lower-cased; empty for the default value
+  WStringView name;   // lower-cased, kept; empty for the default value
   bool isString = false;
-  WStringView text;   // REG_SZ and REG_EXPAND_SZ data without its quotes, stored
+  WStringView text;   // REG_SZ and REG_EXPAND_SZ data without its quotes, kept
   std::uint32_t number = 0;  // REG_DWORD data
   std::uint32_t hash = 0;
 };
 
-// Reads a value row's columns into *value; false for a row the tables do not
-// keep (another type, or REG_DWORD data that is not a number).
+// Reads a value row's columns (kept text) into *value; false for a row the
+// tables do not keep (another type, or REG_DWORD data that is not a number).
 bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name, WStringView data,
-                  CTextMap<WStringView>& strings, RegValue* value) {
+                  CTextArena& keyText, RegValue* value) {
   value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
   if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
   if (EqualsNoCase(name, u"(Default)")) name = {};
   value->head = keyHead.text;
-  value->name.assign(name);
-  MakeLower(value->name);
+  value->name = LowerKept(name, keyText);
   if (value->isString) {
     std::size_t first = data.find_first_not_of(u'"');
     if (first == WStringView::npos) first = data.size();
     const std::size_t last = data.find_last_not_of(u'"');
-    const WStringView unquoted = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
-    value->text = strings.StoreText(unquoted);
+    value->text = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
   } else {
     std::int32_t number = 0;
     if (!ScanInt32(data, &number)) return false;
@@ -133,9 +136,9 @@ bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name
 void StoreRegValue(const RegValue& value, CTextMap<WStringView>& strings, CTextMap<std::uint32_t>& numbers) {
   const HashedKey key{value.head, value.name, value.hash};
   if (value.isString) {
-    strings.Set(key, value.text);
+    strings.SetKept(key, value.text);
   } else {
-    numbers.Set(key, value.number);
+    numbers.SetKept(key, value.number);
   }
 }
 
@@ -143,7 +146,10 @@ void StoreRegValue(const RegValue& value, CTextMap<WStringView>& strings, CTextM
 
 const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, const TextKeyHead& head, WStringView tail,
                                       const CReportRow& row) {
-  return AddOwnedRow(owner, HashedKey::Of(head, tail), row, &reader);
+  auto [stored, added] = owner.TryAdd(HashedKey::Of(head, tail), row);
+  if (!added) return nullptr;
+  *stored = row.Rebased(reader.Keep(row.Line()));
+  return stored;
 }
 
 // The name indexes below take their keys from the text the owning table just
@@ -191,13 +197,13 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
   struct FileRow {
     CReportRow row;    // over the line's kept text
     WStringView head;  // the folder, stored
-    WString name;      // lower-cased
+    WStringView name;  // lower-cased, kept
     std::uint32_t pathHash;
     std::uint32_t nameHash;
   };
   auto late = LateRows<FileRow>([this](FileRow& file) {
-    if (const CReportRow* row = AddOwnedRow(m_mapFilesByPath, {file.head, file.name, file.pathHash}, file.row)) {
-      m_mapFilesByName.TryAdd({m_mapFilesByPath.LastTail(), {}, file.nameHash}, row);
+    if (const CReportRow* row = AddKeptRow(m_mapFilesByPath, {file.head, file.name, file.pathHash}, file.row)) {
+      m_mapFilesByName.TryAddKept({file.name, {}, file.nameHash}, row);
     }
   });
   WStringView line;
@@ -236,8 +242,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     FileRow& file = late.Next();
     file.row = CReportRow(reader.Keep(line), m_columns[kColFile].size());
     file.head = folderHead.text;
-    file.name.assign(Column(file.row, kColFile, IDS_COL_NAME));
-    MakeLower(file.name);
+    file.name = LowerKept(Column(file.row, kColFile, IDS_COL_NAME), m_heads);
     file.pathHash = HashedKey::Of(folderHead, file.name).hash;
     file.nameHash = HashedKey::Of({}, file.name).hash;
     m_mapFilesByPath.Prefetch(file.pathHash);
@@ -268,10 +273,16 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
 // --- registry ----------------------------------------------------------------------
 
 TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
-  m_mapRegKeys.Set(lowerKey, status);
+  // The key is stored once, with the backslash of its value paths; the key
+  // table uses the same text without it, and its hash is the head's hash
+  // state before the backslash.
   m_strKey.assign(lowerKey);
   m_strKey.push_back(u'\\');
-  return TextKeyHead::Of(m_heads.Store(m_strKey));
+  TextKeyHead head{m_heads.Store(m_strKey), {}};
+  head.hasher.Add(lowerKey);
+  m_mapRegKeys.Set(HashedKey{head.text.substr(0, lowerKey.size()), {}, head.hasher.Finish()}, status);
+  head.hasher.AddUnit(u'\\');
+  return head;
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
@@ -321,9 +332,9 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
     }
     if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
     RegValue& value = late.Next();
-    const CReportRow row(line, m_columns[kColRegKey].size());
+    const CReportRow row(reader.Keep(line), m_columns[kColRegKey].size());
     if (ReadRegValue(keyHead, Column(row, kColRegKey, IDS_COL_TYPE), Column(row, kColRegKey, IDS_COL_NAME),
-                     Column(row, kColRegKey, IDS_COL_VALUE), m_mapRegStrings, &value)) {
+                     Column(row, kColRegKey, IDS_COL_VALUE), m_heads, &value)) {
       if (value.isString) {
         m_mapRegStrings.Prefetch(value.hash);
       } else {
@@ -349,7 +360,7 @@ void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
       continue;
     }
     LowerWithout(Column(CReportRow(line, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY), u" (part)", &key);
-    StoreRegistryValue(AddRegKey(key, 0), line, kColRegEtc);
+    StoreRegistryValue(AddRegKey(key, 0), reader.Keep(line), kColRegEtc);
   }
 }
 
@@ -357,7 +368,7 @@ void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView lin
   const CReportRow row(line, m_columns[kind].size());
   RegValue value;
   if (ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
-                   Column(row, kind, IDS_COL_VALUE), m_mapRegStrings, &value)) {
+                   Column(row, kind, IDS_COL_VALUE), m_heads, &value)) {
     StoreRegValue(value, m_mapRegStrings, m_mapRegDwords);
   }
 }
@@ -438,14 +449,14 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
   enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
   struct ModuleRow {
     CReportRow row;  // over the line's kept text
-    WString path;    // lower-cased
-    WString name;    // lower-cased
+    WStringView path;  // lower-cased, kept
+    WStringView name;  // lower-cased, kept
     std::uint32_t pathHash;
     std::uint32_t nameHash;
   };
   auto late = LateRows<ModuleRow>([this](ModuleRow& module) {
-    if (const CReportRow* row = AddOwnedRow(m_mapModulesByPath, {{}, module.path, module.pathHash}, module.row)) {
-      m_mapModulesByName.TryAdd({{}, module.name, module.nameHash}, row);
+    if (const CReportRow* row = AddKeptRow(m_mapModulesByPath, {{}, module.path, module.pathHash}, module.row)) {
+      m_mapModulesByName.TryAddKept({{}, module.name, module.nameHash}, row);
     }
   });
   ModuleList* pathList = nullptr;
@@ -494,10 +505,8 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
       } else {
         ModuleRow& module = late.Next();
         module.row = CReportRow(reader.Keep(line), m_columns[kColModule].size());
-        module.path.assign(Column(module.row, kColModule, IDS_COL_PATH));
-        MakeLower(module.path);
-        module.name.assign(Column(module.row, kColModule, IDS_COL_NAME));
-        MakeLower(module.name);
+        module.path = LowerKept(Column(module.row, kColModule, IDS_COL_PATH), m_heads);
+        module.name = LowerKept(Column(module.row, kColModule, IDS_COL_NAME), m_heads);
         module.pathHash = HashedKey::Of({}, module.path).hash;
         module.nameHash = HashedKey::Of({}, module.name).hash;
         m_mapModulesByPath.Prefetch(module.pathHash);

@@ -28,20 +28,16 @@ class CTextArena {
  public:
   WStringView Store(WStringView text) {
     if (text.empty()) return {};
-    if (text.size() > kChunkUnits / 4) {
-      // A long text gets a block of its own so that it does not waste the
-      // rest of a chunk.
-      m_arrLarge.emplace_back(new char16_t[text.size()]);
-      std::memcpy(m_arrLarge.back().get(), text.data(), text.size() * sizeof(char16_t));
-      return {m_arrLarge.back().get(), text.size()};
-    }
-    if (m_arrChunks.empty() || m_nUsed + text.size() > kChunkUnits) {
-      m_arrChunks.emplace_back(new char16_t[kChunkUnits]);
-      m_nUsed = 0;
-    }
-    char16_t* dest = m_arrChunks.back().get() + m_nUsed;
+    char16_t* dest = Allocate(text.size());
     std::memcpy(dest, text.data(), text.size() * sizeof(char16_t));
-    m_nUsed += text.size();
+    return {dest, text.size()};
+  }
+
+  // Stores `text` lower-cased (C-locale folding).
+  WStringView StoreLower(WStringView text) {
+    if (text.empty()) return {};
+    char16_t* dest = Allocate(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) dest[i] = ToLowerC(text[i]);
     return {dest, text.size()};
   }
 
@@ -56,6 +52,23 @@ class CTextArena {
   }
 
  private:
+  // Room for `units` (at least 1) units.
+  char16_t* Allocate(std::size_t units) {
+    if (units > kChunkUnits / 4) {
+      // A long text gets a block of its own so that it does not waste the
+      // rest of a chunk.
+      m_arrLarge.emplace_back(new char16_t[units]);
+      return m_arrLarge.back().get();
+    }
+    if (m_arrChunks.empty() || m_nUsed + units > kChunkUnits) {
+      m_arrChunks.emplace_back(new char16_t[kChunkUnits]);
+      m_nUsed = 0;
+    }
+    char16_t* dest = m_arrChunks.back().get() + m_nUsed;
+    m_nUsed += units;
+    return dest;
+  }
+
   static constexpr std::size_t kChunkUnits = 32 * 1024;
   std::vector<std::unique_ptr<char16_t[]>> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
@@ -169,6 +182,7 @@ class CTextHasher {
     }
     while (i < text.size()) Push(text[i++]);
   }
+  void AddUnit(char16_t unit) { Push(unit); }
   std::uint32_t Finish() const {
     std::uint64_t h = m_nState ^ m_nWord ^ (static_cast<std::uint64_t>(m_nPending) << 62);
     h *= kMultiplier;
@@ -276,23 +290,17 @@ class CTextMap {
   std::pair<V*, bool> TryAdd(const TextKeyHead& head, WStringView tail, V value) {
     return TryAdd(HashedKey::Of(head, tail), std::move(value));
   }
-  std::pair<V*, bool> TryAdd(const HashedKey& key, V value) {
-    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
-    if (i != kNone) return {&m_arrEntries[i].value, false};
-    return {&Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value)), true};
-  }
+  std::pair<V*, bool> TryAdd(const HashedKey& key, V value) { return TryAdd(key, std::move(value), false); }
+  // The same without copying the key's tail: the caller keeps its text
+  // valid until the map is cleared.
+  std::pair<V*, bool> TryAddKept(const HashedKey& key, V value) { return TryAdd(key, std::move(value), true); }
 
   // Adds the key, or replaces the value of a present key.
   V& Set(WStringView key, V value) { return Set(TextKeyHead{}, key, std::move(value)); }
   V& Set(const TextKeyHead& head, WStringView tail, V value) { return Set(HashedKey::Of(head, tail), std::move(value)); }
-  V& Set(const HashedKey& key, V value) {
-    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
-    if (i != kNone) {
-      m_arrEntries[i].value = std::move(value);
-      return m_arrEntries[i].value;
-    }
-    return Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value));
-  }
+  V& Set(const HashedKey& key, V value) { return Set(key, std::move(value), false); }
+  // The same without copying the key's tail (see TryAddKept).
+  V& SetKept(const HashedKey& key, V value) { return Set(key, std::move(value), true); }
 
   // Starts loading the slot where a key of this hash is looked up. The tables
   // of a large report are many times the size of the processor's caches, so
@@ -330,6 +338,20 @@ class CTextMap {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
+
+  std::pair<V*, bool> TryAdd(const HashedKey& key, V value, bool keptTail) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
+    if (i != kNone) return {&m_arrEntries[i].value, false};
+    return {&Append(key.head, keptTail ? key.tail : m_arena.Store(key.tail), key.hash, std::move(value)), true};
+  }
+  V& Set(const HashedKey& key, V value, bool keptTail) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
+    if (i != kNone) {
+      m_arrEntries[i].value = std::move(value);
+      return m_arrEntries[i].value;
+    }
+    return Append(key.head, keptTail ? key.tail : m_arena.Store(key.tail), key.hash, std::move(value));
+  }
 
   static bool Matches(const Entry& e, WStringView head, WStringView tail) {
     if (e.KeySize() != head.size() + tail.size()) return false;

@@ -29,6 +29,39 @@ TEST(TextMap, KeysInTwoPartsAreTheSameKeysWhole) {
   }
 }
 
+TEST(TextMap, KeptKeysAreUsedWhereTheyLieAndFoundLikeCopiedOnes) {
+  // Keys in a text that lives as long as the map are not copied; lookups and
+  // repeated adds behave as for copied keys.
+  const WString kept = u"hklm\\software\\vendor\\setting";
+  CTextMap<int> map;
+  const HashedKey whole = HashedKey::Of({}, kept);
+  auto [value, added] = map.TryAddKept(whole, 1);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(map.Entries().back().tail.data(), kept.data());
+  EXPECT_FALSE(map.TryAdd(kept, 2).second);
+  EXPECT_EQ(*map.Find(kept), 1);
+  map.SetKept(whole, 3);
+  EXPECT_EQ(*value, 3);
+  EXPECT_EQ(map.Size(), 1u);
+  // The hash state of a head fed unit by unit is that of the whole text.
+  CTextHasher hasher;
+  hasher.Add(WStringView(kept).substr(0, 5));
+  for (const char16_t unit : WStringView(kept).substr(5)) hasher.AddUnit(unit);
+  EXPECT_EQ(hasher.Finish(), whole.hash);
+}
+
+TEST(TextArena, StoresLowerCasedCopiesWithCLocaleFolding) {
+  CTextArena arena;
+  const WString text = u"C:\\Program Files\\\x00C4\x0130Z@[";
+  const WStringView lower = arena.StoreLower(text);
+  EXPECT_EQ(lower, u"c:\\program files\\\x00C4\x0130z@[");  // A-Z only
+  EXPECT_NE(lower.data(), text.data());
+  EXPECT_TRUE(arena.StoreLower(u"").empty());
+  // A text longer than a quarter of a chunk gets its own block.
+  const WString large(20000, u'Q');
+  EXPECT_EQ(arena.StoreLower(large), WString(20000, u'q'));
+}
+
 TEST(TextMap, ManyKeysKeepTheirOrderAndValues) {
   CTextMap<std::size_t> map;
   CTextArena heads;
