@@ -262,6 +262,11 @@ WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int
   return text;
 }
 
+WStringView CQrnRptInfo::Column(const CSplitRow& row, ColumnKind kind, std::int32_t column) const {
+  const std::int32_t pos = m_columnPos[kind][column];
+  return pos < 0 ? WStringView() : row.Field(static_cast<std::size_t>(pos));
+}
+
 bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row,
                                  WString* out) {
   out->clear();

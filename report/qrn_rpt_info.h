@@ -225,6 +225,7 @@ class CQrnRptInfo {
   bool ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const;
   // The text under `column`, empty when missing.
   WStringView Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const;
+  WStringView Column(const CSplitRow& row, ColumnKind kind, std::int32_t column) const;
   void RunSectionReader(std::int32_t id, CReportText& reader);
   // Stores `row` (split over the line just read) in `owner` under head + tail
   // unless the key is present, keeping the line's text; nullptr when the key

@@ -57,6 +57,30 @@ WStringView CReportRow::Field(std::size_t index) const {
   return m_strLine.substr(start, NthTab(m_strLine, start, one) - start);
 }
 
+CSplitRow::CSplitRow(WStringView line, std::size_t maxFields) {
+  const std::size_t wanted = std::max<std::size_t>(maxFields, 1) - 1;
+  std::size_t found = 0;
+  for (std::size_t from = 0; found < wanted; ++found) {
+    std::size_t one = 1;
+    const std::size_t tab = NthTab(line, from, one);
+    if (tab == WStringView::npos) break;
+    if (found < kNotedTabs) m_arrTabs[found] = static_cast<std::uint32_t>(tab);
+    from = tab + 1;
+  }
+  m_row = CReportRow(line, static_cast<std::uint32_t>(found + 1), true);
+}
+
+WStringView CSplitRow::Field(std::size_t index) const {
+  const std::size_t count = m_row.FieldCount();
+  if (index >= count) return {};
+  // Fields beyond the noted tabs are found by the row itself.
+  if (index >= kNotedTabs) return m_row.Field(index);
+  const WStringView line = m_row.Line();
+  const std::size_t start = index > 0 ? m_arrTabs[index - 1] + 1 : 0;
+  if (index + 1 == count) return line.substr(start);
+  return line.substr(start, m_arrTabs[index] - start);
+}
+
 WStringArray SplitRowFields(WStringView line, std::size_t maxFields) {
   const CReportRow row(line, maxFields);
   WStringArray fields;

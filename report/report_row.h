@@ -7,6 +7,7 @@
 // are short, and most are never queried).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "text/text.h"
@@ -32,8 +33,28 @@ class CReportRow {
   }
 
  private:
+  friend class CSplitRow;
+  CReportRow(WStringView line, std::uint32_t fields, bool) : m_strLine(line), m_nFields(fields) {}
+
   WStringView m_strLine;
   std::uint32_t m_nFields = 1;
+};
+
+// A row split once, for the readers that take several of its fields as soon
+// as it is read: the positions of its first tabs are noted in the one pass
+// that counts them, so a field costs no further pass over the line.
+class CSplitRow {
+ public:
+  CSplitRow(WStringView line, std::size_t maxFields);
+
+  const CReportRow& Row() const { return m_row; }
+  // The same field as Row().Field(index).
+  WStringView Field(std::size_t index) const;
+
+ private:
+  static constexpr std::size_t kNotedTabs = 15;
+  CReportRow m_row;
+  std::array<std::uint32_t, kNotedTabs> m_arrTabs{};  // the first tabs' positions
 };
 
 // The fields SplitRow would produce for `line` with `maxFields` columns.

@@ -240,9 +240,10 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
     FileRow& file = late.Next();
-    file.row = CReportRow(reader.Keep(line), m_columns[kColFile].size());
+    const CSplitRow split(reader.Keep(line), m_columns[kColFile].size());
+    file.row = split.Row();
     file.head = folderHead.text;
-    file.name = LowerKept(Column(file.row, kColFile, IDS_COL_NAME), m_heads);
+    file.name = LowerKept(Column(split, kColFile, IDS_COL_NAME), m_heads);
     file.pathHash = HashedKey::Of(folderHead, file.name).hash;
     file.nameHash = HashedKey::Of({}, file.name).hash;
     m_mapFilesByPath.Prefetch(file.pathHash);
@@ -332,7 +333,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
     }
     if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
     RegValue& value = late.Next();
-    const CReportRow row(reader.Keep(line), m_columns[kColRegKey].size());
+    const CSplitRow row(reader.Keep(line), m_columns[kColRegKey].size());
     if (ReadRegValue(keyHead, Column(row, kColRegKey, IDS_COL_TYPE), Column(row, kColRegKey, IDS_COL_NAME),
                      Column(row, kColRegKey, IDS_COL_VALUE), m_heads, &value)) {
       if (value.isString) {
@@ -365,7 +366,7 @@ void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
 }
 
 void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind) {
-  const CReportRow row(line, m_columns[kind].size());
+  const CSplitRow row(line, m_columns[kind].size());
   RegValue value;
   if (ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
                    Column(row, kind, IDS_COL_VALUE), m_heads, &value)) {
@@ -504,9 +505,10 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         HandleControlLine(line, kColModule);
       } else {
         ModuleRow& module = late.Next();
-        module.row = CReportRow(reader.Keep(line), m_columns[kColModule].size());
-        module.path = LowerKept(Column(module.row, kColModule, IDS_COL_PATH), m_heads);
-        module.name = LowerKept(Column(module.row, kColModule, IDS_COL_NAME), m_heads);
+        const CSplitRow split(reader.Keep(line), m_columns[kColModule].size());
+        module.row = split.Row();
+        module.path = LowerKept(Column(split, kColModule, IDS_COL_PATH), m_heads);
+        module.name = LowerKept(Column(split, kColModule, IDS_COL_NAME), m_heads);
         module.pathHash = HashedKey::Of({}, module.path).hash;
         module.nameHash = HashedKey::Of({}, module.name).hash;
         m_mapModulesByPath.Prefetch(module.pathHash);

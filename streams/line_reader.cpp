@@ -1,5 +1,6 @@
 #include "streams/line_reader.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -64,7 +65,27 @@ void TrimTrailingBreaks(WString& line) {
 }  // namespace
 
 std::size_t LineBreakOffset(const char16_t* units, std::size_t n) {
-  return RunLength(units, n, 0, [](char16_t) { return false; });
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen units a round, the break's position from the compare mask (two
+  // mask bits per unit): lines of reports and logs are long.
+  const __m128i lf = _mm_set1_epi16(kLf);
+  const __m128i cr = _mm_set1_epi16(kCr);
+  const auto breaks = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr))));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const std::uint32_t mask = breaks(i) | (breaks(i + 8) << 16);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+  }
+  if (i + 8 <= n) {
+    if (const std::uint32_t mask = breaks(i); mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    i += 8;
+  }
+#endif
+  while (i < n && !IsBreak(units[i])) ++i;
+  return i;
 }
 
 // --- CLineAssembler ---------------------------------------------------------

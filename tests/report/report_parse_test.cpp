@@ -126,11 +126,25 @@ TEST(ReportRows, SplitKeepsExtraTabsInTheLastField) {
       {u"\t\t\t\t\t\t\t\t\t\tx", 10, {u"", u"", u"", u"", u"", u"", u"", u"", u"", u"\tx"}},
       {u"0123456\t89abcde\tghijklm\topqrstu\t", 5, {u"0123456", u"89abcde", u"ghijklm", u"opqrstu", u""}},
       {u"01234567\t9abcdefg\tijklmnop\t", 3, {u"01234567", u"9abcdefg", u"ijklmnop\t"}},
+      // More fields than a split row notes the tabs of.
+      {u"a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\to\tp\tq\tr",
+       18,
+       {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l", u"m", u"n", u"o", u"p", u"q", u"r"}},
+      {u"a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\to\tp\tq\tr",
+       17,
+       {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l", u"m", u"n", u"o", u"p", u"q\tr"}},
   };
   for (const Case& c : cases) {
     WStringArray row = {u"old"};
     CQrnRptInfo::SplitRow(c.line, c.maxFields, &row);
     EXPECT_EQ(row, c.expected) << ToUtf8(c.line) << " / " << c.maxFields;
+    // A row split once for its readers gives the same fields.
+    const CSplitRow split(c.line, c.maxFields);
+    ASSERT_EQ(split.Row().FieldCount(), c.expected.size()) << ToUtf8(c.line) << " / " << c.maxFields;
+    for (std::size_t i = 0; i <= c.expected.size(); ++i) {
+      EXPECT_EQ(split.Field(i), i < c.expected.size() ? WStringView(c.expected[i]) : WStringView())
+          << ToUtf8(c.line) << " / " << c.maxFields << " field " << i;
+    }
   }
 }
 
