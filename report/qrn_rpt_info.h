@@ -248,6 +248,7 @@ class CQrnRptInfo {
   // Sets the key's status and returns the key followed by a backslash, kept
   // for the value paths under it.
   TextKeyHead AddRegKey(WStringView lowerKey, std::uint32_t status);
+  // Adds the value of a row whose line is kept text (CReportText::Keep).
   void StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind);
   ErrorCode ReadDocumentSection(CReportText& reader);
   ErrorCode WriteDocument(WStringView name, const WString& buffer);
