@@ -58,14 +58,26 @@ WStringView CReportRow::Field(std::size_t index) const {
 }
 
 CSplitRow::CSplitRow(WStringView line, std::size_t maxFields) {
+  // One pass, as NthTab makes it, that notes every tab it passes.
   const std::size_t wanted = std::max<std::size_t>(maxFields, 1) - 1;
   std::size_t found = 0;
-  for (std::size_t from = 0; found < wanted; ++found) {
-    std::size_t one = 1;
-    const std::size_t tab = NthTab(line, from, one);
-    if (tab == WStringView::npos) break;
+  const auto note = [&](std::size_t tab) {
     if (found < kNotedTabs) m_arrTabs[found] = static_cast<std::uint32_t>(tab);
-    from = tab + 1;
+    ++found;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  for (; found < wanted && i + 8 <= line.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u;
+         mask != 0 && found < wanted; mask &= mask - 1) {
+      note(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
+    }
+  }
+#endif
+  for (; found < wanted && i < line.size(); ++i) {
+    if (line[i] == u'\t') note(i);
   }
   m_row = CReportRow(line, static_cast<std::uint32_t>(found + 1), true);
 }
