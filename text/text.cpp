@@ -521,7 +521,7 @@ WString FormatList(WStringView fmt, std::initializer_list<FormatArg> args) {
       case u'E':
       case u'g':
       case u'G': {
-        char cfmt[16];
+        char cfmt[32];  // room for every flag and a precision of ten digits
         std::snprintf(cfmt, sizeof cfmt, "%%%s%s%s.%d%c", spec.plus ? "+" : "", spec.space ? " " : "",
                       spec.alt ? "#" : "", spec.precision < 0 ? 6 : spec.precision, static_cast<char>(conv));
         char buf[512];
