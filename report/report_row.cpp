@@ -11,12 +11,13 @@ namespace solvix {
 
 namespace {
 
-// The position of the n-th tab (n >= 1) at or after `from`, or npos; n is
-// left with the number of tabs still wanted (0 when found). Finding a field
-// means passing the tabs before it in one pass; where the compiler offers
-// SSE2 (every x86-64 build) the pass looks at eight units at a time, since
-// rows are split and fields looked up for every row of a report.
-std::size_t NthTab(WStringView line, std::size_t from, std::size_t& n) {
+// Hands the position of each tab at or after `from` to `onTab`, in order,
+// until it returns false. Finding a field means passing the tabs before it
+// in one pass; where the compiler offers SSE2 (every x86-64 build) the pass
+// looks at eight units at a time, since rows are split and fields looked up
+// for every row of a report.
+template <typename OnTab>
+void PassTabs(WStringView line, std::size_t from, OnTab onTab) {
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi16(u'\t');
@@ -26,14 +27,25 @@ std::size_t NthTab(WStringView line, std::size_t from, std::size_t& n) {
     // first (no population count: x86-64 without POPCNT makes it a call).
     for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u; mask != 0;
          mask &= mask - 1) {
-      if (--n == 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+      if (!onTab(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2)) return;
     }
   }
 #endif
   for (; i < line.size(); ++i) {
-    if (line[i] == u'\t' && --n == 0) return i;
+    if (line[i] == u'\t' && !onTab(i)) return;
   }
-  return WStringView::npos;
+}
+
+// The position of the n-th tab (n >= 1) at or after `from`, or npos; n is
+// left with the number of tabs still wanted (0 when found).
+std::size_t NthTab(WStringView line, std::size_t from, std::size_t& n) {
+  std::size_t found = WStringView::npos;
+  PassTabs(line, from, [&](std::size_t tab) {
+    if (--n > 0) return true;
+    found = tab;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace
@@ -58,26 +70,14 @@ WStringView CReportRow::Field(std::size_t index) const {
 }
 
 CSplitRow::CSplitRow(WStringView line, std::size_t maxFields) {
-  // One pass, as NthTab makes it, that notes every tab it passes.
+  // The tabs up to the one that begins the last field, in one pass.
   const std::size_t wanted = std::max<std::size_t>(maxFields, 1) - 1;
   std::size_t found = 0;
-  const auto note = [&](std::size_t tab) {
-    if (found < kNotedTabs) m_arrTabs[found] = static_cast<std::uint32_t>(tab);
-    ++found;
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi16(u'\t');
-  for (; found < wanted && i + 8 <= line.size(); i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab))) & 0x5555u;
-         mask != 0 && found < wanted; mask &= mask - 1) {
-      note(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
-    }
-  }
-#endif
-  for (; found < wanted && i < line.size(); ++i) {
-    if (line[i] == u'\t') note(i);
+  if (wanted > 0) {
+    PassTabs(line, 0, [&](std::size_t tab) {
+      if (found < kNotedTabs) m_arrTabs[found] = static_cast<std::uint32_t>(tab);
+      return ++found < wanted;
+    });
   }
   m_row = CReportRow(line, static_cast<std::uint32_t>(found + 1), true);
 }

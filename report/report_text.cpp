@@ -25,15 +25,10 @@ CReportText::~CReportText() { ReleaseBlock(); }
 
 ErrorCode CReportText::Open(WStringView path) {
   if (m_pBlock || m_pLines) return kErrorAlreadyInitialized;
-  const ErrorCode error = m_file.Open(path, FileAccess::kRead);
-  if (error == kErrorFileNotFound || error == kErrorPathNotFound || error == kErrorInvalidName) {
-    return kErrorFileNotFound;
-  }
+  bool unicode = false;
+  const ErrorCode error = OpenTextFile(path, &m_file, &unicode);
   if (error != kErrorSuccess) return error;
-  std::uint8_t head[2] = {};
-  std::uint32_t got = 0;
-  if (m_file.Read(head, 2, &got) != kErrorSuccess) got = 0;
-  if (got == 2 && head[0] == 0xFF && head[1] == 0xFE) {
+  if (unicode) {
     m_pBlock.reset(new (std::nothrow) char16_t[m_nBlockUnits]);
     if (!m_pBlock) return kErrorNotEnoughMemory;
     m_nCapacity = m_nBlockUnits;

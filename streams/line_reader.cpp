@@ -189,6 +189,18 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
 
 // --- CLineReaderAuto --------------------------------------------------------
 
+ErrorCode OpenTextFile(WStringView path, CFile* file, bool* unicode) {
+  *unicode = false;
+  const ErrorCode err = file->Open(path, FileAccess::kRead);
+  if (err == kErrorFileNotFound || err == kErrorPathNotFound || err == kErrorInvalidName) return kErrorFileNotFound;
+  if (err != kErrorSuccess) return err;
+  std::uint8_t head[2] = {};
+  std::uint32_t got = 0;
+  if (file->Read(head, 2, &got) != kErrorSuccess) got = 0;
+  *unicode = got == 2 && head[0] == 0xFF && head[1] == 0xFE;
+  return kErrorSuccess;
+}
+
 CLineReaderAuto::~CLineReaderAuto() {
   // The reader goes before the stream it reads from.
   m_pReader = nullptr;
@@ -200,18 +212,15 @@ CLineReaderAuto::~CLineReaderAuto() {
 ErrorCode CLineReaderAuto::Open(WStringView path) {
   if (m_pStream) return kErrorAlreadyInitialized;
 
-  std::uint8_t head[2] = {};
-  std::uint32_t got = 0;
+  bool unicode = false;
   {
     CFile probe;
-    const ErrorCode err = probe.Open(path, FileAccess::kRead);
-    if (err == kErrorFileNotFound || err == kErrorPathNotFound || err == kErrorInvalidName) return kErrorFileNotFound;
+    const ErrorCode err = OpenTextFile(path, &probe, &unicode);
     if (err != kErrorSuccess) return err;
-    if (probe.Read(head, 2, &got) != kErrorSuccess) got = 0;
   }
 
   Kind kind = Kind::kBytes;
-  if (got == 2 && head[0] == 0xFF && head[1] == 0xFE) {
+  if (unicode) {
     kind = Kind::kUnicode;
   } else if (IsUpdateAgentLog(path)) {
     kind = Kind::kUpdateAgentLog;

@@ -27,6 +27,12 @@ namespace solvix {
 // `n` units at `units`; n when there is none.
 std::size_t LineBreakOffset(const char16_t* units, std::size_t n);
 
+// Opens a text file for reading as the line readers do: a path that leads to
+// no file gives kErrorFileNotFound (2), another failure the system's error.
+// Then reads the first two bytes; *unicode tells whether they are FF FE (the
+// UTF-16 mark). The file is left after them.
+ErrorCode OpenTextFile(WStringView path, CFile* file, bool* unicode);
+
 // Deliberately without a virtual destructor: a reader is deleted by the code
 // that created the concrete object (CLineReaderAuto keeps its own through a
 // pointer to the concrete type).
