@@ -79,7 +79,7 @@ CSplitRow::CSplitRow(WStringView line, std::size_t maxFields) {
       return ++found < wanted;
     });
   }
-  m_row = CReportRow(line, static_cast<std::uint32_t>(found + 1), true);
+  m_row = CReportRow::WithFieldCount(line, static_cast<std::uint32_t>(found + 1));
 }
 
 WStringView CSplitRow::Field(std::size_t index) const {

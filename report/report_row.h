@@ -34,7 +34,13 @@ class CReportRow {
 
  private:
   friend class CSplitRow;
-  CReportRow(WStringView line, std::uint32_t fields, bool) : m_strLine(line), m_nFields(fields) {}
+  // A row whose fields were counted by its split.
+  static CReportRow WithFieldCount(WStringView line, std::uint32_t fields) {
+    CReportRow row;
+    row.m_strLine = line;
+    row.m_nFields = fields;
+    return row;
+  }
 
   WStringView m_strLine;
   std::uint32_t m_nFields = 1;

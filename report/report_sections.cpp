@@ -152,7 +152,8 @@ const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, cons
   return stored;
 }
 
-// The name indexes below take their keys from the text the owning table just
+// A name index takes its key from text kept already: the lower-cased name a
+// late row keyed its owning table with, or the text the owning table just
 // stored (TextKeyHead over LastTail), so that a name is kept once.
 
 template <typename RowFn>
