@@ -15,15 +15,13 @@
 #include "app/solvix_dlg.h"
 #include "app/win/dialog.h"
 #include "app/win/resource_module_loader.h"
-#include "checks/check_families.h"
-#include "engine/engine_services.h"
+#include "checks/scan_services.h"
 #include "lang/language.h"
 #include "lang/resource_module.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
-#include "report/report_source.h"
 #include "streams/rule_key_setting.h"
 #include "trace/trace.h"
 
@@ -164,13 +162,20 @@ int CSolvixApp::Run() {
     TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d",
                             SettingsFilePath(dataFolder), error);
   }
-  CEngineServices engine(dataFolder, key, &trace);
-  RegisterCheckFamilies(engine.Keywords());
+  CScanServices services(dataFolder, key, &trace);
+  if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {
+    // A build whose checks cannot all be registered would list wrong results.
+    TraceHelper::TraceError(&trace, u"Failed to register the check handlers. Error code = %d", error);
+    const WString text = Format(u"Solvix cannot start: its checks could not be registered (error %d).", error);
+    MessageBoxW(nullptr, win::W(text), L"Solvix", MB_OK | MB_ICONERROR);
+    DeleteFolderTree(context.m_strWorkFolder);
+    if (resources != m_hInstance) modules.FreeLanguageModule(resources);
+    return 0;
+  }
   // Report scans read through the program's one report reader, which keeps
   // what it extracts below the work folder.
-  CQrnReportSource reportSource(QrnReportSetup{SettingsFilePath(dataFolder), context.m_strWorkFolder});
-  reportSource.Attach(engine.Env());
-  context.m_pEngine = &engine;
+  services.EnableReports(QrnReportSetup{SettingsFilePath(dataFolder), context.m_strWorkFolder});
+  context.m_pEngine = &services.Engine();
 
   {
     CSolvixDlg dialog(context, openReport, nullptr);

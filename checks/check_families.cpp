@@ -1,13 +1,17 @@
 #include "checks/check_families.h"
 
-#include "checks/system/system_checks.h"
+#include "checks/files/file_checks.h"
+#include "checks/processes/process_checks.h"
+#include "checks/registry/registry_checks.h"
 #include "engine/keyword_registry.h"
 
 namespace solvix {
 
-// Each family adds its Register call here as it is built; until then its
-// keywords stay unknown to the rules (127), which a scan counts as a trouble
-// that cannot be decided and a verify run accepts.
-void RegisterCheckFamilies(CKeywordHandlerMgr& registry) { RegisterSystemChecks(registry); }
+ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
+  for (const std::span<const KeywordDecl> family : {RegistryKeywords(), FileKeywords(), ProcessKeywords()}) {
+    if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
+  }
+  return kErrorSuccess;
+}
 
 }  // namespace solvix

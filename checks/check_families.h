@@ -1,11 +1,13 @@
-// Registers the handler of every check family that is built into the program.
-// The front ends call it once on the registry they hand to their jobs.
+// The check families built into the program, registered on a keyword
+// registry. A front end that cannot register them must not scan.
 #pragma once
+
+#include "platform/errors.h"
 
 namespace solvix {
 
 class CKeywordHandlerMgr;
 
-void RegisterCheckFamilies(CKeywordHandlerMgr& registry);
+[[nodiscard]] ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry);
 
 }  // namespace solvix

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "checks/check_families.h"
+#include "checks/scan_services.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "engine/engine_services.h"
@@ -101,21 +101,22 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
     return std::nullopt;
   }
 
-  CEngineServices services(dataFolder, key, nullptr);
-  RegisterCheckFamilies(services.Keywords());
+  CScanServices services(dataFolder, key, nullptr);
+  if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {
+    PrintError("the check handlers cannot be registered (error " + std::to_string(error) + ")");
+    return std::nullopt;
+  }
   // Report scans read the report with the labels of the data folder's
   // settings file.
   std::optional<CRunWorkFolder> workFolder;
-  std::optional<CQrnReportSource> report;
   if (kind == RunKind::kReport) {
     workFolder.emplace();
-    report.emplace(QrnReportSetup{SettingsFilePath(FullPathOf(dataFolder)), workFolder->Path()});
-    report->Attach(services.Env());
+    services.EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(dataFolder)), workFolder->Path()});
   }
   CResultList list(ChooseLanguage(options.strLang));
   list.SetStatusObserver([](const WString& text) { WriteStderr(ToUtf8(text) + "\n"); });
 
-  std::unique_ptr<CZ5ScanJob> job = services.CreateJob(&list, kind, input);
+  std::unique_ptr<CZ5ScanJob> job = services.Engine().CreateJob(&list, kind, input);
   list.AttachCancelFlag(&job->CancelFlag());
   WatchInterrupt();
   if (!job->Start()) {

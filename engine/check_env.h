@@ -22,8 +22,9 @@ class CTraceLog;
 class CParamMgr;
 class CVariableMgr;
 class CProductMgr;
-class CQrnRptInfo;
+class IReportViews;
 class IReportSource;
+struct CCheckPlatform;
 class ILiveSnapshot;
 class IShellFolders;
 class ICommandRunner;
@@ -44,17 +45,22 @@ struct CCheckEnv {
   CProductMgr* m_pProductMgr = nullptr;
   TraceHelper::CTraceLog* m_pTrace = nullptr;  // null writes nothing
 
-  // The report that report scans read (null until a reader is plugged in),
-  // and the job's view of it.
-  CQrnRptInfo* m_pReport = nullptr;
+  // The report that report scans read: what the report forms of the checks
+  // ask, and the job's view of the reader (both null until a reader is
+  // attached).
+  const IReportViews* m_pReport = nullptr;
   IReportSource* m_pReportSource = nullptr;
 
-  // State a live scan takes afresh before the rules run (null when the
-  // program has none of that kind yet).
+  // The computer as the checks reach it (defined with the checks; the engine
+  // only passes it on), and the state of it that a live scan takes afresh
+  // before the rules run: the job refreshes these at the steps of a live
+  // scan. Null when the program has none of that kind.
+  CCheckPlatform* m_pPlatform = nullptr;
   ILiveSnapshot* m_pEventLogs = nullptr;
   ILiveSnapshot* m_pProcesses = nullptr;
 
-  // Platform interfaces the checks reach the computer through.
+  // What the engine itself asks of the computer: folders for the variables,
+  // and the runner of the products' pre-scan commands.
   IShellFolders* m_pShellFolders = nullptr;
   ICommandRunner* m_pCommandRunner = nullptr;
 

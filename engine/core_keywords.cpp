@@ -43,12 +43,20 @@ class CKeyword_description final : public CBlockKeyword {
   }
 };
 
+template <typename T>
+std::unique_ptr<IKeywordHandler> Make(const KeywordDecl&) {
+  return std::make_unique<T>();
+}
+
+// Their entries check the parameter text themselves.
+constexpr KeywordDecl kCoreKeywords[] = {
+    {u"id", false, CheckForms::kSame, true, "whole", &Make<CKeyword_id>},
+    {u"product", false, CheckForms::kSame, true, "whole", &Make<CKeyword_product>},
+    {u"description", false, CheckForms::kSame, true, "whole", &Make<CKeyword_description>},
+};
+
 }  // namespace
 
-void RegisterCoreKeywords(CKeywordHandlerMgr& registry) {
-  registry.Register(u"id", std::make_unique<CKeyword_id>());
-  registry.Register(u"product", std::make_unique<CKeyword_product>());
-  registry.Register(u"description", std::make_unique<CKeyword_description>());
-}
+ErrorCode RegisterCoreKeywords(CKeywordHandlerMgr& registry) { return registry.RegisterAll(kCoreKeywords); }
 
 }  // namespace solvix

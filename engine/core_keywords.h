@@ -2,10 +2,12 @@
 // only fill the trouble context; both entries do the same.
 #pragma once
 
+#include "platform/errors.h"
+
 namespace solvix {
 
 class CKeywordHandlerMgr;
 
-void RegisterCoreKeywords(CKeywordHandlerMgr& registry);
+[[nodiscard]] ErrorCode RegisterCoreKeywords(CKeywordHandlerMgr& registry);
 
 }  // namespace solvix

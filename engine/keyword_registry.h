@@ -1,11 +1,17 @@
 // The keyword registry: one handler per keyword, and the way a rule line is
 // carried out (suffix split, lookup, suffix check, live or report entry).
+//
+// The registry knows the rules' vocabulary (every keyword name with its
+// condition flag); what handles a keyword is declared by its check family
+// beside the handler (KeywordDecl) and checked against the vocabulary when it
+// is registered.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "engine/check_env.h"
 #include "engine/trouble_context.h"
@@ -27,30 +33,38 @@ class IKeywordHandler {
   virtual ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) = 0;
 };
 
-// What CheckReport of a keyword does.
-enum class ReportForm {
-  kOwn,         // a report form of its own
-  kNone,        // answers 50
-  kSame,        // runs the live entry
-  kReportOnly,  // template handler whose live entry answers 50
-  kLiveOnly,    // template handler whose report entry answers 50
+// Which entries of a keyword carry out a check of their own; the other one
+// answers 50.
+enum class CheckForms : std::uint8_t {
+  kLive,    // the computer only
+  kReport,  // a report only
+  kBoth,    // a live form and a report form of its own
+  kSame,    // the report entry runs the live check as it stands
 };
 
-// One row of the keyword table: every keyword the rule files may use, the
-// class that handles it and the source file it lives in.
-struct KeywordInfo {
+struct KeywordDecl;
+using KeywordFactory = std::unique_ptr<IKeywordHandler> (*)(const KeywordDecl& decl);
+
+// How a family declares one keyword, next to its handler.
+struct KeywordDecl {
   WStringView m_strName;
-  const char* m_szHandlerClass;
-  bool m_bCondition;  // written with "_and"/"_or"; the block keywords are not
-  ReportForm m_eReport;
-  const char* m_szShape;  // parameter shape, "list", "whole" or "not read"
-  const char* m_szSource;
+  bool m_bCondition = true;  // written with "_and"/"_or"
+  CheckForms m_eForms = CheckForms::kBoth;
+  bool m_bParamsRequired = true;  // an empty parameter text is a bad line (11)
+  const char* m_szShape = "";     // the parameter shape, as rule authors read it
+  KeywordFactory m_pfnCreate = nullptr;
 };
 
+// The rules' vocabulary: every keyword a rule file may use and whether it is
+// written with a combination suffix.
+struct KeywordName {
+  WStringView m_strName;
+  bool m_bCondition;
+};
 inline constexpr std::size_t kKeywordCount = 71;
-const std::array<KeywordInfo, kKeywordCount>& KeywordTable();
-// The table row of a keyword; null for a name that is not in the table.
-const KeywordInfo* FindKeywordInfo(WStringView name);
+const std::array<KeywordName, kKeywordCount>& KeywordVocabulary();
+// The vocabulary entry of a name; null for a name the rules do not know.
+const KeywordName* FindKeyword(WStringView name);
 
 class CKeywordHandlerMgr {
  public:
@@ -60,11 +74,17 @@ class CKeywordHandlerMgr {
   CKeywordHandlerMgr(const CKeywordHandlerMgr&) = delete;
   CKeywordHandlerMgr& operator=(const CKeywordHandlerMgr&) = delete;
 
-  // Adds the handler of a keyword of the table; its condition flag comes from
-  // the table. 87 for a name outside the table, 183 when the keyword already
-  // has a handler.
-  ErrorCode Register(WStringView keyword, std::unique_ptr<IKeywordHandler> handler);
+  // Adds the handler of a declared keyword: `handler`, or when that is null
+  // the one the declaration's factory makes. 87 for a name outside the
+  // vocabulary, a condition flag that differs from it, or no handler at all;
+  // 183 when the keyword already has a handler. A program whose registration
+  // fails must not scan: its rules would meet unknown keywords.
+  [[nodiscard]] ErrorCode Register(const KeywordDecl& decl, std::unique_ptr<IKeywordHandler> handler = nullptr);
+  // Every declaration of a family, in order; the first failure is returned.
+  [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family);
   bool IsRegistered(WStringView keyword) const;
+  // The declaration a keyword was registered with; null when it has none.
+  const KeywordDecl* Declaration(WStringView keyword) const;
 
   // Carries out one line of a trouble file.
   ErrorCode RunKeyword(RunKind kind, CTroubleContext* context, const WString& keyword, const WString& params) const;
@@ -77,7 +97,7 @@ class CKeywordHandlerMgr {
  private:
   struct Entry {
     std::unique_ptr<IKeywordHandler> m_pHandler;
-    bool m_bCondition = false;
+    KeywordDecl m_decl;
   };
 
   ErrorCode Run(RunKind kind, CTroubleContext* context, const WString& keyword, const WString& params,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace solvix {
 
@@ -12,7 +13,14 @@ struct OsVersion {
   std::uint32_t m_dwBuild = 0;
 };
 
-// False when the system does not say.
-bool GetOsVersion(OsVersion* version);
+// What the checks ask about the running system.
+class IOsInformation {
+ public:
+  virtual ~IOsInformation() = default;
+  // False when the system does not say.
+  virtual bool GetOsVersion(OsVersion* version) = 0;
+};
+
+std::unique_ptr<IOsInformation> CreateSystemOsInformation();
 
 }  // namespace solvix

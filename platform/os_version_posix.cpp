@@ -3,9 +3,18 @@
 
 namespace solvix {
 
-bool GetOsVersion(OsVersion* version) {
-  *version = OsVersion();
-  return false;
-}
+namespace {
+
+class CNoOsInformation final : public IOsInformation {
+ public:
+  bool GetOsVersion(OsVersion* version) override {
+    *version = OsVersion();
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<IOsInformation> CreateSystemOsInformation() { return std::make_unique<CNoOsInformation>(); }
 
 }  // namespace solvix

@@ -4,7 +4,14 @@
 
 namespace solvix {
 
-bool GetOsVersion(OsVersion* version) {
+namespace {
+
+class CWinOsInformation final : public IOsInformation {
+ public:
+  bool GetOsVersion(OsVersion* version) override;
+};
+
+bool CWinOsInformation::GetOsVersion(OsVersion* version) {
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
 #if defined(__GNUC__)
@@ -21,5 +28,9 @@ bool GetOsVersion(OsVersion* version) {
   version->m_dwBuild = info.dwBuildNumber;
   return true;
 }
+
+}  // namespace
+
+std::unique_ptr<IOsInformation> CreateSystemOsInformation() { return std::make_unique<CWinOsInformation>(); }
 
 }  // namespace solvix

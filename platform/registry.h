@@ -29,8 +29,12 @@ enum RegistryView : std::uint32_t {
   kRegistryView32 = 0x0200,  // KEY_WOW64_32KEY
 };
 
-// False for a text that names no root.
-bool ParseRegistryRoot(WStringView text, RegistryRoot* root);
+// Which spellings of a root a caller takes: rule files know only the short
+// ones; the program's own settings may use either.
+enum class RootNames { kShortOnly, kShortOrLong };
+// "HKLM", "HKCU", "HKCR" (and "HKEY_LOCAL_MACHINE", ... with kShortOrLong),
+// any case. False for a text that names no root.
+bool ParseRegistryRoot(WStringView text, RegistryRoot* root, RootNames names = RootNames::kShortOrLong);
 
 // Access rights as RegOpenKeyExW takes them; the view bits above may be added.
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;       // KEY_QUERY_VALUE

@@ -2,7 +2,7 @@
 
 namespace solvix {
 
-bool ParseRegistryRoot(WStringView text, RegistryRoot* root) {
+bool ParseRegistryRoot(WStringView text, RegistryRoot* root, RootNames names) {
   struct Name {
     WStringView strShort;
     WStringView strLong;
@@ -14,7 +14,7 @@ bool ParseRegistryRoot(WStringView text, RegistryRoot* root) {
       {u"HKCR", u"HKEY_CLASSES_ROOT", RegistryRoot::kClassesRoot},
   };
   for (const auto& name : kNames) {
-    if (EqualsNoCase(text, name.strShort) || EqualsNoCase(text, name.strLong)) {
+    if (EqualsNoCase(text, name.strShort) || (names == RootNames::kShortOrLong && EqualsNoCase(text, name.strLong))) {
       *root = name.root;
       return true;
     }

@@ -32,6 +32,7 @@
 #include "report/report_ids.h"
 #include "report/report_row.h"
 #include "report/report_time.h"
+#include "report/report_views.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
@@ -55,7 +56,7 @@ struct QrnReportSetup {
   WString strWorkFolder;
 };
 
-class CQrnRptInfo {
+class CQrnRptInfo final : public IReportViews {
  public:
   explicit CQrnRptInfo(QrnReportSetup setup);
   ~CQrnRptInfo();
@@ -83,17 +84,18 @@ class CQrnRptInfo {
   WString GetCommonFilesFolder() const;
   WString GetAppDataFolder() const { return m_strAppDataFolder; }
   // The report file's folder, without a trailing separator.
-  WString GetReportFolder() const { return m_strReportFolder; }
+  WString GetReportFolder() const override { return m_strReportFolder; }
   WString GetIniPath() const { return m_strIniPath; }
   // The program's work folder; a report's documents are in "Qrp\File" below it.
   WString GetWorkFolder() const { return m_setup.strWorkFolder; }
-  WString GetIeVersion() const { return m_strIeVersion; }
-  WString GetWmiStatus() const { return m_strWmiStatus; }
+  WString GetDocumentFolder() const override { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
+  WString GetIeVersion() const override { return m_strIeVersion; }
+  WString GetWmiStatus() const override { return m_strWmiStatus; }
   // When the report was made, local time of the reported system; all zero
   // when the report does not say.
-  const SystemTime& GetReportTime() const { return m_stReportTime; }
+  const SystemTime& GetReportTime() const override { return m_stReportTime; }
   // Free system page-table entries; -1 when the report does not give them.
-  std::int32_t GetFreeSystemPtes() const { return m_nFreeSystemPtes; }
+  std::int32_t GetFreeSystemPtes() const override { return m_nFreeSystemPtes; }
   // Events of the Application, System and Security logs, newest first as the
   // collector wrote them.
   const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
@@ -101,7 +103,7 @@ class CQrnRptInfo {
   const EventLogList& GetSecEvents() const { return m_arrSecEvents; }
   // The list of a log by name ("Application", "System", "Security", any case);
   // nullptr for another name.
-  const EventLogList* GetEventList(WStringView logName) const;
+  const EventLogList* GetEventList(WStringView logName) const override;
   // The report's date picture (from the "^:dt:" header line).
   const DatePicture& GetDatePicture() const { return m_datePicture; }
   std::uint32_t GetCodePage() const { return m_nCodePage; }
@@ -118,53 +120,33 @@ class CQrnRptInfo {
   // (compared lower-cased): the alias value followed by the rest of the path
   // after the occurrence, both in their own case. False, leaving *out alone,
   // when no alias applies.
-  bool TranslatePath(WStringView path, WString* out) const;
+  bool TranslatePath(WStringView path, WString* out) const override;
 
-  // --- queries of the checks -------------------------------------------------
+  // --- the views of the checks (report_views.h) ------------------------------
 
-  // A full path in files, processes, modules or services by image path; else
-  // its file name in the name tables of the same four.
-  bool ExistsFile(WStringView path) const;
+  bool ExistsFile(WStringView path) const override;
   // The column of the first table holding the file that has the column (full
   // path: files, processes, modules; then file name: files, processes,
   // modules, services by image file). True when the text is not empty.
   bool GetFileField(WStringView path, std::int32_t column, WString* out) const;
-  // Attribute letters of the file row as Win32 attribute bits (a c d h n o r p f s t).
-  bool GetFileAttr(WStringView path, std::uint32_t* attributes) const;
-  // The size column without its thousands separators. 64-bit: files of 2 GB
-  // and more are common on the machines we read.
-  bool GetFileSize(WStringView path, std::uint64_t* size) const;
-  // The version column as four numbers: "a.b.c.d", "a.b.c", "a.b" or
-  // "a,b,c,d", spaces removed, "[r:...]" preferred. False leaves the parts alone.
+  bool GetFileAttr(WStringView path, std::uint32_t* attributes) const override;
+  bool GetFileSize(WStringView path, std::uint64_t* size) const override;
   bool GetFileVersion(WStringView path, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
-                      std::uint32_t* d) const;
-  bool ExistsProcess(WStringView path) const;
-  // Some running process's path begins with the folder (trailing backslashes
-  // removed). A plain prefix test: "c:\tools" also matches "c:\toolsbox\x.exe".
-  bool ExistsRunUnderPath(WStringView folder) const;
-  // Whether a process loaded a module. Process "*" asks whether any process
-  // loaded it. Paths are compared when the process path is known, else names.
-  bool ExistsModuleInProcess(WStringView process, WStringView module) const;
-  bool ExistsInstall(WStringView name) const;
-  bool ExistsLsp(WStringView name) const;
-  // Key paths and value paths as the report writes them: "hklm\software\x"
-  // and "hklm\software\x\value" ("hklm\software\x\" for the default value).
-  // *status is 0, or the access error the collector met on the key.
-  bool GetRegKey(WStringView keyPath, std::uint32_t* status) const;
-  bool GetRegDword(WStringView valuePath, std::uint32_t* value) const;
-  bool GetRegString(WStringView valuePath, WString* value) const;
-  // A certificate in the "Disallowed" store whose name contains `name`.
-  bool IsUntrustedPublisher(WStringView name) const;
-  bool IsServiceRegistered(WStringView serviceName) const;
-  bool IsServiceRunning(WStringView serviceName) const;
-  bool IsServiceSigned(WStringView serviceName) const;
-  // Appends one XML item per running service whose signature check did not
-  // say "Signed": NAME, PATH, COMPANY and PRODUCT elements, each value in a
-  // CDATA section when it holds a markup character. True when *items is not
-  // empty afterwards.
-  bool GetUnsignedRunningServices(WStringArray* items) const;
-  // The number after "Build " in a product's version text ("2.0.0.4 (Build 123)").
-  bool GetProductBuild(WStringView productName, std::int32_t* build) const;
+                      std::uint32_t* d) const override;
+  bool ExistsProcess(WStringView path) const override;
+  bool ExistsRunUnderPath(WStringView folder) const override;
+  bool ExistsModuleInProcess(WStringView process, WStringView module) const override;
+  bool ExistsInstall(WStringView name) const override;
+  bool ExistsLsp(WStringView name) const override;
+  bool GetRegKey(WStringView keyPath, std::uint32_t* status) const override;
+  bool GetRegDword(WStringView valuePath, std::uint32_t* value) const override;
+  bool GetRegString(WStringView valuePath, WString* value) const override;
+  bool IsUntrustedPublisher(WStringView name) const override;
+  bool IsServiceRegistered(WStringView serviceName) const override;
+  bool IsServiceRunning(WStringView serviceName) const override;
+  bool IsServiceSigned(WStringView serviceName) const override;
+  bool GetUnsignedRunningServices(WStringArray* items) const override;
+  bool GetProductBuild(WStringView productName, std::int32_t* build) const override;
 
   // --- table access ----------------------------------------------------------
 
@@ -176,7 +158,10 @@ class CQrnRptInfo {
   static bool LookupRowValue(WStringView key, const RowIndex& table, std::int32_t column, const ColumnList& columns,
                              WString* out);
 
-  // --- the steps of OpenReport, public so that each can be exercised alone ----
+ private:
+  // The steps of OpenReport; tests reach them through CQrnRptInfoTestAccess.
+  friend class CQrnRptInfoTestAccess;
+
 
   // Adds the labels of the settings file's section (identifiers 0, 1, 2, 45,
   // 46, then 3 to 44). A missing file or section adds none.
@@ -196,7 +181,6 @@ class CQrnRptInfo {
   // Reads a date by the report's picture; see ParseDateText in report_time.h.
   bool ParseDateText(WStringView text, SystemTime* time) const;
 
- private:
   enum ColumnKind {
     kColModule,
     kColProcess,

@@ -421,7 +421,7 @@ ErrorCode CQrnRptInfo::ReadDocumentSection(CReportText& reader) {
 
 ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
   if (m_setup.strWorkFolder.empty()) return kErrorSuccess;
-  const WString folder = m_setup.strWorkFolder + u"\\Qrp\\File";
+  const WString folder = GetDocumentFolder();
   WStringArray made;
   CreateFolderTree(folder, &made);
   CFile file;

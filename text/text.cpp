@@ -302,6 +302,51 @@ std::uint64_t ParseUInt(WStringView s, bool* ok, int base) {
   return neg ? static_cast<std::uint64_t>(0) - mag : mag;
 }
 
+namespace {
+
+// Sign and magnitude for the scanf-style readers. A magnitude past 64 bits
+// reads as 2^63, whose low 32 bits are zero.
+bool ScanSigned(WStringView s, int base, bool* negative, std::uint64_t* magnitude, std::size_t* end) {
+  std::size_t i = 0;
+  while (i < s.size() && IsCSpace(s[i])) ++i;
+  *negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) *negative = s[i++] == u'-';
+  if (base == 16 && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) i += 2;
+  bool any = false;
+  bool overflow = false;
+  const std::uint64_t mag = ParseMagnitude(s, i, base, any, overflow);
+  *magnitude = overflow ? std::uint64_t{1} << 63 : mag;
+  if (end) *end = i;
+  return any;
+}
+
+}  // namespace
+
+bool ScanDecimal(WStringView text, std::int32_t* value, std::size_t* end) {
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  if (!ScanSigned(text, 10, &negative, &magnitude, end)) return false;
+  const auto low = static_cast<std::uint32_t>(magnitude);
+  *value = static_cast<std::int32_t>(negative ? 0u - low : low);
+  return true;
+}
+
+bool ScanHex(WStringView text, std::uint32_t* value) {
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  if (!ScanSigned(text, 16, &negative, &magnitude, nullptr)) return false;
+  const auto low = static_cast<std::uint32_t>(magnitude);
+  *value = negative ? 0u - low : low;
+  return true;
+}
+
+std::int32_t ToLong(WStringView text) {
+  const std::int64_t value = ParseInt(text);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
 // --- formatting -------------------------------------------------------------
 
 long long FormatArg::AsSigned() const {

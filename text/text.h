@@ -84,6 +84,18 @@ WString FromAscii(std::string_view s);
 std::int64_t ParseInt(WStringView s, bool* ok = nullptr, int base = 10);
 std::uint64_t ParseUInt(WStringView s, bool* ok = nullptr, int base = 10);
 
+// The readers of rule values, as the C functions the rules were written for
+// read them:
+// swscanf "%d": leading white space, an optional sign, decimal digits; the
+// value wraps to 32 bits. False when no digit is read. *end (optional) is
+// where reading stopped.
+bool ScanDecimal(WStringView text, std::int32_t* value, std::size_t* end = nullptr);
+// swscanf "%x": leading white space, an optional sign, an optional "0x",
+// hexadecimal digits; the value wraps to 32 bits.
+bool ScanHex(WStringView text, std::uint32_t* value);
+// _wtol: as ParseInt, but held at the nearest 32-bit limit.
+std::int32_t ToLong(WStringView text);
+
 // --- printf-style formatting ------------------------------------------------
 
 // One argument of Format(). Holds a view or a number; it borrows what it

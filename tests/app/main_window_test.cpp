@@ -20,7 +20,7 @@
 #include "app/res/resource.h"
 #include "app/solvix_dlg.h"
 #include "app/win/resource_module_loader.h"
-#include "checks/system/keyword_base.h"
+#include "checks/common/check_base.h"
 #include "engine/engine_services.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -52,37 +52,30 @@ constexpr WStringView kDetail = u"<services><service name=\"VlxFake\" path=\"C:\
 // "exist_file": true unless its parameter is "missing"; each run may take a while.
 class CFakeFileCheck : public CKeyword_Base {
  public:
+  CFakeFileCheck() : CKeyword_Base(KeywordDecl{u"exist_file", true, CheckForms::kSame}) {}
   std::atomic<int> m_nRuns{0};
   std::atomic<int> m_nDelayMs{0};
 
  protected:
-  bool IsParamRequired() const override { return true; }
-  bool CanCheckSystem() const override { return true; }
-  bool CanCheckReport() const override { return true; }
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext*, const WString& params) override {
+  ErrorCode DoCheckSystem(CTroubleContext*, const WString& params, CheckOutcome* outcome) override {
     ++m_nRuns;
     if (const int delay = m_nDelayMs.load()) Sleep(static_cast<DWORD>(delay));
     *outcome = TrimChars(Trim(params), u"\"") != u"missing";
     return kErrorSuccess;
   }
-  ErrorCode DoCheckReport(bool* outcome, CTroubleContext* context, const WString& params) override {
-    return DoCheckSystem(outcome, context, params);
-  }
 };
 
 // "exist_unsigned_running_svc": always finds a service and leaves the list as detail.
 class CFakeUnsignedServices : public CKeyword_Base {
+ public:
+  CFakeUnsignedServices()
+      : CKeyword_Base(KeywordDecl{u"exist_unsigned_running_svc", true, CheckForms::kSame, false}) {}
+
  protected:
-  bool IsParamRequired() const override { return false; }
-  bool CanCheckSystem() const override { return true; }
-  bool CanCheckReport() const override { return true; }
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString&) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
     context->m_strDetail = WString(kDetail);
     *outcome = true;
     return kErrorSuccess;
-  }
-  ErrorCode DoCheckReport(bool* outcome, CTroubleContext* context, const WString& params) override {
-    return DoCheckSystem(outcome, context, params);
   }
 };
 
@@ -166,8 +159,8 @@ class MainWindowTest : public ::testing::Test {
     m_pEngine = std::make_unique<CEngineServices>(m_strFolder + u"\\Data", m_key, nullptr);
     auto check = std::make_unique<CFakeFileCheck>();
     m_pFileCheck = check.get();
-    ASSERT_EQ(m_pEngine->Keywords().Register(u"exist_file", std::move(check)), kErrorSuccess);
-    ASSERT_EQ(m_pEngine->Keywords().Register(u"exist_unsigned_running_svc", std::make_unique<CFakeUnsignedServices>()),
+    ASSERT_EQ(m_pEngine->Keywords().Register({u"exist_file"}, std::move(check)), kErrorSuccess);
+    ASSERT_EQ(m_pEngine->Keywords().Register({u"exist_unsigned_running_svc"}, std::make_unique<CFakeUnsignedServices>()),
               kErrorSuccess);
     m_pEngine->Env().m_pReportSource = &m_report;
 

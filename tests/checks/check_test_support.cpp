@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/check_families.h"
+#include "checks/computer.h"
 #include "platform/file.h"
 
 namespace solvix::testing {
@@ -118,12 +120,11 @@ ErrorCode CFakeFolders::ToLongPath(WStringView path, WString* longPath) {
   return kErrorSuccess;
 }
 
-CCheckHarness::CCheckHarness() : processes(walk, &env) {
+CCheckHarness::CCheckHarness() : processes(walk, nullptr) {
   env.m_pParamMgr = &params;
   env.m_pVariableMgr = &variables;
   env.m_pProductMgr = &products;
   env.m_pShellFolders = &folders;
-  env.m_pProcesses = &processes;
   folders.folders[ShellFolder::kWindows] = u"C:\\Windows";
   folders.folders[ShellFolder::kSystem] = u"C:\\Windows\\system32";
   variables.SetVariable(u"windir", u"C:\\Windows");
@@ -134,11 +135,10 @@ CCheckHarness::CCheckHarness() : processes(walk, &env) {
   platform.m_pTrust = &trust;
   platform.m_pDownloader = &downloader;
   platform.m_pCheckMarker = &marker;
-  platform.m_fnGetOsVersion = [this](OsVersion* version) {
-    *version = osVersion;
-    return osVersion.m_dwMajor != 0;
-  };
-  RegisterSystemChecks(keywords, platform);
+  platform.m_pOs = &os;
+  platform.m_pProcesses = &processes;
+  AttachPlatform(env, platform);
+  EXPECT_EQ(RegisterCheckFamilies(keywords), kErrorSuccess);
 }
 
 LineResult CCheckHarness::Run(WStringView keyword, WStringView params, RunKind kind, WStringView product) {

@@ -1,6 +1,6 @@
-// A run environment for the system checks over stand-ins: the in-memory
-// registry, scripted version resources, signatures, downloads, check marker
-// and process walk. Tests run rule lines through the keyword registry the
+// A run environment for the checks over stand-ins: the in-memory registry,
+// scripted version resources, signatures, downloads, check marker, OS and
+// process walk, attached and registered the way the program does it. Tests run rule lines through the keyword registry the
 // way a scan does and read the outcome from the trouble context.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "checks/system/process_mgr.h"
-#include "checks/system/system_checks.h"
+#include "checks/common/check_platform.h"
+#include "checks/processes/process_mgr.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
 #include "engine/product_mgr.h"
@@ -98,6 +98,16 @@ class CFakeFolders final : public IShellFolders {
   ErrorCode ToLongPath(WStringView path, WString* longPath) override;
 };
 
+// An OS that reports the version the test sets (major 0: it does not say).
+class CFakeOs final : public IOsInformation {
+ public:
+  OsVersion version{10, 0, 19045};
+  bool GetOsVersion(OsVersion* out) override {
+    *out = version;
+    return version.m_dwMajor != 0;
+  }
+};
+
 // What one rule line did: its code and the context's flags after it.
 struct LineResult {
   ErrorCode code;
@@ -127,10 +137,10 @@ class CCheckHarness {
   CVariableMgr variables;
   CProductMgr products;
   CCheckEnv env;
+  CFakeOs os;
   CProcessMgr processes;
-  CSystemCheckPlatform platform;
+  CCheckPlatform platform;
   CKeywordHandlerMgr keywords;
-  OsVersion osVersion{10, 0, 19045};
 };
 
 }  // namespace solvix::testing

@@ -2,7 +2,7 @@
 // parts of the resource are missing.
 #include <gtest/gtest.h>
 
-#include "checks/system/file_version_info.h"
+#include "checks/files/file_version_info.h"
 #include "tests/checks/check_test_support.h"
 
 namespace solvix {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/checks/check_test_support.h"
+
+#include "checks/computer.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -97,19 +99,26 @@ TEST(ProcessChecks, KeywordsAskTheSnapshot) {
   EXPECT_EQ(h.Run(u"exist_process_and", u"\"%windir%\\explorer.exe\"", RunKind::kReport).code, kErrorNotSupported);
 }
 
-TEST(ProcessChecks, WithoutASnapshotTheRunGetsThePlatformsOwn) {
+TEST(ProcessChecks, ReadTheSnapshotOfTheAttachedPlatformAsTheScanLastTookIt) {
   CCheckHarness h;
   FillWalk(h);
   testing::CFakeProcessWalk ownWalk;
   ownWalk.Add(40, u"VlxTray.exe", u"C:\\VL\\VlxTray.exe", {});
   h.folders.AddLongForm(u"C:\\VL\\VlxTray.exe", u"C:\\VL\\VlxTray.exe");
   CProcessMgr own(ownWalk, nullptr);
-  h.platform.m_pProcesses = &own;
-  h.env.m_pProcesses = nullptr;
+  CCheckPlatform platform = h.platform;
+  platform.m_pProcesses = &own;
+  AttachPlatform(h.env, platform);
+  // The job refreshes what the environment names at the start of a live
+  // scan; until then the snapshot is empty and the checks never take one.
+  ASSERT_EQ(h.env.m_pProcesses, &own);
+  EXPECT_EQ(h.Outcome(u"exist_process", u"\"C:\\VL\\VlxTray.exe\""), 0);
+  ASSERT_EQ(h.env.m_pProcesses->Refresh(), kErrorSuccess);
   EXPECT_EQ(h.Outcome(u"exist_process", u"\"C:\\VL\\VlxTray.exe\""), 1);
-  EXPECT_EQ(h.env.m_pProcesses, &own);
-  h.platform.m_pProcesses = nullptr;
-  h.env.m_pProcesses = nullptr;
+
+  platform.m_pProcesses = nullptr;
+  AttachPlatform(h.env, platform);
+  EXPECT_EQ(h.env.m_pProcesses, nullptr);
   EXPECT_EQ(h.Run(u"exist_process_and", u"\"C:\\VL\\VlxTray.exe\"").code, kErrorNotFound);
 }
 

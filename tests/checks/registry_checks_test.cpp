@@ -232,7 +232,7 @@ TEST(RegistryChecks, SpecialFolderAndStartType) {
       {{0, 0, 0}, u"\"Vaultline Tray\"", 0},
   };
   for (const Case& c : cases) {
-    h.osVersion = c.os;
+    h.os.version = c.os;
     EXPECT_EQ(h.Outcome(u"check_start_type", c.name), c.outcome) << ToUtf8(c.name) << " on " << c.os.m_dwMajor;
   }
 }

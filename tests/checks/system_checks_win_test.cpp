@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "checks/system/process_mgr.h"
-#include "checks/system/system_checks.h"
+#include "checks/check_families.h"
+#include "checks/computer.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
 #include "engine/product_mgr.h"
@@ -29,14 +29,14 @@ WString Quoted(const WString& text) { return u"\"" + text + u"\""; }
 // The computer's own platform under a run environment of the test.
 class CLiveHarness {
  public:
-  CLiveHarness() : m_processes(*m_pWalk, &m_env) {
+  CLiveHarness() {
     m_env.m_pParamMgr = &m_params;
     m_env.m_pVariableMgr = &m_variables;
     m_env.m_pProductMgr = &m_products;
     m_env.m_pShellFolders = m_pFolders.get();
-    m_env.m_pProcesses = &m_processes;
     m_variables.InitLive(*m_pFolders);
-    RegisterSystemChecks(m_keywords);
+    m_computer.Attach(m_env);
+    EXPECT_EQ(RegisterCheckFamilies(m_keywords), kErrorSuccess);
   }
 
   // The outcome of a line run with "_and": 1, 0, or -1 when nothing was written.
@@ -56,16 +56,16 @@ class CLiveHarness {
     return m_keywords.RunKeyword(RunKind::kLive, &context, WString(keyword), params);
   }
   CVariableMgr& Variables() { return m_variables; }
-  CProcessMgr& Processes() { return m_processes; }
+  // The snapshot as the scan job refreshes it.
+  ILiveSnapshot& Processes() { return *m_env.m_pProcesses; }
 
  private:
   std::unique_ptr<IShellFolders> m_pFolders = CreateSystemShellFolders();
-  std::unique_ptr<IProcessEnumerator> m_pWalk = CreateSystemProcessEnumerator();
   CParamMgr m_params;
   CVariableMgr m_variables;
   CProductMgr m_products;
   CCheckEnv m_env;
-  CProcessMgr m_processes;
+  CComputer m_computer;
   CKeywordHandlerMgr m_keywords;
 };
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "checks/system/keyword_base.h"
+#include "checks/common/check_base.h"
 #include "engine/variable_mgr.h"
 #include "platform/shell_folders.h"
 #include "platform/system_helpers.h"
@@ -59,22 +59,20 @@ class CRecordingCommandRunner : public ICommandRunner {
 // hook while it runs (to hold or cancel a job in the middle of a file).
 class CScriptedCheck : public CKeyword_Base {
  public:
+  CScriptedCheck() : CKeyword_Base(KeywordDecl{u"exist_file"}) {}
   std::atomic<int> runs{0};
   std::function<void()> onRun;
 
  protected:
-  bool IsParamRequired() const override { return true; }
-  bool CanCheckSystem() const override { return true; }
-  bool CanCheckReport() const override { return true; }
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString& params) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     return Decide(outcome, context, params);
   }
-  ErrorCode DoCheckReport(bool* outcome, CTroubleContext* context, const WString& params) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     return Decide(outcome, context, params);
   }
 
  private:
-  ErrorCode Decide(bool* outcome, CTroubleContext*, const WString& params) {
+  ErrorCode Decide(CheckOutcome* outcome, CTroubleContext*, const WString& params) {
     ++runs;
     if (onRun) onRun();
     const WString text = TrimChars(Trim(params), u"\"");

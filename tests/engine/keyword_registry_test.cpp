@@ -31,29 +31,41 @@ class CSpyHandler : public IKeywordHandler {
   }
 };
 
-TEST(KeywordTable, ListsEveryKeywordOnce) {
-  const auto& table = KeywordTable();
+TEST(KeywordVocabulary, ListsEveryKeywordOnce) {
   std::set<WString> names;
-  int plain = 0, reportOnly = 0, liveOnly = 0;
-  for (const KeywordInfo& info : table) {
-    names.emplace(info.m_strName);
-    if (!info.m_bCondition) ++plain;
-    if (info.m_eReport == ReportForm::kReportOnly) ++reportOnly;
-    if (info.m_eReport == ReportForm::kLiveOnly) ++liveOnly;
-    EXPECT_TRUE(StartsWith(FromUtf8(info.m_szHandlerClass), u"CKeyword_")) << info.m_szHandlerClass;
+  int plain = 0;
+  for (const KeywordName& entry : KeywordVocabulary()) {
+    names.emplace(entry.m_strName);
+    if (!entry.m_bCondition) ++plain;
   }
   EXPECT_EQ(names.size(), 71u);
   EXPECT_EQ(plain, 4);  // id, product, description, installpath
-  EXPECT_EQ(reportOnly, 7);
-  EXPECT_EQ(liveOnly, 3);
   for (const char16_t* name : {u"id", u"product", u"description", u"installpath"}) {
-    ASSERT_NE(FindKeywordInfo(name), nullptr);
-    EXPECT_FALSE(FindKeywordInfo(name)->m_bCondition);
+    ASSERT_NE(FindKeyword(name), nullptr);
+    EXPECT_FALSE(FindKeyword(name)->m_bCondition);
   }
-  EXPECT_EQ(FindKeywordInfo(u"exist_unsigned_running_svc")->m_szHandlerClass,
-            std::string("CKeyword_exist_unsigned_running_service"));
-  EXPECT_EQ(FindKeywordInfo(u"exist_file")->m_szSource, std::string("checks/system/file_checks.cpp"));
-  EXPECT_EQ(FindKeywordInfo(u"exist_file_and"), nullptr);
+  ASSERT_NE(FindKeyword(u"exist_unsigned_running_svc"), nullptr);
+  EXPECT_EQ(FindKeyword(u"exist_file_and"), nullptr);
+}
+
+TEST(KeywordRegistry, RegistersOnlyDeclarationsThatAgreeWithTheVocabulary) {
+  CKeywordHandlerMgr registry;
+  EXPECT_EQ(registry.Register({u"exist_file", false}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
+  EXPECT_EQ(registry.Register({u"installpath", true}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
+  EXPECT_FALSE(registry.IsRegistered(u"installpath"));
+
+  // A declaration's factory makes the handler and sees its row.
+  static bool madeFromRow = false;
+  const KeywordDecl decl{u"check_os", true, CheckForms::kLive, true, "list", [](const KeywordDecl& row) {
+                           madeFromRow = row.m_strName == u"check_os" && row.m_eForms == CheckForms::kLive;
+                           return std::unique_ptr<IKeywordHandler>(std::make_unique<CSpyHandler>());
+                         }};
+  const KeywordDecl family[] = {decl, {u"no_such_check"}};
+  EXPECT_EQ(registry.RegisterAll(family), kErrorInvalidParameter);
+  EXPECT_TRUE(madeFromRow);
+  ASSERT_NE(registry.Declaration(u"check_os"), nullptr);
+  EXPECT_EQ(registry.Declaration(u"check_os")->m_szShape, std::string("list"));
+  EXPECT_EQ(registry.Declaration(u"no_such_check"), nullptr);
 }
 
 TEST(KeywordRegistry, RegistersOnlyKeywordsOfTheTable) {
@@ -63,10 +75,10 @@ TEST(KeywordRegistry, RegistersOnlyKeywordsOfTheTable) {
   EXPECT_TRUE(registry.IsRegistered(u"description"));
   EXPECT_FALSE(registry.IsRegistered(u"exist_file"));
 
-  EXPECT_EQ(registry.Register(u"no_such_check", std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
-  EXPECT_EQ(registry.Register(u"exist_file", nullptr), kErrorInvalidParameter);
-  EXPECT_EQ(registry.Register(u"exist_file", std::make_unique<CSpyHandler>()), kErrorSuccess);
-  EXPECT_EQ(registry.Register(u"exist_file", std::make_unique<CSpyHandler>()), kErrorAlreadyExists);
+  EXPECT_EQ(registry.Register({u"no_such_check"}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
+  EXPECT_EQ(registry.Register({u"exist_file"}, nullptr), kErrorInvalidParameter);
+  EXPECT_EQ(registry.Register({u"exist_file"}, std::make_unique<CSpyHandler>()), kErrorSuccess);
+  EXPECT_EQ(registry.Register({u"exist_file"}, std::make_unique<CSpyHandler>()), kErrorAlreadyExists);
   EXPECT_TRUE(registry.IsRegistered(u"exist_file"));
 }
 
@@ -104,8 +116,8 @@ TEST(KeywordRegistry, SplitsSuffixesAndChoosesTheEntry) {
       auto pathSpy = std::make_unique<CSpyHandler>();
       CSpyHandler* file = fileSpy.get();
       CSpyHandler* path = pathSpy.get();
-      registry.Register(u"exist_file", std::move(fileSpy));
-      registry.Register(u"installpath", std::move(pathSpy));
+      ASSERT_EQ(registry.Register({u"exist_file"}, std::move(fileSpy)), kErrorSuccess);
+      ASSERT_EQ(registry.Register({u"installpath", false}, std::move(pathSpy)), kErrorSuccess);
       CCheckEnv env;
       CTroubleContext context(&env);
       const WString params = u"\"x\"";

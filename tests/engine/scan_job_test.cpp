@@ -70,8 +70,8 @@ class ScanJobTest : public ::testing::Test {
     std::filesystem::create_directory(m_dir.path() / "Troubles");
     auto check = std::make_unique<CScriptedCheck>();
     m_pCheck = check.get();
-    m_registry.Register(u"exist_file", std::move(check));
-    m_registry.Register(u"installpath", std::make_unique<CInstallPathStandIn>());
+    EXPECT_EQ(m_registry.Register({u"exist_file"}, std::move(check)), kErrorSuccess);
+    EXPECT_EQ(m_registry.Register({u"installpath", false}, std::make_unique<CInstallPathStandIn>()), kErrorSuccess);
     m_folders.temp = m_dir.W() + Separator();
     m_env.m_pParamMgr = &m_params;
     m_env.m_pVariableMgr = &m_variables;

@@ -51,13 +51,13 @@ TEST(TroubleDecision, ResetClearsEveryField) {
   EXPECT_EQ(context.m_nOr, -1);
 }
 
-// A check of the template kind that serves only one entry.
+// A check that serves only one entry and takes no parameters.
 class CLiveOnlyCheck : public CKeyword_Base {
+ public:
+  CLiveOnlyCheck() : CKeyword_Base(KeywordDecl{u"check_tdi", true, CheckForms::kLive, false}) {}
+
  protected:
-  bool IsParamRequired() const override { return false; }
-  bool CanCheckSystem() const override { return true; }
-  bool CanCheckReport() const override { return false; }
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext*, const WString&) override {
+  ErrorCode DoCheckSystem(CTroubleContext*, const WString&, CheckOutcome* outcome) override {
     *outcome = true;
     return kErrorSuccess;
   }
@@ -100,18 +100,6 @@ TEST(KeywordBase, KeepsTheEntryProtocol) {
       EXPECT_EQ(check.runs.load() == 1, c.ran) << c.what;
       EXPECT_EQ(context.m_nAnd, c.andAfter) << c.what;
       EXPECT_EQ(context.m_nOr, c.orAfter) << c.what;
-
-      // The direct handlers' gate agrees with the template on when to run.
-      ErrorCode gate = 0;
-      CTroubleContext fresh;
-      fresh.m_bFinished = c.finished;
-      fresh.m_nAnd = c.andFlag;
-      fresh.m_nOr = c.orFlag;
-      const bool skipped = SkipDirectCheck(&fresh, c.params, c.mode, &gate);
-      EXPECT_EQ(skipped, !c.ran) << c.what;
-      if (skipped) {
-        EXPECT_EQ(gate, c.code) << c.what;
-      }
     }
   }
 }

@@ -16,16 +16,16 @@ using report_test::Section;
 TEST(ReportLabels, SettingsValuesGiveLowerCasedLabelsInEveryLanguage) {
   ReportFolder folder(u"[QrnReport]\r\nIDS_INFO_FILE=Files;Dateien;;파일 정보;\r\nIDS_COL_NAME= Name\r\n");
   CQrnRptInfo info(folder.Setup());
-  info.LoadLabels(folder.IniPath(), u"QrnReport");
-  EXPECT_EQ(info.LookupLabel(u"files"), IDS_INFO_FILE);
-  EXPECT_EQ(info.LookupLabel(u"dateien"), IDS_INFO_FILE);
-  EXPECT_EQ(info.LookupLabel(u"파일 정보"), IDS_INFO_FILE);
+  CQrnRptInfoTestAccess::LoadLabels(info, folder.IniPath(), u"QrnReport");
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"files"), IDS_INFO_FILE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"dateien"), IDS_INFO_FILE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"파일 정보"), IDS_INFO_FILE);
   // The lookup itself does not fold: callers lower-case.
-  EXPECT_EQ(info.LookupLabel(u"Files"), QRNRPT_NONE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"Files"), QRNRPT_NONE);
   // Empty pieces add nothing; pieces are not trimmed (the settings reader
   // drops the blanks around the whole value only).
-  EXPECT_EQ(info.LookupLabel(u""), QRNRPT_NONE);
-  EXPECT_EQ(info.LookupLabel(u"name"), IDS_COL_NAME);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u""), QRNRPT_NONE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"name"), IDS_COL_NAME);
 }
 
 TEST(ReportLabels, LaterIdentifiersWinForTheSameText) {
@@ -35,10 +35,10 @@ TEST(ReportLabels, LaterIdentifiersWinForTheSameText) {
       u"[QrnReport]\r\nIDS_ETC_WMI=Status\r\nIDS_COL_STATUS=Status\r\nIDS_ROOT_IE=Internet Explorer\r\n"
       u"IDS_INFO_INTERNET_EXPLORER=Internet Explorer\r\nIDS_COL_ITEM=Item\r\nIDS_INFO_ETC=Item\r\n");
   CQrnRptInfo info(folder.Setup());
-  info.LoadLabels(folder.IniPath(), u"QrnReport");
-  EXPECT_EQ(info.LookupLabel(u"status"), IDS_COL_STATUS);
-  EXPECT_EQ(info.LookupLabel(u"internet explorer"), IDS_INFO_INTERNET_EXPLORER);
-  EXPECT_EQ(info.LookupLabel(u"item"), IDS_INFO_ETC);
+  CQrnRptInfoTestAccess::LoadLabels(info, folder.IniPath(), u"QrnReport");
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"status"), IDS_COL_STATUS);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"internet explorer"), IDS_INFO_INTERNET_EXPLORER);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"item"), IDS_INFO_ETC);
 }
 
 TEST(ReportLabels, MissingSettingsFileGivesNoLabelsButTheReportStillOpens) {
@@ -48,7 +48,7 @@ TEST(ReportLabels, MissingSettingsFileGivesNoLabelsButTheReportStillOpens) {
                                                                   Section(u"File Information", {u"", u"C:\\A",
                                                                                                 u"x.exe"})));
   EXPECT_EQ(info.OpenReport(report), kErrorSuccess);
-  EXPECT_EQ(info.LookupLabel(u"file information"), QRNRPT_NONE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"file information"), QRNRPT_NONE);
   EXPECT_FALSE(info.ExistsFile(u"C:\\A\\x.exe"));
 }
 
@@ -66,14 +66,14 @@ TEST(ReportLabels, EveryOpenSeesTheSettingsFileAsItIsThen) {
   EXPECT_TRUE(info.ExistsFile(u"c:\\b\\b.exe"));
   std::filesystem::remove(folder.Dir().path() / "Solvara.ini");
   ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
-  EXPECT_EQ(info.LookupLabel(u"dateien"), QRNRPT_NONE);
+  EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"dateien"), QRNRPT_NONE);
 }
 
 TEST(ReportColumns, HeadersLoseTheirNumbersAndTheLastLabelLosesTwoCharacters) {
   ReportFolder folder;
   CQrnRptInfo info(folder.Setup());
-  info.LoadLabels(folder.IniPath(), u"QrnReport");
-  info.AddLabels(IDS_COL_ITEM, u"th");
+  CQrnRptInfoTestAccess::LoadLabels(info, folder.IniPath(), u"QrnReport");
+  CQrnRptInfoTestAccess::AddLabels(info, IDS_COL_ITEM, u"th");
   struct Case {
     WStringView line;
     ColumnList expected;
@@ -94,7 +94,7 @@ TEST(ReportColumns, HeadersLoseTheirNumbersAndTheLastLabelLosesTwoCharacters) {
   };
   for (const Case& c : cases) {
     ColumnList columns = {99};
-    info.ParseColumns(c.line, &columns);
+    CQrnRptInfoTestAccess::ParseColumns(info, c.line, &columns);
     EXPECT_EQ(columns, c.expected) << ToUtf8(c.line);
   }
 }
@@ -136,7 +136,7 @@ TEST(ReportRows, SplitKeepsExtraTabsInTheLastField) {
   };
   for (const Case& c : cases) {
     WStringArray row = {u"old"};
-    CQrnRptInfo::SplitRow(c.line, c.maxFields, &row);
+    CQrnRptInfoTestAccess::SplitRow(c.line, c.maxFields, &row);
     EXPECT_EQ(row, c.expected) << ToUtf8(c.line) << " / " << c.maxFields;
     // A row split once for its readers gives the same fields.
     const CSplitRow split(c.line, c.maxFields);

@@ -12,6 +12,26 @@
 #include "report/testing/report_writer.h"
 #include "tests/support/temp_dir.h"
 
+namespace solvix {
+
+// The steps of opening a report, one at a time.
+class CQrnRptInfoTestAccess {
+ public:
+  static void LoadLabels(CQrnRptInfo& info, WStringView iniPath, WStringView section) {
+    info.LoadLabels(iniPath, section);
+  }
+  static void AddLabels(CQrnRptInfo& info, std::int32_t id, WStringView value) { info.AddLabels(id, value); }
+  static std::int32_t LookupLabel(const CQrnRptInfo& info, WStringView text) { return info.LookupLabel(text); }
+  static void ParseColumns(const CQrnRptInfo& info, WStringView line, ColumnList* columns) {
+    info.ParseColumns(line, columns);
+  }
+  static void SplitRow(WStringView line, std::size_t maxFields, WStringArray* row) {
+    CQrnRptInfo::SplitRow(line, maxFields, row);
+  }
+};
+
+}  // namespace solvix
+
 namespace solvix::report_test {
 
 // Lines joined with CR LF, each ended by it.

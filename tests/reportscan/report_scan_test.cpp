@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "checks/system/keyword_base.h"
+#include "checks/common/check_base.h"
 #include "engine/engine_services.h"
 #include "engine/result_list.h"
 #include "platform/folder.h"
@@ -43,13 +43,11 @@ class CReportInstallPath : public IKeywordHandler {
 // else by its file name). Keeps every path it was asked about.
 class CReportExistFile : public CKeyword_Base {
  public:
+  CReportExistFile() : CKeyword_Base(KeywordDecl{u"exist_file", true, CheckForms::kReport}) {}
   std::vector<WString> askedPaths;
 
  protected:
-  bool IsParamRequired() const override { return true; }
-  bool CanCheckSystem() const override { return false; }
-  bool CanCheckReport() const override { return true; }
-  ErrorCode DoCheckReport(bool* outcome, CTroubleContext* context, const WString& params) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     const WString path = ExpandParam(context, TrimChars(Trim(params), u"\""));
     askedPaths.push_back(path);
     *outcome = context->m_pEnv->m_pReport->ExistsFile(path);
@@ -138,10 +136,11 @@ class ReportScan : public ::testing::Test {
   // optionally replaced by `source`).
   std::vector<ResultRow> Scan(WStringView reportPath, IReportSource* source = nullptr) {
     CEngineServices services(m_data.W(), m_key, nullptr);
-    services.Keywords().Register(u"installpath", std::make_unique<CReportInstallPath>());
+    EXPECT_EQ(services.Keywords().Register({u"installpath", false}, std::make_unique<CReportInstallPath>()),
+              kErrorSuccess);
     auto existFile = std::make_unique<CReportExistFile>();
     CReportExistFile& check = *existFile;
-    services.Keywords().Register(u"exist_file", std::move(existFile));
+    EXPECT_EQ(services.Keywords().Register({u"exist_file"}, std::move(existFile)), kErrorSuccess);
     m_reader.Attach(services.Env());
     if (source) services.Env().m_pReportSource = source;
     CResultList list(u"en_US");

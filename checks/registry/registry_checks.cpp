@@ -7,7 +7,9 @@
 // written for what such a program sees. Checks that read the native view ask
 // for it (KEY_WOW64_64KEY); all others ask for the redirected 32-bit view
 // explicitly, so a 64-bit build of the scanner reads the same keys.
-#include "checks/system/check_helpers.h"
+#include "checks/registry/registry_checks.h"
+
+#include "checks/common/check_base.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/folder.h"
@@ -77,13 +79,13 @@ bool CompareDword(const WString& op, std::uint32_t actual, std::uint32_t expecte
 
 // Keys and values that exist or not, in the redirected view. A key that does
 // not open is an outcome, never an error.
-class CKeyPresence : public CDirectCheck {
+class CKeyPresence : public CKeyword_Base {
  public:
-  CKeyPresence(SystemPlatformPtr platform, bool wantValue, bool wantPresent)
-      : CDirectCheck(std::move(platform)), m_bValue(wantValue), m_bPresent(wantPresent) {}
+  CKeyPresence(const KeywordDecl& decl, bool wantValue, bool wantPresent)
+      : CKeyword_Base(decl), m_bValue(wantValue), m_bPresent(wantPresent) {}
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -91,7 +93,7 @@ class CKeyPresence : public CDirectCheck {
     err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     std::unique_ptr<IRegistryKey> key;
-    bool found = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadRedirected, &key) ==
+    bool found = Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadRedirected, &key) ==
                  kErrorSuccess;
     if (found && m_bValue) {
       RegistryValue value;
@@ -101,23 +103,23 @@ class CKeyPresence : public CDirectCheck {
     return kErrorSuccess;
   }
 
-  // Only the exist_ keywords have a report form: a report lists what it
-  // found, not what it looked for.
-  bool HasReportForm() const override { return m_bPresent; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  // Only the exist_ keywords have a report form (their rows say so): a
+  // report lists what it found, not what it looked for.
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportRegistryView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
     if (!m_bValue) {
       std::uint32_t status = 0;
-      *outcome = report.GetRegKey(ReportKey(context, strings[0]), &status);
+      *outcome = report->GetRegKey(ReportKey(context, strings[0]), &status);
       return kErrorSuccess;
     }
     const WString valuePath = ReportValue(context, strings[0], strings[1]);
     std::uint32_t number = 0;
     WString text;
-    *outcome = report.GetRegDword(valuePath, &number) || report.GetRegString(valuePath, &text);
+    *outcome = report->GetRegDword(valuePath, &number) || report->GetRegString(valuePath, &text);
     return kErrorSuccess;
   }
 
@@ -126,32 +128,15 @@ class CKeyPresence : public CDirectCheck {
   bool m_bPresent;
 };
 
-class CKeyword_exist_regkey final : public CKeyPresence {
- public:
-  explicit CKeyword_exist_regkey(SystemPlatformPtr p) : CKeyPresence(std::move(p), false, true) {}
-};
-class CKeyword_not_exist_regkey final : public CKeyPresence {
- public:
-  explicit CKeyword_not_exist_regkey(SystemPlatformPtr p) : CKeyPresence(std::move(p), false, false) {}
-};
-class CKeyword_exist_regvalue final : public CKeyPresence {
- public:
-  explicit CKeyword_exist_regvalue(SystemPlatformPtr p) : CKeyPresence(std::move(p), true, true) {}
-};
-class CKeyword_not_exist_regvalue final : public CKeyPresence {
- public:
-  explicit CKeyword_not_exist_regvalue(SystemPlatformPtr p) : CKeyPresence(std::move(p), true, false) {}
-};
-
 // A REG_DWORD value against a number. The live form swallows a parameter
 // text that does not parse, an unknown root and a number that does not read:
 // it returns 0 and decides nothing.
-class CKeyword_compare_regvalue_dword final : public CDirectCheck {
+class CKeyword_compare_regvalue_dword final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     if (ParseParams(context, kShapeSzSzCompareNormal, params, &strings) != kErrorSuccess) return kErrorSuccess;
     const WString& op = strings[2];
@@ -167,7 +152,7 @@ class CKeyword_compare_regvalue_dword final : public CDirectCheck {
     }
     std::unique_ptr<IRegistryKey> key;
     std::uint32_t actual = 0;
-    if (Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key) != kErrorSuccess ||
+    if (Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key) != kErrorSuccess ||
         ReadRegistryDword(*key, name, &actual) != kErrorSuccess) {
       *outcome = false;
       return kErrorSuccess;
@@ -179,16 +164,16 @@ class CKeyword_compare_regvalue_dword final : public CDirectCheck {
   }
 
   // The report form passes every parse error on.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportRegistryView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSzSzCompareNormal, params, &strings);
     if (err != kErrorSuccess) return err;
     const WString& op = strings[2];
     if (!IsDwordOperator(op)) return kErrorBadFormat;
     std::uint32_t actual = 0;
-    if (!report.GetRegDword(ReportValue(context, strings[0], strings[1]), &actual)) return kErrorNotFound;
+    if (!report->GetRegDword(ReportValue(context, strings[0], strings[1]), &actual)) return kErrorNotFound;
     std::uint32_t expected = 0;
     if (!ReadDwordValue(strings[3], &expected)) return kErrorBadFormat;
     *outcome = CompareDword(op, actual, expected);
@@ -198,12 +183,12 @@ class CKeyword_compare_regvalue_dword final : public CDirectCheck {
 
 // A string value against a text, both expanded: variables stored in the data
 // ("%windir%\x") are resolved before the comparison.
-class CKeyword_compare_regvalue_sz final : public CDirectCheck {
+class CKeyword_compare_regvalue_sz final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -214,7 +199,7 @@ class CKeyword_compare_regvalue_sz final : public CDirectCheck {
     if (err != kErrorSuccess) return err;
     const WString name = ExpandParam(context, strings[1]);
     std::unique_ptr<IRegistryKey> key;
-    err = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
+    err = Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
     if (err != kErrorSuccess) return err;
     WString stored;
     err = ReadRegistryText(*key, name, kTextChars, &stored);
@@ -229,14 +214,14 @@ class CKeyword_compare_regvalue_sz final : public CDirectCheck {
   // The report form takes "find" in any case, compares the text as the
   // report recorded it (not expanded), and knows the operator is wrong only
   // after the lookup.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportRegistryView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
     if (err != kErrorSuccess) return err;
     WString stored;
-    if (!report.GetRegString(ReportValue(context, strings[0], strings[1]), &stored)) return kErrorNotFound;
+    if (!report->GetRegString(ReportValue(context, strings[0], strings[1]), &stored)) return kErrorNotFound;
     const WString expected = ExpandParam(context, strings[3]);
     const WString& op = strings[2];
     if (op == u"==") {
@@ -253,12 +238,12 @@ class CKeyword_compare_regvalue_sz final : public CDirectCheck {
 };
 
 // A subkey whose own name contains a text, within a depth below a key.
-class CKeyword_find_regkey final : public CDirectCheck {
+class CKeyword_find_regkey final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseByShapeList(params, {kElementQuoted, kElementQuoted, kElementBareWord}, &strings);
     if (err != kErrorSuccess) return err;
@@ -267,22 +252,25 @@ class CKeyword_find_regkey final : public CDirectCheck {
     Location location;
     err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
-    *outcome = FindSubKey(location.root, location.subKey, ToLower(strings[1]), depth - 1);
+    // A depth of INT_MIN must not wrap round to a deep walk.
+    *outcome = FindSubKey(*Platform(context).m_pRegistry, location.root, location.subKey, ToLower(strings[1]),
+                          std::int64_t{depth} - 1);
     return kErrorSuccess;
   }
 
  private:
-  bool FindSubKey(RegistryRoot root, const WString& path, const WString& text, std::int32_t depthLeft) const {
+  static bool FindSubKey(IRegistry& registry, RegistryRoot root, const WString& path, const WString& text,
+                         std::int64_t depthLeft) {
     if (path.empty()) return false;
     std::unique_ptr<IRegistryKey> key;
-    if (Platform().m_pRegistry->OpenKey(root, path, kReadRedirected, &key) != kErrorSuccess) return false;
+    if (registry.OpenKey(root, path, kReadRedirected, &key) != kErrorSuccess) return false;
     RegistryKeyInfo info;
     if (key->QueryInfo(&info) != kErrorSuccess) return false;
     WString name;
     for (std::uint32_t index = 0; index < info.m_dwSubKeys && key->EnumSubKey(index, &name) == kErrorSuccess;
          ++index) {
       if (ToLower(name).find(text) != WString::npos) return true;
-      if (depthLeft > 0 && FindSubKey(root, Format(u"%s\\%s", path, name), text, depthLeft - 1)) return true;
+      if (depthLeft > 0 && FindSubKey(registry, root, Format(u"%s\\%s", path, name), text, depthLeft - 1)) return true;
     }
     return false;
   }
@@ -290,12 +278,12 @@ class CKeyword_find_regkey final : public CDirectCheck {
 
 // Removes a value that should not be there. In a verify run it does all but
 // the removal: the outcome says the value would have been removed.
-class CKeyword_exist_remove_regvalue final : public CDirectCheck {
+class CKeyword_exist_remove_regvalue final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -305,7 +293,7 @@ class CKeyword_exist_remove_regvalue final : public CDirectCheck {
     const WString name = ExpandParam(context, strings[1]);
     *outcome = false;
     std::unique_ptr<IRegistryKey> key;
-    if (Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadWriteRedirected, &key) !=
+    if (Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadWriteRedirected, &key) !=
         kErrorSuccess) {
       return kErrorSuccess;
     }
@@ -343,12 +331,12 @@ ErrorCode WalkKeyPrefixes(IRegistry& registry, const Location& location, ProbeWa
   return kErrorSuccess;
 }
 
-class CCreateProbe : public CDirectCheck {
+class CCreateProbe : public CKeyword_Base {
  public:
-  CCreateProbe(SystemPlatformPtr platform, bool value) : CDirectCheck(std::move(platform)), m_bValue(value) {}
+  CCreateProbe(const KeywordDecl& decl, bool value) : CKeyword_Base(decl), m_bValue(value) {}
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -357,7 +345,7 @@ class CCreateProbe : public CDirectCheck {
     if (err != kErrorSuccess) return err;
     const WString name = m_bValue ? ExpandParam(context, strings[1]) : WString();
 
-    IRegistry& registry = *Platform().m_pRegistry;
+    IRegistry& registry = *Platform(context).m_pRegistry;
     ProbeWalk walk;
     err = WalkKeyPrefixes(registry, location, &walk);
     if (err != kErrorSuccess) return err;
@@ -384,9 +372,9 @@ class CCreateProbe : public CDirectCheck {
 
   // A report cannot try: it tells whether the collector was denied the key
   // (a value probe) or the key's parent (a key probe).
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportRegistryView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -399,7 +387,7 @@ class CCreateProbe : public CDirectCheck {
       key.resize(cut);
     }
     std::uint32_t status = 0;
-    *outcome = report.GetRegKey(key, &status) && status == kErrorAccessDenied;
+    *outcome = report->GetRegKey(key, &status) && status == kErrorAccessDenied;
     return kErrorSuccess;
   }
 
@@ -420,24 +408,15 @@ class CCreateProbe : public CDirectCheck {
   bool m_bValue;
 };
 
-class CKeyword_can_not_create_regkey final : public CCreateProbe {
- public:
-  explicit CKeyword_can_not_create_regkey(SystemPlatformPtr p) : CCreateProbe(std::move(p), false) {}
-};
-class CKeyword_can_not_create_regvalue final : public CCreateProbe {
- public:
-  explicit CKeyword_can_not_create_regvalue(SystemPlatformPtr p) : CCreateProbe(std::move(p), true) {}
-};
-
 // A shell-folder value that does not name an existing folder. The text is
 // taken as stored: a value that begins with an environment reference counts
 // as no folder.
-class CKeyword_check_special_folder final : public CLiveTemplateCheck {
+class CKeyword_check_special_folder final : public CKeyword_Base {
  public:
-  using CLiveTemplateCheck::CLiveTemplateCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString& params) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -445,7 +424,7 @@ class CKeyword_check_special_folder final : public CLiveTemplateCheck {
     err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     std::unique_ptr<IRegistryKey> key;
-    err = Platform().m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
+    err = Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
     if (err != kErrorSuccess) return err;
     WString folder;
     err = ReadRegistryText(*key, ExpandParam(context, strings[1]), kTextChars, &folder);
@@ -458,17 +437,17 @@ class CKeyword_check_special_folder final : public CLiveTemplateCheck {
 
 // A program that should start with Windows from the machine-wide Run key,
 // but is missing there or (Windows 8 and later) was switched off.
-class CKeyword_check_start_type final : public CLiveTemplateCheck {
+class CKeyword_check_start_type final : public CKeyword_Base {
  public:
-  using CLiveTemplateCheck::CLiveTemplateCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(bool* outcome, CTroubleContext* context, const WString& params) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
     const WString name = ExpandParam(context, strings[0]);
-    IRegistry& registry = *Platform().m_pRegistry;
+    IRegistry& registry = *Platform(context).m_pRegistry;
     std::unique_ptr<IRegistryKey> run;
     RegistryValue value;
     if (registry.OpenKey(RegistryRoot::kLocalMachine, kRunKey, kReadNative, &run) != kErrorSuccess ||
@@ -476,8 +455,11 @@ class CKeyword_check_start_type final : public CLiveTemplateCheck {
       *outcome = true;
       return kErrorSuccess;
     }
+    // Present in the Run key: before Windows 8 (or on a system that does
+    // not say) nothing can have switched it off.
+    *outcome = false;
     OsVersion version;
-    if (!Platform().m_fnGetOsVersion(&version)) return kErrorSuccess;
+    if (!Platform(context).m_pOs->GetOsVersion(&version)) return kErrorSuccess;
     const bool windows8OrLater = version.m_dwMajor > 6 || (version.m_dwMajor == 6 && version.m_dwMinor >= 2);
     if (!windows8OrLater) return kErrorSuccess;
     std::unique_ptr<IRegistryKey> approved;
@@ -495,12 +477,12 @@ class CKeyword_check_start_type final : public CLiveTemplateCheck {
 
 // Reads a product's install folder into the variable that "%installpath%"
 // names for that product. It decides nothing.
-class CKeyword_installpath final : public CDirectCheck {
+class CKeyword_installpath final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>*) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome*) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -509,19 +491,10 @@ class CKeyword_installpath final : public CDirectCheck {
     const std::size_t last = text.rfind(u'\\');
     if (first == WString::npos) return kErrorBadFormat;
     RegistryRoot root;
-    const WStringView rootText = WStringView(text).substr(0, first);
-    if (EqualsNoCase(rootText, u"HKLM")) {
-      root = RegistryRoot::kLocalMachine;
-    } else if (EqualsNoCase(rootText, u"HKCU")) {
-      root = RegistryRoot::kCurrentUser;
-    } else if (EqualsNoCase(rootText, u"HKCR")) {
-      root = RegistryRoot::kClassesRoot;
-    } else {
-      return kErrorBadFormat;
-    }
+    if (!ParseRegistryRoot(WStringView(text).substr(0, first), &root, RootNames::kShortOnly)) return kErrorBadFormat;
     const WString subKey = last > first ? text.substr(first + 1, last - first - 1) : WString();
     std::unique_ptr<IRegistryKey> key;
-    err = Platform().m_pRegistry->OpenKey(root, subKey, kReadNative, &key);
+    err = Platform(context).m_pRegistry->OpenKey(root, subKey, kReadNative, &key);
     if (err != kErrorSuccess) return err;
     WString folder;
     err = ReadRegistryText(*key, WStringView(text).substr(last + 1), kTextChars, &folder);
@@ -531,14 +504,14 @@ class CKeyword_installpath final : public CDirectCheck {
   }
 
   // The report form asks for the whole text, as written in the rule.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>*) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome*) override {
+    const IReportRegistryView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
     if (err != kErrorSuccess) return err;
     WString folder;
-    if (!report.GetRegString(ToLower(strings[0]), &folder)) return kErrorNotFound;
+    if (!report->GetRegString(ToLower(strings[0]), &folder)) return kErrorNotFound;
     StoreInstallPath(context, folder);
     return kErrorSuccess;
   }
@@ -552,22 +525,25 @@ class CKeyword_installpath final : public CDirectCheck {
   }
 };
 
+constexpr KeywordDecl kRegistryKeywords[] = {
+    {u"exist_regkey", true, CheckForms::kBoth, true, "SZ", &Make<CKeyPresence, false, true>},
+    {u"not_exist_regkey", true, CheckForms::kLive, true, "SZ", &Make<CKeyPresence, false, false>},
+    {u"exist_regvalue", true, CheckForms::kBoth, true, "SZ_SZ", &Make<CKeyPresence, true, true>},
+    {u"not_exist_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyPresence, true, false>},
+    {u"compare_regvalue_sz", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_SZ", &Make<CKeyword_compare_regvalue_sz>},
+    {u"compare_regvalue_dword", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_NORMAL",
+     &Make<CKeyword_compare_regvalue_dword>},
+    {u"find_regkey", true, CheckForms::kLive, true, "SZ, SZ, bare word", &Make<CKeyword_find_regkey>},
+    {u"is_exist_remove_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_remove_regvalue>},
+    {u"can_not_create_regkey", true, CheckForms::kBoth, true, "SZ", &Make<CCreateProbe, false>},
+    {u"can_not_create_regvalue", true, CheckForms::kBoth, true, "SZ_SZ", &Make<CCreateProbe, true>},
+    {u"check_special_folder", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_check_special_folder>},
+    {u"check_start_type", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_check_start_type>},
+    {u"installpath", false, CheckForms::kBoth, true, "SZ", &Make<CKeyword_installpath>},
+};
+
 }  // namespace
 
-void RegisterRegistryChecks(CKeywordHandlerMgr& registry, const SystemPlatformPtr& platform) {
-  registry.Register(u"exist_regkey", std::make_unique<CKeyword_exist_regkey>(platform));
-  registry.Register(u"not_exist_regkey", std::make_unique<CKeyword_not_exist_regkey>(platform));
-  registry.Register(u"exist_regvalue", std::make_unique<CKeyword_exist_regvalue>(platform));
-  registry.Register(u"not_exist_regvalue", std::make_unique<CKeyword_not_exist_regvalue>(platform));
-  registry.Register(u"compare_regvalue_sz", std::make_unique<CKeyword_compare_regvalue_sz>(platform));
-  registry.Register(u"compare_regvalue_dword", std::make_unique<CKeyword_compare_regvalue_dword>(platform));
-  registry.Register(u"find_regkey", std::make_unique<CKeyword_find_regkey>(platform));
-  registry.Register(u"is_exist_remove_regvalue", std::make_unique<CKeyword_exist_remove_regvalue>(platform));
-  registry.Register(u"can_not_create_regkey", std::make_unique<CKeyword_can_not_create_regkey>(platform));
-  registry.Register(u"can_not_create_regvalue", std::make_unique<CKeyword_can_not_create_regvalue>(platform));
-  registry.Register(u"check_special_folder", std::make_unique<CKeyword_check_special_folder>(platform));
-  registry.Register(u"check_start_type", std::make_unique<CKeyword_check_start_type>(platform));
-  registry.Register(u"installpath", std::make_unique<CKeyword_installpath>(platform));
-}
+std::span<const KeywordDecl> RegistryKeywords() { return kRegistryKeywords; }
 
 }  // namespace solvix

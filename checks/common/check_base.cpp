@@ -1,24 +1,9 @@
-#include "checks/system/keyword_base.h"
+#include "checks/common/check_base.h"
 
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 
 namespace solvix {
-
-bool SkipDirectCheck(const CTroubleContext* context, const WString& params, std::int32_t mode, ErrorCode* result) {
-  if (params.empty()) {
-    *result = kErrorBadFormat;
-    return true;
-  }
-  *result = kErrorSuccess;
-  if (context->m_bFinished || context->m_nAnd == 0) return true;
-  return context->m_nOr == 1 && mode == kModeOr;
-}
-
-void WriteOutcome(CTroubleContext* context, std::int32_t mode, bool outcome) {
-  if (mode == kModeAnd) context->m_nAnd = outcome ? 1 : 0;
-  if (mode == kModeOr) context->m_nOr = outcome ? 1 : 0;
-}
 
 ErrorCode CKeyword_Base::CheckSystem(CTroubleContext* context, const WString& params, std::int32_t mode) {
   return Check(CanCheckSystem(), false, context, params, mode);
@@ -28,27 +13,54 @@ ErrorCode CKeyword_Base::CheckReport(CTroubleContext* context, const WString& pa
   return Check(CanCheckReport(), true, context, params, mode);
 }
 
-ErrorCode CKeyword_Base::DoCheckSystem(bool*, CTroubleContext*, const WString&) { return kErrorNotSupported; }
+ErrorCode CKeyword_Base::DoCheckSystem(CTroubleContext*, const WString&, CheckOutcome*) { return kErrorNotSupported; }
 
-ErrorCode CKeyword_Base::DoCheckReport(bool*, CTroubleContext*, const WString&) { return kErrorNotSupported; }
+ErrorCode CKeyword_Base::DoCheckReport(CTroubleContext*, const WString&, CheckOutcome*) { return kErrorNotSupported; }
 
 ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* context, const WString& params,
                                std::int32_t mode) {
-  // An entry the class does not serve answers 50 even in a decided block.
+  // An entry without a form answers 50 even in a decided block: a rule that
+  // uses it can never be found in that kind of run.
   if (!served) return kErrorNotSupported;
-  if (IsParamRequired() && params.empty()) return kErrorBadFormat;
+  if (m_bParamsRequired && params.empty()) return kErrorBadFormat;
   if (context->m_bFinished || context->m_nAnd == 0) return kErrorSuccess;
   if (context->m_nOr == 1 && mode == kModeOr) return kErrorSuccess;
-  bool outcome = false;
-  const ErrorCode err = report ? DoCheckReport(&outcome, context, params) : DoCheckSystem(&outcome, context, params);
+  const bool live = !report || m_eForms == CheckForms::kSame;
+  CheckOutcome outcome;
+  const ErrorCode err = live ? DoCheckSystem(context, params, &outcome) : DoCheckReport(context, params, &outcome);
   if (err != kErrorSuccess) return err;
-  WriteOutcome(context, mode, outcome);
+  if (outcome) WriteOutcome(context, mode, *outcome);
   return kErrorSuccess;
+}
+
+void WriteOutcome(CTroubleContext* context, std::int32_t mode, bool outcome) {
+  if (mode == kModeAnd) context->m_nAnd = outcome ? 1 : 0;
+  if (mode == kModeOr) context->m_nOr = outcome ? 1 : 0;
+}
+
+const CCheckPlatform& Platform(const CTroubleContext* context) { return *context->m_pEnv->m_pPlatform; }
+
+const IReportViews* Report(const CTroubleContext* context) {
+  return context->m_pEnv ? context->m_pEnv->m_pReport : nullptr;
 }
 
 ErrorCode ParseParams(const CTroubleContext* context, std::int32_t shape, const WString& params, WStringArray* out) {
   if (!context->m_pEnv || !context->m_pEnv->m_pParamMgr) return kErrorInvalidParameter;
   return context->m_pEnv->m_pParamMgr->Parse(shape, params, out);
+}
+
+ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text) {
+  WStringArray strings;
+  const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
+  if (err != kErrorSuccess) return err;
+  *text = ExpandParam(context, strings[0]);
+  return kErrorSuccess;
+}
+
+ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params, WStringArray* strings) {
+  const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, strings);
+  if (err != kErrorSuccess) return err;
+  return IsNumericOperator((*strings)[1]) ? kErrorSuccess : kErrorBadFormat;
 }
 
 WString ExpandParam(const CTroubleContext* context, WStringView text) {
@@ -66,27 +78,12 @@ bool MayChangeSystem(const CTroubleContext* context) {
 }
 
 ErrorCode ParseRegistryLocation(WStringView keyText, RegistryRoot* root, WString* subKey) {
-  std::size_t end = keyText.size();
-  while (end > 0 && keyText[end - 1] == u'\\') --end;
-  const WStringView text = keyText.substr(0, end);
+  const WStringView text = keyText.substr(0, keyText.find_last_not_of(u'\\') + 1);
   const std::size_t cut = text.find(u'\\');
   if (cut == WStringView::npos) return kErrorBadFormat;
-  const WStringView rootText = text.substr(0, cut);
-  if (EqualsNoCase(rootText, u"HKLM")) {
-    *root = RegistryRoot::kLocalMachine;
-  } else if (EqualsNoCase(rootText, u"HKCU")) {
-    *root = RegistryRoot::kCurrentUser;
-  } else if (EqualsNoCase(rootText, u"HKCR")) {
-    *root = RegistryRoot::kClassesRoot;
-  } else {
-    return kErrorBadFormat;
-  }
+  if (!ParseRegistryRoot(text.substr(0, cut), root, RootNames::kShortOnly)) return kErrorBadFormat;
   *subKey = WString(text.substr(cut + 1));
   return kErrorSuccess;
-}
-
-ErrorCode ReadRegistryString(const CRegKey& key, WStringView name, WString* value) {
-  return key.QueryString(name, value, 4095);
 }
 
 bool IsNumericOperator(WStringView op) {

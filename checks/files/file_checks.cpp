@@ -3,8 +3,11 @@
 // policy download and the hosts file.
 #include <limits>
 
-#include "checks/system/check_helpers.h"
-#include "checks/system/file_version_info.h"
+#include "checks/files/file_checks.h"
+
+#include "checks/common/check_base.h"
+#include "checks/common/probe_folders.h"
+#include "checks/files/file_version_info.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/file.h"
@@ -30,13 +33,12 @@ WString WithoutTrailingBackslashes(WStringView text) { return TrimRightChars(tex
 
 // exist_file / not_exist_file: whatever FindFirstFileW finds, wildcards and
 // folders included.
-class CFilePresence : public CDirectCheck {
+class CFilePresence : public CKeyword_Base {
  public:
-  CFilePresence(SystemPlatformPtr platform, bool wantPresent)
-      : CDirectCheck(std::move(platform)), m_bPresent(wantPresent) {}
+  CFilePresence(const KeywordDecl& decl, bool wantPresent) : CKeyword_Base(decl), m_bPresent(wantPresent) {}
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WString path;
     const ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
@@ -50,14 +52,14 @@ class CFilePresence : public CDirectCheck {
   // A report lists the files below each product's folder and the images of
   // what ran, so a file it lacks is missing only when it lies in the
   // product's folder; elsewhere the report cannot tell (50).
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportFileView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WString path;
     const ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
     if (m_bPresent) {
-      *outcome = report.ExistsFile(path);
+      *outcome = report->ExistsFile(path);
       return kErrorSuccess;
     }
     const WString installPath = ExpandParam(context, u"%installpath%");
@@ -65,7 +67,7 @@ class CFilePresence : public CDirectCheck {
     if (path.size() < installPath.size() || !EqualsNoCase(WStringView(path).substr(0, installPath.size()), installPath)) {
       return kErrorNotSupported;
     }
-    *outcome = !report.ExistsFile(path);
+    *outcome = !report->ExistsFile(path);
     return kErrorSuccess;
   }
 
@@ -73,20 +75,11 @@ class CFilePresence : public CDirectCheck {
   bool m_bPresent;
 };
 
-class CKeyword_exist_file final : public CFilePresence {
- public:
-  explicit CKeyword_exist_file(SystemPlatformPtr p) : CFilePresence(std::move(p), true) {}
-};
-class CKeyword_not_exist_file final : public CFilePresence {
- public:
-  explicit CKeyword_not_exist_file(SystemPlatformPtr p) : CFilePresence(std::move(p), false) {}
-};
-
 // Attribute letters d, r, h, s: "==" when every listed one is set, "!=" when
 // not every one is.
-class CKeyword_compare_file_attribute final : public CDirectCheck {
+class CKeyword_compare_file_attribute final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
   static bool AttributeMask(WStringView letters, std::uint32_t* mask) {
     *mask = 0;
@@ -103,7 +96,7 @@ class CKeyword_compare_file_attribute final : public CDirectCheck {
   }
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     Line line;
     const ErrorCode err = Parse(context, params, &line);
     if (err != kErrorSuccess) return err;
@@ -113,14 +106,14 @@ class CKeyword_compare_file_attribute final : public CDirectCheck {
     return kErrorSuccess;
   }
 
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportFileView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     Line line;
     const ErrorCode err = Parse(context, params, &line);
     if (err != kErrorSuccess) return err;
     std::uint32_t attributes = 0;
-    if (!report.GetFileAttr(line.path, &attributes)) return kErrorNotFound;
+    if (!report->GetFileAttr(line.path, &attributes)) return kErrorNotFound;
     *outcome = line.Matches(attributes);
     return kErrorSuccess;
   }
@@ -148,49 +141,49 @@ class CKeyword_compare_file_attribute final : public CDirectCheck {
 // The 64-bit size against a decimal value, read 64 bits wide so that a rule
 // can name sizes of 2 GB and more. The live comparison is unsigned (a
 // negative value widens to a huge one); the report's is signed.
-class CKeyword_compare_file_size final : public CDirectCheck {
+class CKeyword_compare_file_size final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseNumericCompare(context, params, &strings);
     if (err != kErrorSuccess) return err;
     FileStatus status;
     if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
-    const auto expected = static_cast<std::uint64_t>(ToInt64(strings[2]));
+    const auto expected = static_cast<std::uint64_t>(ParseInt(strings[2]));
     bool result = false;
     CompareNumbers(strings[1], status.m_nSize, expected, &result);
     *outcome = result;
     return kErrorSuccess;
   }
 
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportFileView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseNumericCompare(context, params, &strings);
     if (err != kErrorSuccess) return err;
     std::uint64_t size = 0;
-    if (!report.GetFileSize(ExpandParam(context, strings[0]), &size)) return kErrorNotFound;
+    if (!report->GetFileSize(ExpandParam(context, strings[0]), &size)) return kErrorNotFound;
     const std::int64_t actual = size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                                     ? std::numeric_limits<std::int64_t>::max()
                                     : static_cast<std::int64_t>(size);
     bool result = false;
-    CompareNumbers(strings[1], actual, ToInt64(strings[2]), &result);
+    CompareNumbers(strings[1], actual, ParseInt(strings[2]), &result);
     *outcome = result;
     return kErrorSuccess;
   }
 };
 
 // The link time stamp of a PE image against a hexadecimal value.
-class CKeyword_compare_file_timestamp final : public CDirectCheck {
+class CKeyword_compare_file_timestamp final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseNumericCompare(context, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -206,9 +199,8 @@ class CKeyword_compare_file_timestamp final : public CDirectCheck {
   }
 
   // A report records no link time stamps: the line decides nothing.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext*, const CQrnRptInfo&, const WString&, std::optional<bool>*) override {
-    return kErrorSuccess;
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome*) override {
+    return Report(context) ? kErrorSuccess : kErrorNotSupported;
   }
 };
 
@@ -232,16 +224,16 @@ bool ParseVersion(WStringView text, std::uint64_t* packed) {
   return true;
 }
 
-class CKeyword_compare_file_version final : public CDirectCheck {
+class CKeyword_compare_file_version final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseNumericCompare(context, params, &strings);
     if (err != kErrorSuccess) return err;
-    CFileVersionInfo info(*Platform().m_pVersions);
+    CFileVersionInfo info(*Platform(context).m_pVersions);
     err = info.Create(ExpandParam(context, strings[0]));
     if (err != kErrorSuccess) return err;
     std::uint64_t expected = 0;
@@ -256,14 +248,14 @@ class CKeyword_compare_file_version final : public CDirectCheck {
 
   // The report form looks the file up first and learns that the operator is
   // unknown only at the end.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportFileView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
     if (err != kErrorSuccess) return err;
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
-    if (!report.GetFileVersion(ExpandParam(context, strings[0]), &a, &b, &c, &d)) return kErrorNotFound;
+    if (!report->GetFileVersion(ExpandParam(context, strings[0]), &a, &b, &c, &d)) return kErrorNotFound;
     std::uint64_t expected = 0;
     if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
     bool result = false;
@@ -281,16 +273,16 @@ class CKeyword_compare_file_version final : public CDirectCheck {
   }
 };
 
-class CKeyword_exist_file_description final : public CDirectCheck {
+class CKeyword_exist_file_description final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
     if (err != kErrorSuccess) return err;
-    CFileVersionInfo info(*Platform().m_pVersions);
+    CFileVersionInfo info(*Platform(context).m_pVersions);
     err = info.Create(ExpandParam(context, strings[0]));
     if (err != kErrorSuccess) return err;
     *outcome = ToLower(info.FileDescription()).find(ToLower(strings[1])) != WString::npos;
@@ -302,12 +294,12 @@ class CKeyword_exist_file_description final : public CDirectCheck {
 // had to make. A file that is already there counts as one that cannot be
 // created, and is left alone. What the probe makes gets the default security
 // of its parent folder.
-class CKeyword_can_not_create_file final : public CDirectCheck {
+class CKeyword_can_not_create_file final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WString path;
     ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
@@ -332,12 +324,12 @@ class CKeyword_can_not_create_file final : public CDirectCheck {
 };
 
 // The temporary folder is one of the listed folders.
-class CKeyword_check_temppath final : public CDirectCheck {
+class CKeyword_check_temppath final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray folders;
     const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &folders);
     if (err != kErrorSuccess) return err;
@@ -357,12 +349,12 @@ class CKeyword_check_temppath final : public CDirectCheck {
 
 // Downloads a policy file into the temporary folder and tests its signature;
 // the download is removed again.
-class CKeyword_check_policy_file final : public CDirectCheck {
+class CKeyword_check_policy_file final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray strings;
     const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
     if (err != kErrorSuccess) return err;
@@ -372,11 +364,11 @@ class CKeyword_check_policy_file final : public CDirectCheck {
     IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
     const WString target = WithoutTrailingBackslashes(temp) + u"\\" + WString(kPolicyFolder) + name;
-    if (!Platform().m_pDownloader->DownloadFile(target, url, kDownloadRounds)) {
+    if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds)) {
       *outcome = true;
       return kErrorSuccess;
     }
-    *outcome = !IsFileSigned(*Platform().m_pTrust, target);
+    *outcome = !IsFileSigned(*Platform(context).m_pTrust, target);
     RemoveFile(target);
     return kErrorSuccess;
   }
@@ -405,12 +397,12 @@ bool FindLineWithTexts(WStringView path, const WStringArray& texts) {
   return false;
 }
 
-class CKeyword_exist_hosts final : public CDirectCheck {
+class CKeyword_exist_hosts final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WStringArray texts;
     const ErrorCode err = ParseTexts(context, params, &texts);
     if (err != kErrorSuccess) return err;
@@ -424,13 +416,13 @@ class CKeyword_exist_hosts final : public CDirectCheck {
 
   // The report carries the hosts file as a document, written out when the
   // report was read.
-  bool HasReportForm() const override { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    const IReportFileView* report = Report(context);
+    if (!report) return kErrorNotSupported;
     WStringArray texts;
     const ErrorCode err = ParseTexts(context, params, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = FindLineWithTexts(Format(u"%s\\Qrp\\File\\hosts", report.GetWorkFolder()), texts);
+    *outcome = FindLineWithTexts(report->GetDocumentFolder() + u"\\hosts", texts);
     return kErrorSuccess;
   }
 
@@ -443,20 +435,24 @@ class CKeyword_exist_hosts final : public CDirectCheck {
   }
 };
 
+constexpr KeywordDecl kFileKeywords[] = {
+    {u"compare_file_version", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_version>},
+    {u"compare_file_attribute", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
+     &Make<CKeyword_compare_file_attribute>},
+    {u"exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, true>},
+    {u"not_exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, false>},
+    {u"compare_file_timestamp", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
+     &Make<CKeyword_compare_file_timestamp>},
+    {u"can_not_create_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_create_file>},
+    {u"exist_file_description", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_file_description>},
+    {u"check_temppath", true, CheckForms::kLive, true, "MULTI_SZ", &Make<CKeyword_check_temppath>},
+    {u"exist_hosts", true, CheckForms::kBoth, true, "MULTI_SZ", &Make<CKeyword_exist_hosts>},
+    {u"compare_file_size", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_size>},
+    {u"check_policy_file", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_check_policy_file>},
+};
+
 }  // namespace
 
-void RegisterFileChecks(CKeywordHandlerMgr& registry, const SystemPlatformPtr& platform) {
-  registry.Register(u"exist_file", std::make_unique<CKeyword_exist_file>(platform));
-  registry.Register(u"not_exist_file", std::make_unique<CKeyword_not_exist_file>(platform));
-  registry.Register(u"compare_file_attribute", std::make_unique<CKeyword_compare_file_attribute>(platform));
-  registry.Register(u"compare_file_size", std::make_unique<CKeyword_compare_file_size>(platform));
-  registry.Register(u"compare_file_timestamp", std::make_unique<CKeyword_compare_file_timestamp>(platform));
-  registry.Register(u"compare_file_version", std::make_unique<CKeyword_compare_file_version>(platform));
-  registry.Register(u"exist_file_description", std::make_unique<CKeyword_exist_file_description>(platform));
-  registry.Register(u"can_not_create_file", std::make_unique<CKeyword_can_not_create_file>(platform));
-  registry.Register(u"check_temppath", std::make_unique<CKeyword_check_temppath>(platform));
-  registry.Register(u"check_policy_file", std::make_unique<CKeyword_check_policy_file>(platform));
-  registry.Register(u"exist_hosts", std::make_unique<CKeyword_exist_hosts>(platform));
-}
+std::span<const KeywordDecl> FileKeywords() { return kFileKeywords; }
 
 }  // namespace solvix

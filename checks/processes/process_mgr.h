@@ -73,8 +73,8 @@ class CProcessMgr final : public CEnumProcessesAndModules, public ILiveSnapshot 
   // without regard to case).
   bool IsRunUnderPath(WStringView folder) const;
 
-  // The environment whose variables and folders the snapshot uses; the
-  // process checks plug a snapshot into a run this way.
+  // The environment whose variables and folders the snapshot uses
+  // (AttachPlatform sets it).
   void Attach(const CCheckEnv* env) { SetEnv(env); }
   std::size_t ProcessCount() const { return m_mapProcesses.size(); }
 

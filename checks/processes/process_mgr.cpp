@@ -1,4 +1,4 @@
-#include "checks/system/process_mgr.h"
+#include "checks/processes/process_mgr.h"
 
 #include "engine/variable_mgr.h"
 #include "platform/shell_folders.h"

@@ -1,4 +1,4 @@
-#include "checks/system/file_version_info.h"
+#include "checks/files/file_version_info.h"
 
 #include <cstring>
 #include <vector>

@@ -2,13 +2,14 @@
 // them, programs run from below a folder, and whether a program can run at a
 // given place (the check marker).
 //
-// The checks read the snapshot that the live scan takes at its start (the
-// run environment's process snapshot). A program whose environment was built
-// without one gets the platform's own: it is plugged into the environment at
-// the first process check, taken there once, and from then on the scan job
-// takes it afresh at the start of every live scan.
-#include "checks/system/check_helpers.h"
-#include "checks/system/process_mgr.h"
+// The live forms read the snapshot that the scan job takes at the start of
+// every live scan (the platform's process snapshot); the report forms ask the
+// same questions of the report's process and module tables.
+#include "checks/processes/process_checks.h"
+
+#include "checks/common/check_base.h"
+#include "checks/common/probe_folders.h"
+#include "checks/processes/process_mgr.h"
 #include "engine/param_mgr.h"
 #include "platform/system_helpers.h"
 
@@ -18,40 +19,28 @@ namespace {
 
 constexpr ErrorCode kErrorCannotMake = 82;  // ERROR_CANNOT_MAKE
 
-CProcessMgr* Snapshot(CTroubleContext* context, const CSystemCheckPlatform& platform) {
-  CCheckEnv* env = context->m_pEnv;
-  if (env && env->m_pProcesses) return dynamic_cast<CProcessMgr*>(env->m_pProcesses);
-  if (!env || !platform.m_pProcesses) return nullptr;
-  platform.m_pProcesses->Attach(env);
-  env->m_pProcesses = platform.m_pProcesses;
-  platform.m_pProcesses->Refresh();
-  return platform.m_pProcesses;
-}
-
 // The checks over the snapshot. A run without a snapshot cannot answer (1168).
-class CSnapshotCheck : public CDirectCheck {
+class CSnapshotCheck : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) final {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) final {
     WStringArray strings;
     const ErrorCode err = ParseParams(context, Shape(), params, &strings);
     if (err != kErrorSuccess) return err;
-    CProcessMgr* snapshot = Snapshot(context, Platform());
+    const CProcessMgr* snapshot = Platform(context).m_pProcesses;
     if (!snapshot) return kErrorNotFound;
     return Ask(CSnapshotView(*snapshot), context, strings, outcome);
   }
 
-  // The report form asks the same questions of the report's process and
-  // module tables.
-  bool HasReportForm() const final { return true; }
-  ErrorCode ReportTest(CTroubleContext* context, const CQrnRptInfo& report, const WString& params,
-                       std::optional<bool>* outcome) final {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) final {
     WStringArray strings;
     const ErrorCode err = ParseParams(context, Shape(), params, &strings);
     if (err != kErrorSuccess) return err;
-    return Ask(CReportView(report), context, strings, outcome);
+    const IReportProcessView* report = Report(context);
+    if (!report) return kErrorNotSupported;
+    return Ask(CReportView(*report), context, strings, outcome);
   }
 
   // What the checks ask, of the live snapshot or of a report.
@@ -66,7 +55,7 @@ class CSnapshotCheck : public CDirectCheck {
 
   virtual std::int32_t Shape() const { return kShapeSz; }
   virtual ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
-                        std::optional<bool>* outcome) = 0;
+                        CheckOutcome* outcome) = 0;
 
  private:
   class CSnapshotView final : public IProcessView {
@@ -84,7 +73,7 @@ class CSnapshotCheck : public CDirectCheck {
 
   class CReportView final : public IProcessView {
    public:
-    explicit CReportView(const CQrnRptInfo& report) : m_report(report) {}
+    explicit CReportView(const IReportProcessView& report) : m_report(report) {}
     bool IsProcessRunning(const WString& path) const override { return m_report.ExistsProcess(path); }
     bool IsModuleLoaded(const WString& process, const WString& module) const override {
       return m_report.ExistsModuleInProcess(process, module);
@@ -92,7 +81,7 @@ class CSnapshotCheck : public CDirectCheck {
     bool IsRunUnderPath(const WString& folder) const override { return m_report.ExistsRunUnderPath(folder); }
 
    private:
-    const CQrnRptInfo& m_report;
+    const IReportProcessView& m_report;
   };
 };
 
@@ -101,12 +90,12 @@ class CSnapshotCheck : public CDirectCheck {
 class CSnapshotPresence final : public CSnapshotCheck {
  public:
   enum class Question { kProcess, kModule };
-  CSnapshotPresence(SystemPlatformPtr p, Question question, bool want)
-      : CSnapshotCheck(std::move(p)), m_eQuestion(question), m_bWant(want) {}
+  CSnapshotPresence(const KeywordDecl& decl, Question question, bool want)
+      : CSnapshotCheck(decl), m_eQuestion(question), m_bWant(want) {}
 
  protected:
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
-                std::optional<bool>* outcome) override {
+                CheckOutcome* outcome) override {
     const WString path = ExpandParam(context, strings[0]);
     const bool found = m_eQuestion == Question::kProcess ? view.IsProcessRunning(path) : view.IsModuleLoaded(u"*", path);
     *outcome = found == m_bWant;
@@ -127,7 +116,7 @@ class CKeyword_exist_process_and_module final : public CSnapshotCheck {
  protected:
   std::int32_t Shape() const override { return kShapeNormal; }
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
-                std::optional<bool>* outcome) override {
+                CheckOutcome* outcome) override {
     WStringArray pieces;
     SplitText(strings[0], u',', &pieces);
     WString process;
@@ -158,7 +147,7 @@ class CKeyword_exist_run_under_path final : public CSnapshotCheck {
 
  protected:
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
-                std::optional<bool>* outcome) override {
+                CheckOutcome* outcome) override {
     const WString folder = ExpandParam(context, strings[0]);
     if (folder.empty()) return kErrorBadFormat;
     *outcome = view.IsRunUnderPath(TrimRightChars(folder, u"\\"));
@@ -170,12 +159,12 @@ class CKeyword_exist_run_under_path final : public CSnapshotCheck {
 // folders it made. The copy and the folders get the default security of the
 // folder they are made in, so no one who may not write there can swap the
 // copy before it starts.
-class CKeyword_can_not_execute final : public CDirectCheck {
+class CKeyword_can_not_execute final : public CKeyword_Base {
  public:
-  using CDirectCheck::CDirectCheck;
+  using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode Test(CTroubleContext* context, const WString& params, std::optional<bool>* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     WString path;
     ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
@@ -187,23 +176,27 @@ class CKeyword_can_not_execute final : public CDirectCheck {
       RemoveMadeFolders(made);
       return kErrorCannotMake;
     }
-    *outcome = Platform().m_pCheckMarker->Run(path) != kErrorSuccess;
+    *outcome = Platform(context).m_pCheckMarker->Run(path) != kErrorSuccess;
     RemoveMadeFolders(made);
     return kErrorSuccess;
   }
 };
 
+using Question = CSnapshotPresence::Question;
+
+constexpr KeywordDecl kProcessKeywords[] = {
+    {u"exist_process", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kProcess, true>},
+    {u"exist_process_and_module", true, CheckForms::kBoth, true, "process=PATH,module=PATH",
+     &Make<CKeyword_exist_process_and_module>},
+    {u"not_exist_process", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kProcess, false>},
+    {u"exist_inject", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kModule, true>},
+    {u"not_exist_inject", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kModule, false>},
+    {u"can_not_execute", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_execute>},
+    {u"exist_run_under_path", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_run_under_path>},
+};
+
 }  // namespace
 
-void RegisterProcessChecks(CKeywordHandlerMgr& registry, const SystemPlatformPtr& platform) {
-  using Question = CSnapshotPresence::Question;
-  registry.Register(u"exist_process", std::make_unique<CSnapshotPresence>(platform, Question::kProcess, true));
-  registry.Register(u"not_exist_process", std::make_unique<CSnapshotPresence>(platform, Question::kProcess, false));
-  registry.Register(u"exist_inject", std::make_unique<CSnapshotPresence>(platform, Question::kModule, true));
-  registry.Register(u"not_exist_inject", std::make_unique<CSnapshotPresence>(platform, Question::kModule, false));
-  registry.Register(u"exist_process_and_module", std::make_unique<CKeyword_exist_process_and_module>(platform));
-  registry.Register(u"exist_run_under_path", std::make_unique<CKeyword_exist_run_under_path>(platform));
-  registry.Register(u"can_not_execute", std::make_unique<CKeyword_can_not_execute>(platform));
-}
+std::span<const KeywordDecl> ProcessKeywords() { return kProcessKeywords; }
 
 }  // namespace solvix

@@ -1,0 +1,137 @@
+// The one base of every check handler, and the helpers all families share
+// (parameters and variables, registry locations, comparison operators).
+//
+// The entry protocol, in short: an entry the keyword has no form for answers
+// 50 before anything else, even in a decided block; an empty parameter text
+// is a bad line (11) when the keyword takes parameters; a finished block, or
+// one whose "_and" checks already failed, runs nothing more (0); once an "_or"
+// check came out true the other "_or" checks are skipped (0); otherwise the
+// check runs and, when it could run and decided, writes its outcome into the
+// AND flag (mode 1) or the OR flag (mode 2). A check that cannot run returns
+// its code and writes nothing.
+//
+// A keyword declares its forms and whether it takes parameters in its
+// family's KeywordDecl row; the handler is made from that row, so the two
+// cannot disagree. A check that has a live and a report form parses its line
+// once into a small value and tests that value against the computer or the
+// report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "checks/common/check_platform.h"
+#include "engine/check_env.h"
+#include "engine/keyword_registry.h"
+#include "engine/trouble_context.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "report/report_views.h"
+#include "text/text.h"
+
+namespace solvix {
+
+// What a test decided: TRUE, FALSE, or nothing (the line ran but leaves the
+// block as it was).
+using CheckOutcome = std::optional<bool>;
+
+class CKeyword_Base : public IKeywordHandler {
+ public:
+  explicit CKeyword_Base(const KeywordDecl& decl)
+      : m_eForms(decl.m_eForms), m_bParamsRequired(decl.m_bParamsRequired) {}
+
+  ErrorCode CheckSystem(CTroubleContext* context, const WString& params, std::int32_t mode) final;
+  ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) final;
+
+  bool IsParamRequired() const { return m_bParamsRequired; }
+  bool CanCheckSystem() const { return m_eForms != CheckForms::kReport; }
+  bool CanCheckReport() const { return m_eForms != CheckForms::kLive; }
+
+ protected:
+  // The tests; called only for a form the keyword declares. *outcome starts
+  // empty. A keyword whose report form is the live one (CheckForms::kSame)
+  // has its live test run for both.
+  virtual ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome);
+  virtual ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome);
+
+ private:
+  ErrorCode Check(bool served, bool report, CTroubleContext* context, const WString& params, std::int32_t mode);
+
+  CheckForms m_eForms;
+  bool m_bParamsRequired;
+};
+
+// The factory of a declaration row: the handler class, with the values that
+// set a shared class to one keyword (the kind of probe, the wanted answer).
+template <typename T, auto... kArgs>
+std::unique_ptr<IKeywordHandler> Make(const KeywordDecl& decl) {
+  return std::make_unique<T>(decl, kArgs...);
+}
+
+// The last step of every entry: the outcome into the flag of the mode (the
+// plain mode writes nothing).
+void WriteOutcome(CTroubleContext* context, std::int32_t mode, bool outcome);
+
+// The computer a run's checks reach, through the context's environment. A
+// live form runs only with a platform attached (the composition root and the
+// test harnesses attach one).
+const CCheckPlatform& Platform(const CTroubleContext* context);
+// The run's report; null when it holds none, and a report form then has
+// nothing to ask (50).
+const IReportViews* Report(const CTroubleContext* context);
+
+// Splits the parameter text by a shape with the run's parameter manager.
+[[nodiscard]] ErrorCode ParseParams(const CTroubleContext* context, std::int32_t shape, const WString& params,
+                                    WStringArray* out);
+// The one quoted string of a CParam_SZ parameter, expanded.
+[[nodiscard]] ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text);
+// A path, a numeric operator and a value (CParam_SZ_COMPARE_NORMAL); 11 for
+// an operator that is not one of the numeric ones.
+[[nodiscard]] ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params,
+                                            WStringArray* strings);
+
+// Expands variables for the context's product. A text with an unbalanced
+// percent sign becomes empty, and the check goes on with it.
+WString ExpandParam(const CTroubleContext* context, WStringView text);
+
+// False in a verify run: a check that repairs something must then stop
+// before its change and leave the system as it was.
+bool MayChangeSystem(const CTroubleContext* context);
+
+// A registry location of a live check: the expanded key text without its
+// trailing backslashes, split at its first backslash into a root ("HKLM",
+// "HKCU" or "HKCR", any case; never the long names) and a subkey. 11 for any
+// other root or a text without a backslash.
+[[nodiscard]] ErrorCode ParseRegistryLocation(WStringView keyText, RegistryRoot* root, WString* subKey);
+
+// Numeric operators: ">=" "=>" "<=" "=<" ">" "<" "==" "!=", case-sensitive,
+// the actual value on the left. 11 for any other token.
+bool IsNumericOperator(WStringView op);
+template <typename T>
+ErrorCode CompareNumbers(WStringView op, T actual, T expected, bool* outcome) {
+  if (op == u">=" || op == u"=>") {
+    *outcome = actual >= expected;
+  } else if (op == u"<=" || op == u"=<") {
+    *outcome = actual <= expected;
+  } else if (op == u">") {
+    *outcome = actual > expected;
+  } else if (op == u"<") {
+    *outcome = actual < expected;
+  } else if (op == u"==") {
+    *outcome = actual == expected;
+  } else if (op == u"!=") {
+    *outcome = actual != expected;
+  } else {
+    return kErrorBadFormat;
+  }
+  return kErrorSuccess;
+}
+
+// String operators: "==" equal ignoring case, "!=" not equal, "find" the
+// expected text occurs in the actual one (both lower-cased). The operator is
+// compared with case. 11 for any other token.
+bool IsStringOperator(WStringView op);
+ErrorCode CompareStrings(WStringView op, WStringView actual, WStringView expected, bool* outcome);
+
+}  // namespace solvix

@@ -1,0 +1,35 @@
+// The computer as the checks reach it: one narrow interface per area, and the
+// snapshots a live scan takes of it, held by their real types.
+//
+// The program builds the computer's own set once (CComputer); tests build a
+// set of stand-ins. Either is attached to a run's environment with
+// AttachPlatform (both in checks/computer.h), the one way handlers and the
+// scan job find it.
+#pragma once
+
+#include "platform/check_marker.h"
+#include "platform/download.h"
+#include "platform/file_info.h"
+#include "platform/os_version.h"
+#include "platform/registry.h"
+#include "platform/trust.h"
+
+namespace solvix {
+
+class CProcessMgr;
+
+// Files and folders are reached through platform/file.h and
+// platform/folder.h, which work on both systems.
+struct CCheckPlatform {
+  IRegistry* m_pRegistry = nullptr;
+  IFileVersionSource* m_pVersions = nullptr;
+  IFileTrust* m_pTrust = nullptr;
+  IFileDownloader* m_pDownloader = nullptr;
+  ICheckMarker* m_pCheckMarker = nullptr;
+  IOsInformation* m_pOs = nullptr;
+  // The process and module snapshot of the current live scan (null: a run
+  // without one, whose process checks cannot answer).
+  CProcessMgr* m_pProcesses = nullptr;
+};
+
+}  // namespace solvix

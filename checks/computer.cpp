@@ -1,0 +1,37 @@
+#include "checks/computer.h"
+
+#include "engine/check_env.h"
+#include "platform/system_helpers.h"
+
+namespace solvix {
+
+void AttachPlatform(CCheckEnv& env, CCheckPlatform& platform) {
+  env.m_pPlatform = &platform;
+  env.m_pProcesses = platform.m_pProcesses;
+  // The snapshot names images with the run's variables and folders.
+  if (platform.m_pProcesses) platform.m_pProcesses->Attach(&env);
+}
+
+CComputer::CComputer()
+    : m_pRegistry(CreateSystemRegistry()),
+      m_pVersions(CreateSystemFileVersionSource()),
+      m_pTrust(CreateSystemFileTrust()),
+      m_pTransport(CreateSystemHttpTransport()),
+      m_pDownloader(std::make_unique<CFileDownloader>(*m_pTransport, *m_pRegistry)),
+      // The check marker ships beside the program.
+      m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder())),
+      m_pOs(CreateSystemOsInformation()),
+      m_pWalk(CreateSystemProcessEnumerator()),
+      m_pProcesses(std::make_unique<CProcessMgr>(*m_pWalk, nullptr)) {
+  m_platform.m_pRegistry = m_pRegistry.get();
+  m_platform.m_pVersions = m_pVersions.get();
+  m_platform.m_pTrust = m_pTrust.get();
+  m_platform.m_pDownloader = m_pDownloader.get();
+  m_platform.m_pCheckMarker = m_pCheckMarker.get();
+  m_platform.m_pOs = m_pOs.get();
+  m_platform.m_pProcesses = m_pProcesses.get();
+}
+
+CComputer::~CComputer() = default;
+
+}  // namespace solvix

@@ -1,0 +1,19 @@
+#include "checks/scan_services.h"
+
+#include "checks/check_families.h"
+
+namespace solvix {
+
+CScanServices::CScanServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
+    : m_engine(dataFolder, key, trace) {
+  m_computer.Attach(m_engine.Env());
+}
+
+ErrorCode CScanServices::RegisterChecks() { return RegisterCheckFamilies(m_engine.Keywords()); }
+
+void CScanServices::EnableReports(QrnReportSetup setup) {
+  m_report.emplace(std::move(setup));
+  m_report->Attach(m_engine.Env());
+}
+
+}  // namespace solvix

@@ -1,0 +1,36 @@
+// The program's composition root: the engine's managers, this computer's
+// platform and snapshots, the check families and the report reader, built
+// once and wired together. Each front end builds one; tests build the parts
+// they need in the same way (CEngineServices, AttachPlatform, the families).
+#pragma once
+
+#include <optional>
+
+#include "checks/computer.h"
+#include "engine/engine_services.h"
+#include "report/report_source.h"
+
+namespace solvix {
+
+class CScanServices {
+ public:
+  CScanServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  CScanServices(const CScanServices&) = delete;
+  CScanServices& operator=(const CScanServices&) = delete;
+
+  // Registers every check family. A program whose registration fails must
+  // not scan: its rules would meet keywords that answer "unknown".
+  [[nodiscard]] ErrorCode RegisterChecks();
+  // Lets report scans read reports with the labels of the setup's settings
+  // file, keeping what they extract below its work folder.
+  void EnableReports(QrnReportSetup setup);
+
+  CEngineServices& Engine() { return m_engine; }
+
+ private:
+  CEngineServices m_engine;
+  CComputer m_computer;
+  std::optional<CQrnReportSource> m_report;
+};
+
+}  // namespace solvix

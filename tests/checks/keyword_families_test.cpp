@@ -1,0 +1,184 @@
+// Every keyword the rules may use, as the rule authors' reference lists it:
+// each one is registered by its family with the condition flag and the forms
+// listed here, or is on the list of keywords whose family is not built yet.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "checks/check_families.h"
+#include "engine/keyword_registry.h"
+#include "engine/trouble_context.h"
+
+namespace solvix {
+namespace {
+
+struct Listed {
+  const char16_t* name;
+  bool condition;
+  CheckForms forms;
+};
+
+// The reference list, in its order. kLive also stands for "no report form".
+constexpr Listed kReference[] = {
+    {u"id", false, CheckForms::kSame},
+    {u"product", false, CheckForms::kSame},
+    {u"description", false, CheckForms::kSame},
+    {u"compare_file_version", true, CheckForms::kBoth},
+    {u"compare_file_attribute", true, CheckForms::kBoth},
+    {u"exist_file", true, CheckForms::kBoth},
+    {u"not_exist_file", true, CheckForms::kBoth},
+    {u"exist_regkey", true, CheckForms::kBoth},
+    {u"not_exist_regkey", true, CheckForms::kLive},
+    {u"exist_regvalue", true, CheckForms::kBoth},
+    {u"not_exist_regvalue", true, CheckForms::kLive},
+    {u"compare_regvalue_sz", true, CheckForms::kBoth},
+    {u"compare_regvalue_dword", true, CheckForms::kBoth},
+    {u"compare_file_timestamp", true, CheckForms::kBoth},
+    {u"exist_process", true, CheckForms::kBoth},
+    {u"exist_process_and_module", true, CheckForms::kBoth},
+    {u"not_exist_process", true, CheckForms::kBoth},
+    {u"exist_inject", true, CheckForms::kBoth},
+    {u"not_exist_inject", true, CheckForms::kBoth},
+    {u"exist_install", true, CheckForms::kBoth},
+    {u"ie", true, CheckForms::kBoth},
+    {u"can_not_create_file", true, CheckForms::kLive},
+    {u"can_not_create_regkey", true, CheckForms::kBoth},
+    {u"can_not_create_regvalue", true, CheckForms::kBoth},
+    {u"can_not_execute", true, CheckForms::kLive},
+    {u"can_not_download_http_file", true, CheckForms::kLive},
+    {u"installpath", false, CheckForms::kBoth},
+    {u"check_memory", true, CheckForms::kBoth},
+    {u"check_os", true, CheckForms::kLive},
+    {u"exist_lsp", true, CheckForms::kBoth},
+    {u"exist_system_event", true, CheckForms::kBoth},
+    {u"exist_run_under_path", true, CheckForms::kBoth},
+    {u"exist_z5engine_log", true, CheckForms::kBoth},
+    {u"exist_v5ez2007_event_log", true, CheckForms::kBoth},
+    {u"check_wmi", true, CheckForms::kBoth},
+    {u"exist_file_description", true, CheckForms::kLive},
+    {u"check_datetime", true, CheckForms::kLive},
+    {u"check_temppath", true, CheckForms::kLive},
+    {u"exist_qrntrace_log", true, CheckForms::kBoth},
+    {u"exist_freshlane_log", true, CheckForms::kBoth},
+    {u"compare_string", true, CheckForms::kSame},
+    {u"exist_api", true, CheckForms::kLive},
+    {u"not_exist_api", true, CheckForms::kLive},
+    {u"exist_kernel_object", true, CheckForms::kLive},
+    {u"not_exist_kernel_object", true, CheckForms::kLive},
+    {u"is_service_running", true, CheckForms::kBoth},
+    {u"is_not_service_running", true, CheckForms::kBoth},
+    {u"exist_untrusted_publisher", true, CheckForms::kBoth},
+    {u"find_regkey", true, CheckForms::kLive},
+    {u"exist_hosts", true, CheckForms::kBoth},
+    {u"compare_file_size", true, CheckForms::kBoth},
+    {u"exist_unsigned_running_svc", true, CheckForms::kReport},
+    {u"is_service_signed", true, CheckForms::kReport},
+    {u"is_service_unsigned", true, CheckForms::kReport},
+    {u"compare_product_buildver", true, CheckForms::kReport},
+    {u"is_service_registered", true, CheckForms::kReport},
+    {u"is_not_service_registered", true, CheckForms::kReport},
+    {u"exist_qrntrace_log_twoline", true, CheckForms::kReport},
+    {u"check_systemtime", true, CheckForms::kLive},
+    {u"check_special_folder", true, CheckForms::kLive},
+    {u"can_not_connect_url", true, CheckForms::kLive},
+    {u"check_start_type", true, CheckForms::kLive},
+    {u"find_service_running", true, CheckForms::kLive},
+    {u"can_connect_url", true, CheckForms::kLive},
+    {u"is_conficker_check", true, CheckForms::kLive},
+    {u"is_exist_remove_regvalue", true, CheckForms::kLive},
+    {u"is_service_starttype", true, CheckForms::kLive},
+    {u"check_compatibility_list", true, CheckForms::kLive},
+    {u"check_policy_file", true, CheckForms::kLive},
+    {u"check_tdi", true, CheckForms::kLive},
+    {u"check_processor_arch", true, CheckForms::kLive},
+};
+
+// Keywords whose family is still to come. Each family that lands takes its
+// names off this list.
+const std::set<WString> kNotYetBuilt = {
+    u"exist_install",
+    u"ie",
+    u"can_not_download_http_file",
+    u"check_memory",
+    u"check_os",
+    u"exist_lsp",
+    u"exist_system_event",
+    u"exist_z5engine_log",
+    u"exist_v5ez2007_event_log",
+    u"check_wmi",
+    u"check_datetime",
+    u"exist_qrntrace_log",
+    u"exist_freshlane_log",
+    u"compare_string",
+    u"exist_api",
+    u"not_exist_api",
+    u"exist_kernel_object",
+    u"not_exist_kernel_object",
+    u"is_service_running",
+    u"is_not_service_running",
+    u"exist_untrusted_publisher",
+    u"exist_unsigned_running_svc",
+    u"is_service_signed",
+    u"is_service_unsigned",
+    u"compare_product_buildver",
+    u"is_service_registered",
+    u"is_not_service_registered",
+    u"exist_qrntrace_log_twoline",
+    u"check_systemtime",
+    u"can_not_connect_url",
+    u"find_service_running",
+    u"can_connect_url",
+    u"is_conficker_check",
+    u"is_service_starttype",
+    u"check_compatibility_list",
+    u"check_tdi",
+    u"check_processor_arch",
+};
+
+TEST(KeywordFamilies, RegisterEveryListedKeywordAsListedOrNameItAsNotYetBuilt) {
+  CKeywordHandlerMgr registry;
+  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
+  std::set<WString> listed;
+  for (const Listed& keyword : kReference) {
+    listed.emplace(keyword.name);
+    const KeywordDecl* decl = registry.Declaration(keyword.name);
+    if (kNotYetBuilt.count(keyword.name)) {
+      EXPECT_EQ(decl, nullptr) << ToUtf8(keyword.name) << " is built: take it off the list";
+      continue;
+    }
+    ASSERT_NE(decl, nullptr) << ToUtf8(keyword.name) << " is not registered";
+    EXPECT_EQ(decl->m_bCondition, keyword.condition) << ToUtf8(keyword.name);
+    EXPECT_EQ(decl->m_eForms, keyword.forms) << ToUtf8(keyword.name);
+  }
+  EXPECT_EQ(listed.size(), kKeywordCount);
+  for (const WString& name : kNotYetBuilt) EXPECT_TRUE(listed.count(name)) << ToUtf8(name);
+}
+
+TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
+  CKeywordHandlerMgr registry;
+  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
+  EXPECT_EQ(RegisterCheckFamilies(registry), kErrorAlreadyExists);
+}
+
+// An entry a keyword has no form for answers 50 before anything else, even
+// in a block that is already decided; the entries it has run their gates.
+TEST(KeywordFamilies, AnEntryWithoutAFormAnswersNotSupportedEvenInADecidedBlock) {
+  CKeywordHandlerMgr registry;
+  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
+  for (const Listed& keyword : kReference) {
+    if (!keyword.condition || kNotYetBuilt.count(keyword.name)) continue;
+    const WString name(keyword.name);
+    for (const RunKind kind : {RunKind::kLive, RunKind::kReport}) {
+      const bool served = kind == RunKind::kLive ? keyword.forms != CheckForms::kReport
+                                                 : keyword.forms != CheckForms::kLive;
+      CTroubleContext context(nullptr);
+      context.m_nAnd = 0;  // an earlier "_and" check failed
+      const ErrorCode code = registry.RunKeyword(kind, &context, name + u"_and", u"\"x\"");
+      EXPECT_EQ(code, served ? kErrorSuccess : kErrorNotSupported) << ToUtf8(name) << " kind " << int(kind);
+      EXPECT_EQ(context.m_nAnd, 0) << ToUtf8(name);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvix
