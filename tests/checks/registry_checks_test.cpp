@@ -83,6 +83,8 @@ TEST(RegistryChecks, CompareDwordReadsTheNativeViewAndSwallowsWhatItCannotRead) 
   };
   const Case cases[] = {
       {line(u"\"Flags\" & 0x6"), 1},   {line(u"\"Flags\" & 0x8"), 0},    {line(u"\"Flags\" !& 0x8"), 1},
+      // Some but not all bits of the mask: "&" wants all, "!&" is its negation.
+      {line(u"\"Flags\" & 0xC"), 0},   {line(u"\"Flags\" !& 0xC"), 1},   {line(u"\"Flags\" !& 0x6"), 0},
       {line(u"\"Flags\" == 7"), 1},    {line(u"\"Flags\" >= 0X7"), 1},   {line(u"\"Flags\" < 7"), 0},
       {line(u"\"Flags\" => 8"), 0},    {line(u"\"Flags\" =< 7"), 1},     {line(u"\"Flags\" != 7"), 0},
       {line(u"\"All\" == -1"), 1},     {line(u"\"All\" > 0"), 1},        {line(u"\"Text\" == 7"), 0},
@@ -131,6 +133,9 @@ TEST(RegistryChecks, FindRegkeyLooksAsDeepAsItIsTold) {
   const Case cases[] = {
       {u"\"{0002}\" 1", 1}, {u"\"{0002}\" 0", 1},        {u"\"inprocserver\" 1", 0}, {u"\"inprocserver\" 2", 1},
       {u"\"vaultshell\" 2", 0}, {u"\"VAULTSHELL\" 3", 1}, {u"\"0001\" -5", 1},       {u"\"nothing\" 9", 0},
+      // Depths at the ends of the 32-bit range ("%d" wraps 2147483648 to the
+      // lowest) look at the first level only.
+      {u"\"{0002}\" 2147483648", 1}, {u"\"inprocserver\" -2147483648", 0}, {u"\"inprocserver\" 2147483647", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(h.Outcome(u"find_regkey", key + c.rest), c.outcome) << ToUtf8(c.rest);
   ExpectCodes(h, {

@@ -33,6 +33,7 @@ ReportDescription FormsReport() {
        {{u"VlxEng.dll", u"5, 0, 1, 2", u"812", u"ra", u"", u"", u""},
         {u"VlxPat.dat", u"1.0 [r:8.0.2.6]", u"4,096", u"ahs", u"", u"", u""}},
        {}},
+      {u"C:\\Program Files\\Zoom\\bin", {{u"Zoom.exe", u"5.17.5.0", u"421,888", u"a", u"", u"", u""}}, {}},
   };
   d.arrRegKeys = {
       {u"HKLM\\SOFTWARE\\Quorin\\Vaultline",
@@ -40,6 +41,7 @@ ReportDescription FormsReport() {
         {u"InstallPath", u"REG_SZ", u"\"C:\\Program Files\\Quorin\\Vaultline\\\""},
         {u"Flags", u"REG_DWORD", u"7"},
         {u"AllBits", u"REG_DWORD", u"-1"},
+        {u"Autorun", u"REG_DWORD", u"1"},
         {u"Server", u"REG_SZ", u"ABCDEF"},
         {u"LogFolder", u"REG_EXPAND_SZ", u"%windir%\\Logs"}},
        {}},
@@ -113,6 +115,8 @@ TEST_F(ReportForms, RegistryKeysAndValues) {
       {u"exist_regvalue", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "server")", 0, 1},
       {u"exist_regvalue", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "")", 0, 1},
       {u"exist_regvalue", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Missing")", 0, 0},
+      // Rows are keyed by their lower-cased names, every letter of A to Z.
+      {u"exist_regvalue", uR"("hklm\software\quorin\vaultline" "autorun")", 0, 1},
       // What a report cannot tell has no form.
       {u"not_exist_regkey", uR"("HKLM\SOFTWARE\Quorin\Missing")", kErrorNotSupported, -1},
       {u"not_exist_regvalue", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Missing")", kErrorNotSupported, -1},
@@ -127,6 +131,9 @@ TEST_F(ReportForms, RegistryComparisons) {
   Expect({
       {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Flags" & 0x6)", 0, 1},
       {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Flags" !& 0x8)", 0, 1},
+      // 7 holds some but not all bits of 0xC.
+      {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Flags" & 0xC)", 0, 0},
+      {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Flags" !& 0xC)", 0, 1},
       {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "AllBits" == -1)", 0, 1},
       {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Flags" > 10)", 0, 0},
       {u"compare_regvalue_dword", uR"("HKLM\SOFTWARE\Quorin\Vaultline" "Missing" == 1)", kErrorNotFound, -1},
@@ -180,6 +187,8 @@ TEST_F(ReportForms, Files) {
   Expect({
       {u"exist_file", uR"("%installpath%\VlxSvc.exe")", 0, 1},
       {u"exist_file", uR"("C:\Elsewhere\VlxSvc.exe")", 0, 1},  // by its file name
+      {u"exist_file", uR"("c:\program files\zoom\bin\zoom.exe")", 0, 1},
+      {u"compare_file_version", uR"("c:\program files\zoom\bin\zoom.exe" >= 5.17.0.0)", 0, 1},
       {u"exist_file", gone.c_str(), 0, 0},
       {u"not_exist_file", gone.c_str(), 0, 1},
       {u"not_exist_file", uR"("%installpath%\VlxSvc.exe")", 0, 0},

@@ -154,7 +154,9 @@ TEST_F(ScanJobTest, VerifyReportsEveryBadLineWithItsNumber) {
              u"unknown_check_and=\"x\"\r\n"
              u"x;y=1\r\n"
              u"id=\r\n"
-             u"exist_file_and=\r\n");
+             u"exist_file_and=\r\n"
+             u"exist_file_and=\"fail:87\"\r\n"
+             u"exist_file_and=\"fail:2\"\r\n");
   std::int32_t result = -1;
   const auto rows = Run(RunKind::kVerify, {}, &result);
   EXPECT_EQ(result, 0);
@@ -165,9 +167,12 @@ TEST_F(ScanJobTest, VerifyReportsEveryBadLineWithItsNumber) {
                                    {u"Q-1001", u"bad format(engine.db)(11)"},
                                    {u"", u"bad format(engine.db)(14)"},
                                    {u"", u"bad format(engine.db)(15)"},
+                                   // A parameter text its check refuses is as bad as one that does not
+                                   // parse; a check that merely cannot run here is not listed.
+                                   {u"", u"bad format(engine.db)(16)"},
                                }));
   // Every check line ran, whatever the line before it gave.
-  EXPECT_EQ(m_pCheck->runs.load(), 2);
+  EXPECT_EQ(m_pCheck->runs.load(), 4);
   // Every product of the product file now counts as installed, in the temporary folder.
   EXPECT_TRUE(m_products.IsInstalled(u"common"));
   EXPECT_TRUE(m_products.IsInstalled(u"Vaultline"));
