@@ -1,5 +1,6 @@
 #include "checks/common/probe_folders.h"
 
+#include "checks/common/check_base.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
 
@@ -11,20 +12,19 @@ bool IsBareDrive(WStringView folder) { return folder.size() == 2 && folder[1] ==
 
 }  // namespace
 
-ErrorCode ProbeFolder(WStringView path, WString* folder) {
-  const std::size_t cut = path.rfind(u'\\');
-  if (cut == WStringView::npos || cut == 0) return kErrorBadFormat;
-  *folder = WString(path.substr(0, cut));
+CProbeFolders::~CProbeFolders() {
+  for (auto it = m_arrMade.rbegin(); it != m_arrMade.rend(); ++it) RemoveFolder(*it);
+}
+
+ErrorCode CProbeFolders::Make(const CTroubleContext* context, const WString& params, WString* path,
+                              bool* folderMade) {
+  const ErrorCode err = ParseExpandedString(context, params, path);
+  if (err != kErrorSuccess) return err;
+  const std::size_t cut = path->rfind(u'\\');
+  if (cut == WString::npos || cut == 0) return kErrorBadFormat;
+  const WString folder = path->substr(0, cut);
+  *folderMade = IsBareDrive(folder) || CreateFolderTree(folder, &m_arrMade);
   return kErrorSuccess;
-}
-
-bool MakeProbeFolder(const WString& folder, WStringArray* made) {
-  made->clear();
-  return IsBareDrive(folder) || CreateFolderTree(folder, made);
-}
-
-void RemoveMadeFolders(const WStringArray& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveFolder(*it);
 }
 
 }  // namespace solvix

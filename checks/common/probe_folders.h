@@ -1,21 +1,31 @@
-// The folders of the probes that try to make something (a file, a copy of
-// the check marker): made for the probe, removed again afterwards.
+// The folders of the probes that try to make something at a path (a file, a
+// copy of the check marker): made for the probe, removed again afterwards.
 #pragma once
 
+#include "engine/trouble_context.h"
 #include "platform/errors.h"
 #include "text/text.h"
 
 namespace solvix {
 
-// The folder part of a probe's path: the text before its last backslash.
-// 11 when there is none (no backslash, or only one at the start).
-[[nodiscard]] ErrorCode ProbeFolder(WStringView path, WString* folder);
+// Removes the folders it made when it goes, last made first, so no early
+// return of a probe leaves one behind.
+class CProbeFolders {
+ public:
+  CProbeFolders() = default;
+  ~CProbeFolders();
+  CProbeFolders(const CProbeFolders&) = delete;
+  CProbeFolders& operator=(const CProbeFolders&) = delete;
 
-// Makes the probe's folder with every missing parent (a bare drive needs
-// none); *made lists what was made, for RemoveMadeFolders.
-bool MakeProbeFolder(const WString& folder, WStringArray* made);
+  // The probe's path from a CParam_SZ parameter text, expanded, and its
+  // folder (the text before the last backslash) made with every missing
+  // parent; a bare drive needs none. 11 for a path without a folder part;
+  // *folderMade is false when the folder could not be made.
+  [[nodiscard]] ErrorCode Make(const CTroubleContext* context, const WString& params, WString* path,
+                               bool* folderMade);
 
-// Removes folders a probe made, last made first.
-void RemoveMadeFolders(const WStringArray& made);
+ private:
+  WStringArray m_arrMade;
+};
 
 }  // namespace solvix

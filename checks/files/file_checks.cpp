@@ -300,14 +300,12 @@ class CKeyword_can_not_create_file final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    CProbeFolders folders;
     WString path;
-    ErrorCode err = ParseExpandedString(context, params, &path);
+    bool folderMade = false;
+    const ErrorCode err = folders.Make(context, params, &path, &folderMade);
     if (err != kErrorSuccess) return err;
-    WString folder;
-    err = ProbeFolder(path, &folder);
-    if (err != kErrorSuccess) return err;
-    WStringArray made;
-    bool cannot = !MakeProbeFolder(folder, &made);
+    bool cannot = !folderMade;
     if (!cannot) {
       CFile file;
       if (file.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateNew, kShareNone) == kErrorSuccess) {
@@ -317,7 +315,6 @@ class CKeyword_can_not_create_file final : public CKeyword_Base {
         cannot = true;
       }
     }
-    RemoveMadeFolders(made);
     *outcome = cannot;
     return kErrorSuccess;
   }

@@ -165,19 +165,13 @@ class CKeyword_can_not_execute final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    CProbeFolders folders;
     WString path;
-    ErrorCode err = ParseExpandedString(context, params, &path);
+    bool folderMade = false;
+    const ErrorCode err = folders.Make(context, params, &path, &folderMade);
     if (err != kErrorSuccess) return err;
-    WString folder;
-    err = ProbeFolder(path, &folder);
-    if (err != kErrorSuccess) return err;
-    WStringArray made;
-    if (!MakeProbeFolder(folder, &made)) {
-      RemoveMadeFolders(made);
-      return kErrorCannotMake;
-    }
+    if (!folderMade) return kErrorCannotMake;
     *outcome = Platform(context).m_pCheckMarker->Run(path) != kErrorSuccess;
-    RemoveMadeFolders(made);
     return kErrorSuccess;
   }
 };
