@@ -195,6 +195,10 @@ void CSolvixDlg::StartVerify() { StartJob(RunKind::kVerify, {}); }
 void CSolvixDlg::StartJob(RunKind kind, WStringView input) {
   if (m_pJob || !m_context.m_pEngine) return;
   ClearResults();
+  {
+    std::lock_guard<std::mutex> lock(m_csUnusable);
+    m_arrUnusable.clear();
+  }
   std::unique_ptr<CZ5ScanJob> job = m_context.m_pEngine->CreateJob(this, kind, input);
   m_clock.Start(GetTickCount());
   m_pRunningJob.store(job.get());
@@ -229,12 +233,27 @@ void CSolvixDlg::OnTimer() {
   if (!m_pJob || !m_pJob->DoneEvent().IsSet()) return;
 
   KillTimer(Hwnd(), kTimerId);
-  SetItemText(IDC_STATIC_STATUS, kStatusIdle);
   EnableWindow(Item(IDC_BUTTON_START), TRUE);
   // The job goes before the message is shown, so that nothing that arrives
   // while the message box runs (a close request) finds an ended job.
   m_pRunningJob.store(nullptr);
   m_pJob.reset();
+  WStringArray unusable;
+  {
+    std::lock_guard<std::mutex> lock(m_csUnusable);
+    unusable.swap(m_arrUnusable);
+  }
+  if (!unusable.empty()) {
+    // A run that could not read a file has no verdict to give: the status
+    // keeps naming the file, and the message says what went wrong instead
+    // of "Job has ended.".
+    SetItemText(IDC_STATIC_STATUS, unusable.front());
+    const WString message = Join(unusable, u"\n");
+    const WString caption = LoadText(IDS_CAPTION_ERROR, u"Error");
+    MessageBoxW(Hwnd(), win::W(message), win::W(caption), MB_OK | MB_ICONERROR);
+    return;
+  }
+  SetItemText(IDC_STATIC_STATUS, kStatusIdle);
   const WString message =
       LoadText(m_bProductMissing.load() ? IDS_INSTALL_PRODUCT : IDS_JOB_ENDED,
                m_bProductMissing.load() ? WStringView(u"You need to install Vlx.") : WStringView(u"Job has ended."));
@@ -382,9 +401,24 @@ void CSolvixDlg::AddPlaceholderRow(WStringView id, WStringView description) {
 
 void CSolvixDlg::SetProductMissing() { m_bProductMissing.store(true); }
 
+void CSolvixDlg::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) {
+  if (IsCancelled()) return;
+  WString text;
+  if (kind == UnusableFile::kRuleFile) {
+    text = Format(LoadText(IDS_RULE_FILE_UNREADABLE,
+                           u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
+                  path);
+  } else if (error == kErrorBadFormat) {
+    text = Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), path);
+  } else {
+    text = Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), path, error);
+  }
+  std::lock_guard<std::mutex> lock(m_csUnusable);
+  m_arrUnusable.push_back(std::move(text));
+}
+
 WString CSolvixDlg::LoadText(std::uint32_t resourceId, WStringView english) const {
-  WString text = win::LoadResourceString(m_context.m_hResources, resourceId);
-  return text.empty() ? WString(english) : text;
+  return win::LoadResourceString(m_context.m_hResources, resourceId, english);
 }
 
 }  // namespace solvix

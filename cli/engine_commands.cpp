@@ -37,6 +37,7 @@ struct RunOutcome {
   bool bCompleted = false;
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
+  std::vector<UnusableFileNote> arrUnusable;
 };
 
 bool IsPlaceholder(const ResultRow& row) {
@@ -134,6 +135,7 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
   outcome.bCompleted = !job->IsCancelled();
   outcome.arrRows = list.Rows();
   outcome.bProductMissing = list.IsProductMissing();
+  outcome.arrUnusable = list.UnusableFiles();
   return outcome;
 }
 
@@ -161,6 +163,15 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   WriteStdout(table);
 }
 
+std::string DescribeUnusableFile(const UnusableFileNote& note) {
+  const std::string path = ToUtf8(note.m_strPath);
+  if (note.m_eKind == UnusableFile::kRuleFile) {
+    return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
+  }
+  if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+  return DescribeFileError(note.m_nError, note.m_strPath);
+}
+
 // Exit status of a finished run: 1 when it listed any row that counts.
 int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) {
   if (!outcome) return kExitUsage;
@@ -169,6 +180,9 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
     return kExitFailure;
   }
   PrintRows(*outcome, json);
+  // Whatever the rows say, a file the run could not use makes them no verdict.
+  for (const UnusableFileNote& note : outcome->arrUnusable) PrintError(DescribeUnusableFile(note));
+  if (!outcome->arrUnusable.empty()) return kExitFailure;
   if (!rowsCount) return kExitOk;
   for (const ResultRow& row : outcome->arrRows) {
     if (!IsPlaceholder(row)) return kExitFound;

@@ -23,6 +23,13 @@ struct ResultRow {
   std::optional<WString> m_strDetail;   // the detail text, when a check left one
 };
 
+struct UnusableFileNote {
+  UnusableFile m_eKind;
+  WString m_strPath;
+  ErrorCode m_nError;
+  friend bool operator==(const UnusableFileNote&, const UnusableFileNote&) = default;
+};
+
 class CResultList : public IScanWindow {
  public:
   // `languageCode` chooses the descriptions shown (compared lower-cased).
@@ -39,8 +46,10 @@ class CResultList : public IScanWindow {
   std::size_t GetRowCount() const override;
   void AddPlaceholderRow(WStringView id, WStringView description) override;
   void SetProductMissing() override;
+  void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) override;
 
   std::vector<ResultRow> Rows() const;
+  std::vector<UnusableFileNote> UnusableFiles() const;
   WString StatusText() const;
   bool IsProductMissing() const;
 
@@ -54,6 +63,7 @@ class CResultList : public IScanWindow {
 
   mutable std::mutex m_csRows;
   std::vector<ResultRow> m_arrRows;
+  std::vector<UnusableFileNote> m_arrUnusable;
   WString m_strStatus;
   bool m_bProductMissing = false;
 };

@@ -224,16 +224,26 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
   if (!window) return kErrorInvalidParameter;
   CRuleFileReader reader(m_env.m_ruleFileKey);
   const ErrorCode err = reader.Open(path);
+  if (err == kErrorBadFormat) ReportUnusableRuleFile(window, path);
   if (err != kErrorSuccess) return err;
   RuleLine rule;
   WString text;
   for (;;) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
-    if (!reader.ReadLine(&text)) return kErrorSuccess;
+    if (!reader.ReadLine(&text)) {
+      const ErrorCode end = reader.EndStatus();
+      if (end != kErrorSuccess) ReportUnusableRuleFile(window, path);
+      return end;
+    }
     ++rule.m_nNumber;
     rule.m_eKind = SplitRuleLine(text, &rule.m_strKeyword, &rule.m_strParams);
     onLine(rule);
   }
+}
+
+void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path) {
+  TraceHelper::TraceError(m_env.m_pTrace, u"Failed to decipher the rule file(%s)", path);
+  window->ReportUnusableFile(UnusableFile::kRuleFile, path, kErrorBadFormat);
 }
 
 ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
@@ -267,7 +277,10 @@ ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
 
 void CZ5ScanJob::ReportBadFormat(IScanWindow* window, CTroubleContext& context, WStringView fileName,
                                  int lineNumber) {
-  const WString text = Format(u"bad format(%s)(%d)", fileName, lineNumber);
+  AddTextRow(window, context, Format(u"bad format(%s)(%d)", fileName, lineNumber));
+}
+
+void CZ5ScanJob::AddTextRow(IScanWindow* window, CTroubleContext& context, const WString& text) {
   context.m_mapDescriptions[u"ko_kr"] = text;
   context.m_mapDescriptions[u"en_us"] = text;
   window->AddTroubleRow(context);
@@ -318,6 +331,12 @@ ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool
                                       : m_keywords.RunKeyword(RunKind::kVerify, &context, keyword, params);
     if (err == kErrorBadFormat || err == kErrorInvalidParameter) ReportBadFormat(window, context, fileName, line.m_nNumber);
   });
+  if (walked == kErrorBadFormat) {
+    // A verify run is the place to list what cannot be read at all.
+    CTroubleContext unreadable(&m_env);
+    unreadable.Reset();
+    AddTextRow(window, unreadable, Format(u"unreadable(%s)", fileName));
+  }
   if (walked != kErrorSuccess) return walked;
   if (productFile && !context.m_strProduct.empty() && !context.m_bFinished) CloseVerifiedProduct(context);
   return kErrorSuccess;

@@ -50,6 +50,11 @@ WString LoadResourceString(HINSTANCE module, UINT id) {
   return WString(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
 }
 
+WString LoadResourceString(HINSTANCE module, UINT id, WStringView english) {
+  WString text = LoadResourceString(module, id);
+  return text.empty() ? WString(english) : text;
+}
+
 CDialog::CDialog(HINSTANCE resources, UINT templateId, HWND parent)
     : m_hResources(resources), m_nTemplateId(templateId), m_hParent(parent) {}
 

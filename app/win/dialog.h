@@ -24,6 +24,8 @@ inline WString ToWString(const wchar_t* s) { return WString(reinterpret_cast<con
 WString GetWindowString(HWND window);
 // A string resource of `module`; empty when it has none.
 WString LoadResourceString(HINSTANCE module, UINT id);
+// The same, or `english` where the module has no such string.
+WString LoadResourceString(HINSTANCE module, UINT id, WStringView english);
 
 class CDialog {
  public:

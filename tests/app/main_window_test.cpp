@@ -325,6 +325,49 @@ TEST_F(MainWindowTest, EveryFoundTroubleGoesToTheTraceWithItsKoreanDescription) 
   EXPECT_EQ(decoded.out.find("GUI-1003"), std::string::npos) << decoded.out;
 }
 
+TEST_F(MainWindowTest, ARuleFileThatDoesNotDecipherIsNamedInTheStatusTheMessageAndTheTrace) {
+  const WString log = m_strFolder + u"\\Solvix.log";
+  TraceHelper::CTraceLog trace;
+  // Error lines are written when the trace settings ask for them.
+  ASSERT_TRUE(trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey, log,
+                              TraceHelper::kTraceDeviceFile,
+                              TraceHelper::kTraceLevelError | TraceHelper::kTraceLevelTrouble, true, false, false,
+                              false, true, 10));
+  m_context.m_pTrace = &trace;
+  m_pEngine->Env().m_pTrace = &trace;
+  RuleFileKey other{};
+  ASSERT_TRUE(ParseRuleFileKey(u"0123456789abcdef0123456789ABCDEF", &other));
+  const WString file = m_strFolder + u"\\Data\\Troubles\\gui.db";
+  ASSERT_EQ(WriteWholeFile(file, EncipherRuleText(other, kTroubles)), kErrorSuccess);
+  const struct {
+    const char* module;  // null: the executable's own English texts
+    WString caption;
+    WString text;
+  } cases[] = {
+      {nullptr, u"Error",
+       u"The rule file " + file + u" cannot be deciphered: the rule-file key is wrong or the file is damaged."},
+      {"Sx0412.nls", u"오류", u"규칙 파일 " + file + u"을(를) 해독할 수 없습니다. 규칙 파일 키가 틀렸거나 파일이 손상되었습니다."},
+  };
+  for (const auto& c : cases) {
+    if (c.module) UseLanguageModule(c.module);
+    Open();
+    PressButton(m_hMain, IDC_BUTTON_START);
+    EXPECT_EQ(Answer(c.caption), c.text);
+    // No row: neither troubles from noise nor the nothing-found row.
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Status(), c.text);
+    EXPECT_TRUE(StartEnabled());
+    CloseWindow();
+  }
+  m_pEngine->Env().m_pTrace = nullptr;
+  trace.ShutdownTrace();
+  const testing::ProgramResult decoded = testing::RunProgram("solvix-cli", {"trace", "decode", ToUtf8(log)});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  EXPECT_NE(decoded.out.find("[ERROR Solvix]"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("Failed to decipher the rule file(" + ToUtf8(file) + ")"), std::string::npos)
+      << decoded.out;
+}
+
 TEST_F(MainWindowTest, ARunShowsItsStateAndTimeAndIgnoresOtherStarts) {
   Open();
   const CRemoteListView list(GetCurrentProcess(), m_hList);

@@ -110,6 +110,27 @@ TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
   EXPECT_TRUE(Json(r)["rows"].empty());
 }
 
+TEST_F(EngineCli, RuleFilesThatDoNotDecipherExitWithThreeAndNameTheFile) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
+  // The key is well formed but not the one the files were written with.
+  m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=0123456789abcdef0123456789ABCDEF\r\n");
+  const std::string file = ToUtf8(m_dir.W()) + "\\Troubles\\a.db";
+  const struct {
+    std::vector<std::string> args;
+    const char* listed;  // a row the run lists, or null
+  } cases[] = {
+      {{"verify", "--data", Data()}, "unreadable(a.db)"},
+      {{"find", "", "--data", Data()}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = RunProgram("solvix-cli", c.args);
+    EXPECT_EQ(r.exitCode, 3) << c.args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("solvix-cli: " + file + ": cannot be deciphered"), std::string::npos) << r.err;
+    if (c.listed) EXPECT_NE(r.out.find(c.listed), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {
   const std::string missing = ToUtf8(m_dir.W("missing"));
   ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", missing});
