@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "report/qrn_rpt_info.h"
+#include "report/report_time.h"
 #include "tests/report/report_test_util.h"
 #include "text/codepage.h"
 
@@ -222,6 +223,54 @@ TEST(ReportDates, LocalTimeConversionRejectsWhatCannotBeATime) {
 }
 
 // --- header ---------------------------------------------------------------------
+
+// --- numbers ------------------------------------------------------------------
+
+// DWORDs, "Err=" statuses, page-table entries and event identifiers are read
+// as "%d" reads them on Windows: the low 32 bits of the number.
+TEST(ReportNumbers, DecimalsWrapToThirtyTwoBits) {
+  const struct {
+    WStringView text;
+    bool read;
+    std::int32_t value;
+  } cases[] = {
+      {u"7", true, 7},
+      {u"  -1", true, -1},
+      {u"+12x", true, 12},
+      {u"2147483647", true, INT32_MAX},
+      {u"2147483648", true, INT32_MIN},
+      {u"4294967295", true, -1},
+      {u"4294967296", true, 0},
+      {u"-2147483649", true, INT32_MAX},
+      {u"-4294967295", true, 1},
+      {u"x12", false, 99},
+      {u"", false, 99},
+      {u"-", false, 99},
+  };
+  for (const auto& c : cases) {
+    std::int32_t value = 99;
+    EXPECT_EQ(ScanInt32(c.text, &value), c.read) << ToUtf8(c.text);
+    EXPECT_EQ(value, c.value) << ToUtf8(c.text);
+  }
+}
+
+TEST(ReportNumbers, EveryNumberFieldKeepsTheHighBit) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Registry Information",
+              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Software\\X", u"(Security-Allow)\tx Err=4294967295",
+               u"Big\tREG_DWORD\t4294967295", u"High\tREG_DWORD\t2147483648"}) +
+      Section(u"Miscellaneous", {u"^:c:1 Item\t2 Content", u"Free System PTEs\t2147483648"}));
+  std::uint32_t number = 0;
+  EXPECT_TRUE(info->GetRegKey(u"hklm\\software\\x", &number));
+  EXPECT_EQ(number, 0xFFFFFFFFu);
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\big", &number));
+  EXPECT_EQ(number, 0xFFFFFFFFu);
+  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\high", &number));
+  EXPECT_EQ(number, 0x80000000u);
+  EXPECT_EQ(info->GetFreeSystemPtes(), INT32_MIN);
+}
 
 TEST(ReportHeader, LabelLinesSetTimeBrowserAndPageTableEntries) {
   ReportFolder folder;
