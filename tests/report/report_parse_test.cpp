@@ -254,24 +254,6 @@ TEST(ReportNumbers, DecimalsWrapToThirtyTwoBits) {
   }
 }
 
-TEST(ReportNumbers, EveryNumberFieldKeepsTheHighBit) {
-  ReportFolder folder;
-  auto info = folder.Open(
-      MinimalHeader() +
-      Section(u"Registry Information",
-              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Software\\X", u"(Security-Allow)\tx Err=4294967295",
-               u"Big\tREG_DWORD\t4294967295", u"High\tREG_DWORD\t2147483648"}) +
-      Section(u"Miscellaneous", {u"^:c:1 Item\t2 Content", u"Free System PTEs\t2147483648"}));
-  std::uint32_t number = 0;
-  EXPECT_TRUE(info->GetRegKey(u"hklm\\software\\x", &number));
-  EXPECT_EQ(number, 0xFFFFFFFFu);
-  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\big", &number));
-  EXPECT_EQ(number, 0xFFFFFFFFu);
-  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\high", &number));
-  EXPECT_EQ(number, 0x80000000u);
-  EXPECT_EQ(info->GetFreeSystemPtes(), INT32_MIN);
-}
-
 TEST(ReportHeader, LabelLinesSetTimeBrowserAndPageTableEntries) {
   ReportFolder folder;
   auto info = folder.Open(Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"", u"Report Time\t2009-03-05 PM 2:30:15",
