@@ -238,17 +238,20 @@ void CSolvixDlg::OnTimer() {
   // while the message box runs (a close request) finds an ended job.
   m_pRunningJob.store(nullptr);
   m_pJob.reset();
-  WStringArray unusable;
+  std::vector<UnusableFileNote> unusable;
   {
     std::lock_guard<std::mutex> lock(m_csUnusable);
     unusable.swap(m_arrUnusable);
   }
   if (!unusable.empty()) {
     // A run that could not read a file has no verdict to give: the status
-    // keeps naming the file, and the message says what went wrong instead
-    // of "Job has ended.".
-    SetItemText(IDC_STATIC_STATUS, unusable.front());
-    const WString message = Join(unusable, u"\n");
+    // keeps naming the (first) file, short enough for its line, and the
+    // message says in full what went wrong instead of "Job has ended.".
+    const UnusableFileNote& first = unusable.front();
+    SetItemText(IDC_STATIC_STATUS, DescribeUnusableFile(first, PathFileName(first.m_strPath)));
+    WStringArray lines;
+    for (const UnusableFileNote& note : unusable) lines.push_back(DescribeUnusableFile(note, note.m_strPath));
+    const WString message = Join(lines, u"\n");
     const WString caption = LoadText(IDS_CAPTION_ERROR, u"Error");
     MessageBoxW(Hwnd(), win::W(message), win::W(caption), MB_OK | MB_ICONERROR);
     return;
@@ -403,18 +406,18 @@ void CSolvixDlg::SetProductMissing() { m_bProductMissing.store(true); }
 
 void CSolvixDlg::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) {
   if (IsCancelled()) return;
-  WString text;
-  if (kind == UnusableFile::kRuleFile) {
-    text = Format(LoadText(IDS_RULE_FILE_UNREADABLE,
-                           u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
-                  path);
-  } else if (error == kErrorBadFormat) {
-    text = Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), path);
-  } else {
-    text = Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), path, error);
-  }
   std::lock_guard<std::mutex> lock(m_csUnusable);
-  m_arrUnusable.push_back(std::move(text));
+  m_arrUnusable.push_back(UnusableFileNote{kind, WString(path), error});
+}
+
+WString CSolvixDlg::DescribeUnusableFile(const UnusableFileNote& note, WStringView name) const {
+  if (note.m_eKind == UnusableFile::kRuleFile) {
+    return Format(LoadText(IDS_RULE_FILE_UNREADABLE,
+                           u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
+                  name);
+  }
+  if (note.m_nError == kErrorBadFormat) return Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
+  return Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, note.m_nError);
 }
 
 WString CSolvixDlg::LoadText(std::uint32_t resourceId, WStringView english) const {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/core/window_texts.h"
@@ -70,6 +71,8 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   void OnFind();
   void OpenGuide();
   void SetTitle();
+  // The user's text for a file the run could not use, naming it as `name`.
+  WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name) const;
   // Waits for the job's end and keeps handling the messages its worker sends.
   void WaitForJobEnd();
 
@@ -87,7 +90,7 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   std::atomic<bool> m_bProductMissing{false};
   // What the worker could not use in the current run, as the user reads it.
   std::mutex m_csUnusable;
-  WStringArray m_arrUnusable;
+  std::vector<UnusableFileNote> m_arrUnusable;
   win::CListView m_list;
   win::CResizer m_resizer;
 };

@@ -222,8 +222,8 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   scan->callback([options, report, &exitCode] {
     if (!report->empty()) {
       const WString path = FullPathOf(ArgPath(*report));
-      // A file that is there but no report is scanned (and lists nothing);
-      // a mistyped path is the user's to know about.
+      // A mistyped path is told before the run; a file that is there but no
+      // report is told by the run itself.
       FileStatus status;
       if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
         PrintError(DescribeFileError(error, path));

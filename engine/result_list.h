@@ -23,13 +23,6 @@ struct ResultRow {
   std::optional<WString> m_strDetail;   // the detail text, when a check left one
 };
 
-struct UnusableFileNote {
-  UnusableFile m_eKind;
-  WString m_strPath;
-  ErrorCode m_nError;
-  friend bool operator==(const UnusableFileNote&, const UnusableFileNote&) = default;
-};
-
 class CResultList : public IScanWindow {
  public:
   // `languageCode` chooses the descriptions shown (compared lower-cased).

@@ -21,11 +21,6 @@ constexpr WStringView kKeywordId = u"id";
 constexpr WStringView kKeywordProduct = u"product";
 constexpr WStringView kKeywordDescription = u"description";
 
-WString FileNameOf(WStringView path) {
-  const std::size_t cut = path.rfind(u'\\');
-  return WString(cut == WStringView::npos ? path : path.substr(cut + 1));
-}
-
 WString WithoutTrailingBackslashes(WString path) {
   while (!path.empty() && path.back() == u'\\') path.pop_back();
   return path;
@@ -126,7 +121,14 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   m_env.m_nRunKind = RunKind::kReport;
   ShowStatus(m_pWindow, kIdsGatheringReport, u"Gathering the qrnreport's information...");
   IReportSource* report = m_env.m_pReportSource;
-  if (!report || report->OpenReport(m_strReportPath) != kErrorSuccess) return 0;
+  if (!report) return 0;
+  // A file that is no report would scan as a computer without troubles:
+  // the window is told, and nothing is listed.
+  if (const ErrorCode error = report->OpenReport(m_strReportPath); error != kErrorSuccess) {
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the report(%s). Error code = %d", m_strReportPath, error);
+    m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, error);
+    return 0;
+  }
 
   const WString windowsFolder = WithoutTrailingBackslashes(report->GetWindowsFolder());
   const WString systemFolder = WithoutTrailingBackslashes(report->GetSystemFolder());
@@ -304,7 +306,7 @@ ErrorCode CZ5ScanJob::VerifyProductFile(IScanWindow* window, WStringView path) {
 }
 
 ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool productFile) {
-  const WString fileName = productFile ? WString(kProductFileName) : FileNameOf(path);
+  const WString fileName(productFile ? kProductFileName : PathFileName(path));
   CTroubleContext context(&m_env);
   context.Reset();
   const ErrorCode walked = WalkRuleFile(window, path, [&](const RuleLine& line) {

@@ -26,6 +26,14 @@ enum class UnusableFile {
   kReport,    // cannot be opened (its error), or holds nothing of a report (11)
 };
 
+// What a window keeps of such a file.
+struct UnusableFileNote {
+  UnusableFile m_eKind;
+  WString m_strPath;
+  ErrorCode m_nError;
+  friend bool operator==(const UnusableFileNote&, const UnusableFileNote&) = default;
+};
+
 class IScanWindow {
  public:
   virtual ~IScanWindow() = default;

@@ -86,7 +86,7 @@ class CFakeUnsignedServices : public CKeyword_Base {
   }
 };
 
-// Records the reports a scan opens and lets none of them open.
+// Records the reports a scan opens and takes none of them for a report.
 class CRecordingReportSource : public IReportSource {
  public:
   WStringArray Opened() {
@@ -133,6 +133,9 @@ class CFakeViewer : public ICommandRunner {
 WString Trouble(WStringView id, WStringView ko, WStringView en, WStringView check) {
   return Format(u"id=%s\nproduct=common\ndescription_ko_kr=%s\ndescription_en_us=%s\n%s\n", id, ko, en, check);
 }
+
+// What the window says of a file its reader takes for no report.
+WString NotAReport(const WString& path) { return path + u" is not a system report."; }
 
 const WString kProductFound = u"product=vaultline\nexist_file_and=\"present\"\n";
 const WString kProductMissing = u"product=vaultline\nexist_file_and=\"missing\"\n";
@@ -339,23 +342,23 @@ TEST_F(MainWindowTest, ARuleFileThatDoesNotDecipherIsNamedInTheStatusTheMessageA
   ASSERT_TRUE(ParseRuleFileKey(u"0123456789abcdef0123456789ABCDEF", &other));
   const WString file = m_strFolder + u"\\Data\\Troubles\\gui.db";
   ASSERT_EQ(WriteWholeFile(file, EncipherRuleText(other, kTroubles)), kErrorSuccess);
+  // The message names the file in full, the status line by its name.
   const struct {
     const char* module;  // null: the executable's own English texts
     WString caption;
-    WString text;
+    WString format;
   } cases[] = {
-      {nullptr, u"Error",
-       u"The rule file " + file + u" cannot be deciphered: the rule-file key is wrong or the file is damaged."},
-      {"Sx0412.nls", u"오류", u"규칙 파일 " + file + u"을(를) 해독할 수 없습니다. 규칙 파일 키가 틀렸거나 파일이 손상되었습니다."},
+      {nullptr, u"Error", u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."},
+      {"Sx0412.nls", u"오류", u"규칙 파일 %s을(를) 해독할 수 없습니다. 규칙 파일 키가 틀렸거나 파일이 손상되었습니다."},
   };
   for (const auto& c : cases) {
     if (c.module) UseLanguageModule(c.module);
     Open();
     PressButton(m_hMain, IDC_BUTTON_START);
-    EXPECT_EQ(Answer(c.caption), c.text);
+    EXPECT_EQ(Answer(c.caption), Format(c.format, file));
     // No row: neither troubles from noise nor the nothing-found row.
     EXPECT_TRUE(Rows().empty());
-    EXPECT_EQ(Status(), c.text);
+    EXPECT_EQ(Status(), Format(c.format, u"gui.db"));
     EXPECT_TRUE(StartEnabled());
     CloseWindow();
   }
@@ -521,14 +524,17 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
   // Any file that is not an archive is the report itself.
   const WString report = m_strFolder + u"\\in\\report.QRP";
   Drop(report);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
+  // The status keeps saying it once the run is over; nothing is listed.
+  EXPECT_EQ(Status(), NotAReport(u"report.QRP"));
+  EXPECT_TRUE(Rows().empty());
 
   // An archive goes through the viewer; the report is looked for in what it unpacked.
   m_viewer.m_arrFiles = {{work + u"\\Arc\\readme.txt", "x"}, {work + u"\\Arc\\PC1\\PC1.qrp", "report"}};
   const WString archive = m_strFolder + u"\\in\\pack.arc";
   Drop(archive);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(work + u"\\Arc\\PC1\\PC1.qrp"));
   ASSERT_EQ(m_viewer.m_arrCommands.size(), 1u);
   EXPECT_EQ(m_viewer.m_arrCommands[0], ReportViewerCommandLine(viewer, archive, work + u"\\Arc"));
   EXPECT_EQ(m_report.Opened().back(), work + u"\\Arc\\PC1\\PC1.qrp");
@@ -582,7 +588,7 @@ TEST_F(MainWindowTest, OpeningAReportAsksForTheFileAndScansIt) {
   ASSERT_NE(name, nullptr);
   SetWindowTextW(name, Wc(report));
   PressButton(dialog, IDOK);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
   // The dialog may move the current folder; the program's own comes back.
   wchar_t current[MAX_PATH] = {};
@@ -631,7 +637,7 @@ TEST_F(MainWindowTest, TheReportNamedAtStartUpIsScannedWhenItExists) {
   const WString report = m_strFolder + u"\\start.qrp";
   ASSERT_EQ(WriteWholeFile(report, "r"), kErrorSuccess);
   Open(report);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "tests/app/gui_test_support.h"
+#include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace solvix {
@@ -225,6 +226,39 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
     EXPECT_FALSE(PathExists(WorkFolderOf(process.Id())));
+  }
+}
+
+TEST_F(SolvixExeTest, AFileThatIsNoReportIsNamedAndListsNothing) {
+  m_install.CopyShippedData();
+  const std::string noise = testing::NoiseBytes(100 * 1024, 99);
+  m_install.WriteFile("picked by mistake.qrp", noise);
+  const WString file = m_install.Path("picked by mistake.qrp");
+  const struct {
+    WString language;
+    WString caption;
+    WString format;
+    std::string shot;
+  } cases[] = {
+      {u"ko_kr", u"오류", u"%s은(는) 시스템 보고서가 아닙니다.", "not-a-report-ko_kr"},
+      {u"en_us", u"Error", u"%s is not a system report.", "not-a-report-en_us"},
+  };
+  for (const auto& c : cases) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language, {{u"SOLVARA_OPEN_QRP", file}}))
+        << "CreateProcess error " << process.StartError();
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 120s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(MessageBoxText(box), Format(c.format, file));
+    EXPECT_TRUE(testing::TakeScreenshot(c.shot)) << "no screenshot watcher";
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(CRemoteListView(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT)).Count(), 0) << ToUtf8(c.language);
+    EXPECT_EQ(WindowText(GetDlgItem(main, IDC_STATIC_STATUS)), Format(c.format, u"picked by mistake.qrp"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
   }
 }
 

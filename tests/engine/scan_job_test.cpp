@@ -498,14 +498,23 @@ TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   EXPECT_FALSE(m_products.IsInstalled(u"vaultline"));
 }
 
-TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothing) {
+TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
   CFakeReport report;
-  report.openResult = kErrorBadFormat;
   m_env.m_pReportSource = &report;
   WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
   std::int32_t result = -1;
-  EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());
-  EXPECT_EQ(result, 0);
+  for (const ErrorCode error : {kErrorBadFormat, kErrorAccessDenied}) {
+    report.openResult = error;
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+    job.SetReportPath(u"x.qrp");
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_TRUE(list.Rows().empty());
+    EXPECT_FALSE(list.IsProductMissing());
+    EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{{UnusableFile::kReport, u"x.qrp", error}}));
+  }
   // Without a report reader a report scan ends the same way.
   m_env.m_pReportSource = nullptr;
   EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());

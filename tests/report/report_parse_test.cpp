@@ -4,6 +4,7 @@
 #include "report/qrn_rpt_info.h"
 #include "report/report_time.h"
 #include "tests/report/report_test_util.h"
+#include "tests/support/noise_bytes.h"
 #include "text/codepage.h"
 
 namespace solvix {
@@ -278,7 +279,7 @@ TEST(ReportHeader, BrowserVersionWithoutParenthesesIsTheValue) {
   };
   for (const Case& c : cases) {
     ReportFolder folder;
-    auto info = folder.Open(Lines({c.line, u"="}));
+    auto info = folder.Open(Lines({u"^:dt:yyyy", c.line, u"="}));
     EXPECT_EQ(info->GetIeVersion(), c.expected) << ToUtf8(c.line);
   }
 }
@@ -299,6 +300,34 @@ TEST(ReportHeader, WithoutAnEqualsLineTheReportIsBadlyFormed) {
   // What the header set stays.
   EXPECT_EQ(info->GetReportTime().wYear, 2011);
   folder.Open(u"", kErrorBadFormat);
+}
+
+TEST(ReportHeader, AFileWithNothingOfAReportInItIsBadlyFormed) {
+  const std::string noise = testing::NoiseBytes(100 * 1024, 12345);
+  ReportFolder folder;
+  const struct {
+    const char* what;
+    std::string bytes;
+    ErrorCode expected;
+  } cases[] = {
+      {"random bytes", noise, kErrorBadFormat},
+      {"an empty file", "", kErrorBadFormat},
+      {"text with an = line", "Dear user,\r\n=== minutes ===\r\nnothing here\r\n", kErrorBadFormat},
+      {"unknown labels and sections only",
+       testing::Utf16LeBytes(Lines({u"Title\tvalue", u"=====", u"Unknown Section", u"=====", u"x", u"====="})),
+       kErrorBadFormat},
+      // A report in a form the reader does not know in full still scans.
+      {"a date picture and an unknown section",
+       testing::Utf16LeBytes(MinimalHeader() + Section(u"Some Later Section", {u"x\ty"})), kErrorSuccess},
+      {"a known header label", testing::Utf16LeBytes(Lines({u"Report Time\t2011", u"====="})), kErrorSuccess},
+      {"a code page line", "^:cp:1252\r\n=====\r\n", kErrorSuccess},
+      {"a known section",
+       testing::Utf16LeBytes(Lines({u"=====", u"Miscellaneous", u"=====", u"====="})), kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    CQrnRptInfo info(folder.Setup());
+    EXPECT_EQ(info.OpenReport(folder.WriteBytes(c.bytes)), c.expected) << c.what;
+  }
 }
 
 TEST(ReportHeader, MissingReportGivesTheReadersError) {
