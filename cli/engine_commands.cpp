@@ -1,6 +1,8 @@
 // solvix-cli find | verify | scan: the runs of the main window without a
-// window. The rows are the ones the main window would list; status texts go
-// to stderr as progress; Ctrl+C cancels the job through its cancel flag.
+// window. The rows are the ones the main window would list; status texts are
+// progress on stderr (see CStatusLine); Ctrl+C cancels the job through its
+// cancel flag.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,6 +33,63 @@ struct RunOptions {
   std::string strData;
   std::string strLang;
   bool bJson = false;
+  bool bQuiet = false;
+  bool bVerbose = false;
+};
+
+// Columns a character takes on a terminal: two for the wide East Asian ones
+// (Hangul above all), one for the rest.
+int ColumnsOf(char16_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                    (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6);
+  return wide ? 2 : 1;
+}
+
+// Where a run's status texts go on stderr: nowhere, a line each, or one
+// line on a terminal that every new text rewrites. A run shows about a
+// hundred of them; as lines they would bury its result.
+class CStatusLine {
+ public:
+  enum class Mode { kOff, kLines, kRewrite };
+
+  CStatusLine(const RunOptions& options, int terminalColumns) : m_nColumns(terminalColumns) {
+    if (options.bVerbose) {
+      m_eMode = Mode::kLines;
+    } else if (!options.bQuiet && terminalColumns > 0) {
+      m_eMode = Mode::kRewrite;
+    }
+  }
+
+  void Show(const WString& text) {
+    if (m_eMode == Mode::kLines) WriteStderr(ToUtf8(text) + "\n");
+    if (m_eMode != Mode::kRewrite) return;
+    // The text stays short of the last column, so the terminal never wraps
+    // it onto a second line that a carriage return could not reach.
+    WString fit;
+    int width = 0;
+    for (const char16_t c : text) {
+      if (width + ColumnsOf(c) > m_nColumns - 1) break;
+      width += ColumnsOf(c);
+      fit.push_back(c);
+    }
+    const int cover = std::max(0, m_nShown - width);
+    WriteStderr("\r" + ToUtf8(fit) + std::string(static_cast<std::size_t>(cover), ' '));
+    m_nShown = std::max(m_nShown, width);
+  }
+
+  // Leaves the terminal's line empty for what the run prints next.
+  void Finish() {
+    if (m_eMode == Mode::kRewrite && m_nShown > 0) {
+      WriteStderr("\r" + std::string(static_cast<std::size_t>(m_nShown), ' ') + "\r");
+    }
+    m_nShown = 0;
+  }
+
+ private:
+  Mode m_eMode = Mode::kOff;
+  int m_nColumns;
+  int m_nShown = 0;  // columns the line holds
 };
 
 struct RunOutcome {
@@ -89,6 +148,10 @@ WString FullPathOf(const WString& path) {
 // Runs one job to its end on the data folder; nullopt (after a message) when
 // the folder cannot be used.
 std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const WString& input) {
+  if (options.bQuiet && options.bVerbose) {
+    PrintError("--quiet and --verbose exclude each other");
+    return std::nullopt;
+  }
   const WString dataFolder = ResolveDataFolder(options.strData);
   FileStatus status;
   if (GetFileStatus(dataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
@@ -97,7 +160,7 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
   }
   RuleFileKey key;
   std::string message;
-  if (!ResolveRuleFileKey("", dataFolder, &key, &message)) {
+  if (!ResolveRuleFileKey("", false, dataFolder, &key, &message)) {
     PrintError(message);
     return std::nullopt;
   }
@@ -114,7 +177,8 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
     report->Attach(services.Env());
   }
   CResultList list(ChooseLanguage(options.strLang));
-  list.SetStatusObserver([](const WString& text) { WriteStderr(ToUtf8(text) + "\n"); });
+  CStatusLine statusLine(options, StderrTerminalColumns());
+  list.SetStatusObserver([&statusLine](const WString& text) { statusLine.Show(text); });
 
   std::unique_ptr<CZ5ScanJob> job = services.CreateJob(&list, kind, input);
   list.AttachCancelFlag(&job->CancelFlag());
@@ -130,6 +194,7 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
     }
   }
   job->Join();
+  statusLine.Finish();
 
   RunOutcome outcome;
   outcome.bCompleted = !job->IsCancelled();
@@ -194,6 +259,8 @@ void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
   command->add_option("--data", options.strData, "the folder with product.db, Troubles\\ and Solvara.ini");
   if (withLang) command->add_option("--lang", options.strLang, "the language whose descriptions are listed");
   command->add_flag("--json", options.bJson, "one JSON object instead of a table");
+  command->add_flag("--quiet", options.bQuiet, "no status texts (on a terminal they rewrite one line of stderr)");
+  command->add_flag("--verbose", options.bVerbose, "every status text on a line of its own on stderr");
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ class ReportScanCli : public ::testing::Test {
   }
 
   ProgramResult Scan(const std::string& report, bool json) {
-    std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W())};
+    // Status texts one per line, so that the tests can look for them.
+    std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W()), "--verbose"};
     if (json) args.emplace_back("--json");
     return RunProgram("solvix-cli", args);
   }
@@ -192,7 +193,7 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   std::optional<CTempFolderOverride> tempOverride;
   tempOverride.emplace(ToUtf8(temp.W()));
   const ProgramResult r = RunProgram("solvix-cli", {"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp",
-                                                    "--data", testing::BinFolder() + "/Data", "--json"});
+                                                    "--data", testing::BinFolder() + "/Data", "--json", "--verbose"});
   tempOverride.reset();
   EXPECT_EQ(r.exitCode, 1) << r.err;  // troubles were found
   const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);
