@@ -98,10 +98,9 @@ CSolvixDlg::CSolvixDlg(const CAppContext& context, WStringView openReport, HWND 
     about.DoModal();
     return TRUE;
   });
-  OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) {
-    SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(m_hIcon));
-    return TRUE;
-  });
+  // One of the few messages whose answer is the dialog procedure's own
+  // result, not DWLP_MSGRESULT.
+  OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<INT_PTR>(m_hIcon); });
   OnMessage(WM_PAINT, [this](WPARAM, LPARAM) {
     if (!IsIconic(Hwnd())) return FALSE;
     PAINTSTRUCT paint;
@@ -114,7 +113,7 @@ CSolvixDlg::CSolvixDlg(const CAppContext& context, WStringView openReport, HWND 
     EndPaint(Hwnd(), &paint);
     return TRUE;
   });
-  RouteSizing(m_resizer);
+  RouteSizing(m_resizer, [this] { m_list.FitLastColumn(); });
 }
 
 CSolvixDlg::~CSolvixDlg() {
@@ -143,6 +142,7 @@ bool CSolvixDlg::OnInitDialog() {
   m_resizer.AddAnchor(IDC_STATIC_TIME, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_LIST_RESULT, kAnchorTopLeft, kAnchorBottomRight);
   m_resizer.AddAnchor(IDC_BUTTON_START, kAnchorBottomRight, kAnchorBottomRight);
+  m_list.FitLastColumn();
 
   const WString about = win::LoadResourceString(m_context.m_hResources, IDS_ABOUTBOX);
   if (!about.empty()) {
@@ -220,6 +220,7 @@ void CSolvixDlg::ClearResults() {
   const int count = m_list.Count();
   for (int i = 0; i < count; ++i) delete reinterpret_cast<WString*>(m_list.GetItemData(i));
   m_list.DeleteAll();
+  m_list.FitLastColumn();
 }
 
 bool CSolvixDlg::IsCancelled() const {
@@ -388,6 +389,7 @@ void CSolvixDlg::AddTroubleRow(const CTroubleContext& context) {
     return;
   }
   m_list.SetItemText(row, 1, description);
+  m_list.FitLastColumn();
   TraceHelper::TraceTrouble(m_context.m_pTrace, u"%s : %s", context.m_strId, context.Description(u"ko_kr"));
 }
 
@@ -400,6 +402,7 @@ void CSolvixDlg::AddPlaceholderRow(WStringView id, WStringView description) {
   if (IsCancelled()) return;
   const int row = m_list.AppendItem(id, 0);
   if (row >= 0) m_list.SetItemText(row, 1, description);
+  m_list.FitLastColumn();
 }
 
 void CSolvixDlg::SetProductMissing() { m_bProductMissing.store(true); }

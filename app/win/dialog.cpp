@@ -62,9 +62,10 @@ CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow(m_hWnd);
 }
 
-void CDialog::RouteSizing(CResizer& resizer) {
-  OnMessage(WM_SIZE, [&resizer](WPARAM kind, LPARAM size) {
+void CDialog::RouteSizing(CResizer& resizer, std::function<void()> afterSize) {
+  OnMessage(WM_SIZE, [&resizer, afterSize = std::move(afterSize)](WPARAM kind, LPARAM size) {
     resizer.OnSize(static_cast<UINT>(kind), LOWORD(size), HIWORD(size));
+    if (afterSize) afterSize();
     return TRUE;
   });
   OnMessage(WM_GETMINMAXINFO, [&resizer](WPARAM, LPARAM info) {

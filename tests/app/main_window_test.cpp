@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "app/app_context.h"
@@ -725,6 +726,45 @@ TEST_F(MainWindowTest, ResizingGrowsTheListAndMovesStartWithTheCorner) {
   GetWindowRect(m_hMain, &window);
   EXPECT_GE(window.right - window.left, width);
   EXPECT_GE(window.bottom - window.top, height);
+}
+
+// The widths of the list's columns side by side, and the list's client width.
+std::pair<int, int> ColumnsAndClientWidth(HWND list) {
+  const int columns = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) +
+                                       SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  RECT client{};
+  GetClientRect(list, &client);
+  return {columns, client.right - client.left};
+}
+
+TEST_F(MainWindowTest, TheDescriptionColumnFillsTheListAtEverySize) {
+  Open();
+  // The header shows no empty section past the description.
+  auto [columns, client] = ColumnsAndClientWidth(m_hList);
+  EXPECT_EQ(columns, client);
+  RECT window{};
+  GetWindowRect(m_hMain, &window);
+  for (const int grow : {180, 40}) {
+    SetWindowPos(m_hMain, nullptr, 0, 0, window.right - window.left + grow, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    std::tie(columns, client) = ColumnsAndClientWidth(m_hList);
+    EXPECT_EQ(columns, client) << grow;
+  }
+  // Rows enough for a vertical scroll bar: the column gives it room instead
+  // of making the list scroll sideways.
+  WriteRules(kProductFound, ManyTroubles(60));
+  PressButton(m_hMain, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  std::tie(columns, client) = ColumnsAndClientWidth(m_hList);
+  EXPECT_EQ(columns, client);
+  EXPECT_FALSE(GetWindowLongW(m_hList, GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(MainWindowTest, TheDragIconAnswerIsTheIcon) {
+  Open();
+  const auto icon = static_cast<LRESULT>(SendMessageW(m_hMain, WM_GETICON, ICON_BIG, 0));
+  ASSERT_NE(icon, 0);
+  EXPECT_EQ(SendMessageW(m_hMain, WM_QUERYDRAGICON, 0, 0), icon);
 }
 
 }  // namespace
