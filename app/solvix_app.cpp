@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/core/command_line.h"
 #include "app/core/window_texts.h"
+#include "app/res/resource.h"
 #include "app/solvix_dlg.h"
 #include "app/win/dialog.h"
 #include "app/win/resource_module_loader.h"
@@ -47,6 +48,10 @@ WString TempFolder() {
   if (length == 0 || length >= kTempFolderChars) return {};
   return win::ToWString(buffer.data());
 }
+
+constexpr WStringView kNoRuleKeyText =
+    u"The settings file %s has no valid FileKey in section [Rules]. Without it the rule files cannot be read, so "
+    u"nothing can be scanned.";
 
 WString OpenReportFromEnvironment() {
   std::vector<wchar_t> buffer(kEnvironmentChars, L'\0');
@@ -149,6 +154,21 @@ int CSolvixApp::Run() {
   context.m_strLanguageCode = language.GetLanguageCode();
   context.m_pTrace = &trace;
 
+  // Without the key every rule file deciphers to noise and a scan would list
+  // nothing: an all-clear nobody could trust. The program stops instead,
+  // before it has made anything.
+  const WString dataFolder = DefaultDataFolder();
+  const WString settingsFile = SettingsFilePath(dataFolder);
+  RuleFileKey key{};
+  if (const ErrorCode error = LoadRuleFileKey(settingsFile, &key); error != kErrorSuccess) {
+    TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d", settingsFile, error);
+    const WString text = Format(win::LoadResourceString(resources, IDS_NO_RULE_KEY, kNoRuleKeyText), settingsFile);
+    const WString caption = win::LoadResourceString(resources, IDS_CAPTION_ERROR, u"Error");
+    MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK | MB_ICONERROR);
+    if (resources != m_hInstance) modules.FreeLanguageModule(resources);
+    return static_cast<int>(error);
+  }
+
   // The work folder is made with the default security of the user's own
   // temporary folder, so other users cannot write into it.
   context.m_strWorkFolder = FormatWorkFolder(TempFolder(), CurrentProcessId());
@@ -156,25 +176,20 @@ int CSolvixApp::Run() {
   WStringArray made;
   CreateFolderTree(context.m_strWorkFolder, &made);
 
-  const WString dataFolder = DefaultDataFolder();
-  RuleFileKey key{};
-  if (const ErrorCode error = LoadRuleFileKey(SettingsFilePath(dataFolder), &key); error != kErrorSuccess) {
-    TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d",
-                            SettingsFilePath(dataFolder), error);
-  }
   CScanServices services(dataFolder, key, &trace);
   if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {
     // A build whose checks cannot all be registered would list wrong results.
     TraceHelper::TraceError(&trace, u"Failed to register the check handlers. Error code = %d", error);
     const WString text = Format(u"Solvix cannot start: its checks could not be registered (error %d).", error);
-    MessageBoxW(nullptr, win::W(text), L"Solvix", MB_OK | MB_ICONERROR);
+    const WString caption = win::LoadResourceString(resources, IDS_CAPTION_ERROR, u"Error");
+    MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK | MB_ICONERROR);
     DeleteFolderTree(context.m_strWorkFolder);
     if (resources != m_hInstance) modules.FreeLanguageModule(resources);
-    return 0;
+    return static_cast<int>(error);
   }
   // Report scans read through the program's one report reader, which keeps
   // what it extracts below the work folder.
-  services.EnableReports(QrnReportSetup{SettingsFilePath(dataFolder), context.m_strWorkFolder});
+  services.EnableReports(QrnReportSetup{settingsFile, context.m_strWorkFolder});
   context.m_pEngine = &services.Engine();
 
   {

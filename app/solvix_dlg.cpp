@@ -98,10 +98,9 @@ CSolvixDlg::CSolvixDlg(const CAppContext& context, WStringView openReport, HWND 
     about.DoModal();
     return TRUE;
   });
-  OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) {
-    SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(m_hIcon));
-    return TRUE;
-  });
+  // One of the few messages whose answer is the dialog procedure's own
+  // result, not DWLP_MSGRESULT.
+  OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<INT_PTR>(m_hIcon); });
   OnMessage(WM_PAINT, [this](WPARAM, LPARAM) {
     if (!IsIconic(Hwnd())) return FALSE;
     PAINTSTRUCT paint;
@@ -114,7 +113,7 @@ CSolvixDlg::CSolvixDlg(const CAppContext& context, WStringView openReport, HWND 
     EndPaint(Hwnd(), &paint);
     return TRUE;
   });
-  RouteSizing(m_resizer);
+  RouteSizing(m_resizer, [this] { m_list.FitLastColumn(); });
 }
 
 CSolvixDlg::~CSolvixDlg() {
@@ -143,6 +142,7 @@ bool CSolvixDlg::OnInitDialog() {
   m_resizer.AddAnchor(IDC_STATIC_TIME, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_LIST_RESULT, kAnchorTopLeft, kAnchorBottomRight);
   m_resizer.AddAnchor(IDC_BUTTON_START, kAnchorBottomRight, kAnchorBottomRight);
+  m_list.FitLastColumn();
 
   const WString about = win::LoadResourceString(m_context.m_hResources, IDS_ABOUTBOX);
   if (!about.empty()) {
@@ -195,6 +195,10 @@ void CSolvixDlg::StartVerify() { StartJob(RunKind::kVerify, {}); }
 void CSolvixDlg::StartJob(RunKind kind, WStringView input) {
   if (m_pJob || !m_context.m_pEngine) return;
   ClearResults();
+  {
+    std::lock_guard<std::mutex> lock(m_csUnusable);
+    m_arrUnusable.clear();
+  }
   std::unique_ptr<CZ5ScanJob> job = m_context.m_pEngine->CreateJob(this, kind, input);
   m_clock.Start(GetTickCount());
   m_pRunningJob.store(job.get());
@@ -216,6 +220,7 @@ void CSolvixDlg::ClearResults() {
   const int count = m_list.Count();
   for (int i = 0; i < count; ++i) delete reinterpret_cast<WString*>(m_list.GetItemData(i));
   m_list.DeleteAll();
+  m_list.FitLastColumn();
 }
 
 bool CSolvixDlg::IsCancelled() const {
@@ -229,12 +234,30 @@ void CSolvixDlg::OnTimer() {
   if (!m_pJob || !m_pJob->DoneEvent().IsSet()) return;
 
   KillTimer(Hwnd(), kTimerId);
-  SetItemText(IDC_STATIC_STATUS, kStatusIdle);
   EnableWindow(Item(IDC_BUTTON_START), TRUE);
   // The job goes before the message is shown, so that nothing that arrives
   // while the message box runs (a close request) finds an ended job.
   m_pRunningJob.store(nullptr);
   m_pJob.reset();
+  std::vector<UnusableFileNote> unusable;
+  {
+    std::lock_guard<std::mutex> lock(m_csUnusable);
+    unusable.swap(m_arrUnusable);
+  }
+  if (!unusable.empty()) {
+    // A run that could not read a file has no verdict to give: the status
+    // keeps naming the (first) file, short enough for its line, and the
+    // message says in full what went wrong instead of "Job has ended.".
+    const UnusableFileNote& first = unusable.front();
+    SetItemText(IDC_STATIC_STATUS, DescribeUnusableFile(first, PathFileName(first.m_strPath)));
+    WStringArray lines;
+    for (const UnusableFileNote& note : unusable) lines.push_back(DescribeUnusableFile(note, note.m_strPath));
+    const WString message = Join(lines, u"\n");
+    const WString caption = LoadText(IDS_CAPTION_ERROR, u"Error");
+    MessageBoxW(Hwnd(), win::W(message), win::W(caption), MB_OK | MB_ICONERROR);
+    return;
+  }
+  SetItemText(IDC_STATIC_STATUS, kStatusIdle);
   const WString message =
       LoadText(m_bProductMissing.load() ? IDS_INSTALL_PRODUCT : IDS_JOB_ENDED,
                m_bProductMissing.load() ? WStringView(u"You need to install Vlx.") : WStringView(u"Job has ended."));
@@ -366,6 +389,7 @@ void CSolvixDlg::AddTroubleRow(const CTroubleContext& context) {
     return;
   }
   m_list.SetItemText(row, 1, description);
+  m_list.FitLastColumn();
   TraceHelper::TraceTrouble(m_context.m_pTrace, u"%s : %s", context.m_strId, context.Description(u"ko_kr"));
 }
 
@@ -378,13 +402,29 @@ void CSolvixDlg::AddPlaceholderRow(WStringView id, WStringView description) {
   if (IsCancelled()) return;
   const int row = m_list.AppendItem(id, 0);
   if (row >= 0) m_list.SetItemText(row, 1, description);
+  m_list.FitLastColumn();
 }
 
 void CSolvixDlg::SetProductMissing() { m_bProductMissing.store(true); }
 
+void CSolvixDlg::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) {
+  if (IsCancelled()) return;
+  std::lock_guard<std::mutex> lock(m_csUnusable);
+  m_arrUnusable.push_back(UnusableFileNote{kind, WString(path), error});
+}
+
+WString CSolvixDlg::DescribeUnusableFile(const UnusableFileNote& note, WStringView name) const {
+  if (note.m_eKind == UnusableFile::kRuleFile) {
+    return Format(LoadText(IDS_RULE_FILE_UNREADABLE,
+                           u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
+                  name);
+  }
+  if (note.m_nError == kErrorBadFormat) return Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
+  return Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, note.m_nError);
+}
+
 WString CSolvixDlg::LoadText(std::uint32_t resourceId, WStringView english) const {
-  WString text = win::LoadResourceString(m_context.m_hResources, resourceId);
-  return text.empty() ? WString(english) : text;
+  return win::LoadResourceString(m_context.m_hResources, resourceId, english);
 }
 
 }  // namespace solvix

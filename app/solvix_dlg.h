@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/core/window_texts.h"
@@ -47,6 +49,7 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   std::size_t GetRowCount() const override;
   void AddPlaceholderRow(WStringView id, WStringView description) override;
   void SetProductMissing() override;
+  void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) override;
   WString LoadText(std::uint32_t resourceId, WStringView english) const override;
 
   static constexpr UINT_PTR kTimerId = 100;
@@ -68,6 +71,8 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   void OnFind();
   void OpenGuide();
   void SetTitle();
+  // The user's text for a file the run could not use, naming it as `name`.
+  WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name) const;
   // Waits for the job's end and keeps handling the messages its worker sends.
   void WaitForJobEnd();
 
@@ -83,6 +88,9 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   // the window's thread only while no worker runs.
   std::atomic<CZ5ScanJob*> m_pRunningJob{nullptr};
   std::atomic<bool> m_bProductMissing{false};
+  // What the worker could not use in the current run, as the user reads it.
+  std::mutex m_csUnusable;
+  std::vector<UnusableFileNote> m_arrUnusable;
   win::CListView m_list;
   win::CResizer m_resizer;
 };

@@ -13,7 +13,7 @@ WString ResolveDataFolder(const std::string& option) {
   return GetModuleFolder() + u"\\Data";
 }
 
-bool ResolveRuleFileKey(const std::string& keyText, const WString& dataFolder, RuleFileKey* key,
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WString& dataFolder, RuleFileKey* key,
                         std::string* message) {
   if (!keyText.empty()) {
     if (ParseRuleFileKey(FromUtf8(keyText), key)) return true;
@@ -23,7 +23,9 @@ bool ResolveRuleFileKey(const std::string& keyText, const WString& dataFolder, R
   const WString ini = dataFolder + u"\\Solvara.ini";
   switch (LoadRuleFileKey(ini, key)) {
     case kErrorSuccess: return true;
-    case kErrorFileNotFound: *message = "no settings file " + ToUtf8(ini) + " (give --data DIR or --key)"; return false;
+    case kErrorFileNotFound:
+      *message = "no settings file " + ToUtf8(ini) + (keyOption ? " (give --data DIR or --key)" : " (give --data DIR)");
+      return false;
     case kErrorNotFound: *message = ToUtf8(ini) + " has no FileKey in section [Rules]"; return false;
     default: *message = "the FileKey of " + ToUtf8(ini) + " is not 32 hexadecimal digits"; return false;
   }

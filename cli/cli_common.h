@@ -15,8 +15,9 @@ namespace solvix::cli {
 WString ResolveDataFolder(const std::string& option);
 
 // The rule-file key: from `keyText` when given, else from Solvara.ini in the
-// data folder. On failure *message says why, for the user.
-bool ResolveRuleFileKey(const std::string& keyText, const WString& dataFolder, RuleFileKey* key,
+// data folder. On failure *message says why, for the user, naming --key only
+// for a command that has it (`keyOption`).
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WString& dataFolder, RuleFileKey* key,
                         std::string* message);
 
 // A path from the command line (UTF-8) as program text.

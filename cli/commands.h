@@ -11,6 +11,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;    // a run that listed troubles or bad lines
 inline constexpr int kExitUsage = 2;    // bad arguments, unusable data folder
 inline constexpr int kExitFailure = 3;  // the work itself failed (file missing, not decipherable, ...)
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  nothing listed\n"
+    "  1  troubles or bad lines listed\n"
+    "  2  usage error, or a data folder that cannot be used\n"
+    "  3  the work failed (a file missing, not deciphered, not a report, ...)\n";
 
 // Every Register* function adds its subcommands to `app`; a subcommand's
 // callback stores its exit status in `exitCode`.

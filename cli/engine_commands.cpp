@@ -1,6 +1,8 @@
 // solvix-cli find | verify | scan: the runs of the main window without a
-// window. The rows are the ones the main window would list; status texts go
-// to stderr as progress; Ctrl+C cancels the job through its cancel flag.
+// window. The rows are the ones the main window would list; status texts are
+// progress on stderr (see CStatusLine); Ctrl+C cancels the job through its
+// cancel flag.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,12 +33,70 @@ struct RunOptions {
   std::string strData;
   std::string strLang;
   bool bJson = false;
+  bool bQuiet = false;
+  bool bVerbose = false;
+};
+
+// Columns a character takes on a terminal: two for the wide East Asian ones
+// (Hangul above all), one for the rest.
+int ColumnsOf(char16_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                    (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6);
+  return wide ? 2 : 1;
+}
+
+// Where a run's status texts go on stderr: nowhere, a line each, or one
+// line on a terminal that every new text rewrites. A run shows about a
+// hundred of them; as lines they would bury its result.
+class CStatusLine {
+ public:
+  enum class Mode { kOff, kLines, kRewrite };
+
+  CStatusLine(const RunOptions& options, int terminalColumns) : m_nColumns(terminalColumns) {
+    if (options.bVerbose) {
+      m_eMode = Mode::kLines;
+    } else if (!options.bQuiet && terminalColumns > 0) {
+      m_eMode = Mode::kRewrite;
+    }
+  }
+
+  void Show(const WString& text) {
+    if (m_eMode == Mode::kLines) WriteStderr(ToUtf8(text) + "\n");
+    if (m_eMode != Mode::kRewrite) return;
+    // The text stays short of the last column, so the terminal never wraps
+    // it onto a second line that a carriage return could not reach.
+    WString fit;
+    int width = 0;
+    for (const char16_t c : text) {
+      if (width + ColumnsOf(c) > m_nColumns - 1) break;
+      width += ColumnsOf(c);
+      fit.push_back(c);
+    }
+    const int cover = std::max(0, m_nShown - width);
+    WriteStderr("\r" + ToUtf8(fit) + std::string(static_cast<std::size_t>(cover), ' '));
+    m_nShown = std::max(m_nShown, width);
+  }
+
+  // Leaves the terminal's line empty for what the run prints next.
+  void Finish() {
+    if (m_eMode == Mode::kRewrite && m_nShown > 0) {
+      WriteStderr("\r" + std::string(static_cast<std::size_t>(m_nShown), ' ') + "\r");
+    }
+    m_nShown = 0;
+  }
+
+ private:
+  Mode m_eMode = Mode::kOff;
+  int m_nColumns;
+  int m_nShown = 0;  // columns the line holds
 };
 
 struct RunOutcome {
   bool bCompleted = false;
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
+  std::vector<UnusableFileNote> arrUnusable;
 };
 
 bool IsPlaceholder(const ResultRow& row) {
@@ -88,6 +148,10 @@ WString FullPathOf(const WString& path) {
 // Runs one job to its end on the data folder; nullopt (after a message) when
 // the folder cannot be used.
 std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const WString& input) {
+  if (options.bQuiet && options.bVerbose) {
+    PrintError("--quiet and --verbose exclude each other");
+    return std::nullopt;
+  }
   const WString dataFolder = ResolveDataFolder(options.strData);
   FileStatus status;
   if (GetFileStatus(dataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
@@ -96,7 +160,7 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
   }
   RuleFileKey key;
   std::string message;
-  if (!ResolveRuleFileKey("", dataFolder, &key, &message)) {
+  if (!ResolveRuleFileKey("", false, dataFolder, &key, &message)) {
     PrintError(message);
     return std::nullopt;
   }
@@ -114,7 +178,8 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
     services.EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(dataFolder)), workFolder->Path()});
   }
   CResultList list(ChooseLanguage(options.strLang));
-  list.SetStatusObserver([](const WString& text) { WriteStderr(ToUtf8(text) + "\n"); });
+  CStatusLine statusLine(options, StderrTerminalColumns());
+  list.SetStatusObserver([&statusLine](const WString& text) { statusLine.Show(text); });
 
   std::unique_ptr<CZ5ScanJob> job = services.Engine().CreateJob(&list, kind, input);
   list.AttachCancelFlag(&job->CancelFlag());
@@ -130,11 +195,13 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
     }
   }
   job->Join();
+  statusLine.Finish();
 
   RunOutcome outcome;
   outcome.bCompleted = !job->IsCancelled();
   outcome.arrRows = list.Rows();
   outcome.bProductMissing = list.IsProductMissing();
+  outcome.arrUnusable = list.UnusableFiles();
   return outcome;
 }
 
@@ -162,6 +229,15 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   WriteStdout(table);
 }
 
+std::string DescribeUnusableFile(const UnusableFileNote& note) {
+  const std::string path = ToUtf8(note.m_strPath);
+  if (note.m_eKind == UnusableFile::kRuleFile) {
+    return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
+  }
+  if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+  return DescribeFileError(note.m_nError, note.m_strPath);
+}
+
 // Exit status of a finished run: 1 when it listed any row that counts.
 int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) {
   if (!outcome) return kExitUsage;
@@ -170,6 +246,9 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
     return kExitFailure;
   }
   PrintRows(*outcome, json);
+  // Whatever the rows say, a file the run could not use makes them no verdict.
+  for (const UnusableFileNote& note : outcome->arrUnusable) PrintError(DescribeUnusableFile(note));
+  if (!outcome->arrUnusable.empty()) return kExitFailure;
   if (!rowsCount) return kExitOk;
   for (const ResultRow& row : outcome->arrRows) {
     if (!IsPlaceholder(row)) return kExitFound;
@@ -181,6 +260,8 @@ void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
   command->add_option("--data", options.strData, "the folder with product.db, Troubles\\ and Solvara.ini");
   if (withLang) command->add_option("--lang", options.strLang, "the language whose descriptions are listed");
   command->add_flag("--json", options.bJson, "one JSON object instead of a table");
+  command->add_flag("--quiet", options.bQuiet, "no status texts (on a terminal they rewrite one line of stderr)");
+  command->add_flag("--verbose", options.bVerbose, "every status text on a line of its own on stderr");
 }
 
 }  // namespace
@@ -209,8 +290,8 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   scan->callback([options, report, &exitCode] {
     if (!report->empty()) {
       const WString path = FullPathOf(ArgPath(*report));
-      // A file that is there but no report is scanned (and lists nothing);
-      // a mistyped path is the user's to know about.
+      // A mistyped path is told before the run; a file that is there but no
+      // report is told by the run itself.
       FileStatus status;
       if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
         PrintError(DescribeFileError(error, path));

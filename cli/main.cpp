@@ -3,16 +3,21 @@
 
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"solvix-cli: scans, finds, verify runs and rule-file tools of Solvix"};
   app.require_subcommand(1);
+  // The version and build text that Solvix.exe's title shows.
+  app.set_version_flag("--version,-V", "solvix-cli " SX_VERSION_TEXT " Build " SX_BUILD_TEXT);
   // Paths may begin with a slash (Wine passes Unix paths as they are): never options.
   app.allow_windows_style_options(false);
   solvix::PrepareConsoleOutput();
   int exitCode = solvix::cli::kExitOk;
   solvix::cli::RegisterRulesCommands(app, exitCode);
   solvix::cli::RegisterEngineCommands(app, exitCode);
+  app.footer(solvix::cli::kExitCodesHelp);
+  for (CLI::App* command : app.get_subcommands({})) command->footer(solvix::cli::kExitCodesHelp);
   try {
     std::vector<std::string> args = solvix::Utf8Arguments(argc, argv);
     // CLI11 takes the arguments in reverse order, without the program name.

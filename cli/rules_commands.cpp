@@ -32,7 +32,7 @@ WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndi
 // The key from --key, else from the data folder's settings; says why not.
 bool LoadKey(const std::string& keyText, const std::string& dataOption, RuleFileKey* key) {
   std::string message;
-  if (ResolveRuleFileKey(keyText, ResolveDataFolder(dataOption), key, &message)) return true;
+  if (ResolveRuleFileKey(keyText, true, ResolveDataFolder(dataOption), key, &message)) return true;
   PrintError(message);
   return false;
 }

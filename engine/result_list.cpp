@@ -46,9 +46,20 @@ void CResultList::SetProductMissing() {
   m_bProductMissing = true;
 }
 
+void CResultList::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) {
+  if (IsCancelled()) return;
+  std::lock_guard<std::mutex> lock(m_csRows);
+  m_arrUnusable.push_back(UnusableFileNote{kind, WString(path), error});
+}
+
 std::vector<ResultRow> CResultList::Rows() const {
   std::lock_guard<std::mutex> lock(m_csRows);
   return m_arrRows;
+}
+
+std::vector<UnusableFileNote> CResultList::UnusableFiles() const {
+  std::lock_guard<std::mutex> lock(m_csRows);
+  return m_arrUnusable;
 }
 
 WString CResultList::StatusText() const {

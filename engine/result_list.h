@@ -39,8 +39,10 @@ class CResultList : public IScanWindow {
   std::size_t GetRowCount() const override;
   void AddPlaceholderRow(WStringView id, WStringView description) override;
   void SetProductMissing() override;
+  void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) override;
 
   std::vector<ResultRow> Rows() const;
+  std::vector<UnusableFileNote> UnusableFiles() const;
   WString StatusText() const;
   bool IsProductMissing() const;
 
@@ -54,6 +56,7 @@ class CResultList : public IScanWindow {
 
   mutable std::mutex m_csRows;
   std::vector<ResultRow> m_arrRows;
+  std::vector<UnusableFileNote> m_arrUnusable;
   WString m_strStatus;
   bool m_bProductMissing = false;
 };

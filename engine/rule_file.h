@@ -40,6 +40,11 @@ class CRuleFileReader {
   // The next line (byte order mark removed, encoded lines decoded); false at
   // the end of the file.
   bool ReadLine(WString* line);
+  // Once ReadLine has said false: 0 when the file was deciphered to its end,
+  // 11 when a step failed (a wrong key or a damaged file). With a wrong key
+  // the lines handed out were noise, so a walk must not take its silence
+  // for a verdict.
+  ErrorCode EndStatus() const { return m_stream.HasFailed() ? kErrorBadFormat : kErrorSuccess; }
 
  private:
   CSecureUnicodeFileInputStream m_stream;

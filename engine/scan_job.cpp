@@ -21,11 +21,6 @@ constexpr WStringView kKeywordId = u"id";
 constexpr WStringView kKeywordProduct = u"product";
 constexpr WStringView kKeywordDescription = u"description";
 
-WString FileNameOf(WStringView path) {
-  const std::size_t cut = path.rfind(u'\\');
-  return WString(cut == WStringView::npos ? path : path.substr(cut + 1));
-}
-
 WString WithoutTrailingBackslashes(WString path) {
   while (!path.empty() && path.back() == u'\\') path.pop_back();
   return path;
@@ -126,7 +121,14 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   m_env.m_nRunKind = RunKind::kReport;
   ShowStatus(m_pWindow, kIdsGatheringReport, u"Gathering the qrnreport's information...");
   IReportSource* report = m_env.m_pReportSource;
-  if (!report || report->OpenReport(m_strReportPath) != kErrorSuccess) return 0;
+  if (!report) return 0;
+  // A file that is no report would scan as a computer without troubles:
+  // the window is told, and nothing is listed.
+  if (const ErrorCode error = report->OpenReport(m_strReportPath); error != kErrorSuccess) {
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the report(%s). Error code = %d", m_strReportPath, error);
+    m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, error);
+    return 0;
+  }
 
   const WString windowsFolder = WithoutTrailingBackslashes(report->GetWindowsFolder());
   const WString systemFolder = WithoutTrailingBackslashes(report->GetSystemFolder());
@@ -224,16 +226,26 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
   if (!window) return kErrorInvalidParameter;
   CRuleFileReader reader(m_env.m_ruleFileKey);
   const ErrorCode err = reader.Open(path);
+  if (err == kErrorBadFormat) ReportUnusableRuleFile(window, path);
   if (err != kErrorSuccess) return err;
   RuleLine rule;
   WString text;
   for (;;) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
-    if (!reader.ReadLine(&text)) return kErrorSuccess;
+    if (!reader.ReadLine(&text)) {
+      const ErrorCode end = reader.EndStatus();
+      if (end != kErrorSuccess) ReportUnusableRuleFile(window, path);
+      return end;
+    }
     ++rule.m_nNumber;
     rule.m_eKind = SplitRuleLine(text, &rule.m_strKeyword, &rule.m_strParams);
     onLine(rule);
   }
+}
+
+void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path) {
+  TraceHelper::TraceError(m_env.m_pTrace, u"Failed to decipher the rule file(%s)", path);
+  window->ReportUnusableFile(UnusableFile::kRuleFile, path, kErrorBadFormat);
 }
 
 ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
@@ -267,7 +279,10 @@ ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
 
 void CZ5ScanJob::ReportBadFormat(IScanWindow* window, CTroubleContext& context, WStringView fileName,
                                  int lineNumber) {
-  const WString text = Format(u"bad format(%s)(%d)", fileName, lineNumber);
+  AddTextRow(window, context, Format(u"bad format(%s)(%d)", fileName, lineNumber));
+}
+
+void CZ5ScanJob::AddTextRow(IScanWindow* window, CTroubleContext& context, const WString& text) {
   context.m_mapDescriptions[u"ko_kr"] = text;
   context.m_mapDescriptions[u"en_us"] = text;
   window->AddTroubleRow(context);
@@ -291,7 +306,7 @@ ErrorCode CZ5ScanJob::VerifyProductFile(IScanWindow* window, WStringView path) {
 }
 
 ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool productFile) {
-  const WString fileName = productFile ? WString(kProductFileName) : FileNameOf(path);
+  const WString fileName(productFile ? kProductFileName : PathFileName(path));
   CTroubleContext context(&m_env);
   context.Reset();
   const ErrorCode walked = WalkRuleFile(window, path, [&](const RuleLine& line) {
@@ -318,6 +333,12 @@ ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool
                                       : m_keywords.RunKeyword(RunKind::kVerify, &context, keyword, params);
     if (err == kErrorBadFormat || err == kErrorInvalidParameter) ReportBadFormat(window, context, fileName, line.m_nNumber);
   });
+  if (walked == kErrorBadFormat) {
+    // A verify run is the place to list what cannot be read at all.
+    CTroubleContext unreadable(&m_env);
+    unreadable.Reset();
+    AddTextRow(window, unreadable, Format(u"unreadable(%s)", fileName));
+  }
   if (walked != kErrorSuccess) return walked;
   if (productFile && !context.m_strProduct.empty() && !context.m_bFinished) CloseVerifiedProduct(context);
   return kErrorSuccess;

@@ -59,7 +59,8 @@ class CZ5ScanJob {
 
   // The walks of the rule files. Each returns 87 without a window, 1223 when
   // the job was cancelled, 0 at the end. File walks also give 1168 for a
-  // missing file and 11 for one that cannot be deciphered.
+  // missing file and 11 for one that cannot be opened or deciphered to its
+  // end; such a file is reported to the window (and listed by a verify run).
   enum class TroubleWalk { kScan, kVerify, kFind };
   ErrorCode WalkTroubleFiles(IScanWindow* window, TroubleWalk walk);
   ErrorCode ScanTroubleFile(IScanWindow* window, WStringView path);
@@ -93,6 +94,9 @@ class CZ5ScanJob {
   bool HoldAndCheckCancel();
   void ShowStatus(IScanWindow* window, std::uint32_t resourceId, WStringView english, WStringView argument = {});
   void ReportBadFormat(IScanWindow* window, CTroubleContext& context, WStringView fileName, int lineNumber);
+  // A verify row: `text` in every language the list may show.
+  void AddTextRow(IScanWindow* window, CTroubleContext& context, const WString& text);
+  void ReportUnusableRuleFile(IScanWindow* window, WStringView path);
   void CloseVerifiedProduct(CTroubleContext& context);
   void DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/trouble_context.h"
+#include "platform/errors.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -18,6 +19,20 @@ inline constexpr std::uint32_t kIdsScaningProduct = 9;
 inline constexpr std::uint32_t kIdsGatheringProcesses = 10;
 inline constexpr std::uint32_t kIdsGatheringReport = 11;
 inline constexpr std::uint32_t kIdsInitializeProducts = 12;
+
+// A file a run could not use.
+enum class UnusableFile {
+  kRuleFile,  // not deciphered to its end: a wrong rule-file key or a damaged file (11)
+  kReport,    // cannot be opened (its error), or holds nothing of a report (11)
+};
+
+// What a window keeps of such a file.
+struct UnusableFileNote {
+  UnusableFile m_eKind;
+  WString m_strPath;
+  ErrorCode m_nError;
+  friend bool operator==(const UnusableFileNote&, const UnusableFileNote&) = default;
+};
 
 class IScanWindow {
  public:
@@ -33,6 +48,9 @@ class IScanWindow {
   virtual void AddPlaceholderRow(WStringView id, WStringView description) = 0;
   // The last block of the product file was not found.
   virtual void SetProductMissing() = 0;
+  // A file the run could not use, with the error it gave. A rule file is
+  // left and the run goes on with the next; a report ends its scan.
+  virtual void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) = 0;
   // The text of a string resource in the window's language; the English text
   // where the window has none.
   virtual WString LoadText(std::uint32_t resourceId, WStringView english) const { return WString(english); }

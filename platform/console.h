@@ -14,6 +14,9 @@ namespace solvix {
 void PrepareConsoleOutput();
 void WriteStdout(std::string_view utf8);
 void WriteStderr(std::string_view utf8);
+// The width in columns of the terminal that standard error writes to; 0 when
+// it writes to a file or a pipe.
+int StderrTerminalColumns();
 
 // The program's arguments as UTF-8 (on Windows from the wide command line,
 // since argv holds them in the ANSI code page).

@@ -40,4 +40,11 @@ void WriteStderr(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+int StderrTerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  // Fails for a file or a pipe: only a console has a screen buffer.
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 }  // namespace solvix

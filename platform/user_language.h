@@ -11,7 +11,7 @@ namespace solvix {
 class IUserLanguageProbe {
  public:
   virtual ~IUserLanguageProbe() = default;
-  // HKLM "Software\Quorin\I18N" value "LangID" (REG_DWORD, redirected view):
+  // HKLM "Software\Quorin\I18N" value "LangID" (REG_DWORD, the 32-bit view):
   // its low 16 bits.
   virtual bool ReadConfiguredLangId(std::uint16_t* langId) = 0;
   // GetUserDefaultUILanguage, where the system offers it.

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "platform/registry.h"
 #include "platform/user_language.h"
 
 namespace solvix {
@@ -39,16 +40,12 @@ bool ReadHexString(HKEY root, const wchar_t* subKey, const wchar_t* name, std::u
 class CWinLanguageProbe : public IUserLanguageProbe {
  public:
   bool ReadConfiguredLangId(std::uint16_t* langId) override {
-    CScopedKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Quorin\\I18N", 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
-      return false;
-    }
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegQueryValueExW(key.Get(), L"LangID", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD) {
+    // The product's 32-bit installer writes the setting into the redirected
+    // view; a 64-bit build must ask for that view, or it never sees it.
+    CRegKey key;
+    std::uint32_t value = 0;
+    if (key.OpenForRead(RegistryRoot::kLocalMachine, u"Software\\Quorin\\I18N", kRegistryView32) != kErrorSuccess ||
+        key.QueryDword(u"LangID", &value) != kErrorSuccess) {
       return false;
     }
     *langId = LOWORD(value);

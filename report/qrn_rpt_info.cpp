@@ -71,6 +71,7 @@ void CQrnRptInfo::Reset() {
   m_strReportFolder.clear();
   m_strWmiStatus.clear();
   m_nFreeSystemPtes = -1;
+  m_bReportSeen = false;
 }
 
 ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
@@ -97,7 +98,15 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   if (!ParseHeader(reader)) return kErrorBadFormat;
 
   WStringView line;
-  while (ReadLine(reader, &line)) RunSectionReader(LookupLabel(ToLower(Trim(line))), reader);
+  while (ReadLine(reader, &line)) {
+    const std::int32_t id = LookupLabel(ToLower(Trim(line)));
+    if (id != QRNRPT_NONE) m_bReportSeen = true;
+    RunSectionReader(id, reader);
+  }
+  // Any file has an "=" line somewhere sooner or later; a file in which
+  // nothing else is a report's (the wrong file picked) would otherwise scan
+  // as a clean computer.
+  if (!m_bReportSeen) return kErrorBadFormat;
   ReadEventFiles();
   return kErrorSuccess;
 }
@@ -171,6 +180,7 @@ bool CQrnRptInfo::ParseHeader(CReportText& reader) {
 
 void CQrnRptInfo::HandleHeaderLine(WStringView line) {
   if (StartsWith(line, u"^:")) {
+    if (StartsWith(line, u"^:cp:") || StartsWith(line, u"^:dt:")) m_bReportSeen = true;
     if (StartsWith(line, u"^:cp:")) {
       // Takes effect from the next line on; a number that does not read
       // leaves the ANSI code page.
@@ -187,7 +197,9 @@ void CQrnRptInfo::HandleHeaderLine(WStringView line) {
   const std::size_t tab = line.find(u'\t');
   if (tab == WStringView::npos) return;
   const WStringView value = line.substr(tab + 1);
-  switch (LookupLabel(ToLower(line.substr(0, tab)))) {
+  const std::int32_t label = LookupLabel(ToLower(line.substr(0, tab)));
+  if (label != QRNRPT_NONE) m_bReportSeen = true;
+  switch (label) {
     case IDS_ROOT_DATETIME:
       ParseDateText(value, &m_stReportTime);
       break;

@@ -68,7 +68,9 @@ class CQrnRptInfo final : public IReportViews {
   // Discards the previous report and reads `path` (a Windows path; on Linux
   // "/" is accepted as a separator too). Returns 0; the line reader's error
   // when the file cannot be opened (2 when missing); 11 when the header never
-  // ends (the tables filled by then stay). The path aliases are kept.
+  // ends, and 11 when nothing in the file is a report's: no "^:cp:" or
+  // "^:dt:" line, no header label and no section label that the settings
+  // name (the tables filled by then stay). The path aliases are kept.
   ErrorCode OpenReport(WStringView path);
 
   // --- folders and header values ---------------------------------------------
@@ -258,6 +260,7 @@ class CQrnRptInfo final : public IReportViews {
   SystemTime m_stReportTime;
   CTextMap<std::int32_t> m_mapLabels;
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
+  bool m_bReportSeen = false;     // a line of the report's own structure was read
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 

@@ -7,11 +7,6 @@
 namespace solvix {
 namespace {
 
-WStringView FileNameOf(WStringView path) {
-  const std::size_t pos = path.rfind(u'\\');
-  return pos == WStringView::npos ? path : path.substr(pos + 1);
-}
-
 template <typename Table>
 bool Has(const Table& table, WStringView key) {
   return table.Find(key) != nullptr;
@@ -62,7 +57,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
       Has(m_mapServicesByImagePath, lower)) {
     return true;
   }
-  const WStringView name = FileNameOf(lower);
+  const WStringView name = PathFileName(lower);
   return Has(m_mapFilesByName, name) || Has(m_mapProcessesByName, name) || Has(m_mapModulesByName, name) ||
          Has(m_mapServicesByImageFile, name);
 }
@@ -70,7 +65,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
 bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* out) const {
   out->clear();
   const WString lower = ToLower(path);
-  const WStringView name = FileNameOf(lower);
+  const WStringView name = PathFileName(lower);
   struct Source {
     const CReportRow* row;
     ColumnKind kind;
@@ -141,7 +136,7 @@ bool CQrnRptInfo::GetFileVersion(WStringView path, std::uint32_t* a, std::uint32
 
 bool CQrnRptInfo::ExistsProcess(WStringView path) const {
   const WString lower = ToLower(path);
-  return Has(m_mapProcessesByPath, lower) || Has(m_mapProcessesByName, FileNameOf(lower));
+  return Has(m_mapProcessesByPath, lower) || Has(m_mapProcessesByName, PathFileName(lower));
 }
 
 bool CQrnRptInfo::ExistsRunUnderPath(WStringView folder) const {
@@ -155,8 +150,8 @@ bool CQrnRptInfo::ExistsRunUnderPath(WStringView folder) const {
 bool CQrnRptInfo::ExistsModuleInProcess(WStringView process, WStringView module) const {
   const WString processPath = ToLower(process);
   const WString modulePath = ToLower(module);
-  const WStringView processName = FileNameOf(processPath);
-  const WStringView moduleName = FileNameOf(modulePath);
+  const WStringView processName = PathFileName(processPath);
+  const WStringView moduleName = PathFileName(modulePath);
   if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || Has(m_mapModulesByName, moduleName);
   // Module texts are stored lower-cased, so plain comparison is enough.
   if (const ModuleList* list = m_mapLoadedByProcessPath.Find(processPath)) {

@@ -18,12 +18,6 @@ bool IsSectionEnd(WStringView line) { return !line.empty() && line[0] == u'='; }
 bool IsRuleLine(WStringView line) { return !line.empty() && line[0] == u'-'; }
 bool IsControlLine(WStringView line) { return StartsWith(line, u"^:"); }
 
-// The text after the last backslash, or the whole text.
-WStringView FileNameOf(WStringView path) {
-  const std::size_t pos = path.rfind(u'\\');
-  return pos == WStringView::npos ? path : path.substr(pos + 1);
-}
-
 // `text` lower-cased, as a view that lives as long as the tables: `text`
 // itself when it holds no capital letter (so it must be kept text), else a
 // lower-cased copy in `arena`. Many names of a report are lower-case already.
@@ -267,7 +261,7 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
     path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
     if (const CReportRow* row = AddRow(reader, m_mapFilesByPath, {}, path, probe)) {
-      m_mapFilesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapFilesByPath.LastTail())), {}, row);
+      m_mapFilesByName.TryAdd(TextKeyHead::Of(PathFileName(m_mapFilesByPath.LastTail())), {}, row);
     }
   }
 }
@@ -482,11 +476,11 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         if (line[0] == u'+') {
           LowerWithout(line.substr(std::min<std::size_t>(2, line.size())), u" (stealth)", &path);
           pathList = m_mapLoadedByProcessPath.TryAdd(path, {}).first;
-          nameList = m_mapLoadedByProcessName.TryAdd(FileNameOf(path), {}).first;
+          nameList = m_mapLoadedByProcessName.TryAdd(PathFileName(path), {}).first;
         } else if (pathList) {
           LowerWithout(Trim(line), u" (stealth)", &path);
           pathList->push_back(m_mapLoadedByProcessPath.StoreText(path));
-          nameList->push_back(m_mapLoadedByProcessName.StoreText(FileNameOf(path)));
+          nameList->push_back(m_mapLoadedByProcessName.StoreText(PathFileName(path)));
         }
       }
     } else if (mode == Mode::kProcesses) {
@@ -498,7 +492,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
         if (const CReportRow* row = AddRow(reader, m_mapProcessesByPath, {}, path, probe)) {
-          m_mapProcessesByName.TryAdd(TextKeyHead::Of(FileNameOf(m_mapProcessesByPath.LastTail())), {}, row);
+          m_mapProcessesByName.TryAdd(TextKeyHead::Of(PathFileName(m_mapProcessesByPath.LastTail())), {}, row);
         }
       }
     } else if (mode == Mode::kModules) {
@@ -650,7 +644,7 @@ ErrorCode CQrnRptInfo::ReadServiceSection(CReportText& reader) {
     if (!bounded) continue;
     MakeLower(path);
     m_mapServicesByImagePath.TryAdd(path, row);
-    m_mapServicesByImageFile.TryAdd(FileNameOf(path), row);
+    m_mapServicesByImageFile.TryAdd(PathFileName(path), row);
   }
   return kErrorSuccess;
 }

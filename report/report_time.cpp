@@ -133,9 +133,10 @@ std::uint32_t LocalTimeToUnixSeconds(const SystemTime& t) {
 
 bool ScanInt32(WStringView text, std::int32_t* value) {
   bool ok = false;
-  const std::int64_t v = ParseInt(text, &ok);
+  // The collector writes DWORDs unsigned; only the low 32 bits keep them.
+  const std::uint64_t v = ParseUInt(text, &ok);
   if (!ok) return false;
-  *value = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  *value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
   return true;
 }
 

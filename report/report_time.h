@@ -47,8 +47,9 @@ bool ParseDateText(const DatePicture& picture, WStringView text, SystemTime* tim
 // 32 bits give 0.
 std::uint32_t LocalTimeToUnixSeconds(const SystemTime& time);
 
-// Reads an integer the way "%d" would: leading white space, sign, digits.
-// Values beyond 32 bits are clamped. False when no digit was read.
+// Reads an integer the way "%d" does on Windows: leading white space, sign,
+// digits; the value is the low 32 bits of the number (4294967295 reads as -1,
+// 2147483648 as INT32_MIN). False when no digit was read.
 bool ScanInt32(WStringView text, std::int32_t* value);
 
 }  // namespace solvix

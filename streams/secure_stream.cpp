@@ -73,6 +73,7 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   m_nCipherPos = m_nCipherEnd = 0;
   m_bFileEnded = false;
   m_bFinalDone = false;
+  m_bFailed = false;
   StartUnits();
   return true;
 }
@@ -110,7 +111,10 @@ std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data)
     m_nCipherPos += available;
     m_bFinalDone = true;
   }
-  if (status != kCipherOk) return 0;
+  if (status != kCipherOk) {
+    m_bFailed = true;
+    return 0;
+  }
   *data = m_text.data();
   return static_cast<std::int32_t>(m_text.size());
 }

@@ -64,6 +64,10 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   bool Open(WStringView path) override;
   // Releases the key, the cipher context and the file; always true.
   bool Close() override;
+  // True once a step has failed to decipher: the data ended early, and when
+  // the key was wrong everything handed out before was noise. Only a failed
+  // final step tells a wrong key apart from a right one.
+  bool HasFailed() const { return m_bFailed; }
 
   // Read hands out the next code unit, or -1. A step that fails to decipher
   // (a wrong key, bad padding, a length that is not whole blocks) ends the
@@ -78,6 +82,7 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   CipherContextPtr m_pContext;
   CFile m_file;
   bool m_bFinalDone = false;
+  bool m_bFailed = false;
   std::vector<std::uint8_t> m_text;  // deciphered bytes of the last steps
   std::vector<std::uint8_t> m_cipher;  // kReadSize bytes of the file
   std::size_t m_nCipherPos = 0;        // next byte of m_cipher to decipher

@@ -122,6 +122,11 @@ WString Join(const WStringArray& parts, WStringView sep) {
   return out;
 }
 
+WStringView PathFileName(WStringView path) {
+  const std::size_t pos = path.rfind(u'\\');
+  return pos == WStringView::npos ? path : path.substr(pos + 1);
+}
+
 WString ReplaceAll(WStringView s, WStringView from, WStringView to) {
   if (from.empty()) return WString(s);
   WString out;

@@ -68,6 +68,9 @@ WStringArray Split(WStringView s, char16_t sep);
 WString Join(const WStringArray& parts, WStringView sep);
 // Replaces every occurrence of `from` (not empty) by `to`.
 WString ReplaceAll(WStringView s, WStringView from, WStringView to);
+// The part of a Windows path after its last backslash; the whole text when
+// it has none.
+WStringView PathFileName(WStringView path);
 
 // --- conversions at the edges -----------------------------------------------
 

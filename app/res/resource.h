@@ -40,6 +40,11 @@
 #define IDS_GATHERING_REPORT 11
 #define IDS_INITIALIZE_PRODUCTS 12
 #define IDS_INSTALL_PRODUCT 13
+#define IDS_RULE_FILE_UNREADABLE 14
+#define IDS_NOT_A_REPORT 15
+#define IDS_REPORT_UNREADABLE 16
+#define IDS_NO_RULE_KEY 17
+#define IDS_CAPTION_ERROR 18
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

@@ -50,6 +50,11 @@ WString LoadResourceString(HINSTANCE module, UINT id) {
   return WString(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
 }
 
+WString LoadResourceString(HINSTANCE module, UINT id, WStringView english) {
+  WString text = LoadResourceString(module, id);
+  return text.empty() ? WString(english) : text;
+}
+
 CDialog::CDialog(HINSTANCE resources, UINT templateId, HWND parent)
     : m_hResources(resources), m_nTemplateId(templateId), m_hParent(parent) {}
 
@@ -57,9 +62,10 @@ CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow(m_hWnd);
 }
 
-void CDialog::RouteSizing(CResizer& resizer) {
-  OnMessage(WM_SIZE, [&resizer](WPARAM kind, LPARAM size) {
+void CDialog::RouteSizing(CResizer& resizer, std::function<void()> afterSize) {
+  OnMessage(WM_SIZE, [&resizer, afterSize = std::move(afterSize)](WPARAM kind, LPARAM size) {
     resizer.OnSize(static_cast<UINT>(kind), LOWORD(size), HIWORD(size));
+    if (afterSize) afterSize();
     return TRUE;
   });
   OnMessage(WM_GETMINMAXINFO, [&resizer](WPARAM, LPARAM info) {

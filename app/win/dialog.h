@@ -24,6 +24,8 @@ inline WString ToWString(const wchar_t* s) { return WString(reinterpret_cast<con
 WString GetWindowString(HWND window);
 // A string resource of `module`; empty when it has none.
 WString LoadResourceString(HINSTANCE module, UINT id);
+// The same, or `english` where the module has no such string.
+WString LoadResourceString(HINSTANCE module, UINT id, WStringView english);
 
 class CDialog {
  public:
@@ -57,8 +59,9 @@ class CDialog {
   void OnCommand(int id, std::function<void()> handler) { m_mapCommands[id] = std::move(handler); }
   void OnNotify(int id, UINT code, NotifyHandler handler) { m_mapNotifies[{id, code}] = std::move(handler); }
 
-  // Hands WM_SIZE and WM_GETMINMAXINFO to a resizer.
-  void RouteSizing(CResizer& resizer);
+  // Hands WM_SIZE and WM_GETMINMAXINFO to a resizer; `afterSize` (when
+  // given) runs once the controls have their new places.
+  void RouteSizing(CResizer& resizer, std::function<void()> afterSize = {});
 
   // After the controls exist. True lets the dialog manager set the focus.
   virtual bool OnInitDialog() { return true; }

@@ -20,6 +20,19 @@ void CListView::InsertColumn(int index, WStringView title, int width) const {
   SendMessageW(m_hWnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
+void CListView::FitLastColumn() const {
+  const int count = static_cast<int>(SendMessageW(ListView_GetHeader(m_hWnd), HDM_GETITEMCOUNT, 0, 0));
+  if (count <= 0) return;
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  int others = 0;
+  for (int i = 0; i + 1 < count; ++i) others += static_cast<int>(SendMessageW(m_hWnd, LVM_GETCOLUMNWIDTH, i, 0));
+  const int width = std::max(0, static_cast<int>(client.right - client.left) - others);
+  if (SendMessageW(m_hWnd, LVM_GETCOLUMNWIDTH, count - 1, 0) != width) {
+    SendMessageW(m_hWnd, LVM_SETCOLUMNWIDTH, count - 1, MAKELPARAM(width, 0));
+  }
+}
+
 void CListView::AddExtendedStyle(DWORD style) const {
   SendMessageW(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, style, style);
 }

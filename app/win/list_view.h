@@ -17,6 +17,12 @@ class CListView {
   HWND Hwnd() const { return m_hWnd; }
 
   void InsertColumn(int index, WStringView title, int width) const;
+  // Gives the last column what the others leave of the client width, so the
+  // columns fill the list exactly: the header shows no empty section past
+  // them, and the list does not scroll sideways for want of room. Call it
+  // whenever the client width may have changed (a new size, a vertical scroll
+  // bar that came or went).
+  void FitLastColumn() const;
   void AddExtendedStyle(DWORD style) const;
 
   // Appends a row with its first column and item data; its index or -1.

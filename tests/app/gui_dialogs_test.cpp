@@ -350,5 +350,104 @@ TEST(Resources, TheLanguageModulesTranslateEveryDialogAndAddTheAboutBox) {
             (std::vector<int>{IDC_LIST_RESULT, IDC_BUTTON_START}));
 }
 
+// The rectangles of a dialog's own controls, in its client area, as the
+// dialog manager lays them out from the template.
+struct ControlBox {
+  int id;
+  WString className;
+  RECT rect;
+};
+
+std::vector<ControlBox> LaidOutControls(HMODULE module, LPCWSTR dialogName) {
+  std::vector<ControlBox> boxes;
+  HWND dialog = CreateDialogParamW(module, dialogName, nullptr,
+                                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  if (!dialog) return boxes;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const WString className = testing::ClassName(child);
+    const LONG style = GetWindowLongW(child, GWL_STYLE);
+    // A group box frames other controls; it is drawn around them, not over them.
+    if (EqualsNoCase(className, u"Button") && (style & BS_TYPEMASK) == BS_GROUPBOX) continue;
+    boxes.push_back({GetDlgCtrlID(child), className, ClientRectIn(child, dialog)});
+  }
+  DestroyWindow(dialog);
+  return boxes;
+}
+
+std::vector<LPCWSTR> DialogNames(HMODULE module) {
+  std::vector<LPCWSTR> names;
+  EnumResourceNamesW(
+      module, RT_DIALOG,
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+        // Every dialog of the program has a number for a name.
+        if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<LPCWSTR>*>(list)->push_back(name);
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&names));
+  return names;
+}
+
+TEST(Resources, NoTwoControlsOfAnyDialogOverlap) {
+  win::CResourceModuleLoader loader;
+  const struct {
+    const char* what;
+    HMODULE module;
+    std::size_t dialogs;
+  } modules[] = {
+      {"the executable", Exe(), 3},
+      {"Sx0412.nls", static_cast<HMODULE>(loader.Load(testing::BuildBinFolder() + u"\\nls\\Sx0412.nls")), 4},
+      {"Sx0409.nls", static_cast<HMODULE>(loader.Load(testing::BuildBinFolder() + u"\\nls\\Sx0409.nls")), 4},
+  };
+  for (const auto& m : modules) {
+    ASSERT_NE(m.module, nullptr) << m.what;
+    const std::vector<LPCWSTR> dialogs = DialogNames(m.module);
+    EXPECT_EQ(dialogs.size(), m.dialogs) << m.what;
+    for (LPCWSTR dialog : dialogs) {
+      const std::vector<ControlBox> boxes = LaidOutControls(m.module, dialog);
+      EXPECT_GE(boxes.size(), 2u) << m.what << " dialog " << reinterpret_cast<UINT_PTR>(dialog);
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          RECT both{};
+          EXPECT_FALSE(IntersectRect(&both, &boxes[i].rect, &boxes[j].rect))
+              << m.what << " dialog " << reinterpret_cast<UINT_PTR>(dialog) << ": " << ToUtf8(boxes[i].className)
+              << " " << boxes[i].id << " and " << ToUtf8(boxes[j].className) << " " << boxes[j].id;
+        }
+      }
+    }
+  }
+  for (const auto& m : modules) {
+    if (m.module != Exe()) loader.Free(m.module);
+  }
+}
+
+// The sizes of the images of an icon resource (256 is stored as 0).
+std::vector<int> IconSizes(HMODULE module, UINT id) {
+  std::vector<int> sizes;
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+  if (!found) return sizes;
+  const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
+  const DWORD length = SizeofResource(module, found);
+  // A 6-byte header with the image count, then 14 bytes per image, the width first.
+  if (!bytes || length < 6) return sizes;
+  const int count = bytes[4] | (bytes[5] << 8);
+  for (int i = 0; i < count && 6u + 14u * (i + 1) <= length; ++i) {
+    const int width = bytes[6 + 14 * i];
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  return sizes;
+}
+
+TEST(Resources, TheIconHasAnImageForEverySizeExplorerShows) {
+  win::CResourceModuleLoader loader;
+  const std::vector<int> expected{16, 24, 32, 48, 256};
+  EXPECT_EQ(IconSizes(Exe(), IDR_MAINFRAME), expected);
+  for (const char* file : {"Sx0412.nls", "Sx0409.nls"}) {
+    auto* module = static_cast<HMODULE>(loader.Load(testing::BuildBinFolder() + u"\\nls\\" + FromUtf8(file)));
+    ASSERT_NE(module, nullptr) << file;
+    EXPECT_EQ(IconSizes(module, IDR_MAINFRAME), expected) << file;
+    loader.Free(module);
+  }
+}
+
 }  // namespace
 }  // namespace solvix

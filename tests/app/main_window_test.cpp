@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "app/app_context.h"
@@ -79,7 +80,7 @@ class CFakeUnsignedServices : public CKeyword_Base {
   }
 };
 
-// Records the reports a scan opens and lets none of them open.
+// Records the reports a scan opens and takes none of them for a report.
 class CRecordingReportSource : public IReportSource {
  public:
   WStringArray Opened() {
@@ -126,6 +127,9 @@ class CFakeViewer : public ICommandRunner {
 WString Trouble(WStringView id, WStringView ko, WStringView en, WStringView check) {
   return Format(u"id=%s\nproduct=common\ndescription_ko_kr=%s\ndescription_en_us=%s\n%s\n", id, ko, en, check);
 }
+
+// What the window says of a file its reader takes for no report.
+WString NotAReport(const WString& path) { return path + u" is not a system report."; }
 
 const WString kProductFound = u"product=vaultline\nexist_file_and=\"present\"\n";
 const WString kProductMissing = u"product=vaultline\nexist_file_and=\"missing\"\n";
@@ -318,6 +322,49 @@ TEST_F(MainWindowTest, EveryFoundTroubleGoesToTheTraceWithItsKoreanDescription) 
   EXPECT_EQ(decoded.out.find("GUI-1003"), std::string::npos) << decoded.out;
 }
 
+TEST_F(MainWindowTest, ARuleFileThatDoesNotDecipherIsNamedInTheStatusTheMessageAndTheTrace) {
+  const WString log = m_strFolder + u"\\Solvix.log";
+  TraceHelper::CTraceLog trace;
+  // Error lines are written when the trace settings ask for them.
+  ASSERT_TRUE(trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey, log,
+                              TraceHelper::kTraceDeviceFile,
+                              TraceHelper::kTraceLevelError | TraceHelper::kTraceLevelTrouble, true, false, false,
+                              false, true, 10));
+  m_context.m_pTrace = &trace;
+  m_pEngine->Env().m_pTrace = &trace;
+  RuleFileKey other{};
+  ASSERT_TRUE(ParseRuleFileKey(u"0123456789abcdef0123456789ABCDEF", &other));
+  const WString file = m_strFolder + u"\\Data\\Troubles\\gui.db";
+  ASSERT_EQ(WriteWholeFile(file, EncipherRuleText(other, kTroubles)), kErrorSuccess);
+  // The message names the file in full, the status line by its name.
+  const struct {
+    const char* module;  // null: the executable's own English texts
+    WString caption;
+    WString format;
+  } cases[] = {
+      {nullptr, u"Error", u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."},
+      {"Sx0412.nls", u"오류", u"규칙 파일 %s을(를) 해독할 수 없습니다. 규칙 파일 키가 틀렸거나 파일이 손상되었습니다."},
+  };
+  for (const auto& c : cases) {
+    if (c.module) UseLanguageModule(c.module);
+    Open();
+    PressButton(m_hMain, IDC_BUTTON_START);
+    EXPECT_EQ(Answer(c.caption), Format(c.format, file));
+    // No row: neither troubles from noise nor the nothing-found row.
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Status(), Format(c.format, u"gui.db"));
+    EXPECT_TRUE(StartEnabled());
+    CloseWindow();
+  }
+  m_pEngine->Env().m_pTrace = nullptr;
+  trace.ShutdownTrace();
+  const testing::ProgramResult decoded = testing::RunProgram("solvix-cli", {"trace", "decode", ToUtf8(log)});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  EXPECT_NE(decoded.out.find("[ERROR Solvix]"), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("Failed to decipher the rule file(" + ToUtf8(file) + ")"), std::string::npos)
+      << decoded.out;
+}
+
 TEST_F(MainWindowTest, ARunShowsItsStateAndTimeAndIgnoresOtherStarts) {
   Open();
   const CRemoteListView list(GetCurrentProcess(), m_hList);
@@ -471,14 +518,17 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
   // Any file that is not an archive is the report itself.
   const WString report = m_strFolder + u"\\in\\report.QRP";
   Drop(report);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
+  // The status keeps saying it once the run is over; nothing is listed.
+  EXPECT_EQ(Status(), NotAReport(u"report.QRP"));
+  EXPECT_TRUE(Rows().empty());
 
   // An archive goes through the viewer; the report is looked for in what it unpacked.
   m_viewer.m_arrFiles = {{work + u"\\Arc\\readme.txt", "x"}, {work + u"\\Arc\\PC1\\PC1.qrp", "report"}};
   const WString archive = m_strFolder + u"\\in\\pack.arc";
   Drop(archive);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(work + u"\\Arc\\PC1\\PC1.qrp"));
   ASSERT_EQ(m_viewer.m_arrCommands.size(), 1u);
   EXPECT_EQ(m_viewer.m_arrCommands[0], ReportViewerCommandLine(viewer, archive, work + u"\\Arc"));
   EXPECT_EQ(m_report.Opened().back(), work + u"\\Arc\\PC1\\PC1.qrp");
@@ -532,7 +582,7 @@ TEST_F(MainWindowTest, OpeningAReportAsksForTheFileAndScansIt) {
   ASSERT_NE(name, nullptr);
   SetWindowTextW(name, Wc(report));
   PressButton(dialog, IDOK);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
   // The dialog may move the current folder; the program's own comes back.
   wchar_t current[MAX_PATH] = {};
@@ -581,7 +631,7 @@ TEST_F(MainWindowTest, TheReportNamedAtStartUpIsScannedWhenItExists) {
   const WString report = m_strFolder + u"\\start.qrp";
   ASSERT_EQ(WriteWholeFile(report, "r"), kErrorSuccess);
   Open(report);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
 }
 
@@ -669,6 +719,45 @@ TEST_F(MainWindowTest, ResizingGrowsTheListAndMovesStartWithTheCorner) {
   GetWindowRect(m_hMain, &window);
   EXPECT_GE(window.right - window.left, width);
   EXPECT_GE(window.bottom - window.top, height);
+}
+
+// The widths of the list's columns side by side, and the list's client width.
+std::pair<int, int> ColumnsAndClientWidth(HWND list) {
+  const int columns = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) +
+                                       SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  RECT client{};
+  GetClientRect(list, &client);
+  return {columns, client.right - client.left};
+}
+
+TEST_F(MainWindowTest, TheDescriptionColumnFillsTheListAtEverySize) {
+  Open();
+  // The header shows no empty section past the description.
+  auto [columns, client] = ColumnsAndClientWidth(m_hList);
+  EXPECT_EQ(columns, client);
+  RECT window{};
+  GetWindowRect(m_hMain, &window);
+  for (const int grow : {180, 40}) {
+    SetWindowPos(m_hMain, nullptr, 0, 0, window.right - window.left + grow, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    std::tie(columns, client) = ColumnsAndClientWidth(m_hList);
+    EXPECT_EQ(columns, client) << grow;
+  }
+  // Rows enough for a vertical scroll bar: the column gives it room instead
+  // of making the list scroll sideways.
+  WriteRules(kProductFound, ManyTroubles(60));
+  PressButton(m_hMain, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  std::tie(columns, client) = ColumnsAndClientWidth(m_hList);
+  EXPECT_EQ(columns, client);
+  EXPECT_FALSE(GetWindowLongW(m_hList, GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(MainWindowTest, TheDragIconAnswerIsTheIcon) {
+  Open();
+  const auto icon = static_cast<LRESULT>(SendMessageW(m_hMain, WM_GETICON, ICON_BIG, 0));
+  ASSERT_NE(icon, 0);
+  EXPECT_EQ(SendMessageW(m_hMain, WM_QUERYDRAGICON, 0, 0), icon);
 }
 
 }  // namespace

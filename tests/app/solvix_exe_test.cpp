@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "tests/app/gui_test_support.h"
+#include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace solvix {
@@ -139,6 +140,49 @@ TEST_F(SolvixExeTest, ABadCommandLineShowsTheUsageAndEnds) {
   }
 }
 
+TEST_F(SolvixExeTest, WithoutARuleFileKeyTheProgramSaysSoAndScansNothing) {
+  const WString settings = m_install.Path("Data/Solvara.ini");
+  const struct {
+    const char* what;
+    const char* settingsText;  // null: no settings file at all
+    WString language;
+    WString caption;
+    WString text;
+  } cases[] = {
+      {"no key", "[QrnReport]\r\n", u"ko_kr", u"오류",
+       u"설정 파일 " + settings +
+           u"의 [Rules] 섹션에 올바른 FileKey가 없습니다. 이 키가 없으면 규칙 파일을 읽을 수 없으므로 검사할 수 "
+           u"없습니다."},
+      {"a key that is not 32 hexadecimal digits", "[Rules]\r\nFileKey=7fA3c9E1\r\n", u"en_us", u"Error",
+       u"The settings file " + settings +
+           u" has no valid FileKey in section [Rules]. Without it the rule files cannot be read, so nothing can be "
+           u"scanned."},
+      {"no settings file", nullptr, u"en_us", u"Error",
+       u"The settings file " + settings +
+           u" has no valid FileKey in section [Rules]. Without it the rule files cannot be read, so nothing can be "
+           u"scanned."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(std::filesystem::path(std::wstring(Wc(settings))));
+    if (c.settingsText) m_install.WriteFile("Data/Solvara.ini", c.settingsText);
+    CSolvixProcess process;
+    // Even a report named at start-up is not scanned.
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
+                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
+        << "CreateProcess error " << process.StartError();
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 60s);
+    ASSERT_NE(box, nullptr) << c.what;
+    EXPECT_EQ(MessageBoxText(box), c.text) << c.what;
+    EXPECT_EQ(testing::FindProcessWindow(process.Id(), u"Quorin Vaultline"), nullptr) << c.what;
+    PressButton(box, IDOK);
+    EXPECT_TRUE(process.WaitForExit()) << c.what;
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.Handle(), &exitCode);
+    EXPECT_NE(exitCode, 0u) << c.what;
+    EXPECT_FALSE(PathExists(WorkFolderOf(process.Id()))) << c.what;
+  }
+}
+
 TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
   m_install.CopyShippedData();
   const struct {
@@ -182,6 +226,39 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
     EXPECT_FALSE(PathExists(WorkFolderOf(process.Id())));
+  }
+}
+
+TEST_F(SolvixExeTest, AFileThatIsNoReportIsNamedAndListsNothing) {
+  m_install.CopyShippedData();
+  const std::string noise = testing::NoiseBytes(100 * 1024, 99);
+  m_install.WriteFile("picked by mistake.qrp", noise);
+  const WString file = m_install.Path("picked by mistake.qrp");
+  const struct {
+    WString language;
+    WString caption;
+    WString format;
+    std::string shot;
+  } cases[] = {
+      {u"ko_kr", u"오류", u"%s은(는) 시스템 보고서가 아닙니다.", "not-a-report-ko_kr"},
+      {u"en_us", u"Error", u"%s is not a system report.", "not-a-report-en_us"},
+  };
+  for (const auto& c : cases) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language, {{u"SOLVARA_OPEN_QRP", file}}))
+        << "CreateProcess error " << process.StartError();
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 120s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(MessageBoxText(box), Format(c.format, file));
+    EXPECT_TRUE(testing::TakeScreenshot(c.shot)) << "no screenshot watcher";
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(CRemoteListView(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT)).Count(), 0) << ToUtf8(c.language);
+    EXPECT_EQ(WindowText(GetDlgItem(main, IDC_STATIC_STATUS)), Format(c.format, u"picked by mistake.qrp"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
   }
 }
 

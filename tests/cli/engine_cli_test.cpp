@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -54,14 +55,14 @@ TEST_F(EngineCli, VerifyReportsExactlyTheBadLines) {
              "   ; an indented comment\n"
              "exist_file_and=\"%installpath%\\VlxSvc.exe\"\n"
              "id=\n");
-  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data(), "--json"});
+  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data(), "--json", "--verbose"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const nlohmann::json expected = nlohmann::json::parse(R"js({"rows":[
       {"id":"VL-1001","description":"bad format(engine.db)(6)","detail":null},
       {"id":"","description":"bad format(engine.db)(9)","detail":null}],"productMissing":false})js");
   EXPECT_EQ(Json(r), expected);
-  // Status texts are progress on stderr.
-  EXPECT_NE(r.err.find("Scaning trouble(VL-1001)..."), std::string::npos);
+  // With --verbose the status texts are progress on stderr, one line each.
+  EXPECT_NE(r.err.find("Scaning trouble(VL-1001)...\n"), std::string::npos);
 }
 
 TEST_F(EngineCli, VerifyOfCleanRulesListsNothing) {
@@ -108,6 +109,113 @@ TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
   r = RunProgram("solvix-cli", {"find", "nothing like it", "--data", Data(), "--json"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(Json(r)["rows"].empty());
+}
+
+TEST_F(EngineCli, RuleFilesThatDoNotDecipherExitWithThreeAndNameTheFile) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
+  // The key is well formed but not the one the files were written with.
+  m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=0123456789abcdef0123456789ABCDEF\r\n");
+  const std::string file = ToUtf8(m_dir.W()) + "\\Troubles\\a.db";
+  const struct {
+    std::vector<std::string> args;
+    const char* listed;  // a row the run lists, or null
+  } cases[] = {
+      {{"verify", "--data", Data()}, "unreadable(a.db)"},
+      {{"find", "", "--data", Data()}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = RunProgram("solvix-cli", c.args);
+    EXPECT_EQ(r.exitCode, 3) << c.args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("solvix-cli: " + file + ": cannot be deciphered"), std::string::npos) << r.err;
+    if (c.listed) {
+      EXPECT_NE(r.out.find(c.listed), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(EngineCli, StatusTextsAreOffWithoutATerminalUnlessVerbose) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
+  const struct {
+    std::vector<std::string> extra;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"--quiet"}, ""},
+      {{"--verbose"}, "Scaning product(vaultline)...\nScaning trouble(A-1)...\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"verify", "--data", Data()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult r = RunProgram("solvix-cli", args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  const ProgramResult both = RunProgram("solvix-cli", {"verify", "--data", Data(), "--quiet", "--verbose"});
+  EXPECT_EQ(both.exitCode, 2) << both.err;
+}
+
+#ifndef _WIN32
+// stderr on a terminal: each status text rewrites the one line before it,
+// and the line is cleared at the end.
+TEST_F(EngineCli, StatusTextsRewriteOneLineOnATerminal) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
+  for (const bool verbose : {false, true}) {
+    std::vector<std::string> args{"verify", "--data", Data()};
+    if (verbose) args.emplace_back("--verbose");
+    const ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (verbose) {
+      EXPECT_EQ(r.err, "Scaning product(vaultline)...\r\nScaning trouble(A-1)...\r\n");
+      continue;
+    }
+    EXPECT_EQ(r.err,
+              "\rScaning product(vaultline)..."
+              "\rScaning trouble(A-1)...      "  // the longer text before is covered
+              "\r                             \r");
+  }
+}
+#endif
+
+TEST_F(EngineCli, VersionAndHelpTellWhatTheWindowTitleAndTheReadmeTell) {
+  std::string build;
+  std::ifstream(testing::BinFolder() + "/BldInfo.ini") >> std::noskipws >> build;
+  ASSERT_FALSE(build.empty());
+  for (const char* flag : {"--version", "-V"}) {
+    const ProgramResult r = RunProgram("solvix-cli", {flag});
+    EXPECT_EQ(r.exitCode, 0) << flag;
+    EXPECT_EQ(r.out, "solvix-cli " SX_TEST_VERSION " Build " + build + "\n") << flag;
+  }
+  const ProgramResult help = RunProgram("solvix-cli", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* line : {"Exit codes:", "  0  nothing listed", "  1  troubles or bad lines listed",
+                           "  2  usage error, or a data folder that cannot be used",
+                           "  3  the work failed (a file missing, not deciphered, not a report, ...)"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+  }
+}
+
+TEST_F(EngineCli, MessagesNameOnlyTheOptionsOfTheCommand) {
+  std::filesystem::remove(m_dir.path() / "Solvara.ini");
+  const std::string ini = ToUtf8(m_dir.W()) + "\\Solvara.ini";
+  const WString plain = m_dir.Write("plain.txt", "id=A\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"find", "x", "--data", Data()}, "no settings file " + ini + " (give --data DIR)\n"},
+      {{"verify", "--data", Data()}, "no settings file " + ini + " (give --data DIR)\n"},
+      {{"scan", "--report", ToUtf8(plain), "--data", Data()}, "no settings file " + ini + " (give --data DIR)\n"},
+      {{"rules", "encrypt", ToUtf8(plain), ToUtf8(m_dir.W("x.db")), "--data", Data()},
+       "no settings file " + ini + " (give --data DIR or --key)\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = RunProgram("solvix-cli", c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args[0];
+    EXPECT_EQ(r.err, "solvix-cli: " + c.message) << c.args[0];
+  }
 }
 
 TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/testing/report_writer.h"
+#include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -112,7 +113,8 @@ class ReportScanCli : public ::testing::Test {
   }
 
   ProgramResult Scan(const std::string& report, bool json) {
-    std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W())};
+    // Status texts one per line, so that the tests can look for them.
+    std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W()), "--verbose"};
     if (json) args.emplace_back("--json");
     return RunProgram("solvix-cli", args);
   }
@@ -145,14 +147,27 @@ TEST_F(ReportScanCli, ScanOpensTheReportAndWalksEveryRuleFile) {
             "(the guarded product was not found)\n");
 }
 
-TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndEndsNormally) {
-  const std::string notes = ToUtf8(m_reports.Write("notes.qrp", "meeting notes\r\nno report in here\r\n"));
-  const ProgramResult r = Scan(notes, true);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
-            nlohmann::json::parse(R"js({"rows":[],"productMissing":false})js"));
-  EXPECT_NE(r.err.find("Gathering the qrnreport's information..."), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("Scaning"), std::string::npos) << r.err;
+TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndFailsWithThree) {
+  const std::string noise = testing::NoiseBytes(100 * 1024, 7);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"notes.qrp", "meeting notes\r\n=====\r\nno report in here\r\n"},
+      {"noise.qrp", noise},
+      {"empty.qrp", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = ToUtf8(m_reports.Write(c.name, c.bytes));
+    const ProgramResult r = Scan(path, true);
+    EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("solvix-cli: " + path + ": not a system report"), std::string::npos) << r.err;
+    // Neither the nothing-found row nor a missing guarded product: no verdict at all.
+    EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+              nlohmann::json::parse(R"js({"rows":[],"productMissing":false})js"))
+        << c.name;
+    EXPECT_EQ(r.err.find("Scaning"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(ReportScanCli, ReportPathThatNamesNoFileFailsWithThree) {
@@ -178,7 +193,7 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   std::optional<CTempFolderOverride> tempOverride;
   tempOverride.emplace(ToUtf8(temp.W()));
   const ProgramResult r = RunProgram("solvix-cli", {"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp",
-                                                    "--data", testing::BinFolder() + "/Data", "--json"});
+                                                    "--data", testing::BinFolder() + "/Data", "--json", "--verbose"});
   tempOverride.reset();
   EXPECT_EQ(r.exitCode, 1) << r.err;  // troubles were found
   const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);

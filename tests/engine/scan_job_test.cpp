@@ -61,6 +61,16 @@ class CFakeReport : public IReportSource {
   void AddPathAlias(WStringView from, WStringView to) override { aliases.emplace_back(from, to); }
 };
 
+}  // namespace
+
+// Readable failures of the notes of unusable files.
+void PrintTo(const UnusableFileNote& note, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(note.m_eKind) << ", " << ToUtf8(note.m_strPath) << ", error " << note.m_nError
+       << "}";
+}
+
+namespace {
+
 const char16_t kKeyText[] = u"7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E";
 
 class ScanJobTest : public ::testing::Test {
@@ -282,6 +292,49 @@ TEST_F(ScanJobTest, EmptyListGetsThePlaceholderRowAfterAFile) {
   EXPECT_EQ(IdsAndTexts(m_list.Rows()), (Rows{{u"00", u"탐지된 내역이 없습니다"}, {u"F-1", u""}}));
 }
 
+TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) {
+  RuleFileKey other;
+  ASSERT_TRUE(ParseRuleFileKey(u"0123456789abcdef0123456789ABCDEF", &other));
+  // G-1 is decided within the first step; the long tail keeps G-2 in the lost end.
+  const WString text = u"id=G-1\nproduct=common\nexist_file_and=\"true\"\ndescription_en_us=first\n"
+                       u"id=G-2\nproduct=common\nexist_file_and=\"true\"\ndescription_en_us=" +
+                       WString(300, u'g') + u"\n";
+  std::string cut = EncipherRuleText(m_key, text);
+  cut.resize(cut.size() - 5);
+  WriteRules("Troubles/good.db", u"id=F-1\nproduct=common\nexist_file_and=\"true\"\n");
+  const WString bad = CZ5ScanJob(m_registry, m_env).TroublesFolderPath() + u"\\bad.db";
+  const struct {
+    const char* what;
+    std::string bytes;
+    Rows scanRows;  // no placeholder row: the bad file is no all-clear
+  } cases[] = {
+      {"enciphered with another key", EncipherRuleText(other, text), {{u"F-1", u""}}},
+      {"cut short", cut, {{u"G-1", u"first"}, {u"F-1", u""}}},
+      {"empty", "", {{u"F-1", u""}}},
+  };
+  const std::vector<UnusableFileNote> note{{UnusableFile::kRuleFile, bad, kErrorBadFormat}};
+  for (const auto& c : cases) {
+    m_dir.Write("Troubles/bad.db", c.bytes);
+    for (const RunKind kind : {RunKind::kLive, RunKind::kVerify, RunKind::kFind}) {
+      CResultList list(u"en_us");
+      CZ5ScanJob job(m_registry, m_env);
+      job.SetWindow(&list);
+      job.SetRunKind(static_cast<std::int32_t>(kind));
+      EXPECT_EQ(job.Run(), 0);
+      EXPECT_EQ(list.UnusableFiles(), note) << c.what << " run kind " << static_cast<int>(kind);
+      const auto rows = IdsAndTexts(list.Rows());
+      if (kind == RunKind::kLive) EXPECT_EQ(rows, c.scanRows) << c.what;
+      if (kind == RunKind::kVerify) {
+        ASSERT_FALSE(rows.empty()) << c.what;
+        EXPECT_EQ(rows.back(), (std::pair<WString, WString>{u"", u"unreadable(bad.db)"})) << c.what;
+      }
+    }
+  }
+  // A file walked on its own says so with its result.
+  CZ5ScanJob job(m_registry, m_env);
+  EXPECT_EQ(job.ScanTroubleFile(&m_list, bad), kErrorBadFormat);
+}
+
 TEST_F(ScanJobTest, ProductFileFailuresLeaveTheMissingFlagAlone) {
   // No product.db: only "common" is installed, the flag is not touched.
   WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n"
@@ -450,14 +503,23 @@ TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   EXPECT_FALSE(m_products.IsInstalled(u"vaultline"));
 }
 
-TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothing) {
+TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
   CFakeReport report;
-  report.openResult = kErrorBadFormat;
   m_env.m_pReportSource = &report;
   WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
   std::int32_t result = -1;
-  EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());
-  EXPECT_EQ(result, 0);
+  for (const ErrorCode error : {kErrorBadFormat, kErrorAccessDenied}) {
+    report.openResult = error;
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+    job.SetReportPath(u"x.qrp");
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_TRUE(list.Rows().empty());
+    EXPECT_FALSE(list.IsProductMissing());
+    EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{{UnusableFile::kReport, u"x.qrp", error}}));
+  }
   // Without a report reader a report scan ends the same way.
   m_env.m_pReportSource = nullptr;
   EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lang/language.h"
+#include "platform/registry.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
 
@@ -134,6 +135,31 @@ TEST(Language, SystemProbeAnswersWithoutFailing) {
   EXPECT_EQ(code, u"en_US");
 #endif
 }
+
+#ifdef _WIN32
+// The product's installer, a 32-bit program, writes the setting, so it lies
+// in the redirected 32-bit view whichever build reads it.
+TEST(Language, TheConfiguredLanguageIsReadFromTheThirtyTwoBitView) {
+  const WString subKey = u"Software\\Quorin\\I18N";
+  auto registry = CreateSystemRegistry();
+  std::unique_ptr<IRegistryKey> key;
+  ASSERT_EQ(registry->CreateKey(RegistryRoot::kLocalMachine, subKey, kKeyWrite | kRegistryView32, &key), kErrorSuccess);
+  const std::uint32_t korean = 0x0412;
+  ASSERT_EQ(key->SetValue(u"LangID", kRegDword, std::string(reinterpret_cast<const char*>(&korean), 4)), kErrorSuccess);
+  key.reset();
+  // Nothing in the 64-bit view to find by accident.
+  EXPECT_NE(registry->OpenKey(RegistryRoot::kLocalMachine, subKey, kKeyRead | kRegistryView64, &key), kErrorSuccess);
+
+  auto probe = CreateSystemLanguageProbe();
+  std::uint16_t langId = 0;
+  EXPECT_TRUE(probe->ReadConfiguredLangId(&langId));
+  EXPECT_EQ(langId, 0x0412);
+  CLanguage language(probe.get());
+  language.InitLanguage(std::nullopt, std::nullopt, kLangStartupFlags);
+  EXPECT_EQ(language.GetLanguageCode(), u"ko_kr");
+  EXPECT_EQ(registry->DeleteKeyTree(RegistryRoot::kLocalMachine, subKey, kRegistryView32), kErrorSuccess);
+}
+#endif
 
 }  // namespace
 }  // namespace solvix

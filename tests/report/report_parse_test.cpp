@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "report/qrn_rpt_info.h"
+#include "report/report_time.h"
 #include "tests/report/report_test_util.h"
+#include "tests/support/noise_bytes.h"
 #include "text/codepage.h"
 
 namespace solvix {
@@ -223,6 +225,36 @@ TEST(ReportDates, LocalTimeConversionRejectsWhatCannotBeATime) {
 
 // --- header ---------------------------------------------------------------------
 
+// --- numbers ------------------------------------------------------------------
+
+// DWORDs, "Err=" statuses, page-table entries and event identifiers are read
+// as "%d" reads them on Windows: the low 32 bits of the number.
+TEST(ReportNumbers, DecimalsWrapToThirtyTwoBits) {
+  const struct {
+    WStringView text;
+    bool read;
+    std::int32_t value;
+  } cases[] = {
+      {u"7", true, 7},
+      {u"  -1", true, -1},
+      {u"+12x", true, 12},
+      {u"2147483647", true, INT32_MAX},
+      {u"2147483648", true, INT32_MIN},
+      {u"4294967295", true, -1},
+      {u"4294967296", true, 0},
+      {u"-2147483649", true, INT32_MAX},
+      {u"-4294967295", true, 1},
+      {u"x12", false, 99},
+      {u"", false, 99},
+      {u"-", false, 99},
+  };
+  for (const auto& c : cases) {
+    std::int32_t value = 99;
+    EXPECT_EQ(ScanInt32(c.text, &value), c.read) << ToUtf8(c.text);
+    EXPECT_EQ(value, c.value) << ToUtf8(c.text);
+  }
+}
+
 TEST(ReportHeader, LabelLinesSetTimeBrowserAndPageTableEntries) {
   ReportFolder folder;
   auto info = folder.Open(Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"", u"Report Time\t2009-03-05 PM 2:30:15",
@@ -247,7 +279,7 @@ TEST(ReportHeader, BrowserVersionWithoutParenthesesIsTheValue) {
   };
   for (const Case& c : cases) {
     ReportFolder folder;
-    auto info = folder.Open(Lines({c.line, u"="}));
+    auto info = folder.Open(Lines({u"^:dt:yyyy", c.line, u"="}));
     EXPECT_EQ(info->GetIeVersion(), c.expected) << ToUtf8(c.line);
   }
 }
@@ -268,6 +300,34 @@ TEST(ReportHeader, WithoutAnEqualsLineTheReportIsBadlyFormed) {
   // What the header set stays.
   EXPECT_EQ(info->GetReportTime().wYear, 2011);
   folder.Open(u"", kErrorBadFormat);
+}
+
+TEST(ReportHeader, AFileWithNothingOfAReportInItIsBadlyFormed) {
+  const std::string noise = testing::NoiseBytes(100 * 1024, 12345);
+  ReportFolder folder;
+  const struct {
+    const char* what;
+    std::string bytes;
+    ErrorCode expected;
+  } cases[] = {
+      {"random bytes", noise, kErrorBadFormat},
+      {"an empty file", "", kErrorBadFormat},
+      {"text with an = line", "Dear user,\r\n=== minutes ===\r\nnothing here\r\n", kErrorBadFormat},
+      {"unknown labels and sections only",
+       testing::Utf16LeBytes(Lines({u"Title\tvalue", u"=====", u"Unknown Section", u"=====", u"x", u"====="})),
+       kErrorBadFormat},
+      // A report in a form the reader does not know in full still scans.
+      {"a date picture and an unknown section",
+       testing::Utf16LeBytes(MinimalHeader() + Section(u"Some Later Section", {u"x\ty"})), kErrorSuccess},
+      {"a known header label", testing::Utf16LeBytes(Lines({u"Report Time\t2011", u"====="})), kErrorSuccess},
+      {"a code page line", "^:cp:1252\r\n=====\r\n", kErrorSuccess},
+      {"a known section",
+       testing::Utf16LeBytes(Lines({u"=====", u"Miscellaneous", u"=====", u"====="})), kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    CQrnRptInfo info(folder.Setup());
+    EXPECT_EQ(info.OpenReport(folder.WriteBytes(c.bytes)), c.expected) << c.what;
+  }
 }
 
 TEST(ReportHeader, MissingReportGivesTheReadersError) {

@@ -87,20 +87,33 @@ TEST(ReportSections, RegistryKeysValuesAndStatuses) {
               {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Software\\X (part)", u"(LastWriteTime)\t2009-01-01",
                u"(Security-Allow)\tAdministrators (Err=5)", u"(Default)\tREG_DWORD\t7", u"Path\treg_sz\t\"C:\\A b\"",
                u"Expand\tREG_EXPAND_SZ\t\"\"%windir%\"\"", u"Bin\tREG_BINARY\t00 01", u"Bad\tREG_DWORD\tx12",
-               u"Neg\tREG_DWORD\t-1", u"Err=2\tREG_SZ\tnot a value", u"\"", u"", u"HKCU\\Software\\Y",
-               u"(Security-Allow)\tUsers Err=3", u"Name\tREG_SZ\tone", u"Name\tREG_SZ\ttwo"}));
+               u"Neg\tREG_DWORD\t-1", u"Big\tREG_DWORD\t4294967295", u"High\tREG_DWORD\t2147483648",
+               u"Err=2\tREG_SZ\tnot a value", u"\"", u"", u"HKCU\\Software\\Y", u"(Security-Allow)\tUsers Err=3",
+               u"Name\tREG_SZ\tone", u"Name\tREG_SZ\ttwo", u"", u"HKCU\\Software\\Z",
+               u"(Security-Allow)\tUsers Err=4294967295"}));
   std::uint32_t status = 99;
   EXPECT_TRUE(info->GetRegKey(u"HKLM\\SOFTWARE\\X", &status));
   EXPECT_EQ(status, 5u);
   EXPECT_FALSE(info->GetRegKey(u"hklm\\software\\x (part)", &status));
   EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\y", &status));
   EXPECT_EQ(status, 3u);
+  // Numbers keep their low 32 bits, as "%d" gives them on Windows.
+  EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\z", &status));
+  EXPECT_EQ(status, 0xFFFFFFFFu);
 
   std::uint32_t number = 99;
   EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\", &number));
   EXPECT_EQ(number, 7u);
   EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\neg", &number));
   EXPECT_EQ(number, 0xFFFFFFFFu);
+  const struct {
+    WStringView path;
+    std::uint32_t value;
+  } unsignedRows[] = {{u"hklm\\software\\x\\big", 0xFFFFFFFFu}, {u"hklm\\software\\x\\high", 0x80000000u}};
+  for (const auto& row : unsignedRows) {
+    EXPECT_TRUE(info->GetRegDword(row.path, &number)) << ToUtf8(row.path);
+    EXPECT_EQ(number, row.value) << ToUtf8(row.path);
+  }
   EXPECT_FALSE(info->GetRegDword(u"hklm\\software\\x\\bad", &number));
   EXPECT_EQ(number, 0u);
 

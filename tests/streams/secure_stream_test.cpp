@@ -31,11 +31,15 @@ WString SampleText(std::size_t units) {
   return text;
 }
 
-std::vector<std::int32_t> ReadFile(const WString& path, const RuleFileKey& key = ShippedRuleFileKey()) {
+// The units of a rule file read to its end; *failed tells whether a step
+// failed to decipher.
+std::vector<std::int32_t> ReadFile(const WString& path, bool* failed, const RuleFileKey& key = ShippedRuleFileKey()) {
   CSecureUnicodeFileInputStream stream(key);
   EXPECT_TRUE(stream.Open(path));
+  EXPECT_FALSE(stream.HasFailed());
   std::vector<std::int32_t> units = ReadAllUnits(stream);
   EXPECT_EQ(stream.Read(), -1);  // an ended stream stays ended
+  *failed = stream.HasFailed();
   return units;
 }
 
@@ -89,7 +93,9 @@ TEST(SecureStream, RoundTripsTextOfEveryShape) {
     const std::string cipher = EncipherRuleText(ShippedRuleFileKey(), text);
     EXPECT_EQ(cipher.size(), c.fileLength) << c.what;
     const WString path = dir.Write("rules.db", cipher);
-    EXPECT_EQ(ReadFile(path), UnitsOf(u"\uFEFF" + text)) << c.what;
+    bool failed = true;
+    EXPECT_EQ(ReadFile(path, &failed), UnitsOf(u"\uFEFF" + text)) << c.what;
+    EXPECT_FALSE(failed) << c.what;
   }
 }
 
@@ -118,7 +124,9 @@ TEST(SecureStream, FilesThatAreNotWholeBlocks) {
   };
   for (const Case& c : cases) {
     const WString path = dir.Write("rules.db", cipher.substr(0, c.length));
-    EXPECT_EQ(ReadFile(path), LittleEndianUnits(plain.substr(0, 2 * c.unitsOut))) << c.what;
+    bool failed = false;
+    EXPECT_EQ(ReadFile(path, &failed), LittleEndianUnits(plain.substr(0, 2 * c.unitsOut))) << c.what;
+    EXPECT_TRUE(failed) << c.what;
   }
 }
 
@@ -137,7 +145,9 @@ TEST(SecureStream, OddPlainLengthDropsTheLastByte) {
   };
   for (const Case& c : cases) {
     const WString path = dir.Write("rules.db", EncipherRuleBytes(ShippedRuleFileKey(), c.plain));
-    EXPECT_EQ(ReadFile(path), LittleEndianUnits(c.plain)) << c.what;
+    bool failed = true;
+    EXPECT_EQ(ReadFile(path, &failed), LittleEndianUnits(c.plain)) << c.what;
+    EXPECT_FALSE(failed) << c.what;
   }
 }
 
@@ -162,7 +172,9 @@ TEST(SecureStream, BadPaddingEndsTheStreamAfterTheTextBeforeIt) {
     std::string plain = good.substr(0, c.plainLength);
     plain.back() = c.lastByte;
     const WString path = dir.Write("rules.db", RawEncipher(plain));
-    EXPECT_EQ(ReadFile(path), LittleEndianUnits(plain.substr(0, 2 * c.unitsOut))) << c.what;
+    bool failed = false;
+    EXPECT_EQ(ReadFile(path, &failed), LittleEndianUnits(plain.substr(0, 2 * c.unitsOut))) << c.what;
+    EXPECT_TRUE(failed) << c.what;
   }
 }
 
@@ -174,7 +186,9 @@ TEST(SecureStream, WrongKeyGivesNoText) {
     const WString text = SampleText(units);
     const WString path = dir.Write("rules.db", EncipherRuleText(ShippedRuleFileKey(), text));
     const std::vector<std::int32_t> expected = UnitsOf(u"\uFEFF" + text);
-    const std::vector<std::int32_t> got = ReadFile(path, other);
+    bool failed = false;
+    const std::vector<std::int32_t> got = ReadFile(path, &failed, other);
+    EXPECT_TRUE(failed) << units;
     // Whole steps come out as noise; the final step's padding check fails.
     ASSERT_LT(got.size(), expected.size()) << units;
     EXPECT_FALSE(!got.empty() && std::equal(got.begin(), got.end(), expected.begin())) << units;

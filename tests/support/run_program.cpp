@@ -11,8 +11,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace solvix::testing {
@@ -87,11 +90,12 @@ std::string BinFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  ProgramResult result;
-  TempDir tmp;
-  const auto outPath = tmp.path() / "out.txt";
-  const auto errPath = tmp.path() / "err.txt";
+namespace {
+
+// Runs the program with stdout to a file and stderr to `errFd`, or to a file
+// when it is negative; returns its exit status once it has ended.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& outPath, const std::filesystem::path& errPath, int errFd) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<std::string> all{BinFolder() + "/" + program};
@@ -99,14 +103,60 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (!freopen(outPath.c_str(), "wb", stdout) || !freopen(errPath.c_str(), "wb", stderr)) _exit(126);
+    if (!freopen(outPath.c_str(), "wb", stdout)) _exit(126);
+    if (errFd >= 0 ? dup2(errFd, STDERR_FILENO) < 0 : !freopen(errPath.c_str(), "wb", stderr)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  ProgramResult result;
+  TempDir tmp;
+  const auto outPath = tmp.path() / "out.txt";
+  const auto errPath = tmp.path() / "err.txt";
+  result.exitCode = WaitForExit(StartProgram(program, args, outPath, errPath, -1));
   result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
+  return result;
+}
+
+ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+  ProgramResult result;
+  TempDir tmp;
+  const auto outPath = tmp.path() / "out.txt";
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
+  const pid_t pid = StartProgram(program, args, outPath, {}, slave);
+  close(slave);
+  // The terminal's side ends (EIO) once the program has closed its end.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      result.err.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(master);
+  result.exitCode = WaitForExit(pid);
+  result.out = ReadAll(outPath);
   return result;
 }
 

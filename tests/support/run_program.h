@@ -18,6 +18,13 @@ struct ProgramResult {
 // (on Windows converted for the wide command line).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+#ifndef _WIN32
+// The same with standard error on a terminal of 80 columns (a pseudo-
+// terminal, which turns every line feed into CR LF); `err` is what the
+// terminal received.
+ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args);
+#endif
+
 // The folder of the running test executable, which is bin/ of the build.
 std::string BinFolder();
 

@@ -67,6 +67,17 @@ TEST(TextSplit, KeepsEmptyPiecesAndTheLastOne) {
   EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"b"), u"ba");
 }
 
+TEST(TextPath, FileNameIsThePartAfterTheLastBackslash) {
+  const struct {
+    WStringView path;
+    WStringView name;
+  } cases[] = {
+      {u"C:\\Data\\Troubles\\a.db", u"a.db"}, {u"a.db", u"a.db"}, {u"C:\\Data\\", u""}, {u"", u""},
+      {u"dir/x.qrp", u"dir/x.qrp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathFileName(c.path), c.name) << ToUtf8(c.path);
+}
+
 TEST(TextUtf8, RoundTripsAndReplacesMalformedInput) {
   const WString korean = u"\uC548\uB155\uD558\uC138\uC694 \U0001F600";
   EXPECT_EQ(FromUtf8(ToUtf8(korean)), korean);
