@@ -167,6 +167,7 @@ TEST(EventFilter, PiecesOfTheLine) {
       {{u"SOURCE=security", u"Event_ID=4625"}, kErrorSuccess, u"security"},
       {{u"source=System"}, kErrorInvalidParameter, u""},
       {{u"event_id=7000"}, kErrorInvalidParameter, u""},
+      {{u"event_type=Error", u"event_id=7000"}, kErrorInvalidParameter, u""},  // the filter is reset
       {{}, kErrorInvalidParameter, u""},
       {{u"source=System", u"event_id=abc"}, kErrorBadFormat, u""},
       {{u"source=Setup", u"event_id=1"}, kErrorBadFormat, u""},
@@ -186,7 +187,9 @@ TEST(EventFilter, PiecesOfTheLine) {
       EXPECT_EQ(log, c.log);
       EXPECT_FALSE(filter.m_bCategoryPresent);  // reset first
     }
-    if (c.code == kErrorInvalidParameter && !c.pieces.empty()) EXPECT_FALSE(filter.m_bTypePresent);
+    if (c.code == kErrorInvalidParameter && !c.pieces.empty()) {
+      EXPECT_FALSE(filter.m_bTypePresent);
+    }
   }
 
   WString log;

@@ -282,7 +282,9 @@ TEST(ProductLogSource, PiecesOfTheLine) {
     WString source;
     WStringArray texts;
     EXPECT_EQ(ParseLogSourceParams(c.pieces, &source, &texts), c.code) << ToUtf8(Join(c.pieces, u","));
-    if (c.code == kErrorSuccess) EXPECT_EQ(source, u"event_log_x");
+    if (c.code == kErrorSuccess) {
+      EXPECT_EQ(source, u"event_log_x");
+    }
   }
   WString source;
   WStringArray texts;
