@@ -1,14 +1,19 @@
 #include "checks/check_families.h"
 
+#include "checks/eventlogs/event_checks.h"
 #include "checks/files/file_checks.h"
 #include "checks/processes/process_checks.h"
+#include "checks/productlogs/product_log_checks.h"
 #include "checks/registry/registry_checks.h"
+#include "checks/services/service_checks.h"
 #include "engine/keyword_registry.h"
 
 namespace solvix {
 
 ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
-  for (const std::span<const KeywordDecl> family : {RegistryKeywords(), FileKeywords(), ProcessKeywords()}) {
+  for (const std::span<const KeywordDecl> family :
+       {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
+        ProductLogKeywords()}) {
     if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;

@@ -8,6 +8,7 @@ namespace solvix {
 void AttachPlatform(CCheckEnv& env, CCheckPlatform& platform) {
   env.m_pPlatform = &platform;
   env.m_pProcesses = platform.m_pProcesses;
+  env.m_pEventLogs = platform.m_pEventLogs;
   // The snapshot names images with the run's variables and folders.
   if (platform.m_pProcesses) platform.m_pProcesses->Attach(&env);
 }
@@ -21,6 +22,10 @@ CComputer::CComputer()
       // The check marker ships beside the program.
       m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder())),
       m_pOs(CreateSystemOsInformation()),
+      m_pServices(CreateSystemServiceControl()),
+      m_pClock(CreateSystemClock()),
+      m_pEventLogSource(CreateSystemEventLogs()),
+      m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
       m_pProcesses(std::make_unique<CProcessMgr>(*m_pWalk, nullptr)) {
   m_platform.m_pRegistry = m_pRegistry.get();
@@ -29,6 +34,9 @@ CComputer::CComputer()
   m_platform.m_pDownloader = m_pDownloader.get();
   m_platform.m_pCheckMarker = m_pCheckMarker.get();
   m_platform.m_pOs = m_pOs.get();
+  m_platform.m_pServices = m_pServices.get();
+  m_platform.m_pClock = m_pClock.get();
+  m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }
 

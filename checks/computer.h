@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "checks/common/check_platform.h"
+#include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "platform/process.h"
 
@@ -36,6 +37,10 @@ class CComputer {
   std::unique_ptr<CFileDownloader> m_pDownloader;
   std::unique_ptr<ICheckMarker> m_pCheckMarker;
   std::unique_ptr<IOsInformation> m_pOs;
+  std::unique_ptr<IServiceControl> m_pServices;
+  std::unique_ptr<IClock> m_pClock;
+  std::unique_ptr<IEventLogs> m_pEventLogSource;
+  std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;
   std::unique_ptr<CProcessMgr> m_pProcesses;
   CCheckPlatform m_platform;

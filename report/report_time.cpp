@@ -27,6 +27,11 @@ int DaysInMonth(int year, int month) {
   return kDays[month - 1];
 }
 
+bool IsConvertible(const SystemTime& t) {
+  return t.wYear >= 1900 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 && t.wDay <= DaysInMonth(t.wYear, t.wMonth) &&
+         t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59;
+}
+
 }  // namespace
 
 bool ParseDateText(const DatePicture& picture, WStringView text, SystemTime* time) {
@@ -114,10 +119,7 @@ stop:
 }
 
 std::uint32_t LocalTimeToUnixSeconds(const SystemTime& t) {
-  if (t.wYear < 1900 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > DaysInMonth(t.wYear, t.wMonth) ||
-      t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59) {
-    return 0;
-  }
+  if (!IsConvertible(t)) return 0;
   std::tm tm{};
   tm.tm_year = t.wYear - 1900;
   tm.tm_mon = t.wMonth - 1;
@@ -128,6 +130,21 @@ std::uint32_t LocalTimeToUnixSeconds(const SystemTime& t) {
   tm.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&tm);
   if (seconds < 0 || static_cast<unsigned long long>(seconds) > 0xFFFFFFFFull) return 0;
+  return static_cast<std::uint32_t>(seconds);
+}
+
+std::uint32_t UtcTimeToUnixSeconds(const SystemTime& t) {
+  if (!IsConvertible(t)) return 0;
+  // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from
+  // March so that the leap day ends a year.
+  const std::int64_t year = t.wMonth <= 2 ? t.wYear - 1 : t.wYear;
+  const std::int64_t era = year / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (t.wMonth > 2 ? t.wMonth - 3 : t.wMonth + 9) + 2) / 5 + t.wDay - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  const std::int64_t seconds = days * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+  if (seconds < 0 || seconds > 0xFFFFFFFFll) return 0;
   return static_cast<std::uint32_t>(seconds);
 }
 

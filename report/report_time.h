@@ -46,6 +46,8 @@ bool ParseDateText(const DatePicture& picture, WStringView text, SystemTime* tim
 // library). A year below 1900, fields out of their ranges, or a result outside
 // 32 bits give 0.
 std::uint32_t LocalTimeToUnixSeconds(const SystemTime& time);
+// The same for a time given in UTC; the same cases give 0.
+std::uint32_t UtcTimeToUnixSeconds(const SystemTime& time);
 
 // Reads an integer the way "%d" does on Windows: leading white space, sign,
 // digits; the value is the low 32 bits of the number (4294967295 reads as -1,

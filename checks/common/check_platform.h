@@ -8,14 +8,17 @@
 #pragma once
 
 #include "platform/check_marker.h"
+#include "platform/clock.h"
 #include "platform/download.h"
 #include "platform/file_info.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
+#include "platform/services.h"
 #include "platform/trust.h"
 
 namespace solvix {
 
+class CEventLogMgr;
 class CProcessMgr;
 
 // Files and folders are reached through platform/file.h and
@@ -27,9 +30,15 @@ struct CCheckPlatform {
   IFileDownloader* m_pDownloader = nullptr;
   ICheckMarker* m_pCheckMarker = nullptr;
   IOsInformation* m_pOs = nullptr;
+  IServiceControl* m_pServices = nullptr;
+  IClock* m_pClock = nullptr;
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;
+  // The Application, System and Security logs as the current live scan
+  // loaded them (null: a run without them, whose event checks cannot
+  // answer).
+  CEventLogMgr* m_pEventLogs = nullptr;
 };
 
 }  // namespace solvix

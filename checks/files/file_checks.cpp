@@ -6,6 +6,7 @@
 #include "checks/files/file_checks.h"
 
 #include "checks/common/check_base.h"
+#include "checks/common/find_line.h"
 #include "checks/common/probe_folders.h"
 #include "checks/files/file_version_info.h"
 #include "engine/param_mgr.h"
@@ -375,21 +376,11 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
 bool FindLineWithTexts(WStringView path, const WStringArray& texts) {
   CLineReaderAuto reader;
   if (reader.Open(path) != kErrorSuccess) return false;
-  WStringArray lowered;
-  for (const WString& text : texts) lowered.push_back(ToLower(text));
   WString line;
   while (reader.ReadLine(line, kCpAcp)) {
     const std::size_t hash = line.find(u'#');
     const WString content = ToLower(Trim(WStringView(line).substr(0, hash)));
-    if (content.empty()) continue;
-    bool all = true;
-    for (const WString& text : lowered) {
-      if (content.find(text) == WString::npos) {
-        all = false;
-        break;
-      }
-    }
-    if (all) return true;
+    if (!content.empty() && LineHoldsTexts(content, texts, kMatchAll)) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "report/testing/report_writer.h"
 
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "text/codepage.h"
 
 namespace solvix::report_testing {
@@ -455,6 +456,15 @@ ErrorCode WriteReport(const ReportDescription& description, const ReportLabels& 
     if (error != kErrorSuccess) break;
     const std::string start = description.encoding.Start();
     error = WriteWholeFile(base + file, start + description.encoding.Encode(text));
+  }
+  for (const ReportFile& file : description.arrFiles) {
+    if (error != kErrorSuccess) break;
+    // The folders below the report's, one by one.
+    for (std::size_t cut = file.strPath.find(u'\\'); cut != WString::npos; cut = file.strPath.find(u'\\', cut + 1)) {
+      const ErrorCode made = CreateFolder(base + file.strPath.substr(0, cut));
+      if (made != kErrorSuccess && made != kErrorAlreadyExists) return made;
+    }
+    error = WriteWholeFile(base + file.strPath, file.bytes);
   }
   return error;
 }

@@ -140,6 +140,12 @@ struct EventRow {
   WStringArray arrMoreLines;  // description lines that follow the record
 };
 
+// A file the collector copied beside the report (a product's log, say).
+struct ReportFile {
+  WString strPath;  // below the report's folder: "Vaultline\\Logs\\x.log"
+  std::string bytes;
+};
+
 struct ReportDescription {
   ReportEncoding encoding = ReportEncoding::Utf16();
   WString strDatePattern = u"yyyy-MM-dd tt h:mm:ss";
@@ -167,12 +173,13 @@ struct ReportDescription {
   std::vector<EtcRow> arrEtc;
   std::vector<EventRow> arrEvents;
   bool bCombinedEvents = true;  // Evt_Windows.txt, else Evt_Application.txt and Evt_System.txt
+  std::vector<ReportFile> arrFiles;
 };
 
 // The report text (every line ended by CR LF), unencoded.
 WString ReportText(const ReportDescription& description, const ReportLabels& labels);
-// Writes <folder>\<name> and the event files beside it (none when there are
-// no events).
+// Writes <folder>\<name>, the event files beside it (none when there are
+// no events) and the copied files below it.
 ErrorCode WriteReport(const ReportDescription& description, const ReportLabels& labels, WStringView folder,
                       WStringView name);
 // The event files' texts by file name.

@@ -2,6 +2,7 @@
 // collector reports it. data/sample/ holds this report written to disk; the
 // tests check that the two agree.
 #include "report/testing/report_writer.h"
+#include "streams/fl_log_stream.h"
 
 namespace solvix::report_testing {
 namespace {
@@ -18,6 +19,32 @@ FileRow Os(const char16_t* name, const char16_t* version, const char16_t* size, 
 }
 FileRow Vl(const char16_t* name, const char16_t* size) {
   return {name, u"5.2.0.318", size, u"a", kQuorin, kVaultline, kSignedQuorin};
+}
+
+// The last lines of the real-time scan service's trace log, which the
+// collector copies: the engine failed to start yesterday morning, and the
+// service wrapped the reason onto a line without a stamp.
+std::string ServiceTraceLog() {
+  const WString text =
+      u"[2024:3:4:9:12:40] VlxSvc 5.2.0.318 starting\r\n"
+      u"[2024:3:4:9:12:41] Loading pattern 2024.03.05.02\r\n"
+      u"[2024:3:4:9:12:43] Real-time scan engine start\r\n"
+      u"failed: the pattern file is locked by another process (0x80070020)\r\n"
+      u"[2024:3:4:9:12:43] Retrying in 60 seconds\r\n"
+      u"[2024:3:5:14:2:10] Real-time scan engine started\r\n";
+  return ReportEncoding::Utf16().Start() + ReportEncoding::Utf16().Encode(text);
+}
+
+// The update agent's log, enciphered as the agent writes it: last night's
+// pattern download timed out.
+std::string UpdateAgentLog() {
+  const std::vector<std::string> lines = {
+      "[INFO] 03/04/24 23:00:02 Update check started",
+      "[INFO] 03/04/24 23:00:05 Server: https://update.quorin.example/vaultline",
+      "[ERROR] 03/04/24 23:00:35 Download error: vlpattern_240305.pak (timeout after 30 s)",
+      "[INFO] 03/04/24 23:00:35 Update check ended (code 12002)",
+  };
+  return BuildUpdateAgentLog(lines, true);
 }
 
 }  // namespace
@@ -272,6 +299,10 @@ ReportDescription SampleReport() {
        u"Faulting application name: vlui.exe, version: 5.2.0.318", {u"Faulting module name: vlcore.dll"}},
       {u"20240228 101010", u"Sys", u"Service Control Manager", u"Error", 7000,
        u"The vlnet service failed to start.", {}},
+  };
+  d.arrFiles = {
+      {u"Vaultline\\Logs\\VlxSvc.log", ServiceTraceLog()},
+      {u"Vaultline\\Logs\\Freshlane.log", UpdateAgentLog()},
   };
   return d;
 }

@@ -359,8 +359,12 @@ TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
                              std::filesystem::path(std::wstring(Wc(m_install.Path("viewer/QrnRptV.exe")))));
   const WString sample = testing::SampleReportPath();
   const WString sampleFolder = sample.substr(0, sample.rfind(u'\\'));
-  m_install.WriteFile("in/pack.arc", ToUtf8(u"PC1\\notes.txt=" + sample + u"\r\nPC1\\Evt_Windows.txt=" + sampleFolder +
-                                            u"\\Evt_Windows.txt\r\nPC1\\PC1.qrp=" + sample + u"\r\n"));
+  WString pack = u"PC1\\notes.txt=" + sample + u"\r\nPC1\\Evt_Windows.txt=" + sampleFolder + u"\\Evt_Windows.txt\r\n";
+  // The product's logs that the collector copied.
+  for (const WStringView log : {u"Vaultline\\Logs\\VlxSvc.log", u"Vaultline\\Logs\\Freshlane.log"}) {
+    pack += u"PC1\\" + WString(log) + u"=" + sampleFolder + u"\\" + WString(log) + u"\r\n";
+  }
+  m_install.WriteFile("in/pack.arc", ToUtf8(pack + u"PC1\\PC1.qrp=" + sample + u"\r\n"));
   m_install.WriteFile("in/empty.arc", "");
   HWND main = Start(u"-lang en_us -exepath \"" + m_install.Path("viewer/QrnRptV.exe") + u"\"");
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checks/check_families.h"
 #include "checks/computer.h"
 #include "platform/file.h"
@@ -120,6 +122,123 @@ ErrorCode CFakeFolders::ToLongPath(WStringView path, WString* longPath) {
   return kErrorSuccess;
 }
 
+bool CFakeServices::QueryKeyName(WStringView displayName, WString* keyName) {
+  for (const auto& [key, service] : services) {
+    if (EqualsNoCase(service.displayName, displayName)) {
+      *keyName = key;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CFakeServices::QueryStartType(WStringView keyName, std::uint32_t* startType) {
+  const auto it = services.find(WString(keyName));
+  if (it == services.end()) return false;
+  *startType = it->second.startType;
+  return true;
+}
+
+bool CFakeServices::QueryRunning(WStringView keyName) {
+  const auto it = services.find(WString(keyName));
+  return it != services.end() && it->second.running;
+}
+
+ErrorCode CFakeServices::EnumDisplayNames(WStringArray* names) {
+  names->clear();
+  if (enumError != kErrorSuccess) return enumError;
+  for (const auto& entry : services) names->push_back(entry.second.displayName);
+  return kErrorSuccess;
+}
+
+namespace {
+
+void AppendLe32(std::string* bytes, std::uint32_t value) { *bytes += Le32(value); }
+void AppendLe16(std::string* bytes, std::uint16_t value) {
+  bytes->push_back(static_cast<char>(value & 0xFF));
+  bytes->push_back(static_cast<char>(value >> 8));
+}
+void AppendText(std::string* bytes, const WString& text) {
+  for (const char16_t unit : text) AppendLe16(bytes, unit);
+  AppendLe16(bytes, 0);
+}
+void PadToFour(std::string* bytes) {
+  while (bytes->size() % 4 != 0) bytes->push_back('\0');
+}
+
+class CFakeEventLogReader final : public IEventLogReader {
+ public:
+  CFakeEventLogReader(const CFakeEventLogs::Log& log, std::vector<std::uint32_t>& offered)
+      : m_log(log), m_offered(offered) {}
+
+  ErrorCode Read(std::uint8_t* buffer, std::uint32_t size, std::uint32_t* read, std::uint32_t* needed) override {
+    m_offered.push_back(size);
+    *read = 0;
+    *needed = 0;
+    if (m_nNext == m_log.records.size()) return m_log.endError;
+    const std::string& first = m_log.records[m_nNext];
+    if (first.size() > size) {
+      *needed = static_cast<std::uint32_t>(first.size());
+      return kErrorInsufficientBuffer;
+    }
+    while (m_nNext < m_log.records.size() && *read + m_log.records[m_nNext].size() <= size) {
+      const std::string& record = m_log.records[m_nNext++];
+      std::copy(record.begin(), record.end(), buffer + *read);
+      *read += static_cast<std::uint32_t>(record.size());
+    }
+    return kErrorSuccess;
+  }
+
+ private:
+  const CFakeEventLogs::Log& m_log;
+  std::vector<std::uint32_t>& m_offered;
+  std::size_t m_nNext = 0;
+};
+
+}  // namespace
+
+std::string EventRecordBytes(const EventRecordSpec& spec) {
+  std::string tail;  // everything after the fixed part
+  AppendText(&tail, spec.source);
+  AppendText(&tail, spec.computer);
+  PadToFour(&tail);
+  const std::uint32_t sidOffset = kEventRecordFixedBytes + static_cast<std::uint32_t>(tail.size());
+  const std::uint32_t stringOffset = sidOffset;
+  for (const WString& text : spec.strings) AppendText(&tail, text);
+  const std::uint32_t dataOffset = kEventRecordFixedBytes + static_cast<std::uint32_t>(tail.size());
+  tail += spec.data;
+  PadToFour(&tail);
+  const std::uint32_t length = kEventRecordFixedBytes + static_cast<std::uint32_t>(tail.size()) + 4;
+  std::string bytes;
+  AppendLe32(&bytes, length);
+  AppendLe32(&bytes, 0x654C664C);  // "LfLe"
+  AppendLe32(&bytes, 1);           // record number
+  AppendLe32(&bytes, spec.timeWritten - 1);  // time generated
+  AppendLe32(&bytes, spec.timeWritten);
+  AppendLe32(&bytes, spec.eventId);
+  AppendLe16(&bytes, spec.type);
+  AppendLe16(&bytes, static_cast<std::uint16_t>(spec.strings.size()));
+  AppendLe16(&bytes, spec.category);
+  AppendLe16(&bytes, 0);  // reserved flags
+  AppendLe32(&bytes, 0);  // closing record number
+  AppendLe32(&bytes, stringOffset);
+  AppendLe32(&bytes, 0);  // no user SID
+  AppendLe32(&bytes, sidOffset);
+  AppendLe32(&bytes, static_cast<std::uint32_t>(spec.data.size()));
+  AppendLe32(&bytes, dataOffset);
+  bytes += tail;
+  AppendLe32(&bytes, length);
+  return bytes;
+}
+
+ErrorCode CFakeEventLogs::Open(WStringView logName, std::unique_ptr<IEventLogReader>* log) {
+  const auto it = logs.find(ToLower(logName));
+  if (it == logs.end()) return kErrorFileNotFound;
+  if (it->second.openError != kErrorSuccess) return it->second.openError;
+  *log = std::make_unique<CFakeEventLogReader>(it->second, offeredSizes);
+  return kErrorSuccess;
+}
+
 CCheckHarness::CCheckHarness() : processes(walk, nullptr) {
   env.m_pParamMgr = &params;
   env.m_pVariableMgr = &variables;
@@ -136,6 +255,9 @@ CCheckHarness::CCheckHarness() : processes(walk, nullptr) {
   platform.m_pDownloader = &downloader;
   platform.m_pCheckMarker = &marker;
   platform.m_pOs = &os;
+  platform.m_pServices = &services;
+  platform.m_pClock = &clock;
+  platform.m_pEventLogs = &eventLogs;
   platform.m_pProcesses = &processes;
   AttachPlatform(env, platform);
   EXPECT_EQ(RegisterCheckFamilies(keywords), kErrorSuccess);

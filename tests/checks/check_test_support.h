@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/common/check_platform.h"
+#include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
@@ -108,6 +109,62 @@ class CFakeOs final : public IOsInformation {
   }
 };
 
+// Services by key name, as the service control manager lists them. Display
+// names resolve without regard to case, as the manager resolves them.
+class CFakeServices final : public IServiceControl {
+ public:
+  struct Service {
+    WString displayName;
+    bool running = false;
+    std::uint32_t startType = kServiceDemandStart;
+  };
+  std::map<WString, Service> services;  // in the manager's order
+  ErrorCode enumError = 0;              // what the enumeration answers
+
+  bool QueryKeyName(WStringView displayName, WString* keyName) override;
+  bool QueryStartType(WStringView keyName, std::uint32_t* startType) override;
+  bool QueryRunning(WStringView keyName) override;
+  ErrorCode EnumDisplayNames(WStringArray* names) override;
+};
+
+// A clock that stands where the test sets it.
+class CFakeClock final : public IClock {
+ public:
+  std::uint32_t now = 1709616615;  // 2024-03-05 05:30:15 UTC
+  std::uint32_t UnixTimeNow() override { return now; }
+};
+
+// One event as an EVENTLOGRECORD lays it out.
+struct EventRecordSpec {
+  std::uint32_t eventId = 0;  // all 32 bits, qualifier bits included
+  std::uint32_t timeWritten = 0;
+  std::uint16_t type = 1;
+  std::uint16_t category = 0;
+  WString source;
+  WString computer = u"DESKTOP-7KQ2M4L";
+  WStringArray strings;
+  std::string data;
+};
+// The record's bytes: the fixed part, source and computer names, padding,
+// the insertion strings, the data, padding and the closing length.
+std::string EventRecordBytes(const EventRecordSpec& spec);
+
+// Logs by lower-case name, each a list of records (their bytes), newest
+// first. A read hands out as many whole records as fit in the buffer and
+// asks for a larger one when the next does not fit, as ReadEventLogW does.
+class CFakeEventLogs final : public IEventLogs {
+ public:
+  struct Log {
+    std::vector<std::string> records;
+    ErrorCode openError = 0;
+    ErrorCode endError = kErrorHandleEof;  // what a read after the last record answers
+  };
+  std::map<WString, Log> logs;
+  std::vector<std::uint32_t> offeredSizes;  // the buffer size of every read
+
+  ErrorCode Open(WStringView logName, std::unique_ptr<IEventLogReader>* log) override;
+};
+
 // What one rule line did: its code and the context's flags after it.
 struct LineResult {
   ErrorCode code;
@@ -138,6 +195,10 @@ class CCheckHarness {
   CProductMgr products;
   CCheckEnv env;
   CFakeOs os;
+  CFakeServices services;
+  CFakeClock clock;
+  CFakeEventLogs eventLogSource;
+  CEventLogMgr eventLogs{eventLogSource};
   CProcessMgr processes;
   CCheckPlatform platform;
   CKeywordHandlerMgr keywords;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <vector>
 
 #include "platform/file.h"
 #include "tests/platform/win_test_support.h"
@@ -207,11 +208,22 @@ TEST_F(CliScanWin, InstalledAntivirusHasItsLogsExported) {
   WriteRules("product.db", "product=v5ez2007\n"
                            "installpath=\"" + key + "\\V5EZ2007\\InstallPath\"\n"
                            "exist_file_and=\"%installpath%\\z5exec.exe\"\n");
+  // The exported logs are read from the scan's temporary folder by the
+  // antivirus log keyword; the tool writes "exported" into each.
   WriteRules("Troubles/antivirus.db", "id=AV-E2E\nproduct=v5ez2007\ndescription_en_us=Antivirus found\n"
-                                      "exist_file_and=\"%installpath%\\z5exec.exe\"\n");
+                                      "exist_file_and=\"%installpath%\\z5exec.exe\"\n"
+                                      "id=AV-LOG\nproduct=v5ez2007\ndescription_en_us=Exported log read\n"
+                                      "exist_v5ez2007_event_log_and=source=event_log_z5,text=EXPORTED\n"
+                                      "id=AV-NOLINE\nproduct=v5ez2007\ndescription_en_us=No such line\n"
+                                      "exist_v5ez2007_event_log_and=source=event_log_z5,text=virus\n"
+                                      "id=AV-NOLOG\nproduct=v5ez2007\ndescription_en_us=No such log\n"
+                                      "exist_v5ez2007_event_log_and=source=event_log_x,text=exported\n");
   const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", ToUtf8(m_data.W()), "--json"});
   ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out << r.err;
-  EXPECT_EQ(nlohmann::json::parse(r.out)["rows"][0]["id"], "AV-E2E") << r.out;
+  std::vector<std::string> ids;
+  const nlohmann::json result = nlohmann::json::parse(r.out);
+  for (const auto& row : result["rows"]) ids.push_back(row["id"].get<std::string>());
+  EXPECT_EQ(ids, (std::vector<std::string>{"AV-E2E", "AV-LOG"})) << r.out;
 
   std::string calls;
   ASSERT_EQ(ReadWholeFile(install.W("z5exec_calls.txt"), &calls), kErrorSuccess);

@@ -34,6 +34,30 @@ ReportDescription FormsReport() {
         {u"VlxPat.dat", u"1.0 [r:8.0.2.6]", u"4,096", u"ahs", u"", u"", u""}},
        {}},
       {u"C:\\Program Files\\Zoom\\bin", {{u"Zoom.exe", u"5.17.5.0", u"421,888", u"a", u"", u"", u""}}, {}},
+      {u"C:\\Tools & More", {{u"rhelp.exe", u"1.2.0.0", u"90,112", u"a", u"R&D \"Tools\"", u"Remote Helper", u""}}, {}},
+  };
+  // In table order: a signed service that runs, a stopped one, an unsigned
+  // one whose name and path need CDATA, one with an empty signature column
+  // and no file record, an unsigned one that does not run, and a row the
+  // collector cut after its name (ServicesReportText takes its tabs away).
+  d.arrServices = {
+      {u"VlxSvc", u"Started", u"3120", u"\"C:\\Program Files\\Quorin\\Vaultline\\VlxSvc.exe\"", u"Signed (Quorin Inc.)"},
+      {u"vlnet", u"Stopped", u"", u"system32\\drivers\\vlnet.sys", u"Signed (Quorin Inc.)"},
+      {u"Remote<Helper>", u"started", u"4410", u"C:\\Tools & More\\rhelp.exe", u"Unsigned"},
+      {u"npkcrypt", u"Started", u"2276", u"C:\\NPKI\\npkcrypt.dll", u""},
+      {u"idlesvc", u"Stopped", u"", u"C:\\Idle\\idle.exe", u"Not signed"},
+      {u"CutShort", u"", u"", u"", u""},
+  };
+  // Newest first, as the collector writes them; the report was made on
+  // 2024-03-05 at 14:30:15.
+  d.arrEvents = {
+      {u"20240305 100000", u"App", u"Vaultline", u"Warning", 2103, u"Pattern update failed: timeout", {}},
+      {u"20240304 120000", u"Sec", u"Microsoft-Windows-Security-Auditing", u"Failure Audit", 4625,
+       u"An account failed to log on.", {}},
+      {u"20240303 143000 250", u"Sys", u"Service Control Manager", u"Error", 7000,
+       u"The Vaultline Real-time Scan service failed to start due to the following error:",
+       {u"The service did not respond in a timely fashion (VlxSvc)."}},
+      {u"20240228 143000", u"Sys", u"Service Control Manager", u"Error", 7009, u"A timeout was reached.", {}},
   };
   d.arrRegKeys = {
       {u"HKLM\\SOFTWARE\\Quorin\\Vaultline",
@@ -69,12 +93,27 @@ ReportDescription FormsReport() {
   return d;
 }
 
+// The report as the collector writes it (the event files apart), but for
+// the service row it cut after its name: no status, process id or signature
+// column.
+std::string FormsReportBytes(const ReportLabels& labels) {
+  const ReportDescription d = FormsReport();
+  const WString text = ReplaceAll(report_testing::ReportText(d, labels), u"\r\nCutShort\t\t\t\t\r\n", u"\r\nCutShort\r\n");
+  return d.encoding.Start() + d.encoding.Encode(text);
+}
+
 class ReportForms : public ::testing::Test {
  protected:
   void SetUp() override {
     const ReportLabels english = ReportLabels::English();
     const WString ini = m_data.Write("Solvara.ini", testing::Utf16LeBytes(report_testing::LabelSettingsSection({&english})));
-    ASSERT_EQ(report_testing::WriteReport(FormsReport(), english, m_data.W(), u"pc.qrp"), kErrorSuccess);
+    const std::string report = FormsReportBytes(english);
+    ASSERT_NE(report.find(report_testing::ReportEncoding::Utf16().Encode(u"\r\nCutShort\r\n")), std::string::npos);
+    m_data.Write("pc.qrp", report);
+    const ReportDescription d = FormsReport();
+    for (const auto& [file, text] : report_testing::EventFileTexts(d)) {
+      m_data.Write(ToUtf8(file), d.encoding.Start() + d.encoding.Encode(text));
+    }
     m_report = std::make_unique<CQrnRptInfo>(QrnReportSetup{ini, m_work.W()});
     ASSERT_EQ(m_report->OpenReport(m_data.W("pc.qrp")), kErrorSuccess);
     h.env.m_pReport = m_report.get();
@@ -105,6 +144,24 @@ class ReportForms : public ::testing::Test {
   testing::TempDir m_work;
   std::unique_ptr<CQrnRptInfo> m_report;
   CCheckHarness h;
+};
+
+// A report of a few rows, written with the English labels and read.
+class CSmallReport {
+ public:
+  explicit CSmallReport(const ReportDescription& d) {
+    const ReportLabels english = ReportLabels::English();
+    const WString ini = m_data.Write("Solvara.ini", testing::Utf16LeBytes(report_testing::LabelSettingsSection({&english})));
+    EXPECT_EQ(report_testing::WriteReport(d, english, m_data.W(), u"pc.qrp"), kErrorSuccess);
+    m_pReader = std::make_unique<CQrnRptInfo>(QrnReportSetup{ini, m_work.W()});
+    EXPECT_EQ(m_pReader->OpenReport(m_data.W("pc.qrp")), kErrorSuccess);
+  }
+  CQrnRptInfo& Reader() { return *m_pReader; }
+
+ private:
+  testing::TempDir m_data;
+  testing::TempDir m_work;
+  std::unique_ptr<CQrnRptInfo> m_pReader;
 };
 
 TEST_F(ReportForms, RegistryKeysAndValues) {
@@ -264,6 +321,122 @@ TEST_F(ReportForms, ProcessesAndModules) {
       {u"exist_run_under_path", uR"("")", kErrorBadFormat, -1},
       {u"can_not_execute", uR"("%installpath%\probe.exe")", kErrorNotSupported, -1},
   });
+}
+
+TEST_F(ReportForms, ServicesByTheirRowsInTheReport) {
+  Expect({
+      {u"is_service_running", uR"("VlxSvc")", 0, 1},
+      {u"is_service_running", uR"(" vlxsvc ")", 0, 1},
+      {u"is_service_running", uR"("Remote<Helper>")", 0, 1},  // "started" in any case
+      {u"is_service_running", uR"("vlnet")", 0, 0},
+      {u"is_not_service_running", uR"("vlnet")", 0, 1},
+      {u"is_not_service_running", uR"("VlxSvc")", 0, 0},
+      // A service the report lacks does not run; a row without its status
+      // column counts as not started.
+      {u"is_not_service_running", uR"("Missing")", 0, 1},
+      {u"is_service_running", uR"("CutShort")", 0, 0},
+      {u"is_not_service_running", uR"("CutShort")", 0, 1},
+      {u"is_service_running", uR"("  ")", kErrorBadFormat, -1},
+      {u"is_service_registered", uR"("VLNET")", 0, 1},
+      {u"is_service_registered", uR"("CutShort")", 0, 1},
+      {u"is_service_registered", uR"("Missing")", 0, 0},
+      {u"is_not_service_registered", uR"("Missing")", 0, 1},
+      {u"is_not_service_registered", uR"("VlxSvc")", 0, 0},
+      {u"is_service_signed", uR"("VlxSvc")", 0, 1},
+      {u"is_service_unsigned", uR"("VlxSvc")", 0, 0},
+      // "Signed" is looked for with case: "Unsigned" and an empty column are
+      // not signed, nor is a service the report lacks or a row without the
+      // column.
+      {u"is_service_signed", uR"("Remote<Helper>")", 0, 0},
+      {u"is_service_unsigned", uR"("Remote<Helper>")", 0, 1},
+      {u"is_service_unsigned", uR"("npkcrypt")", 0, 1},
+      {u"is_service_signed", uR"("Missing")", 0, 0},
+      {u"is_service_unsigned", uR"("Missing")", 0, 1},
+      {u"is_service_unsigned", uR"("CutShort")", 0, 1},
+      {u"is_service_registered", uR"("")", kErrorBadFormat, -1},
+      {u"is_service_unsigned", uR"(" ")", kErrorBadFormat, -1},
+      // Live only.
+      {u"is_service_starttype", uR"("VlxSvc" "AUTO_START")", kErrorNotSupported, -1},
+      {u"find_service_running", uR"("Vaultline")", kErrorNotSupported, -1},
+  });
+}
+
+TEST_F(ReportForms, UnsignedRunningServicesGoToTheDetailTextAsXml) {
+  h.env.m_nRunKind = RunKind::kReport;
+  CTroubleContext context(&h.env);
+  ASSERT_EQ(h.keywords.RunKeyword(RunKind::kReport, &context, u"exist_unsigned_running_svc_and", u""), kErrorSuccess);
+  EXPECT_EQ(context.m_nAnd, 1);
+  // Running (a process id) and not signed, in the report's table order; a
+  // field with a markup character stands in a CDATA section; company and
+  // product come from the image's file row, empty without one.
+  EXPECT_EQ(context.m_strDetail,
+            u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+            u"<UnsignedServices>\r\n"
+            u"<Service>\r\n"
+            u"<NAME><![CDATA[Remote<Helper>]]></NAME>\r\n"
+            u"<PATH><![CDATA[C:\\Tools & More\\rhelp.exe]]></PATH>\r\n"
+            u"<COMPANY><![CDATA[R&D \"Tools\"]]></COMPANY>\r\n"
+            u"<PRODUCT>Remote Helper</PRODUCT>\r\n"
+            u"</Service>\r\n"
+            u"<Service>\r\n"
+            u"<NAME>npkcrypt</NAME>\r\n"
+            u"<PATH>C:\\NPKI\\npkcrypt.dll</PATH>\r\n"
+            u"<COMPANY></COMPANY>\r\n"
+            u"<PRODUCT></PRODUCT>\r\n"
+            u"</Service>\r\n"
+            u"</UnsignedServices>\r\n");
+}
+
+TEST_F(ReportForms, EventsOfTheReportWithinFiveDaysOfItsTime) {
+  // The clock of the machine that runs the scan plays no part.
+  h.clock.now = 0;
+  Expect({
+      {u"exist_system_event", u"source=System,event_id=7000,event_type=Error", 0, 1},
+      {u"exist_system_event", u"source=System,event_id=7000,event_type=Warning", 0, 0},
+      // The description and the lines that continue it are the strings.
+      {u"exist_system_event", u"source=System,event_id=7000,description=failed to start,description=VLXSVC", 0, 1},
+      {u"exist_system_event", u"source=System,event_id=7000,description=vlnet", 0, 0},
+      {u"exist_system_event", u"source=system,event_id=7009", 0, 0},  // six days before the report
+      {u"exist_system_event", u"source=Security,event_id=4625,event_type=AuditFailure", 0, 1},
+      {u"exist_system_event", u"source=Application,event_id=2103,event_source=vault", 0, 1},
+      {u"exist_system_event", u"source=Application,event_id=2103,event_source=Update", 0, 0},
+      {u"exist_system_event", u"source=System", kErrorInvalidParameter, -1},
+      {u"exist_system_event", u"source=System,event_id=abc", kErrorBadFormat, -1},
+      {u"exist_system_event", u"source=Setup,event_id=1", kErrorBadFormat, -1},
+  });
+}
+
+// Separate event files hold no Security log: its list is empty.
+TEST(ReportFormsEvents, SeparateEventFilesHaveNoSecurityEvents) {
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.bCombinedEvents = false;
+  d.arrEvents = {{u"20240305 100000", u"Sys", u"Service Control Manager", u"Error", 7000, u"failed", {}},
+                 {u"20240304 120000", u"Sec", u"Microsoft-Windows-Security-Auditing", u"AuditFailure", 4625,
+                  u"An account failed to log on.", {}}};
+  CSmallReport report(d);
+  CCheckHarness h;
+  h.env.m_pReport = &report.Reader();
+  EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=System,event_id=7000", RunKind::kReport), 1);
+  EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=Security,event_id=4625", RunKind::kReport), 0);
+}
+
+// With every running service signed the outcome is false and a detail text
+// an earlier line left stays as it was.
+TEST(ReportFormsServices, NoUnsignedRunningServiceLeavesTheDetailText) {
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrServices = {{u"VlxSvc", u"Started", u"3120", u"C:\\Vaultline\\VlxSvc.exe", u"Signed (Quorin Inc.)"},
+                   {u"idlesvc", u"Stopped", u"", u"C:\\Idle\\idle.exe", u"Not signed"}};
+  CSmallReport report(d);
+  CCheckHarness h;
+  h.env.m_pReport = &report.Reader();
+  h.env.m_nRunKind = RunKind::kReport;
+  CTroubleContext context(&h.env);
+  context.m_strDetail = u"kept";
+  ASSERT_EQ(h.keywords.RunKeyword(RunKind::kReport, &context, u"exist_unsigned_running_svc_and", u""), kErrorSuccess);
+  EXPECT_EQ(context.m_nAnd, 0);
+  EXPECT_EQ(context.m_strDetail, u"kept");
 }
 
 // A report scan does not start without its report.

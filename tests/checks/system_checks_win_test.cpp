@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/shell_folders.h"
+#include "tests/checks/live_harness_win.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,52 +23,10 @@ namespace solvix {
 namespace {
 
 using testing::BinFolderW;
+using testing::CLiveHarness;
 
 LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
 WString Quoted(const WString& text) { return u"\"" + text + u"\""; }
-
-// The computer's own platform under a run environment of the test.
-class CLiveHarness {
- public:
-  CLiveHarness() {
-    m_env.m_pParamMgr = &m_params;
-    m_env.m_pVariableMgr = &m_variables;
-    m_env.m_pProductMgr = &m_products;
-    m_env.m_pShellFolders = m_pFolders.get();
-    m_variables.InitLive(*m_pFolders);
-    m_computer.Attach(m_env);
-    EXPECT_EQ(RegisterCheckFamilies(m_keywords), kErrorSuccess);
-  }
-
-  // The outcome of a line run with "_and": 1, 0, or -1 when nothing was written.
-  std::int32_t Outcome(WStringView keyword, const WString& params, RunKind kind = RunKind::kLive,
-                       WStringView product = u"") {
-    m_env.m_nRunKind = kind;
-    CTroubleContext context(&m_env);
-    context.m_strProduct = WString(product);
-    const ErrorCode code = m_keywords.RunKeyword(kind, &context, WString(keyword) + u"_and", params);
-    EXPECT_EQ(code, kErrorSuccess) << ToUtf8(keyword) << " " << ToUtf8(params);
-    return context.m_nAnd;
-  }
-  ErrorCode Code(WStringView keyword, const WString& params, WStringView product = u"") {
-    m_env.m_nRunKind = RunKind::kLive;
-    CTroubleContext context(&m_env);
-    context.m_strProduct = WString(product);
-    return m_keywords.RunKeyword(RunKind::kLive, &context, WString(keyword), params);
-  }
-  CVariableMgr& Variables() { return m_variables; }
-  // The snapshot as the scan job refreshes it.
-  ILiveSnapshot& Processes() { return *m_env.m_pProcesses; }
-
- private:
-  std::unique_ptr<IShellFolders> m_pFolders = CreateSystemShellFolders();
-  CParamMgr m_params;
-  CVariableMgr m_variables;
-  CProductMgr m_products;
-  CCheckEnv m_env;
-  CComputer m_computer;
-  CKeywordHandlerMgr m_keywords;
-};
 
 void SetDword(HKEY root, const WString& key, REGSAM view, const wchar_t* name, DWORD value) {
   HKEY h = nullptr;

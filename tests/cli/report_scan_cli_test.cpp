@@ -201,19 +201,48 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   EXPECT_EQ(result["productMissing"], false);
   std::vector<std::string> ids;
   for (const auto& row : result["rows"]) ids.push_back(row["id"].get<std::string>());
-  // Found: the hosts file sends the update server to 127.0.0.1 (VL-2003), a
-  // policy value turns real-time scanning off (VL-3101), the engine DLL is
-  // version 3.1 (VL-3201), the filter driver is present and a report records
-  // no link time stamp, so only its presence decides (VL-3205), the service
-  // log is 179 MB (VL-3207), and a keyboard hook is loaded in Explorer
-  // (VL-3304). Not found, among others: the update settings are right
-  // (VL-2002), the service runs (VL-3301), the engine DLL is large enough
-  // (VL-1003), and troubles whose checks have no report form (VL-3107,
-  // VL-3203) or are not built yet (VL-1001).
+  // Found: the firewall driver is stopped (VL-1004), two running services
+  // are unsigned (VL-1006), the System log holds the filter driver's start
+  // failure of 14:28 (VL-1007), the service's trace log holds an engine
+  // start failure wrapped onto a second line (VL-1008), the update agent's
+  // enciphered log holds a download error (VL-2004), the hosts file sends
+  // the update server to 127.0.0.1 (VL-2003), a policy value turns real-time
+  // scanning off (VL-3101), the engine DLL is version 3.1 (VL-3201), the
+  // filter driver is present and a report records no link time stamp, so
+  // only its presence decides (VL-3205), the service log is 179 MB
+  // (VL-3207), and a keyboard hook is loaded in Explorer (VL-3304). Not
+  // found, among others: the real-time scan service runs (VL-1001, VL-3301),
+  // the update settings are right (VL-2002), the engine DLL is large enough
+  // (VL-1003), and troubles whose checks have no report form (VL-1002,
+  // VL-1005, VL-3107, VL-3203).
   // The trouble files are read in name order; the first one (antivirus.txt)
   // finds nothing, so the list starts with the placeholder row.
-  EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-3201", "VL-3205", "VL-3207", "VL-3304", "VL-3101", "VL-2003"}))
+  EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201", "VL-3205",
+                                           "VL-3207", "VL-3304", "VL-3101", "VL-2003", "VL-2004"}))
       << r.out;
+  // Every trouble listed has its guide page in both languages.
+  for (const std::string& id : ids) {
+    if (id == "00") continue;
+    for (const char* lang : {"ko_kr", "en_us"}) {
+      const std::string page = std::string(SX_SOURCE_DIR "/data/Guide/BRVDG-") + id + "/" + lang + "/BRVDG-" + id + ".html";
+      EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    }
+  }
+  // The unsigned services go with their trouble as its detail text, in the
+  // report's table order.
+  for (const auto& row : result["rows"]) {
+    if (row["id"] == "VL-1006") {
+      EXPECT_EQ(row["detail"],
+                "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
+                "<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</PATH>\r\n"
+                "<COMPANY></COMPANY>\r\n<PRODUCT></PRODUCT>\r\n</Service>\r\n"
+                "<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</PATH>\r\n"
+                "<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n"
+                "</UnsignedServices>\r\n");
+    } else {
+      EXPECT_TRUE(row["detail"].is_null()) << row["id"];
+    }
+  }
   EXPECT_NE(r.err.find("Scaning product(vaultline)..."), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }

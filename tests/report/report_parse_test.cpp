@@ -223,6 +223,27 @@ TEST(ReportDates, LocalTimeConversionRejectsWhatCannotBeATime) {
   EXPECT_NE(LocalTimeToUnixSeconds({2008, 2, 0, 29, 12, 0, 0, 0}), 0u);
 }
 
+TEST(ReportDates, UtcConversionCountsFromTheEpoch) {
+  const struct {
+    SystemTime time;
+    std::uint32_t seconds;
+  } cases[] = {
+      {{1970, 1, 0, 1, 0, 0, 1, 0}, 1u},
+      {{2000, 2, 0, 29, 23, 59, 59, 0}, 951868799u},
+      {{2000, 3, 0, 1, 0, 0, 0, 0}, 951868800u},
+      {{2024, 3, 0, 5, 5, 30, 15, 0}, 1709616615u},
+      {{2100, 3, 0, 1, 0, 0, 0, 0}, 4107542400u},  // 2100 has no leap day
+      {{2106, 2, 0, 7, 6, 28, 15, 0}, 0xFFFFFFFFu},
+      {{2106, 2, 0, 7, 6, 28, 16, 0}, 0u},  // past 32 bits
+      {{1969, 12, 0, 31, 23, 59, 59, 0}, 0u},
+      {{2100, 2, 0, 29, 0, 0, 0, 0}, 0u},
+      {{2024, 3, 0, 5, 24, 0, 0, 0}, 0u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UtcTimeToUnixSeconds(c.time), c.seconds) << c.time.wYear << "-" << c.time.wMonth << "-" << c.time.wDay;
+  }
+}
+
 // --- header ---------------------------------------------------------------------
 
 // --- numbers ------------------------------------------------------------------

@@ -32,6 +32,12 @@ TEST(ReportSample, ShippedFilesAreWhatTheWriterWrites) {
             kErrorSuccess);
   EXPECT_EQ(ReadBytes(SourcePath("data/sample/sample.qrp")), ReadBytes(dir.W("sample.qrp")));
   EXPECT_EQ(ReadBytes(SourcePath("data/sample/Evt_Windows.txt")), ReadBytes(dir.W("Evt_Windows.txt")));
+  const auto& files = report_testing::SampleReport().arrFiles;
+  EXPECT_FALSE(files.empty());
+  for (const report_testing::ReportFile& file : files) {
+    const std::string relative = ToUtf8(ReplaceAll(file.strPath, u"\\", u"/"));
+    EXPECT_EQ(ReadBytes(SourcePath("data/sample/" + relative)), ReadBytes(dir.W(relative))) << relative;
+  }
 }
 
 TEST(ReportSample, SettingsFileHoldsTheLabelsOfBothLanguages) {

@@ -1,0 +1,238 @@
+#include "checks/productlogs/log_search.h"
+
+#include "checks/common/find_line.h"
+#include "engine/param_mgr.h"
+#include "report/report_time.h"
+#include "streams/line_reader.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr std::uint32_t kAnsiCodePage = 0;
+constexpr WStringView kEngineInitMarker = u"----- AscInitialize";
+
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (ToLowerC(c) >= u'a' && ToLowerC(c) <= u'f'); }
+
+// "%x" of swscanf: white space, a sign, an optional "0x", hexadecimal
+// digits; the value wraps to 32 bits.
+bool ScanHexAt(WStringView text, std::size_t* pos) {
+  std::size_t i = *pos;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+  if (i + 2 < text.size() && text[i] == u'0' && ToLowerC(text[i + 1]) == u'x' && IsHexDigit(text[i + 2])) i += 2;
+  const std::size_t digits = i;
+  while (i < text.size() && IsHexDigit(text[i])) ++i;
+  if (i == digits) return false;
+  *pos = i;
+  return true;
+}
+
+// The conversions of swscanf over `format`: "%d" and "%x" (the hexadecimal
+// number is read but not kept), white space that matches any run of white
+// space, and literal characters. The number of conversions made before the
+// text stopped matching.
+std::size_t ScanFormat(WStringView text, WStringView format, std::int32_t* values, std::size_t maxValues) {
+  std::size_t pos = 0;
+  std::size_t count = 0;
+  std::size_t kept = 0;
+  for (std::size_t f = 0; f < format.size(); ++f) {
+    const char16_t c = format[f];
+    if (c == u'%' && f + 1 < format.size()) {
+      const char16_t conversion = format[++f];
+      if (conversion == u'x') {
+        if (!ScanHexAt(text, &pos)) return count;
+      } else {
+        std::size_t end = 0;
+        std::int32_t value = 0;
+        if (!ScanDecimal(text.substr(pos), &value, &end) || kept == maxValues) return count;
+        values[kept++] = value;
+        pos += end;
+      }
+      ++count;
+    } else if (IsCSpace(c)) {
+      while (pos < text.size() && IsCSpace(text[pos])) ++pos;
+    } else {
+      if (pos >= text.size() || text[pos] != c) return count;
+      ++pos;
+    }
+  }
+  return count;
+}
+
+// Year, month, day, hour, minute, second as a broken-down time; false for a
+// value no field can hold.
+bool ToSystemTime(const std::int32_t (&v)[6], SystemTime* time) {
+  for (const std::int32_t value : v) {
+    if (value < 0 || value > 0xFFFF) return false;
+  }
+  *time = SystemTime{static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), 0,
+                     static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3]),
+                     static_cast<std::uint16_t>(v[4]), static_cast<std::uint16_t>(v[5]), 0};
+  return true;
+}
+
+bool LocalStamp(const std::int32_t (&v)[6], std::uint32_t* time) {
+  SystemTime t;
+  if (!ToSystemTime(v, &t)) return false;
+  *time = LocalTimeToUnixSeconds(t);
+  return *time != 0;
+}
+
+// Calls `reads` with each bracketed part of the line ("[" to the next "]")
+// and the position after it, until it answers true.
+template <typename Fn>
+bool ForEachBracketedPart(WStringView line, Fn&& reads) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t open = line.find(u'[', from);
+    if (open == WStringView::npos) return false;
+    const std::size_t close = line.find(u']', open + 1);
+    if (close == WStringView::npos) return false;
+    if (reads(line.substr(open, close - open + 1), close + 1)) return true;
+    from = close + 1;
+  }
+}
+
+std::uint32_t Distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
+
+bool StampedWithin(bool (*readStamp)(WStringView, std::uint32_t*), WStringView line, std::uint32_t now,
+                   std::uint32_t window) {
+  std::uint32_t stamp = 0;
+  return readStamp(line, &stamp) && Distance(now, stamp) <= window;
+}
+
+enum class LineCase { kAsRead, kLowered };
+
+// The first non-empty line stamped within the window that holds the texts;
+// the stamp is read from the line as the search sees it.
+std::int32_t SearchStampedLines(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                                std::uint32_t window, LineCase lineCase,
+                                bool (*readStamp)(WStringView, std::uint32_t*)) {
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess || texts.empty()) return -1;
+  WString line;
+  for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
+    if (line.empty()) continue;
+    if (lineCase == LineCase::kLowered) MakeLower(line);
+    if (StampedWithin(readStamp, line, now, window) && LineHoldsTexts(line, texts, mode)) return index;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReadTraceLogStamp(WStringView line, std::uint32_t* time) {
+  // The first part that reads as six numbers is the stamp, valid or not.
+  std::int32_t v[6] = {};
+  bool read = false;
+  ForEachBracketedPart(line, [&](WStringView part, std::size_t) {
+    read = ScanFormat(part, u"[%d:%d:%d:%d:%d:%d]", v, 6) == 6;
+    return read;
+  });
+  return read && LocalStamp(v, time);
+}
+
+bool ReadUpdateLogStamp(WStringView line, std::uint32_t* time) {
+  std::int32_t v[6] = {};
+  bool read = false;
+  ForEachBracketedPart(line, [&](WStringView, std::size_t after) {
+    read = ScanFormat(line.substr(after), u"%d/%d/%d %d:%d:%d", v, 6) == 6;
+    return read;
+  });
+  if (!read) return false;
+  // Month, day and the year of the century come first.
+  const std::int32_t stamp[6] = {static_cast<std::int32_t>(static_cast<std::uint32_t>(v[2]) + 2000u), v[0], v[1],
+                                 v[3], v[4], v[5]};
+  return LocalStamp(stamp, time);
+}
+
+bool ReadEngineInitStamp(WStringView line, std::uint32_t* time) {
+  std::int32_t v[6] = {};
+  if (ScanFormat(line, u"[%x] [%d/%d/%d %d:%d:%d]", v, 6) != 7) return false;
+  SystemTime t;
+  if (!ToSystemTime(v, &t)) return false;
+  *time = UtcTimeToUnixSeconds(t);
+  return *time != 0;
+}
+
+std::int32_t SearchTraceLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                            std::uint32_t window) {
+  return SearchStampedLines(path, texts, mode, now, window, LineCase::kAsRead, &ReadTraceLogStamp);
+}
+
+std::int32_t SearchTraceLogTwoLine(WStringView path, const WStringArray& texts, std::uint32_t now,
+                                   std::uint32_t window) {
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess || texts.empty()) return -1;
+  WString first;
+  WString second;
+  if (!reader.ReadLine(first, kAnsiCodePage)) return 0;
+  while (reader.ReadLine(second, kAnsiCodePage)) {
+    if (!first.empty() && !second.empty() && StampedWithin(&ReadTraceLogStamp, first, now, window) &&
+        LineHoldsTexts(ToLower(first + second), texts, kMatchAll)) {
+      return 1;
+    }
+    first = std::move(second);
+  }
+  return 0;
+}
+
+std::int32_t SearchUpdateLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                             std::uint32_t window) {
+  return SearchStampedLines(path, texts, mode, now, window, LineCase::kLowered, &ReadUpdateLogStamp);
+}
+
+void CollectLinesContaining(WStringView path, WStringView text, std::vector<std::int32_t>* indexes,
+                            WStringArray* lines) {
+  indexes->clear();
+  lines->clear();
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess || text.empty()) return;
+  const WString lowerText = ToLower(text);
+  WString line;
+  for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
+    if (line.empty()) continue;
+    MakeLower(line);
+    if (line.find(lowerText) == WString::npos) continue;
+    indexes->push_back(index);
+    lines->push_back(line);
+  }
+}
+
+bool SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc) {
+  std::vector<std::int32_t> indexes;
+  WStringArray lines;
+  CollectLinesContaining(path, kEngineInitMarker, &indexes, &lines);
+  std::int32_t first = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::uint32_t stamp = 0;
+    if (ReadEngineInitStamp(lines[i], &stamp) && nowUtc <= std::uint64_t{stamp} + kLogWindowSeconds) {
+      first = indexes[i];
+      break;
+    }
+  }
+  return FindLineWithKeywords(path, texts, kMatchAll, first, kAnsiCodePage) >= 0;
+}
+
+ErrorCode ParseLogSourceParams(const WStringArray& pieces, WString* source, WStringArray* texts) {
+  bool haveSource = false;
+  bool haveText = false;
+  for (const WString& piece : pieces) {
+    WStringArray parts;
+    SplitText(piece, u'=', &parts);
+    if (parts.size() < 2) return kErrorBadFormat;
+    if (EqualsNoCase(parts[0], u"source")) {
+      *source = parts[1];
+      haveSource = true;
+    } else if (EqualsNoCase(parts[0], u"text")) {
+      texts->push_back(parts[1]);
+      haveText = true;
+    } else {
+      return kErrorBadFormat;
+    }
+  }
+  return haveSource && haveText ? kErrorSuccess : kErrorInvalidParameter;
+}
+
+}  // namespace solvix
