@@ -338,6 +338,69 @@ TEST_F(SolvixExeTest, ALiveScanAFindAndTheGuideOfARow) {
   CloseAndWait(main);
 }
 
+// The windows a user meets, in both languages, each saved as a screenshot:
+// the main window at the end of a report scan, the guide of a found trouble,
+// the find dialog and the About box.
+TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
+  m_install.CopyShippedData();
+  const struct {
+    WString language;
+    WString message;
+    WString guide;
+    WString find;
+    WString about;
+  } cases[] = {
+      {u"ko_kr", u"메시지", u"가이드 [VL-3101]", u"찾기", u"Solvara 정보"},
+      {u"en_us", u"Message", u"Guide [VL-3101]", u"Find", u"About Solvara"},
+  };
+  for (const auto& c : cases) {
+    const std::string lang = ToUtf8(c.language);
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
+                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
+        << "CreateProcess error " << process.StartError();
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND box = WaitForProcessWindow(process.Id(), c.message, 120s);
+    ASSERT_NE(box, nullptr) << lang;
+    EXPECT_TRUE(testing::TakeScreenshot("end-message-" + lang));
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(testing::TakeScreenshot("report-scan-" + lang));
+
+    const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
+    const WStringArray rows = list.Rows();
+    int row = 0;
+    while (row < static_cast<int>(rows.size()) && !StartsWith(rows[row], u"VL-3101|")) ++row;
+    ASSERT_LT(row, static_cast<int>(rows.size())) << lang;
+    list.Select(row);
+    PostMessageW(GetDlgItem(main, IDC_LIST_RESULT), WM_KEYDOWN, VK_RETURN, 0);
+    HWND guide = WaitForProcessWindow(process.Id(), c.guide);
+    ASSERT_NE(guide, nullptr) << lang;
+    EXPECT_TRUE(testing::TakeScreenshot("guide-" + lang));
+    PressButton(guide, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+
+    PostMessageW(main, WM_COMMAND, ID_FIND_TROUBLE, 0);
+    HWND find = WaitForProcessWindow(process.Id(), c.find);
+    ASSERT_NE(find, nullptr) << lang;
+    SendMessageW(GetDlgItem(find, IDC_EDIT_FIND), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Vaultline"));
+    EXPECT_TRUE(testing::TakeScreenshot("find-" + lang));
+    PressButton(find, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+
+    PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = WaitForProcessWindow(process.Id(), c.about);
+    ASSERT_NE(about, nullptr) << lang;
+    EXPECT_TRUE(testing::TakeScreenshot("about-" + lang));
+    PressButton(about, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
 TEST_F(SolvixExeTest, ClosingDuringARunAsksAndOkEndsTheProgram) {
   WriteOwnRules(200000);
   HWND main = Start(u"-lang en_us");
