@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,14 @@ class SolvixExeTest : public ::testing::Test {
       for (int i = 0; i < slowLines; ++i) troubles += present + u"\n";
     }
     m_install.WriteRules(u"product=vaultline\n" + present + u"\n", {{"gui", troubles}});
+  }
+
+  // A Solvix.exe of its own in `language` that scans `report` as soon as it is
+  // up; its main window, or null.
+  HWND StartScanning(CSolvixProcess& process, const WString& language, const WString& report) const {
+    EXPECT_TRUE(process.Start(m_install.Folder(), u"-lang " + language, {{u"SOLVARA_OPEN_QRP", report}}))
+        << "CreateProcess error " << process.StartError();
+    return process.MainWindow();
   }
 
   HWND Start(const WString& arguments, const std::map<WString, WString>& environment = {}) {
@@ -204,10 +213,7 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
     ASSERT_FALSE(expected.rows.empty());
 
     CSolvixProcess process;
-    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
-                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
-        << "CreateProcess error " << process.StartError();
-    HWND main = process.MainWindow();
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), c.start);
     const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
@@ -356,16 +362,20 @@ TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
   for (const auto& c : cases) {
     const std::string lang = ToUtf8(c.language);
     CSolvixProcess process;
-    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
-                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
-        << "CreateProcess error " << process.StartError();
-    HWND main = process.MainWindow();
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
     ASSERT_NE(main, nullptr);
-    HWND box = WaitForProcessWindow(process.Id(), c.message, 120s);
-    ASSERT_NE(box, nullptr) << lang;
-    EXPECT_TRUE(testing::TakeScreenshot("end-message-" + lang));
-    PressButton(box, IDOK);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    // Waits for a window of the program, saves the display and ends the
+    // window with `button`; false when the window did not come.
+    auto shoot = [&](WStringView caption, const std::string& shot, int button,
+                     const std::function<void(HWND)>& before = {}) {
+      HWND window = WaitForProcessWindow(process.Id(), caption, 120s);
+      if (!window) return false;
+      if (before) before(window);
+      EXPECT_TRUE(testing::TakeScreenshot(shot + "-" + lang));
+      PressButton(window, button);
+      return WaitUntil([&] { return !IsWindow(window); });
+    };
+    ASSERT_TRUE(shoot(c.message, "end-message", IDOK)) << lang;
     EXPECT_TRUE(testing::TakeScreenshot("report-scan-" + lang));
 
     const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
@@ -375,26 +385,15 @@ TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
     ASSERT_LT(row, static_cast<int>(rows.size())) << lang;
     list.Select(row);
     PostMessageW(GetDlgItem(main, IDC_LIST_RESULT), WM_KEYDOWN, VK_RETURN, 0);
-    HWND guide = WaitForProcessWindow(process.Id(), c.guide);
-    ASSERT_NE(guide, nullptr) << lang;
-    EXPECT_TRUE(testing::TakeScreenshot("guide-" + lang));
-    PressButton(guide, IDOK);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+    ASSERT_TRUE(shoot(c.guide, "guide", IDOK)) << lang;
 
     PostMessageW(main, WM_COMMAND, ID_FIND_TROUBLE, 0);
-    HWND find = WaitForProcessWindow(process.Id(), c.find);
-    ASSERT_NE(find, nullptr) << lang;
-    SendMessageW(GetDlgItem(find, IDC_EDIT_FIND), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Vaultline"));
-    EXPECT_TRUE(testing::TakeScreenshot("find-" + lang));
-    PressButton(find, IDCANCEL);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+    ASSERT_TRUE(shoot(c.find, "find", IDCANCEL, [](HWND find) {
+      SendMessageW(GetDlgItem(find, IDC_EDIT_FIND), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Vaultline"));
+    })) << lang;
 
     PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
-    HWND about = WaitForProcessWindow(process.Id(), c.about);
-    ASSERT_NE(about, nullptr) << lang;
-    EXPECT_TRUE(testing::TakeScreenshot("about-" + lang));
-    PressButton(about, IDOK);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+    ASSERT_TRUE(shoot(c.about, "about", IDOK)) << lang;
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
