@@ -449,5 +449,47 @@ TEST(Resources, TheIconHasAnImageForEverySizeExplorerShows) {
   }
 }
 
+// The find dialog and the About box of both language modules, each on its
+// own as the display shows it (over the main window this display leaves
+// them unpainted: tools/box-over-owner shows that with a program of its own).
+TEST(Resources, TheFindDialogAndTheAboutBoxAsAUserSeesThem) {
+  win::CResourceModuleLoader loader;
+  const struct {
+    const char* file;
+    const char* lang;
+    WString find;
+    WString about;
+  } modules[] = {{"Sx0412.nls", "ko_kr", u"찾기", u"Solvara 정보"}, {"Sx0409.nls", "en_us", u"Find", u"About Solvara"}};
+  for (const auto& m : modules) {
+    auto* module = static_cast<HMODULE>(loader.Load(testing::BuildBinFolder() + u"\\nls\\" + FromUtf8(m.file)));
+    ASSERT_NE(module, nullptr) << m.file;
+    {
+      CUiThread ui([&] {
+        CSolvixFindDlg dialog(module, nullptr);
+        dialog.DoModal();
+      });
+      HWND find = WaitForThreadWindow(ui.Id(), m.find);
+      ASSERT_NE(find, nullptr) << m.file;
+      SetWindowTextW(GetDlgItem(find, IDC_EDIT_FIND), L"Vaultline");
+      EXPECT_TRUE(testing::TakeScreenshot(std::string("find-alone-") + m.lang));
+      PressButton(find, IDCANCEL);
+      ASSERT_TRUE(ui.WaitForEnd());
+    }
+    {
+      CUiThread ui([&] {
+        CAboutDlg dialog(module, nullptr);
+        dialog.DoModal();
+      });
+      HWND about = WaitForThreadWindow(ui.Id(), m.about);
+      ASSERT_NE(about, nullptr) << m.file;
+      EXPECT_TRUE(StartsWith(WindowText(GetDlgItem(about, IDC_STATIC_VERSION)), u"Solvix "));
+      EXPECT_TRUE(testing::TakeScreenshot(std::string("about-alone-") + m.lang));
+      PressButton(about, IDOK);
+      ASSERT_TRUE(ui.WaitForEnd());
+    }
+    loader.Free(module);
+  }
+}
+
 }  // namespace
 }  // namespace solvix

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,14 @@ class SolvixExeTest : public ::testing::Test {
       for (int i = 0; i < slowLines; ++i) troubles += present + u"\n";
     }
     m_install.WriteRules(u"product=vaultline\n" + present + u"\n", {{"gui", troubles}});
+  }
+
+  // A Solvix.exe of its own in `language` that scans `report` as soon as it is
+  // up; its main window, or null.
+  HWND StartScanning(CSolvixProcess& process, const WString& language, const WString& report) const {
+    EXPECT_TRUE(process.Start(m_install.Folder(), u"-lang " + language, {{u"SOLVARA_OPEN_QRP", report}}))
+        << "CreateProcess error " << process.StartError();
+    return process.MainWindow();
   }
 
   HWND Start(const WString& arguments, const std::map<WString, WString>& environment = {}) {
@@ -204,10 +213,7 @@ TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
     ASSERT_FALSE(expected.rows.empty());
 
     CSolvixProcess process;
-    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
-                              {{u"SOLVARA_OPEN_QRP", testing::SampleReportPath()}}))
-        << "CreateProcess error " << process.StartError();
-    HWND main = process.MainWindow();
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(main, IDC_BUTTON_START)), c.start);
     const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
@@ -336,6 +342,62 @@ TEST_F(SolvixExeTest, ALiveScanAFindAndTheGuideOfARow) {
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
   EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2002|A file that is not there"}));
   CloseAndWait(main);
+}
+
+// The windows a user meets, in both languages, each saved as a screenshot:
+// the main window at the end of a report scan, the guide of a found trouble,
+// the find dialog and the About box.
+TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
+  m_install.CopyShippedData();
+  const struct {
+    WString language;
+    WString message;
+    WString guide;
+    WString find;
+    WString about;
+  } cases[] = {
+      {u"ko_kr", u"메시지", u"가이드 [VL-3101]", u"찾기", u"Solvara 정보"},
+      {u"en_us", u"Message", u"Guide [VL-3101]", u"Find", u"About Solvara"},
+  };
+  for (const auto& c : cases) {
+    const std::string lang = ToUtf8(c.language);
+    CSolvixProcess process;
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
+    ASSERT_NE(main, nullptr);
+    // Waits for a window of the program, saves the display and ends the
+    // window with `button`; false when the window did not come.
+    auto shoot = [&](WStringView caption, const std::string& shot, int button,
+                     const std::function<void(HWND)>& before = {}) {
+      HWND window = WaitForProcessWindow(process.Id(), caption, 120s);
+      if (!window) return false;
+      if (before) before(window);
+      EXPECT_TRUE(testing::TakeScreenshot(shot + "-" + lang));
+      PressButton(window, button);
+      return WaitUntil([&] { return !IsWindow(window); });
+    };
+    ASSERT_TRUE(shoot(c.message, "end-message", IDOK)) << lang;
+    EXPECT_TRUE(testing::TakeScreenshot("report-scan-" + lang));
+
+    const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
+    const WStringArray rows = list.Rows();
+    int row = 0;
+    while (row < static_cast<int>(rows.size()) && !StartsWith(rows[row], u"VL-3101|")) ++row;
+    ASSERT_LT(row, static_cast<int>(rows.size())) << lang;
+    list.Select(row);
+    PostMessageW(GetDlgItem(main, IDC_LIST_RESULT), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(shoot(c.guide, "guide", IDOK)) << lang;
+
+    PostMessageW(main, WM_COMMAND, ID_FIND_TROUBLE, 0);
+    ASSERT_TRUE(shoot(c.find, "find", IDCANCEL, [](HWND find) {
+      SendMessageW(GetDlgItem(find, IDC_EDIT_FIND), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Vaultline"));
+    })) << lang;
+
+    PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    ASSERT_TRUE(shoot(c.about, "about", IDOK)) << lang;
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
 }
 
 TEST_F(SolvixExeTest, ClosingDuringARunAsksAndOkEndsTheProgram) {
