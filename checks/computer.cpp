@@ -24,6 +24,9 @@ CComputer::CComputer()
       m_pOs(CreateSystemOsInformation()),
       m_pServices(CreateSystemServiceControl()),
       m_pClock(CreateSystemClock()),
+      m_pModules(CreateSystemModuleExports()),
+      m_pKernelObjects(CreateSystemKernelObjects()),
+      m_pNameLookup(CreateSystemNameLookup()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -36,6 +39,9 @@ CComputer::CComputer()
   m_platform.m_pOs = m_pOs.get();
   m_platform.m_pServices = m_pServices.get();
   m_platform.m_pClock = m_pClock.get();
+  m_platform.m_pModules = m_pModules.get();
+  m_platform.m_pKernelObjects = m_pKernelObjects.get();
+  m_platform.m_pNameLookup = m_pNameLookup.get();
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

@@ -11,6 +11,7 @@ class CNoOsInformation final : public IOsInformation {
     *version = OsVersion();
     return false;
   }
+  bool GetNativeArchitecture(std::uint16_t*) override { return false; }
 };
 
 }  // namespace

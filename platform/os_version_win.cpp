@@ -9,6 +9,7 @@ namespace {
 class CWinOsInformation final : public IOsInformation {
  public:
   bool GetOsVersion(OsVersion* version) override;
+  bool GetNativeArchitecture(std::uint16_t* architecture) override;
 };
 
 bool CWinOsInformation::GetOsVersion(OsVersion* version) {
@@ -26,6 +27,24 @@ bool CWinOsInformation::GetOsVersion(OsVersion* version) {
   version->m_dwMajor = info.dwMajorVersion;
   version->m_dwMinor = info.dwMinorVersion;
   version->m_dwBuild = info.dwBuildNumber;
+  return true;
+}
+
+// GetNativeSystemInfo is looked up at run time: systems before XP lack it,
+// and there the process's own view is the system's.
+bool CWinOsInformation::GetNativeArchitecture(std::uint16_t* architecture) {
+  using NativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+  SYSTEM_INFO info{};
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto native =
+      kernel ? reinterpret_cast<NativeSystemInfoFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")))
+             : nullptr;
+  if (native) {
+    native(&info);
+  } else {
+    GetSystemInfo(&info);
+  }
+  *architecture = info.wProcessorArchitecture;
   return true;
 }
 

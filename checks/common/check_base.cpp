@@ -57,6 +57,17 @@ ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& par
   return kErrorSuccess;
 }
 
+ErrorCode AskReportAboutString(const CTroubleContext* context, const WString& params, ReportSystemQuestion question,
+                               CheckOutcome* outcome) {
+  const IReportSystemView* report = Report(context);
+  if (!report) return kErrorNotSupported;
+  WString text;
+  const ErrorCode err = ParseExpandedString(context, params, &text);
+  if (err != kErrorSuccess) return err;
+  *outcome = (report->*question)(text);
+  return kErrorSuccess;
+}
+
 ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params, WStringArray* strings) {
   const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, strings);
   if (err != kErrorSuccess) return err;

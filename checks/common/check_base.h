@@ -86,6 +86,12 @@ const IReportViews* Report(const CTroubleContext* context);
                                     WStringArray* out);
 // The one quoted string of a CParam_SZ parameter, expanded.
 [[nodiscard]] ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text);
+// A report form whose line is one string (CParam_SZ, expanded) and whose
+// answer is one question of the reported system about it. 50 without a
+// report.
+using ReportSystemQuestion = bool (IReportSystemView::*)(WStringView) const;
+[[nodiscard]] ErrorCode AskReportAboutString(const CTroubleContext* context, const WString& params,
+                                             ReportSystemQuestion question, CheckOutcome* outcome);
 // A path, a numeric operator and a value (CParam_SZ_COMPARE_NORMAL); 11 for
 // an operator that is not one of the numeric ones.
 [[nodiscard]] ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params,

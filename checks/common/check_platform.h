@@ -11,6 +11,9 @@
 #include "platform/clock.h"
 #include "platform/download.h"
 #include "platform/file_info.h"
+#include "platform/kernel_objects.h"
+#include "platform/module_exports.h"
+#include "platform/name_lookup.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "platform/services.h"
@@ -32,6 +35,9 @@ struct CCheckPlatform {
   IOsInformation* m_pOs = nullptr;
   IServiceControl* m_pServices = nullptr;
   IClock* m_pClock = nullptr;
+  IModuleExports* m_pModules = nullptr;
+  IKernelObjects* m_pKernelObjects = nullptr;
+  INameLookup* m_pNameLookup = nullptr;
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;

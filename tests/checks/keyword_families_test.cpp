@@ -96,27 +96,15 @@ constexpr Listed kReference[] = {
 // Keywords whose family is still to come. Each family that lands takes its
 // names off this list.
 const std::set<WString> kNotYetBuilt = {
-    u"exist_install",
     u"ie",
     u"can_not_download_http_file",
     u"check_memory",
     u"check_os",
-    u"exist_lsp",
     u"check_wmi",
     u"check_datetime",
-    u"compare_string",
-    u"exist_api",
-    u"not_exist_api",
-    u"exist_kernel_object",
-    u"not_exist_kernel_object",
-    u"exist_untrusted_publisher",
-    u"compare_product_buildver",
     u"check_systemtime",
     u"can_not_connect_url",
     u"can_connect_url",
-    u"is_conficker_check",
-    u"check_compatibility_list",
-    u"check_tdi",
     u"check_processor_arch",
 };
 

@@ -1,0 +1,43 @@
+// compare_string "<text>" <operator> "<text>": both texts expanded and
+// compared without regard to case; "==" equal, "!=" different (both written
+// exactly so), "find" (any case) the second occurs in the first. The report
+// entry runs the same test: variables then hold the values the report scan
+// set.
+#include "checks/strings/string_checks.h"
+
+#include "checks/common/check_base.h"
+#include "engine/param_mgr.h"
+
+namespace solvix {
+
+namespace {
+
+class CKeyword_compare_string final : public CKeyword_Base {
+ public:
+  using CKeyword_Base::CKeyword_Base;
+
+ protected:
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    WStringArray strings;
+    const ErrorCode err = ParseParams(context, kShapeSzCompareSz, params, &strings);
+    if (err != kErrorSuccess) return err;
+    const WStringView op = EqualsNoCase(strings[1], u"find") ? WStringView(u"find") : WStringView(strings[1]);
+    bool result = false;
+    if (CompareStrings(op, ExpandParam(context, strings[0]), ExpandParam(context, strings[2]), &result) !=
+        kErrorSuccess) {
+      return kErrorBadFormat;
+    }
+    *outcome = result;
+    return kErrorSuccess;
+  }
+};
+
+constexpr KeywordDecl kStringKeywords[] = {
+    {u"compare_string", true, CheckForms::kSame, true, "SZ_COMPARE_SZ", &Make<CKeyword_compare_string>},
+};
+
+}  // namespace
+
+std::span<const KeywordDecl> StringKeywords() { return kStringKeywords; }
+
+}  // namespace solvix
