@@ -439,6 +439,53 @@ TEST(ReportFormsServices, NoUnsignedRunningServiceLeavesTheDetailText) {
   EXPECT_EQ(context.m_strDetail, u"kept");
 }
 
+// The installed programs, Winsock providers, untrusted certificates and
+// product builds a report records.
+TEST(ReportFormsSystem, ProgramsProvidersCertificatesAndBuilds) {
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrProducts = {{u"Vaultline", u"5.2.0.318 (Build 318)"}, {u"Vaultline Firewall", u"5.2.0.12"}};
+  d.arrInstalled = {{u"Vaultline", u"5.2.0.318", u"Quorin Inc."}, {u"nProtect KeyCrypt", u"2019.3.12.1", u"INCA"}};
+  d.arrNetworkLsp = {{u"MSAFD Tcpip [TCP/IP]", u"%SystemRoot%\\system32\\mswsock.dll"}};
+  d.arrWinsockLsp = {{u"nProtect Netizen LSP", u"C:\\NPKI\\npnlsp.dll"}};
+  d.arrCertificates = {{u"Root", u"Quorin Root CA", u"Quorin Root CA", u"Quorin Root CA", u"2031-06-30"},
+                       {u"Disallowed", u"Quorin Inc. Code Signing", u"Quorin Inc.", u"Quorin CA", u"2026-01-31"}};
+  CSmallReport report(d);
+  CCheckHarness h;
+  h.env.m_pReport = &report.Reader();
+  h.variables.SetVariable(u"product", u"Vaultline");
+  const struct {
+    const char16_t* keyword;
+    const char16_t* params;
+    ErrorCode code;
+    std::int32_t outcome;
+  } cases[] = {
+      // A report records programs by the name the list shows.
+      {u"exist_install", uR"("NPROTECT KEYCRYPT")", 0, 1},
+      {u"exist_install", uR"("%product%")", 0, 1},
+      {u"exist_install", uR"("{6F2B1C3D-0E4A-4B5C-9D8E-7F6A5B4C3D2E}")", 0, 0},
+      {u"exist_lsp", uR"("nprotect netizen lsp")", 0, 1},
+      {u"exist_lsp", uR"("MSAFD Tcpip [TCP/IP]")", 0, 1},
+      {u"exist_lsp", uR"("C:\NPKI\npnlsp.dll")", 0, 0},
+      {u"exist_untrusted_publisher", uR"("quorin inc")", 0, 1},
+      {u"exist_untrusted_publisher", uR"("Root CA")", 0, 0},
+      {u"compare_product_buildver", uR"("Vaultline" < 400)", 0, 1},
+      {u"compare_product_buildver", uR"("%product%" >= 318)", 0, 1},
+      {u"compare_product_buildver", uR"("Vaultline" != 318)", 0, 0},
+      // The rule's number is read as _wtoi reads it.
+      {u"compare_product_buildver", uR"("Vaultline" == 318abc)", 0, 1},
+      // No build in the version text, or no such product.
+      {u"compare_product_buildver", uR"("Vaultline Firewall" > 1)", kErrorNotFound, -1},
+      {u"compare_product_buildver", uR"("Vaultline Update" > 1)", kErrorNotFound, -1},
+      {u"compare_product_buildver", uR"("Vaultline" <> 1)", kErrorBadFormat, -1},
+  };
+  for (const auto& c : cases) {
+    const testing::LineResult r = h.Run(WString(c.keyword) + u"_and", c.params, RunKind::kReport);
+    EXPECT_EQ(r.code, c.code) << ToUtf8(c.keyword) << " " << ToUtf8(c.params);
+    EXPECT_EQ(r.andFlag, c.outcome) << ToUtf8(c.keyword) << " " << ToUtf8(c.params);
+  }
+}
+
 // A report scan does not start without its report.
 TEST(ReportFormsWithoutReport, AnswerNotSupported) {
   CCheckHarness h;
