@@ -4,3 +4,7 @@ sx_add_fuzzer(pe_timestamp_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/pe_timestamp_f
 sx_add_fuzzer(event_records_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/event_records_fuzz.cpp LIBS sx_checks_eventlogs)
 # The stamps, pieces and line searches of the product logs.
 sx_add_fuzzer(product_log_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/product_log_fuzz.cpp LIBS sx_checks_productlogs)
+# The binary registry data of the system checks: certificate blobs, Winsock
+# catalog items and the TDI load order.
+sx_add_fuzzer(registry_blobs_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_blobs_fuzz.cpp
+  LIBS sx_checks_certificates sx_checks_winsock)
