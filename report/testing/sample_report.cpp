@@ -251,6 +251,9 @@ ReportDescription SampleReport() {
       {u"Root", u"Quorin Code Signing CA", u"Quorin Code Signing CA", u"Quorin Root CA", u"2031-06-30"},
       {u"Disallowed", u"Superfish, Inc.", u"Superfish, Inc.", u"Superfish, Inc.", u"2025-05-12"},
       {u"Disallowed", u"DigiNotar Root CA", u"DigiNotar Root CA", u"DigiNotar Root CA", u"2025-03-31"},
+      // A cleaning tool put the maker's code-signing certificate among the
+      // untrusted ones.
+      {u"Disallowed", u"Quorin Inc.", u"Quorin Inc.", u"Quorin Code Signing CA", u"2026-09-30"},
   };
   d.arrNetworkLsp = {
       {u"MSAFD Tcpip [TCP/IP]", u"%SystemRoot%\\system32\\mswsock.dll"},

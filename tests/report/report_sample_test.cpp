@@ -122,7 +122,8 @@ TEST_F(ReportSampleOpened, ProcessesServicesAndNetwork) {
   EXPECT_NE(items[0].find(u"<NAME>msupdt64</NAME>"), WString::npos);
   EXPECT_NE(items[1].find(u"<COMPANY>INCA Internet</COMPANY>"), WString::npos);
   EXPECT_TRUE(m_info->IsUntrustedPublisher(u"superfish"));
-  EXPECT_FALSE(m_info->IsUntrustedPublisher(u"quorin"));
+  EXPECT_TRUE(m_info->IsUntrustedPublisher(u"quorin"));
+  EXPECT_FALSE(m_info->IsUntrustedPublisher(u"quorin code signing"));
   EXPECT_TRUE(m_info->ExistsLsp(u"nprotect netizen lsp"));
   EXPECT_TRUE(m_info->ExistsLsp(u"vaultline web filter"));
   EXPECT_TRUE(m_info->ExistsInstall(u"카카오톡"));
