@@ -13,10 +13,11 @@ struct OsVersion {
   std::uint32_t m_dwBuild = 0;
 };
 
-// wProcessorArchitecture values.
-inline constexpr std::uint16_t kProcessorArchitectureIntel = 0;
-inline constexpr std::uint16_t kProcessorArchitectureIa64 = 6;
-inline constexpr std::uint16_t kProcessorArchitectureAmd64 = 9;
+// Processor architectures as wProcessorArchitecture gives them.
+inline constexpr std::uint16_t kProcessorX86 = 0;
+inline constexpr std::uint16_t kProcessorIa64 = 6;
+inline constexpr std::uint16_t kProcessorX64 = 9;
+inline constexpr std::uint16_t kProcessorUnknown = 0xFFFF;
 
 // What the checks ask about the running system.
 class IOsInformation {
@@ -24,10 +25,9 @@ class IOsInformation {
   virtual ~IOsInformation() = default;
   // False when the system does not say.
   virtual bool GetOsVersion(OsVersion* version) = 0;
-  // The architecture of the system's processor, whatever this program is
-  // built for (a 32-bit program on 64-bit Windows learns 9, AMD64). False
-  // when the system does not say.
-  virtual bool GetNativeArchitecture(std::uint16_t* architecture) = 0;
+  // The machine's architecture even for a 32-bit program on a 64-bit system
+  // (GetNativeSystemInfo, or GetSystemInfo where that is missing).
+  virtual std::uint16_t GetNativeProcessorArchitecture() = 0;
 };
 
 std::unique_ptr<IOsInformation> CreateSystemOsInformation();

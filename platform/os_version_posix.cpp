@@ -11,7 +11,7 @@ class CNoOsInformation final : public IOsInformation {
     *version = OsVersion();
     return false;
   }
-  bool GetNativeArchitecture(std::uint16_t*) override { return false; }
+  std::uint16_t GetNativeProcessorArchitecture() override { return kProcessorUnknown; }
 };
 
 }  // namespace

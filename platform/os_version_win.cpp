@@ -9,7 +9,7 @@ namespace {
 class CWinOsInformation final : public IOsInformation {
  public:
   bool GetOsVersion(OsVersion* version) override;
-  bool GetNativeArchitecture(std::uint16_t* architecture) override;
+  std::uint16_t GetNativeProcessorArchitecture() override;
 };
 
 bool CWinOsInformation::GetOsVersion(OsVersion* version) {
@@ -32,20 +32,19 @@ bool CWinOsInformation::GetOsVersion(OsVersion* version) {
 
 // GetNativeSystemInfo is looked up at run time: systems before XP lack it,
 // and there the process's own view is the system's.
-bool CWinOsInformation::GetNativeArchitecture(std::uint16_t* architecture) {
-  using NativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+std::uint16_t CWinOsInformation::GetNativeProcessorArchitecture() {
+  using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
   SYSTEM_INFO info{};
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto native =
-      kernel ? reinterpret_cast<NativeSystemInfoFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")))
-             : nullptr;
+  const HMODULE kernel = GetModuleHandleW(L"Kernel32.dll");
+  const auto native = kernel ? reinterpret_cast<GetNativeSystemInfoFn>(
+                                   reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")))
+                             : nullptr;
   if (native) {
     native(&info);
   } else {
     GetSystemInfo(&info);
   }
-  *architecture = info.wProcessorArchitecture;
-  return true;
+  return info.wProcessorArchitecture;
 }
 
 }  // namespace

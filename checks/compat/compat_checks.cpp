@@ -17,9 +17,7 @@ namespace solvix {
 namespace {
 
 std::uint32_t LayersView(IOsInformation& os) {
-  std::uint16_t architecture = 0;
-  return os.GetNativeArchitecture(&architecture) && architecture == kProcessorArchitectureAmd64 ? kRegistryView64
-                                                                                                : kRegistryView32;
+  return os.GetNativeProcessorArchitecture() == kProcessorX64 ? kRegistryView64 : kRegistryView32;
 }
 
 class CKeyword_Check_Compatibility_list final : public CKeyword_Base {

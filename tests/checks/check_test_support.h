@@ -99,20 +99,17 @@ class CFakeFolders final : public IShellFolders {
   ErrorCode ToLongPath(WStringView path, WString* longPath) override;
 };
 
-// An OS that reports the version and processor the test sets (major 0, or
-// architecture -1: it does not say).
+// An OS that reports the version the test sets (major 0: it does not say)
+// and the machine's architecture.
 class CFakeOs final : public IOsInformation {
  public:
   OsVersion version{10, 0, 19045};
-  std::int32_t architecture = kProcessorArchitectureAmd64;
+  std::uint16_t architecture = kProcessorX64;
   bool GetOsVersion(OsVersion* out) override {
     *out = version;
     return version.m_dwMajor != 0;
   }
-  bool GetNativeArchitecture(std::uint16_t* out) override {
-    *out = static_cast<std::uint16_t>(architecture);
-    return architecture >= 0;
-  }
+  std::uint16_t GetNativeProcessorArchitecture() override { return architecture; }
 };
 
 // Services by key name, as the service control manager lists them. Display

@@ -138,7 +138,7 @@ TEST_F(CompatLayers, A64BitSystemIsReadInItsNativeViewAnyOtherInTheRedirectedOne
   EXPECT_EQ(Check(u"\"PASS\""), 0);
   Layer(kHklm, u"C:\\Tools\\javaw.exe", kRegistryView64);
   EXPECT_EQ(Check(u"\"PASS\""), 1);
-  for (const std::int32_t architecture : {std::int32_t{kProcessorArchitectureIntel}, -1}) {
+  for (const std::uint16_t architecture : {kProcessorX86, kProcessorIa64, kProcessorUnknown}) {
     h.os.architecture = architecture;
     EXPECT_EQ(Check(u"\"DEL\""), 1);
     EXPECT_FALSE(HasLayer(kHklm, u"C:\\Tools\\iexplore.exe", kRegistryView32));
