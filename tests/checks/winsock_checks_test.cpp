@@ -156,7 +156,9 @@ TEST(TdiOrder, TheDriverTagStaysOnlyDirectlyAfterTdx) {
     std::string rewritten = "untouched";
     EXPECT_EQ(RemoveMisplacedTdiTags(c.list, kDriver, kTdx, &rewritten), c.changed) << c.name;
     EXPECT_EQ(rewritten, c.changed ? c.expected : std::string("untouched")) << c.name;
-    if (c.changed) EXPECT_EQ(rewritten.size() % 4, c.list.size() % 4) << c.name;
+    if (c.changed) {
+      EXPECT_EQ(rewritten.size() % 4, c.list.size() % 4) << c.name;
+    }
   }
 }
 
