@@ -2,16 +2,20 @@
 // display name (any case); the provider's DLL path is not compared. A report
 // answers from its provider lists.
 //
-// check_tdi (the parameter text must not be empty but is not read): on Windows Vista, 7 and their servers,
-// the tag of KMonTDLH may stand in PNP_TDI only directly after the tag of
-// TDX; every other occurrence is removed and the list written back. True
-// when the list was rewritten. A verify run does everything but the write.
+// check_tdi (the parameter text must not be empty but is not read): on
+// Windows Vista, 7 and their servers, the tag of KMonTDLH may stand in
+// PNP_TDI only directly after the tag of TDX; every other occurrence is
+// removed and the list written back. True when the list was rewritten. A
+// verify run does everything but the write and is true where it would
+// have written.
 //
 // is_conficker_check "<host>": the worm blocks the names of security
 // sites, so a name that does not resolve is the trouble. The lookup needs a
 // raw socket first, which only an administrator gets; without it the check
 // cannot run (11).
 #include "checks/winsock/winsock_checks.h"
+
+#include <algorithm>
 
 #include "checks/common/check_base.h"
 #include "checks/winsock/tdi_order.h"
@@ -35,9 +39,8 @@ class CKeyword_exist_lsp final : public CKeyword_Base {
     std::vector<WinsockProvider> providers;
     err = ReadWinsockProviders(*Platform(context).m_pRegistry, &providers);
     if (err != kErrorSuccess) return err;
-    bool found = false;
-    for (const WinsockProvider& provider : providers) found = found || EqualsNoCase(provider.m_strName, name);
-    *outcome = found;
+    *outcome = std::any_of(providers.begin(), providers.end(),
+                           [&name](const WinsockProvider& provider) { return EqualsNoCase(provider.m_strName, name); });
     return kErrorSuccess;
   }
 
