@@ -12,9 +12,15 @@ class CWinKernelObjects final : public IKernelObjects {
     const WString text(name);
     win::CScopedHandle handle;
     switch (kind) {
-      case KernelObjectKind::kEvent: handle.Reset(::OpenEventW(EVENT_ALL_ACCESS, TRUE, win::W(text))); break;
-      case KernelObjectKind::kMutex: handle.Reset(::OpenMutexW(MUTEX_ALL_ACCESS, TRUE, win::W(text))); break;
-      case KernelObjectKind::kSemaphore: handle.Reset(::OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, TRUE, win::W(text))); break;
+      case KernelObjectKind::kEvent:
+        handle.Reset(::OpenEventW(EVENT_ALL_ACCESS, TRUE, win::W(text)));
+        break;
+      case KernelObjectKind::kMutex:
+        handle.Reset(::OpenMutexW(MUTEX_ALL_ACCESS, TRUE, win::W(text)));
+        break;
+      case KernelObjectKind::kSemaphore:
+        handle.Reset(::OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, TRUE, win::W(text)));
+        break;
     }
     return handle.IsValid();
   }

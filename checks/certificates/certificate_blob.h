@@ -18,7 +18,8 @@
 
 namespace solvix {
 
-inline constexpr WStringView kDisallowedCertificatesKey = u"SOFTWARE\\Microsoft\\SystemCertificates\\Disallowed\\Certificates";
+inline constexpr WStringView kDisallowedCertificatesKey =
+    u"SOFTWARE\\Microsoft\\SystemCertificates\\Disallowed\\Certificates";
 inline constexpr std::uint32_t kCertFriendlyNameProperty = 11;
 inline constexpr std::uint32_t kCertDescriptionProperty = 13;
 

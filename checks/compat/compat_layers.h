@@ -12,7 +12,8 @@
 
 namespace solvix {
 
-inline constexpr WStringView kCompatLayersKey = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+inline constexpr WStringView kCompatLayersKey =
+    u"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 
 // Whether a Layers value name is one of the listed programs: its file name
 // (the text after the last backslash) is a listed name in any case, or the

@@ -80,7 +80,8 @@ class CKeyword_check_tdi final : public CKeyword_Base {
     IRegistry& registry = *platform.m_pRegistry;
     std::uint32_t driverTag = 0;
     std::uint32_t tdxTag = 0;
-    if (!ReadServiceTag(registry, kDriverServiceKey, &driverTag) || !ReadServiceTag(registry, kTdxServiceKey, &tdxTag)) {
+    if (!ReadServiceTag(registry, kDriverServiceKey, &driverTag) ||
+        !ReadServiceTag(registry, kTdxServiceKey, &tdxTag)) {
       return kErrorSuccess;
     }
     std::unique_ptr<IRegistryKey> key;

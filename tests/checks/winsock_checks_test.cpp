@@ -50,7 +50,8 @@ TEST(WinsockCatalog, APackedItemOf888BytesGivesItsPathAndProtocolName) {
 class WinsockProviders : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.registry.PutString(kHklm, kCatalogs, u"Current_NameSpace_Catalog", u"NameSpace_Catalog5", kRegSz, kRegistryView32);
+    h.registry.PutString(kHklm, kCatalogs, u"Current_NameSpace_Catalog", u"NameSpace_Catalog5", kRegSz,
+                         kRegistryView32);
     h.registry.PutString(kHklm, kCatalogs, u"Current_Protocol_Catalog", u"Protocol_Catalog9", kRegSz, kRegistryView32);
   }
   void NameSpace(WStringView folder, WStringView entry, WStringView name, WStringView path) {
@@ -77,7 +78,8 @@ class WinsockProviders : public ::testing::Test {
 TEST_F(WinsockProviders, BothCatalogsAndBothEntryFoldersAreRead) {
   NameSpace(u"Catalog_Entries", u"000000000001", u"Network Location Awareness", u"%SystemRoot%\\System32\\NLAapi.dll");
   NameSpace(u"Catalog_Entries64", u"000000000001", u"Tcpip", u"%SystemRoot%\\System32\\mswsock.dll");
-  Protocol(u"Catalog_Entries", u"000000000001", PackedItem("%SystemRoot%\\system32\\mswsock.dll", u"MSAFD Tcpip [TCP/IP]"));
+  Protocol(u"Catalog_Entries", u"000000000001",
+           PackedItem("%SystemRoot%\\system32\\mswsock.dll", u"MSAFD Tcpip [TCP/IP]"));
   Protocol(u"Catalog_Entries", u"000000000002", PackedItem("C:\\NPKI\\npnlsp.dll", u"nProtect Netizen LSP"));
   // Another layout of the item is not read.
   Protocol(u"Catalog_Entries", u"000000000003", PackedItem("C:\\Old\\old.dll", u"Old Layout LSP", 600));
