@@ -68,7 +68,7 @@ bool ReadServiceTag(IRegistry& registry, WStringView serviceKey, std::uint32_t* 
          ReadRegistryDword(*key, u"Tag", tag) == kErrorSuccess;
 }
 
-class CKeyword_check_tdi final : public CKeyword_Base {
+class CKeyword_Check_Tdi final : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
 
@@ -120,7 +120,7 @@ class CKeyword_is_conficker_check final : public CKeyword_Base {
 
 constexpr KeywordDecl kWinsockKeywords[] = {
     {u"exist_lsp", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_lsp>},
-    {u"check_tdi", true, CheckForms::kLive, true, "none", &Make<CKeyword_check_tdi>},
+    {u"check_tdi", true, CheckForms::kLive, true, "not read", &Make<CKeyword_Check_Tdi>},
     {u"is_conficker_check", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_is_conficker_check>},
 };
 
