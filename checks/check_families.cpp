@@ -1,7 +1,9 @@
 #include "checks/check_families.h"
 
+#include "checks/clock/clock_checks.h"
 #include "checks/eventlogs/event_checks.h"
 #include "checks/files/file_checks.h"
+#include "checks/network/network_checks.h"
 #include "checks/processes/process_checks.h"
 #include "checks/productlogs/product_log_checks.h"
 #include "checks/registry/registry_checks.h"
@@ -13,7 +15,7 @@ namespace solvix {
 ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
   for (const std::span<const KeywordDecl> family :
        {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
-        ProductLogKeywords()}) {
+        ProductLogKeywords(), NetworkKeywords(), ClockKeywords()}) {
     if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;

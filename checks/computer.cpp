@@ -17,13 +17,14 @@ CComputer::CComputer()
     : m_pRegistry(CreateSystemRegistry()),
       m_pVersions(CreateSystemFileVersionSource()),
       m_pTrust(CreateSystemFileTrust()),
-      m_pTransport(CreateSystemHttpTransport()),
-      m_pDownloader(std::make_unique<CFileDownloader>(*m_pTransport, *m_pRegistry)),
+      m_pInternet(CreateSystemInternet()),
+      m_pDownloader(std::make_unique<CFileDownloader>(*m_pInternet, *m_pRegistry)),
       // The check marker ships beside the program.
       m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder())),
       m_pOs(CreateSystemOsInformation()),
       m_pServices(CreateSystemServiceControl()),
       m_pClock(CreateSystemClock()),
+      m_pUdp(CreateSystemUdpNetwork()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -36,6 +37,8 @@ CComputer::CComputer()
   m_platform.m_pOs = m_pOs.get();
   m_platform.m_pServices = m_pServices.get();
   m_platform.m_pClock = m_pClock.get();
+  m_platform.m_pInternet = m_pInternet.get();
+  m_platform.m_pUdp = m_pUdp.get();
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

@@ -33,12 +33,13 @@ class CComputer {
   std::unique_ptr<IRegistry> m_pRegistry;
   std::unique_ptr<IFileVersionSource> m_pVersions;
   std::unique_ptr<IFileTrust> m_pTrust;
-  std::unique_ptr<IHttpTransport> m_pTransport;
+  std::unique_ptr<IInternet> m_pInternet;
   std::unique_ptr<CFileDownloader> m_pDownloader;
   std::unique_ptr<ICheckMarker> m_pCheckMarker;
   std::unique_ptr<IOsInformation> m_pOs;
   std::unique_ptr<IServiceControl> m_pServices;
   std::unique_ptr<IClock> m_pClock;
+  std::unique_ptr<IUdpNetwork> m_pUdp;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

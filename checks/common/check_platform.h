@@ -11,10 +11,12 @@
 #include "platform/clock.h"
 #include "platform/download.h"
 #include "platform/file_info.h"
+#include "platform/internet.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/trust.h"
+#include "platform/udp.h"
 
 namespace solvix {
 
@@ -32,6 +34,8 @@ struct CCheckPlatform {
   IOsInformation* m_pOs = nullptr;
   IServiceControl* m_pServices = nullptr;
   IClock* m_pClock = nullptr;
+  IInternet* m_pInternet = nullptr;
+  IUdpNetwork* m_pUdp = nullptr;
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;
