@@ -1,0 +1,98 @@
+// The network keywords through the real WinInet, against a web server on
+// 127.0.0.1 that the test starts (tests/support/loopback_peer.py).
+#include <gtest/gtest.h>
+
+#include "platform/internet.h"
+#include "tests/checks/check_test_support.h"
+#include "tests/support/loopback_peer.h"
+
+namespace solvix {
+namespace {
+
+class NetworkWin : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_pPeer = new testing::CLoopbackPeer({"http"}); }
+  static void TearDownTestSuite() {
+    delete s_pPeer;
+    s_pPeer = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_pPeer->IsReady()) << s_pPeer->Error();
+    h.platform.m_pInternet = m_pInternet.get();
+  }
+
+  static WString Url(const char* path) { return Format(u"http://127.0.0.1:%u", s_pPeer->Port()) + FromAscii(path); }
+  std::int32_t Outcome(WStringView keyword, WStringView url) {
+    const testing::LineResult result = h.Run(WString(keyword) + u"_and", u"\"" + WString(url) + u"\"");
+    EXPECT_EQ(result.code, kErrorSuccess) << ToUtf8(keyword) << " " << ToUtf8(url);
+    return result.andFlag;
+  }
+
+  static testing::CLoopbackPeer* s_pPeer;
+  std::unique_ptr<IInternet> m_pInternet = CreateSystemInternet();
+  testing::CCheckHarness h;
+};
+
+testing::CLoopbackPeer* NetworkWin::s_pPeer = nullptr;
+
+TEST_F(NetworkWin, EachAnswerAsTheThreeKeywordsTakeIt) {
+  struct Case {
+    const char* path;
+    std::int32_t connected;
+    std::int32_t cannotDownload;
+  };
+  const Case cases[] = {
+      {"/ok", 1, 0},
+      {"/empty", 1, 1},
+      {"/missing", 0, 0},
+      {"/moved", 1, 0},          // WinInet follows the redirection itself
+      {"/moved-empty", 1, 1},
+      {"/moved-missing", 0, 0},
+      {"/moved-nowhere", 0, 1},  // a 302 without Location reaches the check
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(u"can_connect_url", Url(c.path)), c.connected) << c.path;
+    EXPECT_EQ(Outcome(u"can_not_connect_url", Url(c.path)), 1 - c.connected) << c.path;
+    EXPECT_EQ(Outcome(u"can_not_download_http_file", Url(c.path)), c.cannotDownload) << c.path;
+  }
+}
+
+TEST_F(NetworkWin, RequestsCarryTheAcceptAndAgentHeaders) {
+  EXPECT_EQ(Outcome(u"can_connect_url", Url("/ok?probe=headers")), 0);  // an unknown page: 404
+  const std::string log = s_pPeer->RequestLog();
+  const std::size_t line = log.find("/ok?probe=headers\t");
+  ASSERT_NE(line, std::string::npos) << log;
+  const std::string request = log.substr(line, log.find('\n', line) - line);
+  EXPECT_NE(request.find("\tSolvix/1.0\t"), std::string::npos) << request;
+  EXPECT_NE(request.find("\taudio/x-aiff, audio/basic, audio/midi, audio/mpeg, audio/wav, image/jpeg, image/gif, "
+                         "image/jpg, image/png, image/mng, image/bmp, text/plain, text/html, text/htm"),
+            std::string::npos)
+      << request;
+}
+
+TEST_F(NetworkWin, AHostThatDoesNotResolveIsNotConnected) {
+  const WString url = u"http://no-such-host.invalid/ok";
+  EXPECT_EQ(Outcome(u"can_connect_url", url), 0);
+  EXPECT_EQ(Outcome(u"can_not_connect_url", url), 1);
+  EXPECT_EQ(Outcome(u"can_not_download_http_file", url), 1);
+}
+
+TEST_F(NetworkWin, AUrlWithoutServerStopsTheLine) {
+  for (const WStringView keyword : {u"can_connect_url_and", u"can_not_connect_url_and", u"can_not_download_http_file_and"}) {
+    for (const WStringView url : {u"\"http:///ok\"", u"\"127.0.0.1/ok\""}) {
+      const testing::LineResult result = h.Run(keyword, url);
+      EXPECT_EQ(result.code, kErrorIncorrectAddress) << ToUtf8(keyword) << ToUtf8(url);
+      EXPECT_EQ(result.andFlag, -1);
+    }
+  }
+}
+
+TEST_F(NetworkWin, APortWithNoServerIsNotConnected) {
+  // Nothing on the loopback serves port 1.
+  const WString url = u"http://127.0.0.1:1/ok";
+  EXPECT_EQ(Outcome(u"can_connect_url", url), 0);
+  EXPECT_EQ(Outcome(u"can_not_download_http_file", url), 1);
+}
+
+}  // namespace
+}  // namespace solvix
