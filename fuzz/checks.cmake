@@ -4,3 +4,6 @@ sx_add_fuzzer(pe_timestamp_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/pe_timestamp_f
 sx_add_fuzzer(event_records_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/event_records_fuzz.cpp LIBS sx_checks_eventlogs)
 # The stamps, pieces and line searches of the product logs.
 sx_add_fuzzer(product_log_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/product_log_fuzz.cpp LIBS sx_checks_productlogs)
+# URLs, answer headers and SNTP replies of the network and clock checks.
+sx_add_fuzzer(web_time_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_time_fuzz.cpp
+              LIBS sx_checks_network sx_checks_clock)
