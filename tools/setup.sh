@@ -9,6 +9,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libcli11-dev
   mingw-w64 wine wine64 xvfb x11-apps imagemagick xauth osslsigncode
   fonts-noto-cjk
+  python3 chrony
 )
 
 missing=()
