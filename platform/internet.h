@@ -71,7 +71,8 @@ class IInternetConnection {
   virtual ~IInternetConnection() = default;
   // A "GET" request for the object, with no referrer, accept types or
   // version.
-  virtual ErrorCode OpenRequest(WStringView object, std::uint32_t flags, std::unique_ptr<IInternetRequest>* request) = 0;
+  virtual ErrorCode OpenRequest(WStringView object, std::uint32_t flags,
+                                std::unique_ptr<IInternetRequest>* request) = 0;
 };
 
 class IInternetSession {

@@ -7,6 +7,13 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "checks/clock/ntp_time.h"
 #include "checks/clock/sntp_client.h"
@@ -271,6 +278,39 @@ TEST(SntpClientLoopback, ANameThatDoesNotResolveFailsAtOnce) {
   const ErrorCode err = client.QueryServer(u"no-such-host.invalid", &response, 123);
   EXPECT_TRUE(err == kErrorWsaHostNotFound || err == kErrorWsaNoData || err == kErrorWsaTryAgain) << err;
 }
+
+#ifndef _WIN32
+// A test process that ends without its destructors (a crash, an abort) still
+// stops its servers: the peer sees its control connection close.
+TEST(LoopbackPeer, StopsWhenItsTestEndsAbruptly) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    auto* peer = new CLoopbackPeer({"sntp-silent"});  // never deleted
+    const std::string folder = peer->IsReady() ? peer->Folder() : std::string();
+    if (write(pipeFds[1], folder.data(), folder.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string folder;
+  char piece[256];
+  for (ssize_t got; (got = read(pipeFds[0], piece, sizeof piece)) > 0;) {
+    folder.append(piece, static_cast<std::size_t>(got));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(folder.empty());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::filesystem::exists(folder) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+#endif
 
 class ClockChecks : public ::testing::Test {
  protected:

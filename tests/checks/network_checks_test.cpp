@@ -176,7 +176,8 @@ TEST_F(NetworkChecks, DownloadCheckFollowsOneRedirection) {
 }
 
 TEST_F(NetworkChecks, AUrlThatDoesNotSplitStopsTheLineAndWritesNothing) {
-  for (const WStringView keyword : {u"can_connect_url_and", u"can_not_connect_url_or", u"can_not_download_http_file_and"}) {
+  for (const WStringView keyword :
+       {u"can_connect_url_and", u"can_not_connect_url_or", u"can_not_download_http_file_and"}) {
     for (const WStringView params : {u"\"update.vaultline.example/ok\"", u"\"http:///ok\"", u"\"\"",
                                      u"\"%unbalanced/ok\""}) {
       const testing::LineResult result = h.Run(keyword, params);
@@ -191,7 +192,8 @@ TEST_F(NetworkChecks, AUrlThatDoesNotSplitStopsTheLineAndWritesNothing) {
 }
 
 TEST_F(NetworkChecks, LiveOnly) {
-  for (const WStringView keyword : {u"can_connect_url_and", u"can_not_connect_url_and", u"can_not_download_http_file_and"}) {
+  for (const WStringView keyword :
+       {u"can_connect_url_and", u"can_not_connect_url_and", u"can_not_download_http_file_and"}) {
     EXPECT_EQ(h.Run(keyword, u"\"http://update.vaultline.example/ok\"", RunKind::kReport).code, kErrorNotSupported);
   }
   EXPECT_TRUE(internet.requests.empty());

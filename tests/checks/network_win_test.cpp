@@ -78,7 +78,8 @@ TEST_F(NetworkWin, AHostThatDoesNotResolveIsNotConnected) {
 }
 
 TEST_F(NetworkWin, AUrlWithoutServerStopsTheLine) {
-  for (const WStringView keyword : {u"can_connect_url_and", u"can_not_connect_url_and", u"can_not_download_http_file_and"}) {
+  for (const WStringView keyword :
+       {u"can_connect_url_and", u"can_not_connect_url_and", u"can_not_download_http_file_and"}) {
     for (const WStringView url : {u"\"http:///ok\"", u"\"127.0.0.1/ok\""}) {
       const testing::LineResult result = h.Run(keyword, url);
       EXPECT_EQ(result.code, kErrorIncorrectAddress) << ToUtf8(keyword) << ToUtf8(url);

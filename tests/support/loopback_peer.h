@@ -26,6 +26,8 @@ class CLoopbackPeer {
   std::uint16_t Port() const { return m_nPort; }
   // The web server's request log: "path\tuser agent\taccept" lines.
   std::string RequestLog() const;
+  // The peer's folder as this process names it; it goes when the peer stops.
+  const std::string& Folder() const { return m_strFolder; }
   // Whether the peer is gone with its folder (waits up to 15 s).
   bool WaitStopped();
 
