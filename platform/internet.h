@@ -78,7 +78,8 @@ class IInternetConnection {
 class IInternetSession {
  public:
   virtual ~IInternetSession() = default;
-  // Connect time-out, back-off between tries, and number of tries.
+  // Connect time-out, back-off between tries, and number of tries; each is
+  // set even when the system refuses another.
   virtual ErrorCode SetConnectOptions(std::uint32_t timeoutMs, std::uint32_t backOffMs, std::uint32_t retries) = 0;
   virtual ErrorCode Connect(WStringView server, std::uint16_t port,
                             std::unique_ptr<IInternetConnection>* connection) = 0;

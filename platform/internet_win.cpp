@@ -121,12 +121,16 @@ class CWinInetSession final : public IInternetSession {
         {INTERNET_OPTION_CONNECT_BACKOFF, backOffMs},
         {INTERNET_OPTION_CONNECT_RETRIES, retries},
     };
+    // Each option is set even when another is refused; the first refusal is
+    // the answer.
+    ErrorCode first = kErrorSuccess;
     for (auto option : options) {
-      if (!::InternetSetOptionW(m_hSession.Get(), option.option, &option.value, sizeof option.value)) {
-        return LastInternetError();
+      if (!::InternetSetOptionW(m_hSession.Get(), option.option, &option.value, sizeof option.value) &&
+          first == kErrorSuccess) {
+        first = LastInternetError();
       }
     }
-    return kErrorSuccess;
+    return first;
   }
 
   ErrorCode Connect(WStringView server, std::uint16_t port,

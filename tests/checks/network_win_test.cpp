@@ -70,6 +70,42 @@ TEST_F(NetworkWin, RequestsCarryTheAcceptAndAgentHeaders) {
       << request;
 }
 
+// The adapter's steps as WinInet carries them out.
+TEST_F(NetworkWin, TheAdapterCarriesOutEachStep) {
+  std::unique_ptr<IInternetSession> session;
+  ASSERT_EQ(m_pInternet->OpenSession(u"Solvix", 0, u"", &session), kErrorSuccess);
+  // Wine refuses one of the three options (12009); the probes go on with
+  // the system's own value for it.
+  session->SetConnectOptions(30000, 1000, 1);
+  std::unique_ptr<IInternetConnection> connection;
+  ASSERT_EQ(session->Connect(u"127.0.0.1", s_pPeer->Port(), &connection), kErrorSuccess);
+
+  std::unique_ptr<IInternetRequest> request;
+  ASSERT_EQ(connection->OpenRequest(u"/moved-nowhere", kRequestNoCacheWrite | kRequestExistingConnect, &request),
+            kErrorSuccess);
+  EXPECT_EQ(request->AddHeaders(u"X-Probe: one\r\n"), kErrorSuccess);
+  EXPECT_NE(request->AddHeaders(u"X-Probe: two\r\n"), kErrorSuccess);  // add-if-new
+  ASSERT_EQ(request->Send(), kErrorSuccess);
+  std::uint32_t status = 0;
+  ASSERT_EQ(request->QueryStatusCode(&status), kErrorSuccess);
+  EXPECT_EQ(status, 302u);
+  WString headers;
+  ASSERT_EQ(request->QueryRawHeaders(&headers), kErrorSuccess);
+  EXPECT_TRUE(StartsWith(headers, u"HTTP/1.1 302 ")) << ToUtf8(headers);
+  EXPECT_NE(headers.find(u"\r\nContent-Length: 0\r\n"), WString::npos) << ToUtf8(headers);
+  EXPECT_EQ(headers.find(u"Location"), WString::npos) << ToUtf8(headers);
+
+  ASSERT_EQ(connection->OpenRequest(u"/ok", kRequestNoCacheWrite, &request), kErrorSuccess);
+  ASSERT_EQ(request->Send(), kErrorSuccess);
+  std::string body;
+  char piece[4];
+  for (std::uint32_t read = 1; read != 0;) {
+    ASSERT_EQ(request->Read(piece, sizeof piece, &read), kErrorSuccess);
+    body.append(piece, read);
+  }
+  EXPECT_EQ(body, "version=7.2.0.118\r\n");
+}
+
 TEST_F(NetworkWin, AHostThatDoesNotResolveIsNotConnected) {
   const WString url = u"http://no-such-host.invalid/ok";
   EXPECT_EQ(Outcome(u"can_connect_url", url), 0);
