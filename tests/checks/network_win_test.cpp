@@ -2,12 +2,27 @@
 // 127.0.0.1 that the test starts (tests/support/loopback_peer.py).
 #include <gtest/gtest.h>
 
+#include "checks/computer.h"
 #include "platform/internet.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/loopback_peer.h"
 
 namespace solvix {
 namespace {
+
+// This computer as the program builds it: the time check reaches the system's
+// sockets with no Winsock set-up by anyone else (the adapter starts it), and
+// the date check reads the system's clock.
+TEST(ComputerWin, TheClockChecksReachTheSystem) {
+  testing::CCheckHarness h;
+  CComputer computer;
+  computer.Attach(h.env);
+  const testing::LineResult result = h.Run(u"check_datetime_and", u"\"no-such-host.invalid\" \"60\"");
+  EXPECT_TRUE(result.code == 11001 || result.code == 11002 || result.code == 11004) << result.code;
+  EXPECT_EQ(result.andFlag, -1);
+  EXPECT_EQ(h.Outcome(u"check_systemtime", u"\"2020.01.01\" \"2099.12.31\""), 0);
+  EXPECT_EQ(h.Outcome(u"check_systemtime", u"\"2099.01.01\" \"2099.12.31\""), 1);
+}
 
 class NetworkWin : public ::testing::Test {
  protected:
@@ -104,6 +119,13 @@ TEST_F(NetworkWin, TheAdapterCarriesOutEachStep) {
     body.append(piece, read);
   }
   EXPECT_EQ(body, "version=7.2.0.118\r\n");
+}
+
+TEST_F(NetworkWin, ThisComputersClientAnswersTheKeywords) {
+  CComputer computer;
+  computer.Attach(h.env);
+  EXPECT_EQ(Outcome(u"can_connect_url", Url("/ok")), 1);
+  EXPECT_EQ(Outcome(u"can_not_download_http_file", Url("/moved-empty")), 1);
 }
 
 TEST_F(NetworkWin, AHostThatDoesNotResolveIsNotConnected) {
