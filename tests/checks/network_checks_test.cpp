@@ -170,6 +170,11 @@ TEST_F(NetworkChecks, DownloadCheckFollowsOneRedirection) {
       // The second request carries only the accept header, on the same session.
       EXPECT_EQ(fresh.requests[1].headers, kProbeAcceptHeader) << c.label;
       EXPECT_EQ(fresh.sessions.size(), 1u) << c.label;
+      // TLS where the place it names asks for it.
+      const bool secure = StartsWith(c.headers, u"Location: https:");
+      EXPECT_EQ(fresh.requests[1].flags,
+                kRequestNoCacheWrite | kRequestExistingConnect | (secure ? kRequestSecure : 0u))
+          << c.label;
     }
   }
   h.platform.m_pInternet = &internet;
