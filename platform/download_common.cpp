@@ -106,7 +106,7 @@ bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int r
     for (const std::uint32_t accessType : order) {
       std::uint32_t status = 0;
       if (HttpGetToFile(path, address, accessType, accessType == kAccessProxy ? WStringView(proxy) : WStringView(),
-                                    &status)) {
+                        &status)) {
         return true;
       }
       if (status == kStatusNotFound) break;
