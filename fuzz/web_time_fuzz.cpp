@@ -1,7 +1,8 @@
 // Fuzzes what the network and clock checks read from outside: a URL (from a
 // rule or a server's Location header), answer headers, and an SNTP reply. A
 // split URL must name a server and an object that begins with a slash; a
-// reply read back from its own wire form must give the same fields.
+// reply read back from its own wire form must give the same fields, and only
+// a whole header can be an answer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WString location;
   if (FindLocationHeader(text, &location) && location.find(u'\n') != WString::npos) std::abort();
 
+  if (IsSntpAnswer(data, size, NtpTimestamp(0x0123456789ABCDEFull)) && size < kSntpPacketBytes) std::abort();
   const SntpResponse reply = ReadSntpReply(data, size, NtpTimestamp(0x0123456789ABCDEFull));
   if (reply.m_nLeapIndicator < 0 || reply.m_nLeapIndicator > 3 || reply.m_nStratum < 0 || reply.m_nStratum > 255) {
     std::abort();

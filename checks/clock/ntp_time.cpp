@@ -76,6 +76,18 @@ double operator-(const NtpTimestamp& a, const NtpTimestamp& b) {
   return a.m_nValue >= b.m_nValue ? Difference(a.m_nValue, b.m_nValue) : -Difference(b.m_nValue, a.m_nValue);
 }
 
+bool IsSntpAnswer(const std::uint8_t* reply, std::size_t size, NtpTimestamp sent) {
+  constexpr int kModeServer = 4;
+  constexpr int kLeapAlarm = 3;
+  constexpr int kLastStratum = 15;
+  if (size < kSntpPacketBytes) return false;
+  const int leap = reply[0] >> 6;
+  const int mode = reply[0] & 7;
+  const int stratum = reply[1];
+  return mode == kModeServer && leap != kLeapAlarm && stratum >= 1 && stratum <= kLastStratum &&
+         NtpTimestamp::FromWire(reply + 24) == sent && NtpTimestamp::FromWire(reply + 40).Value() != 0;
+}
+
 SntpResponse ReadSntpReply(const std::uint8_t* reply, std::size_t size, NtpTimestamp destination) {
   std::uint8_t header[kSntpPacketBytes] = {};
   if (size > 0) std::memcpy(header, reply, size < sizeof header ? size : sizeof header);

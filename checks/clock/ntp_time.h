@@ -52,6 +52,13 @@ struct SntpResponse {
 
 inline constexpr std::size_t kSntpPacketBytes = 48;
 
+// Whether a datagram answers the request sent at `sent`: a whole header from
+// a server (mode 4) that is synchronised (leap indicator not 3, stratum 1 to
+// 15), that echoes the request's transmit time and gives its own. Anything
+// else (a stray or forged datagram, a server without time) tells nothing
+// about this clock.
+bool IsSntpAnswer(const std::uint8_t* reply, std::size_t size, NtpTimestamp sent);
+
 // Fills a response from a reply's header (at least 48 bytes; fewer leave
 // the missing bytes 0) and the local time it arrived.
 SntpResponse ReadSntpReply(const std::uint8_t* reply, std::size_t size, NtpTimestamp destination);

@@ -25,7 +25,8 @@ ErrorCode CSNTPClient::QueryServer(WStringView host, SntpResponse* response, std
 
   std::uint8_t request[kSntpPacketBytes] = {};
   request[0] = kClientRequestHead;
-  NtpTimestamp::FromUtc(m_clock.UtcCalendarNow()).ToWire(request + kTransmitTimeOffset);
+  const NtpTimestamp sent = NtpTimestamp::FromUtc(m_clock.UtcCalendarNow());
+  sent.ToWire(request + kTransmitTimeOffset);
   err = socket->Send(request, sizeof request);
   if (err != kErrorSuccess) return err;
 
@@ -38,6 +39,7 @@ ErrorCode CSNTPClient::QueryServer(WStringView host, SntpResponse* response, std
   if (err != kErrorSuccess) return err;
   // An empty datagram answers nothing; it counts as no answer in time.
   if (received == 0) return kErrorWsaTimedOut;
+  if (!IsSntpAnswer(reply, received, sent)) return kErrorInvalidData;
   *response = ReadSntpReply(reply, received, destination);
   return kErrorSuccess;
 }

@@ -20,7 +20,8 @@ class CSNTPClient {
 
   // Asks the server (a host name or a dotted IPv4 address) once. 0 with the
   // response filled; otherwise the failed step's code, 10060 when no answer
-  // came within the time-out. The socket is closed on every path.
+  // came within the time-out, 13 when what came is no answer to this request
+  // (IsSntpAnswer). The socket is closed on every path.
   [[nodiscard]] ErrorCode QueryServer(WStringView host, SntpResponse* response, std::uint16_t port);
 
   std::uint32_t TimeoutMs() const { return m_dwTimeout; }

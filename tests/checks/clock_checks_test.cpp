@@ -201,6 +201,42 @@ TEST(SntpClient, SendsOneClientRequestAndReadsTheAnswer) {
   EXPECT_DOUBLE_EQ(response.m_dLocalClockOffset, 120.0);
 }
 
+// Only a synchronised server's answer to this very request is measured.
+TEST(SntpClient, ADatagramThatIsNoAnswerToTheRequestIsRefused) {
+  testing::CFakeClock clock;
+  clock.utc = kNewYear2000;
+  const std::uint64_t sent = std::uint64_t{0xBC17C200u} << 32;
+  const std::uint64_t later = sent + (30ull << 32);
+  struct Case {
+    const char* label;
+    std::vector<std::uint8_t> reply;
+    ErrorCode expected;
+  };
+  std::vector<std::uint8_t> cut = Reply(0x1C, 2, sent, later, later);
+  cut.resize(47);
+  const Case cases[] = {
+      {"an answer", Reply(0x1C, 2, sent, later, later), kErrorSuccess},
+      {"a leap second ahead is still an answer", Reply(0x5C, 2, sent, later, later), kErrorSuccess},
+      {"version 4", Reply(0x24, 2, sent, later, later), kErrorSuccess},
+      {"another request's answer", Reply(0x1C, 2, sent + 1, later, later), kErrorInvalidData},
+      {"no time sent", Reply(0x1C, 2, sent, later, 0), kErrorInvalidData},
+      {"a client's packet", Reply(0x1B, 2, sent, later, later), kErrorInvalidData},
+      {"a server without time (leap alarm)", Reply(0xDC, 2, sent, later, later), kErrorInvalidData},
+      {"kiss of death (stratum 0)", Reply(0x1C, 0, sent, later, later), kErrorInvalidData},
+      {"stratum 16", Reply(0x1C, 16, sent, later, later), kErrorInvalidData},
+      {"a short header", cut, kErrorInvalidData},
+  };
+  for (const Case& c : cases) {
+    ScriptedExchange x;
+    x.reply = c.reply;
+    CScriptedUdp network(&x);
+    CSNTPClient client(network, clock);
+    SntpResponse response;
+    EXPECT_EQ(client.QueryServer(u"127.0.0.1", &response, 123), c.expected) << c.label;
+    EXPECT_TRUE(x.closed) << c.label;
+  }
+}
+
 TEST(SntpClient, EachFailedStepGivesItsCodeAndClosesTheSocket) {
   testing::CFakeClock clock;
   struct Case {
