@@ -1,11 +1,13 @@
 #include "checks/check_families.h"
 
 #include "checks/certificates/certificate_checks.h"
+#include "checks/clock/clock_checks.h"
 #include "checks/compat/compat_checks.h"
 #include "checks/eventlogs/event_checks.h"
 #include "checks/files/file_checks.h"
 #include "checks/install/install_checks.h"
 #include "checks/modules/module_checks.h"
+#include "checks/network/network_checks.h"
 #include "checks/processes/process_checks.h"
 #include "checks/productlogs/product_log_checks.h"
 #include "checks/registry/registry_checks.h"
@@ -20,7 +22,7 @@ ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
   for (const std::span<const KeywordDecl> family :
        {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
         ProductLogKeywords(), CompatKeywords(), ModuleKeywords(), WinsockKeywords(), CertificateKeywords(),
-        InstallKeywords(), StringKeywords()}) {
+        InstallKeywords(), StringKeywords(), NetworkKeywords(), ClockKeywords()}) {
     if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;

@@ -17,8 +17,8 @@ CComputer::CComputer()
     : m_pRegistry(CreateSystemRegistry()),
       m_pVersions(CreateSystemFileVersionSource()),
       m_pTrust(CreateSystemFileTrust()),
-      m_pTransport(CreateSystemHttpTransport()),
-      m_pDownloader(std::make_unique<CFileDownloader>(*m_pTransport, *m_pRegistry)),
+      m_pInternet(CreateSystemInternet()),
+      m_pDownloader(std::make_unique<CFileDownloader>(*m_pInternet, *m_pRegistry)),
       // The check marker ships beside the program.
       m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder())),
       m_pOs(CreateSystemOsInformation()),
@@ -27,6 +27,7 @@ CComputer::CComputer()
       m_pModules(CreateSystemModuleExports()),
       m_pKernelObjects(CreateSystemKernelObjects()),
       m_pNameLookup(CreateSystemNameLookup()),
+      m_pUdp(CreateSystemUdpNetwork()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -42,6 +43,8 @@ CComputer::CComputer()
   m_platform.m_pModules = m_pModules.get();
   m_platform.m_pKernelObjects = m_pKernelObjects.get();
   m_platform.m_pNameLookup = m_pNameLookup.get();
+  m_platform.m_pInternet = m_pInternet.get();
+  m_platform.m_pUdp = m_pUdp.get();
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

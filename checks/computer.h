@@ -33,7 +33,7 @@ class CComputer {
   std::unique_ptr<IRegistry> m_pRegistry;
   std::unique_ptr<IFileVersionSource> m_pVersions;
   std::unique_ptr<IFileTrust> m_pTrust;
-  std::unique_ptr<IHttpTransport> m_pTransport;
+  std::unique_ptr<IInternet> m_pInternet;
   std::unique_ptr<CFileDownloader> m_pDownloader;
   std::unique_ptr<ICheckMarker> m_pCheckMarker;
   std::unique_ptr<IOsInformation> m_pOs;
@@ -42,6 +42,7 @@ class CComputer {
   std::unique_ptr<IModuleExports> m_pModules;
   std::unique_ptr<IKernelObjects> m_pKernelObjects;
   std::unique_ptr<INameLookup> m_pNameLookup;
+  std::unique_ptr<IUdpNetwork> m_pUdp;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

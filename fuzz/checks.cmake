@@ -8,3 +8,6 @@ sx_add_fuzzer(product_log_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/product_log_fuz
 # catalog items and the TDI load order.
 sx_add_fuzzer(registry_blobs_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_blobs_fuzz.cpp
   LIBS sx_checks_certificates sx_checks_winsock)
+# URLs, answer headers and SNTP replies of the network and clock checks.
+sx_add_fuzzer(web_time_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_time_fuzz.cpp
+              LIBS sx_checks_network sx_checks_clock)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/host.h"
+
 namespace solvix {
 
 class IClock {
@@ -11,6 +13,10 @@ class IClock {
   virtual ~IClock() = default;
   // Seconds since 1970-01-01 UTC.
   virtual std::uint32_t UnixTimeNow() = 0;
+  // The calendar time in UTC, to the millisecond (GetSystemTime).
+  virtual LocalTime UtcCalendarNow() = 0;
+  // The calendar time on the local clock (GetLocalTime).
+  virtual LocalTime LocalCalendarNow() = 0;
 };
 
 std::unique_ptr<IClock> CreateSystemClock();

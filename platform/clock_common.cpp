@@ -1,3 +1,4 @@
+#include <chrono>
 #include <ctime>
 
 #include "platform/clock.h"
@@ -10,6 +11,23 @@ namespace {
 class CSystemClock final : public IClock {
  public:
   std::uint32_t UnixTimeNow() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+  LocalTime UtcCalendarNow() override {
+    using namespace std::chrono;
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss<milliseconds> time(now - day);
+    return LocalTime{static_cast<int>(date.year()),
+                     static_cast<int>(static_cast<unsigned>(date.month())),
+                     static_cast<int>(static_cast<unsigned>(date.day())),
+                     static_cast<int>(time.hours().count()),
+                     static_cast<int>(time.minutes().count()),
+                     static_cast<int>(time.seconds().count()),
+                     static_cast<int>(time.subseconds().count())};
+  }
+
+  LocalTime LocalCalendarNow() override { return LocalTimeNow(); }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/internet.h"
 #include "platform/registry.h"
 #include "text/text.h"
 
@@ -20,22 +21,6 @@ inline constexpr std::uint32_t kAccessPreconfig = 0;  // the system's proxy conf
 inline constexpr std::uint32_t kAccessDirect = 1;
 inline constexpr std::uint32_t kAccessProxy = 3;      // a named proxy
 
-// The two ways the system offers to fetch a URL.
-class IHttpTransport {
- public:
-  virtual ~IHttpTransport() = default;
-  // One WinInet GET of `url` (http, or https on port 443) into a new file at
-  // `localPath`. *status gets the answer's status code when there was one
-  // (else it stays 0). True only for status 200 with the whole body written.
-  virtual bool HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType, WStringView proxy,
-                             std::uint32_t* status) = 0;
-  // Forgets the URL's cache entry and fetches it with URLDownloadToFileW.
-  virtual bool UrlmonDownload(WStringView url, WStringView localPath) = 0;
-};
-
-// WinInet and the URL moniker on Windows; on Linux every fetch fails.
-std::unique_ptr<IHttpTransport> CreateSystemHttpTransport();
-
 class IFileDownloader {
  public:
   virtual ~IFileDownloader() = default;
@@ -46,7 +31,7 @@ class IFileDownloader {
 
 class CFileDownloader final : public IFileDownloader {
  public:
-  CFileDownloader(IHttpTransport& transport, IRegistry& registry) : m_transport(transport), m_registry(registry) {}
+  CFileDownloader(IInternet& internet, IRegistry& registry) : m_internet(internet), m_registry(registry) {}
 
   // 1. Paths take backslashes and URLs slashes ("\.\" and "/./" folded).
   // 2. The old file goes, its folders are made.
@@ -59,13 +44,20 @@ class CFileDownloader final : public IFileDownloader {
   // The product's access type (1 when unset) and, for type 3, its proxy list.
   std::uint32_t GetProxySettings(WString* proxy);
 
+  // One WinInet GET of `url` into a new file at `localPath`, sent once (the
+  // system's error dialog needs a window the scanner does not have). *status
+  // gets the answer's status code when there was one (else 0). True only for
+  // status 200 with the whole body written.
+  bool HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType, WStringView proxy,
+                     std::uint32_t* status);
+
   static WString NormalizeLocalPath(WStringView path);
   static WString NormalizeUrl(WStringView url);
   // The access types to try, in order, for the configured one.
   static std::array<std::uint32_t, 3> AccessOrder(std::uint32_t configured);
 
  private:
-  IHttpTransport& m_transport;
+  IInternet& m_internet;
   IRegistry& m_registry;
 };
 

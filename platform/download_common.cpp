@@ -1,11 +1,15 @@
 #include "platform/download.h"
+#include "platform/file.h"
 #include "platform/folder.h"
 
 namespace solvix {
 
 namespace {
 
+constexpr std::uint32_t kStatusOk = 200;
 constexpr std::uint32_t kStatusNotFound = 404;
+constexpr std::uint32_t kReadPieceBytes = 255;
+constexpr WStringView kDownloaderAgent = u"HttpApp/1.0";
 constexpr std::size_t kProxyChars = 260;  // 259 characters and the terminating zero
 
 // Makes a folder and every missing parent: a creation that fails because the
@@ -56,6 +60,36 @@ std::uint32_t CFileDownloader::GetProxySettings(WString* proxy) {
   return accessType;
 }
 
+bool CFileDownloader::HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType,
+                                    WStringView proxy, std::uint32_t* status) {
+  *status = 0;
+  UrlParts parts;
+  if (!SplitUrl(url, &parts)) return false;
+  std::unique_ptr<IInternetSession> session;
+  if (m_internet.OpenSession(kDownloaderAgent, accessType, proxy, &session) != kErrorSuccess) return false;
+  std::unique_ptr<IInternetConnection> connection;
+  if (session->Connect(parts.m_strServer, parts.m_nPort, &connection) != kErrorSuccess) return false;
+  std::uint32_t flags = kRequestReload | kRequestNoCacheWrite | kRequestPragmaNoCache;
+  if (parts.m_nPort == kDefaultHttpsPort) flags |= kRequestSecure;
+  std::unique_ptr<IInternetRequest> request;
+  if (connection->OpenRequest(parts.m_strObject, flags, &request) != kErrorSuccess) return false;
+  if (request->Send() != kErrorSuccess) return false;
+  std::uint32_t code = 0;
+  if (request->QueryStatusCode(&code) != kErrorSuccess) return false;
+  *status = code;
+  if (code != kStatusOk) return false;
+
+  CFile file;
+  if (file.Open(localPath, FileAccess::kWrite, FileDisposition::kCreateAlways) != kErrorSuccess) return false;
+  char piece[kReadPieceBytes];
+  for (;;) {
+    std::uint32_t read = 0;
+    if (request->Read(piece, sizeof piece, &read) != kErrorSuccess) return false;
+    if (read == 0) return true;
+    if (file.Write(piece, read) != kErrorSuccess) return false;
+  }
+}
+
 bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int rounds) {
   const WString path = NormalizeLocalPath(localPath);
   const WString address = NormalizeUrl(url);
@@ -71,8 +105,8 @@ bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int r
   for (int round = 0; round < rounds; ++round) {
     for (const std::uint32_t accessType : order) {
       std::uint32_t status = 0;
-      if (m_transport.HttpGetToFile(path, address, accessType, accessType == kAccessProxy ? WStringView(proxy) : WStringView(),
-                                    &status)) {
+      if (HttpGetToFile(path, address, accessType, accessType == kAccessProxy ? WStringView(proxy) : WStringView(),
+                        &status)) {
         return true;
       }
       if (status == kStatusNotFound) break;
@@ -80,7 +114,7 @@ bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int r
   }
 
   for (int round = 0; round < rounds; ++round) {
-    if (!m_transport.UrlmonDownload(address, path)) continue;
+    if (!m_internet.UrlmonDownload(address, path)) continue;
     std::unique_ptr<IRegistryKey> key;
     if (m_registry.CreateKey(RegistryRoot::kCurrentUser, kProductSettingsKey, kKeyRead | kKeyWrite, &key) ==
         kErrorSuccess) {

@@ -9,6 +9,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libcli11-dev
   mingw-w64 wine wine64 xvfb x11-apps imagemagick xauth osslsigncode
   fonts-noto-cjk
+  python3 chrony
 )
 
 missing=()
@@ -22,5 +23,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  # No package may start its service while installing: chrony is here only for
+  # the NTP server the tests start with a configuration of their own, and the
+  # package's own daemon would set this machine's clock.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    own_policy=1
+  fi
+  status=0
+  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null || status=$?
+  [ "$own_policy" -eq 1 ] && "${sudo_cmd[@]}" rm -f "$policy"
+  [ "$status" -eq 0 ] || exit "$status"
 fi

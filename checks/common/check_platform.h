@@ -14,10 +14,12 @@
 #include "platform/kernel_objects.h"
 #include "platform/module_exports.h"
 #include "platform/name_lookup.h"
+#include "platform/internet.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/trust.h"
+#include "platform/udp.h"
 
 namespace solvix {
 
@@ -38,6 +40,8 @@ struct CCheckPlatform {
   IModuleExports* m_pModules = nullptr;
   IKernelObjects* m_pKernelObjects = nullptr;
   INameLookup* m_pNameLookup = nullptr;
+  IInternet* m_pInternet = nullptr;
+  IUdpNetwork* m_pUdp = nullptr;
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;

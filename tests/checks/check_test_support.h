@@ -130,11 +130,16 @@ class CFakeServices final : public IServiceControl {
   ErrorCode EnumDisplayNames(WStringArray* names) override;
 };
 
-// A clock that stands where the test sets it.
+// A clock that stands where the test sets it. The calendar readings are set
+// apart from `now`: a test sets the one its check reads.
 class CFakeClock final : public IClock {
  public:
   std::uint32_t now = 1709616615;  // 2024-03-05 05:30:15 UTC
+  LocalTime utc{2024, 3, 5, 5, 30, 15, 0};
+  LocalTime local{2024, 3, 5, 14, 30, 15, 0};
   std::uint32_t UnixTimeNow() override { return now; }
+  LocalTime UtcCalendarNow() override { return utc; }
+  LocalTime LocalCalendarNow() override { return local; }
 };
 
 // One event as an EVENTLOGRECORD lays it out.

@@ -97,14 +97,9 @@ constexpr Listed kReference[] = {
 // names off this list.
 const std::set<WString> kNotYetBuilt = {
     u"ie",
-    u"can_not_download_http_file",
     u"check_memory",
     u"check_os",
     u"check_wmi",
-    u"check_datetime",
-    u"check_systemtime",
-    u"can_not_connect_url",
-    u"can_connect_url",
     u"check_processor_arch",
 };
 

@@ -1,5 +1,5 @@
-// The downloader's order of attempts, its settings and its file handling,
-// over a scripted transport.
+// The downloader's order of attempts, its settings, its requests and its file
+// handling, over an HTTP client of scripted answers.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/registry_memory.h"
+#include "tests/support/memory_internet.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -15,41 +16,16 @@ namespace {
 
 constexpr auto kHkcu = RegistryRoot::kCurrentUser;
 
-struct Attempt {
-  WString path;
-  WString url;
-  std::uint32_t accessType;
-  WString proxy;
-};
+using testing::CMemoryInternet;
 
-// Answers each WinInet attempt with the next scripted status (200 writes the
-// file and succeeds); the moniker succeeds when told to.
-class CScriptedTransport final : public IHttpTransport {
- public:
-  std::deque<std::uint32_t> statuses;
-  bool monikerWorks = false;
-  std::vector<Attempt> attempts;
-  int monikerCalls = 0;
+// A server that answers /x.bin with 404 unless told otherwise.
+void AddFile(CMemoryInternet* internet, std::uint32_t status = 404, std::string body = "body") {
+  internet->AddAnswer(u"127.0.0.1", 80, u"/x.bin", {status, u"", std::move(body)});
+}
 
-  bool HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType, WStringView proxy,
-                     std::uint32_t* status) override {
-    attempts.push_back({WString(localPath), WString(url), accessType, WString(proxy)});
-    *status = 0;
-    if (statuses.empty()) return false;
-    *status = statuses.front();
-    statuses.pop_front();
-    if (*status != 200) return false;
-    return WriteWholeFile(localPath, "body") == kErrorSuccess;
-  }
-  bool UrlmonDownload(WStringView, WStringView localPath) override {
-    ++monikerCalls;
-    return monikerWorks && WriteWholeFile(localPath, "moniker") == kErrorSuccess;
-  }
-};
-
-std::vector<std::uint32_t> AccessTypes(const std::vector<Attempt>& attempts) {
+std::vector<std::uint32_t> AccessTypes(const CMemoryInternet& internet) {
   std::vector<std::uint32_t> types;
-  for (const Attempt& a : attempts) types.push_back(a.accessType);
+  for (const CMemoryInternet::Session& session : internet.sessions) types.push_back(session.accessType);
   return types;
 }
 
@@ -74,51 +50,54 @@ TEST(FileDownloader, AccessTypesFollowTheProductSetting) {
       registry.PutDword(kHkcu, kProductSettingsKey, u"InternetAccessType", c.configured);
       registry.PutString(kHkcu, kProductSettingsKey, u"ProxyServer", u"proxy.example:8080");
     }
-    CScriptedTransport transport;
-    CFileDownloader downloader(transport, registry);
+    CMemoryInternet internet;
+    AddFile(&internet, 500);
+    CFileDownloader downloader(internet, registry);
     EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 2)) << c.label;
-    EXPECT_EQ(AccessTypes(transport.attempts), c.order) << c.label;
-    for (const Attempt& a : transport.attempts) {
-      EXPECT_EQ(a.proxy, a.accessType == kAccessProxy && c.configured == kAccessProxy ? u"proxy.example:8080" : u"")
+    EXPECT_EQ(AccessTypes(internet), c.order) << c.label;
+    for (const CMemoryInternet::Session& session : internet.sessions) {
+      EXPECT_EQ(session.proxy,
+                session.accessType == kAccessProxy && c.configured == kAccessProxy ? u"proxy.example:8080" : u"")
           << c.label;
     }
-    EXPECT_EQ(transport.monikerCalls, 2) << c.label;
+    EXPECT_EQ(internet.monikerCalls.size(), 2u) << c.label;
   }
 }
 
 TEST(FileDownloader, ANotFoundAnswerEndsTheRound) {
   testing::TempDir dir;
   CMemoryRegistry registry;
-  CScriptedTransport transport;
-  transport.statuses = {404, 404, 404};
-  CFileDownloader downloader(transport, registry);
+  CMemoryInternet internet;
+  AddFile(&internet, 404);
+  CFileDownloader downloader(internet, registry);
   EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 3));
-  EXPECT_EQ(AccessTypes(transport.attempts), (std::vector<std::uint32_t>{1, 1, 1}));
-  EXPECT_EQ(transport.monikerCalls, 3);
+  EXPECT_EQ(AccessTypes(internet), (std::vector<std::uint32_t>{1, 1, 1}));
+  EXPECT_EQ(internet.monikerCalls.size(), 3u);
   EXPECT_FALSE(registry.HasKey(kHkcu, kProductSettingsKey));
 }
 
 TEST(FileDownloader, StopsAtTheFirstSuccess) {
   testing::TempDir dir;
   CMemoryRegistry registry;
-  CScriptedTransport transport;
-  transport.statuses = {500, 200};
-  CFileDownloader downloader(transport, registry);
+  CMemoryInternet internet;
+  AddFile(&internet, 200);
+  internet.nextStatuses = {500, 200};
+  CFileDownloader downloader(internet, registry);
   const WString target = dir.W("x.bin");
   ASSERT_TRUE(downloader.DownloadFile(target, u"http://127.0.0.1/x.bin", 3));
-  EXPECT_EQ(AccessTypes(transport.attempts), (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(AccessTypes(internet), (std::vector<std::uint32_t>{1, 3}));
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(target, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "body");
-  EXPECT_EQ(transport.monikerCalls, 0);
+  EXPECT_TRUE(internet.monikerCalls.empty());
 }
 
 TEST(FileDownloader, MonikerSuccessLeavesItsMarkInTheProductSettings) {
   testing::TempDir dir;
   CMemoryRegistry registry;
-  CScriptedTransport transport;
-  transport.monikerWorks = true;
-  CFileDownloader downloader(transport, registry);
+  CMemoryInternet internet;
+  internet.monikerFiles[u"http://127.0.0.1/x.bin"] = "moniker";
+  CFileDownloader downloader(internet, registry);
   ASSERT_TRUE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 1));
   RegistryValue mark;
   ASSERT_TRUE(registry.GetValue(kHkcu, kProductSettingsKey, u"DownloadFileByUrlmon", &mark));
@@ -131,15 +110,82 @@ TEST(FileDownloader, ReplacesAnOldFileAndMakesMissingFolders) {
   const WString old = dir.Write("old.bin", "stale");
   ASSERT_EQ(SetFileAttributeBits(old, kFileAttributeReadOnly), kErrorSuccess);
   CMemoryRegistry registry;
-  CScriptedTransport transport;
-  CFileDownloader downloader(transport, registry);
+  CMemoryInternet internet;
+  CFileDownloader downloader(internet, registry);
   EXPECT_FALSE(downloader.DownloadFile(old, u"http://127.0.0.1/x", 1));
   EXPECT_FALSE(PathExists(old));
 
-  transport.statuses = {200};
+  internet.AddAnswer(u"127.0.0.1", 80, u"/x", {200, u"", "fresh"});
   const WString deep = dir.W("a") + u"\\b\\c\\new.bin";
   ASSERT_TRUE(downloader.DownloadFile(deep, u"http://127.0.0.1/x", 1));
   EXPECT_TRUE(PathExists(deep));
+}
+
+// One attempt as the system's client sees it: the agent, the access type and
+// proxy, the server, port and object, the flags, and the body read in pieces
+// of 255 bytes into the file.
+TEST(FileDownloader, OneAttemptAsksTheClientStepByStep) {
+  testing::TempDir dir;
+  CMemoryRegistry registry;
+  CMemoryInternet internet;
+  const std::string body(700, 'p');
+  internet.AddAnswer(u"updates.example", 8080, u"/policy/v.cab?rev=2", {200, u"", body});
+  CFileDownloader downloader(internet, registry);
+  std::uint32_t status = 0;
+  const WString target = dir.W("v.cab");
+  ASSERT_TRUE(
+      downloader.HttpGetToFile(target, u"http://updates.example:8080/policy/v.cab?rev=2", 3, u"proxy:1", &status));
+  EXPECT_EQ(status, 200u);
+  ASSERT_EQ(internet.sessions.size(), 1u);
+  EXPECT_EQ(internet.sessions[0].agent, u"HttpApp/1.0");
+  EXPECT_EQ(internet.sessions[0].accessType, 3u);
+  EXPECT_EQ(internet.sessions[0].proxy, u"proxy:1");
+  EXPECT_EQ(internet.sessions[0].timeoutMs, 0u);  // the system's own time-outs
+  ASSERT_EQ(internet.requests.size(), 1u);
+  EXPECT_EQ(internet.requests[0].flags, kRequestReload | kRequestNoCacheWrite | kRequestPragmaNoCache);
+  EXPECT_EQ(internet.requests[0].headers, u"");
+  EXPECT_EQ(internet.requests[0].readSize, 255u);
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(target, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, body);
+
+  // Port 443 asks for TLS.
+  internet.AddAnswer(u"updates.example", 443, u"/", {404, u"", ""});
+  EXPECT_FALSE(downloader.HttpGetToFile(dir.W("s.cab"), u"https://updates.example", 1, u"", &status));
+  EXPECT_EQ(status, 404u);
+  EXPECT_EQ(internet.requests.back().flags & kRequestSecure, kRequestSecure);
+}
+
+TEST(FileDownloader, AFailedStepFailsTheAttemptAndKeepsTheStatusItHad) {
+  testing::TempDir dir;
+  CMemoryRegistry registry;
+  struct Case {
+    const char* label;
+    CMemoryInternet::Answer answer;
+    const char16_t* url;
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"host that does not resolve", {200, u"", "x"}, u"http://elsewhere.example/x", 0},
+      {"send fails", {200, u"", "x", 12029}, u"http://h.example/x", 0},
+      {"status unreadable", {200, u"", "x", 0, 12150}, u"http://h.example/x", 0},
+      {"read fails", {200, u"", "x", 0, 0, 0, 12030}, u"http://h.example/x", 200},
+      {"URL without server", {200, u"", "x"}, u"http:///x", 0},
+  };
+  for (const Case& c : cases) {
+    CMemoryInternet internet;
+    internet.AddAnswer(u"h.example", 80, u"/x", c.answer);
+    CFileDownloader downloader(internet, registry);
+    std::uint32_t status = 99;
+    EXPECT_FALSE(downloader.HttpGetToFile(dir.W("f.bin"), c.url, 1, u"", &status)) << c.label;
+    EXPECT_EQ(status, c.status) << c.label;
+  }
+  CMemoryInternet refused;
+  refused.sessionError = 12029;
+  CFileDownloader downloader(refused, registry);
+  std::uint32_t status = 99;
+  EXPECT_FALSE(downloader.HttpGetToFile(dir.W("f.bin"), u"http://h.example/x", 1, u"", &status));
+  EXPECT_EQ(status, 0u);
 }
 
 TEST(FileDownloader, PathsTakeBackslashesAndUrlsSlashes) {

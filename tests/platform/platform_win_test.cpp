@@ -167,8 +167,8 @@ TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   testing::CTestHttpServer server;
   server.SetAnswer("/policy/ok.cab", {200, "signed-policy-bytes", "", ""});
   const auto registry = CreateSystemRegistry();
-  const auto transport = CreateSystemHttpTransport();
-  CFileDownloader downloader(*transport, *registry);
+  const auto internet = CreateSystemInternet();
+  CFileDownloader downloader(*internet, *registry);
   testing::TempDir dir;
 
   const WString target = dir.W("Vaultline") + u"/SolvezTmp/./ok.cab";
@@ -197,8 +197,8 @@ TEST(DownloadWin, FallsBackToTheMonikerAndRemembersIt) {
 
   testing::CTestHttpServer server;
   server.SetAnswer("/policy/moniker.cab", {200, "from-the-moniker", "", "HttpApp/1.0"});
-  const auto transport = CreateSystemHttpTransport();
-  CFileDownloader downloader(*transport, *registry);
+  const auto internet = CreateSystemInternet();
+  CFileDownloader downloader(*internet, *registry);
   testing::TempDir dir;
   ASSERT_TRUE(downloader.DownloadFile(dir.W("moniker.cab"), server.Url("/policy/moniker.cab"), 1));
   std::string bytes;
