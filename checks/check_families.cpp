@@ -2,10 +2,12 @@
 
 #include "checks/eventlogs/event_checks.h"
 #include "checks/files/file_checks.h"
+#include "checks/os/os_checks.h"
 #include "checks/processes/process_checks.h"
 #include "checks/productlogs/product_log_checks.h"
 #include "checks/registry/registry_checks.h"
 #include "checks/services/service_checks.h"
+#include "checks/wmi/wmi_check.h"
 #include "engine/keyword_registry.h"
 
 namespace solvix {
@@ -13,7 +15,7 @@ namespace solvix {
 ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
   for (const std::span<const KeywordDecl> family :
        {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
-        ProductLogKeywords()}) {
+        ProductLogKeywords(), OsKeywords(), WmiKeywords()}) {
     if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;

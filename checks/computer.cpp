@@ -24,6 +24,7 @@ CComputer::CComputer()
       m_pOs(CreateSystemOsInformation()),
       m_pServices(CreateSystemServiceControl()),
       m_pClock(CreateSystemClock()),
+      m_pTools(CreateSystemToolRunner()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -36,6 +37,7 @@ CComputer::CComputer()
   m_platform.m_pOs = m_pOs.get();
   m_platform.m_pServices = m_pServices.get();
   m_platform.m_pClock = m_pClock.get();
+  m_platform.m_pTools = m_pTools.get();
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

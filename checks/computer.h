@@ -39,6 +39,7 @@ class CComputer {
   std::unique_ptr<IOsInformation> m_pOs;
   std::unique_ptr<IServiceControl> m_pServices;
   std::unique_ptr<IClock> m_pClock;
+  std::unique_ptr<IToolRunner> m_pTools;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

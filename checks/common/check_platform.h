@@ -12,6 +12,7 @@
 #include "platform/download.h"
 #include "platform/file_info.h"
 #include "platform/os_version.h"
+#include "platform/redirector.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/trust.h"
@@ -32,6 +33,7 @@ struct CCheckPlatform {
   IOsInformation* m_pOs = nullptr;
   IServiceControl* m_pServices = nullptr;
   IClock* m_pClock = nullptr;
+  IToolRunner* m_pTools = nullptr;  // the system's console tools (WMI)
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;

@@ -97,12 +97,8 @@ constexpr Listed kReference[] = {
 // names off this list.
 const std::set<WString> kNotYetBuilt = {
     u"exist_install",
-    u"ie",
     u"can_not_download_http_file",
-    u"check_memory",
-    u"check_os",
     u"exist_lsp",
-    u"check_wmi",
     u"check_datetime",
     u"compare_string",
     u"exist_api",
@@ -117,7 +113,6 @@ const std::set<WString> kNotYetBuilt = {
     u"is_conficker_check",
     u"check_compatibility_list",
     u"check_tdi",
-    u"check_processor_arch",
 };
 
 TEST(KeywordFamilies, RegisterEveryListedKeywordAsListedOrNameItAsNotYetBuilt) {
