@@ -35,6 +35,9 @@ class CChildProcess {
   // end; true when it has ended.
   bool Wait(std::uint32_t milliseconds) const;
   void Close();
+  // The process handle itself (HANDLE on Windows), for a caller that must
+  // reach the process beyond waiting; still owned by this object.
+  void* Handle() const { return m_hProcess; }
 
   static constexpr std::uint32_t kWaitForever = 0xFFFFFFFF;
 
