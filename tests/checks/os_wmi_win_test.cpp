@@ -52,17 +52,17 @@ class CWineVersionFor {
 TEST(GetOsCodeWine, TheCodeOfEachWindowsVersionWineCanBe) {
   const struct {
     const char16_t* wineVersion;
-    const char* expected;  // code, service pack, architecture
+    const char* expected;  // code, service pack, architecture (console text)
   } cases[] = {
-      {u"winxp64", "8 2 9\n"},   // 5.2 workstation, the 64-bit XP edition
-      {u"winxp", "11 3 9\n"},    // 5.1 SP3
-      {u"win2003", "12 2 9\n"},  // 5.2 server
-      {u"vista", "13 2 9\n"},
-      {u"win2008", "14 2 9\n"},
-      {u"win7", "16 1 9\n"},     // 6.1 SP1
-      {u"win8", "18 0 9\n"},
-      {u"win81", "19 0 9\n"},    // reports 6.2, truly 6.3
-      {u"win10", "22 0 9\n"},    // reports 6.2, truly 10.0.18362
+      {u"winxp64", "8 2 9\r\n"},   // 5.2 workstation, the 64-bit XP edition
+      {u"winxp", "11 3 9\r\n"},    // 5.1 SP3
+      {u"win2003", "12 2 9\r\n"},  // 5.2 server
+      {u"vista", "13 2 9\r\n"},
+      {u"win2008", "14 2 9\r\n"},
+      {u"win7", "16 1 9\r\n"},     // 6.1 SP1
+      {u"win8", "18 0 9\r\n"},
+      {u"win81", "19 0 9\r\n"},    // reports 6.2, truly 6.3
+      {u"win10", "22 0 9\r\n"},    // reports 6.2, truly 10.0.18362
   };
   for (const auto& c : cases) {
     const CWineVersionFor version(u"sx_os_code_probe.exe", c.wineVersion);
@@ -86,18 +86,18 @@ class LiveOsChecks : public ::testing::Test {
 
 TEST_F(LiveOsChecks, TheProcessorAndTheSystemOfThisPrefix) {
   EXPECT_EQ(m_pOs->GetNativeProcessorArchitecture(), kProcessorX64);
-  EXPECT_EQ(h.Outcome(u"check_processor_arch_and", u"X64,ia64"), 1);
-  EXPECT_EQ(h.Outcome(u"check_processor_arch_and", u"x86"), 0);
+  EXPECT_EQ(h.Outcome(u"check_processor_arch", u"X64,ia64"), 1);
+  EXPECT_EQ(h.Outcome(u"check_processor_arch", u"x86"), 0);
   // A new prefix is Windows 7 SP1.
-  EXPECT_EQ(h.Outcome(u"check_os_and", u"win7sp1,==,x"), 1);
-  EXPECT_EQ(h.Outcome(u"check_os_and", u"vista,<=,win8"), 1);
-  EXPECT_EQ(h.Outcome(u"check_os_and", u"win8,<=,-1"), 0);
+  EXPECT_EQ(h.Outcome(u"check_os", u"win7sp1,==,x"), 1);
+  EXPECT_EQ(h.Outcome(u"check_os", u"vista,<=,win8"), 1);
+  EXPECT_EQ(h.Outcome(u"check_os", u"win8,<=,-1"), 0);
 }
 
 TEST_F(LiveOsChecks, ThePageTableCountComesFromTheKernel) {
   std::uint32_t freePtes = 0;
   ASSERT_TRUE(m_pOs->QueryFreeSystemPtes(&freePtes));
-  EXPECT_EQ(h.Outcome(u"check_memory_and", u"FreeSystemPageTableEntries"), freePtes <= 10000 ? 1 : 0);
+  EXPECT_EQ(h.Outcome(u"check_memory", u"FreeSystemPageTableEntries"), freePtes <= 10000 ? 1 : 0);
   EXPECT_EQ(h.Run(u"check_memory_and", u"Other").code, kErrorBadFormat);
 }
 
@@ -109,8 +109,8 @@ TEST_F(LiveOsChecks, TheBrowserVersionFromTheRegistry) {
   ASSERT_FALSE(version.empty());
   const WString rule = u"\"version\" == " + version;
   // Wine's value has four parts; the check reads the same one.
-  EXPECT_EQ(h.Outcome(u"ie_and", rule), 1) << ToUtf8(version);
-  EXPECT_EQ(h.Outcome(u"ie_and", u"\"version\" >= 99.0.0.0"), 0);
+  EXPECT_EQ(h.Outcome(u"ie", rule), 1) << ToUtf8(version);
+  EXPECT_EQ(h.Outcome(u"ie", u"\"version\" >= 99.0.0.0"), 0);
 }
 
 // Puts a copy of a program somewhere and removes it with the object, or
@@ -173,10 +173,10 @@ class LiveWmiCheck : public LiveOsChecks {
 TEST_F(LiveWmiCheck, TheToolFoundFirstDecidesBothWays) {
   const CPlacedFile placed = PlaceDouble();
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
-  EXPECT_EQ(h.Outcome(u"check_wmi_and", u"0"), 1);
+  EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 1);
   EXPECT_EQ(Log(), "WMI repository is inconsistent\r\r\n");
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"consistent");
-  EXPECT_EQ(h.Outcome(u"check_wmi_and", u"0"), 0);
+  EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
   EXPECT_EQ(Log(), "WMI repository is consistent\r\r\n");  // the old log went first
 }
 
@@ -187,7 +187,7 @@ TEST_F(LiveWmiCheck, TheCheckWaitsForTheToolAndThenTheGivenSeconds) {
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_DELAY_MS", L"2000");
   const DWORD start = GetTickCount();
-  EXPECT_EQ(h.Outcome(u"check_wmi_and", u"1"), 1);
+  EXPECT_EQ(h.Outcome(u"check_wmi", u"1"), 1);
   EXPECT_GE(GetTickCount() - start, 3000u);  // the tool's two seconds and the rule's one
 }
 
@@ -201,7 +201,7 @@ TEST_F(LiveWmiCheck, WithoutAnyWinmgmtTheVerificationIsNotCalled) {
   EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_strDataFolder + u"\\Solvara.ini"),
             kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
-  EXPECT_EQ(h.Outcome(u"check_wmi_and", u"0"), 0);
+  EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
   EXPECT_FALSE(PathExists(m_temp.W() + u"\\winmgmt.log"));
 }
 
