@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "checks/common/check_platform.h"
 #include "checks/computer.h"
@@ -19,6 +20,7 @@
 #include "platform/redirector.h"
 #include "platform/registry.h"
 #include "platform/win_handle.h"
+#include "platform/wmi_query.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
@@ -203,6 +205,24 @@ TEST_F(LiveWmiCheck, WithoutAnyWinmgmtTheVerificationIsNotCalled) {
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
   EXPECT_FALSE(PathExists(m_temp.W() + u"\\winmgmt.log"));
+}
+
+}  // namespace
+}  // namespace solvix
+
+namespace solvix {
+namespace {
+
+// The start-up query on a thread of its own, as the program's WMI job runs
+// it, against Wine's WMI.
+TEST(WmiStartupQueryWine, EveryStepRunsOnWinesWmi) {
+  WmiQueryResult result;
+  std::thread job([&] { result = QueryWmiFreeSystemPageTableEntries(); });
+  job.join();
+  EXPECT_EQ(static_cast<int>(result.m_eFailedStep), static_cast<int>(WmiQueryStep::kNone)) << result.m_nError;
+  EXPECT_TRUE(result.m_bConnected);
+  // Wine 8's WMI knows the class but lists no object of it: no value.
+  EXPECT_FALSE(result.m_bHasValue);
 }
 
 }  // namespace
