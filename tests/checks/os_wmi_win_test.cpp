@@ -207,6 +207,130 @@ TEST_F(LiveWmiCheck, WithoutAnyWinmgmtTheVerificationIsNotCalled) {
   EXPECT_FALSE(PathExists(m_temp.W() + u"\\winmgmt.log"));
 }
 
+// The CIMOM key of WMI, put back as it was when the object ends.
+class CCimomKeyGuard {
+ public:
+  static constexpr const char16_t* kKey = u"SOFTWARE\\Microsoft\\WBEM\\CIMOM";
+  CCimomKeyGuard() {
+    m_bExisted = RegOpenKeyExW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)), 0, KEY_READ, m_key.Receive()) == 0;
+    if (!m_bExisted) {
+      EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                m_key.Receive(), nullptr),
+                0);
+    }
+    for (Saved& saved : m_saved) {
+      DWORD size = sizeof saved.value;
+      saved.present = RegQueryValueExW(m_key.Get(), saved.name, nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&saved.value), &size) == 0;
+    }
+    Clear();
+  }
+  ~CCimomKeyGuard() {
+    Clear();
+    if (!m_bExisted) {
+      m_key.Reset();
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)));
+      return;
+    }
+    win::CScopedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)), 0, KEY_SET_VALUE, key.Receive()) != 0) return;
+    for (const Saved& saved : m_saved) {
+      if (saved.present) {
+        RegSetValueExW(key.Get(), saved.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&saved.value), 4);
+      }
+    }
+  }
+  void Clear() {
+    win::CScopedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)), 0, KEY_SET_VALUE, key.Receive()) != 0) return;
+    for (const Saved& saved : m_saved) RegDeleteValueW(key.Get(), saved.name);
+  }
+  // The value, or -1 when it is not there.
+  static std::int64_t Value(const wchar_t* name) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, win::W(WString(kKey)), name, RRF_RT_ANY, &type, &value, &size) != 0) {
+      return -1;
+    }
+    return type == REG_DWORD ? static_cast<std::int64_t>(value) : -2;
+  }
+
+ private:
+  struct Saved {
+    const wchar_t* name;
+    DWORD value = 0;
+    bool present = false;
+  };
+  Saved m_saved[2] = {{L"Logging"}, {L"Log File Max Size"}};
+  bool m_bExisted = false;
+  win::CScopedKey m_key;
+};
+
+// Windows XP's branch for real: the 64-bit XP edition (code 8, service pack
+// 2) switches WMI logging on, runs the repository upgrade through the
+// Rundll32.Exe that CreateProcess finds first and searches the set-up log
+// it wrote; a verify run stops before any of that.
+class WmiXpWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    m_strLog = win::FromW(windows) + u"\\system32\\wbem\\logs\\setup.log";
+    DeleteFileW(win::W(Calls()));
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", nullptr);
+    DeleteFileW(win::W(Calls()));
+    DeleteFileW(win::W(m_strLog));
+  }
+  static WString Calls() { return testing::BinFolderW() + u"\\rundll32_calls.txt"; }
+  std::string Probe(const char* kind) {
+    const testing::ProgramResult r = testing::RunProgram("sx_wmi_probe", {kind, ToUtf8(testing::BinFolderW() + u"\\Data")});
+    EXPECT_EQ(r.exitCode, 0);
+    return r.out;
+  }
+  std::string CallsText() {
+    std::string bytes;
+    (void)ReadWholeFile(Calls(), &bytes);
+    return bytes;
+  }
+
+  CWineVersionFor m_xp{u"sx_wmi_probe.exe", u"winxp64"};
+  CCimomKeyGuard m_cimom;
+  CPlacedFile m_rundll =
+      CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_rundll32.exe", testing::BinFolderW() + u"\\Rundll32.exe");
+  WString m_strLog;
+};
+
+TEST_F(WmiXpWine, TheUpgradeToolRunsAfterLoggingIsSwitchedOnAndItsLogDecides) {
+  SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", L"(Mon Dec 14 07:55:02 2026) : Inconsistent repository detected");
+  EXPECT_EQ(Probe("live"), "0 0\r\n");
+  EXPECT_EQ(CallsText(), "Rundll32.Exe WBemupgd,UpgradeRepository\r\n");
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Logging"), 1);
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Log File Max Size"), 65536);
+  SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", L"(Mon Dec 14 07:55:09 2026) : Repository upgrade completed");
+  EXPECT_EQ(Probe("live"), "0 1\r\n");
+}
+
+TEST_F(WmiXpWine, AVerifyRunWritesNothingAndRunsNothing) {
+  ASSERT_EQ(WriteWholeFile(m_strLog, "Inconsistent repository\r\n"), kErrorSuccess);
+  EXPECT_EQ(Probe("verify"), "0 1\r\n");
+  EXPECT_EQ(CallsText(), "");
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Logging"), -1);
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Log File Max Size"), -1);
+  std::string log;
+  EXPECT_EQ(ReadWholeFile(m_strLog, &log), kErrorSuccess);
+  EXPECT_EQ(log, "Inconsistent repository\r\n");
+}
+
+TEST_F(WmiXpWine, XpWithServicePack3RunsNoTool) {
+  const CWineVersionFor xpSp3(u"sx_wmi_probe.exe", u"winxp");
+  EXPECT_EQ(Probe("live"), "0 1\r\n");
+  EXPECT_EQ(CallsText(), "");
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Logging"), -1);
+}
+
 }  // namespace
 }  // namespace solvix
 
