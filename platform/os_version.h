@@ -23,7 +23,7 @@ struct OsVersion {
   std::uint32_t m_dwMinor = 0;
   std::uint32_t m_dwBuild = 0;
   std::uint32_t m_dwPlatformId = 0;
-  WString m_strServicePack;  // the service-pack text ("Service Pack 1"), or empty
+  WString m_strServicePack{};  // the service-pack text ("Service Pack 1"), or empty
   // Only the extended structure carries the fields below; a system that
   // answered the plain one leaves m_bExtended false and them at 0.
   bool m_bExtended = false;

@@ -59,7 +59,9 @@ class CFakeRundll final : public ICommandRunner {
   bool Run(WStringView commandLine, bool wait) override {
     commands.emplace_back(commandLine);
     EXPECT_TRUE(wait);
-    if (!output.empty()) EXPECT_EQ(WriteWholeFile(log, output), kErrorSuccess);
+    if (!output.empty()) {
+      EXPECT_EQ(WriteWholeFile(log, output), kErrorSuccess);
+    }
     return true;
   }
 };
