@@ -14,6 +14,7 @@
 #include "app/core/window_texts.h"
 #include "app/res/resource.h"
 #include "app/solvix_dlg.h"
+#include "app/wmi_mgr.h"
 #include "app/win/dialog.h"
 #include "app/win/resource_module_loader.h"
 #include "checks/scan_services.h"
@@ -145,6 +146,10 @@ int CSolvixApp::Run() {
   if (language.InitLanguage(code, WStringView(u".\\nls"), kLangStartupFlags) == 1) {
     if (void* module = modules.LoadLanguageModule(language, u"Sx")) resources = static_cast<HINSTANCE>(module);
   }
+
+  // WMI is asked once on a thread of its own; the window does not wait.
+  CWMIMgr wmi(&trace);
+  wmi.Start();
 
   CAppContext context;
   context.m_hExe = m_hInstance;

@@ -8,12 +8,14 @@
 #include "checks/install/install_checks.h"
 #include "checks/modules/module_checks.h"
 #include "checks/network/network_checks.h"
+#include "checks/os/os_checks.h"
 #include "checks/processes/process_checks.h"
 #include "checks/productlogs/product_log_checks.h"
 #include "checks/registry/registry_checks.h"
 #include "checks/services/service_checks.h"
 #include "checks/strings/string_checks.h"
 #include "checks/winsock/winsock_checks.h"
+#include "checks/wmi/wmi_check.h"
 #include "engine/keyword_registry.h"
 
 namespace solvix {
@@ -22,7 +24,7 @@ ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
   for (const std::span<const KeywordDecl> family :
        {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
         ProductLogKeywords(), CompatKeywords(), ModuleKeywords(), WinsockKeywords(), CertificateKeywords(),
-        InstallKeywords(), StringKeywords(), NetworkKeywords(), ClockKeywords()}) {
+        InstallKeywords(), StringKeywords(), NetworkKeywords(), ClockKeywords(), OsKeywords(), WmiKeywords()}) {
     if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;

@@ -28,6 +28,7 @@ CComputer::CComputer()
       m_pKernelObjects(CreateSystemKernelObjects()),
       m_pNameLookup(CreateSystemNameLookup()),
       m_pUdp(CreateSystemUdpNetwork()),
+      m_pTools(CreateSystemToolRunner()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -45,6 +46,7 @@ CComputer::CComputer()
   m_platform.m_pNameLookup = m_pNameLookup.get();
   m_platform.m_pInternet = m_pInternet.get();
   m_platform.m_pUdp = m_pUdp.get();
+  m_platform.m_pTools = m_pTools.get();
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

@@ -43,6 +43,7 @@ class CComputer {
   std::unique_ptr<IKernelObjects> m_pKernelObjects;
   std::unique_ptr<INameLookup> m_pNameLookup;
   std::unique_ptr<IUdpNetwork> m_pUdp;
+  std::unique_ptr<IToolRunner> m_pTools;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

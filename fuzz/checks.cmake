@@ -11,3 +11,6 @@ sx_add_fuzzer(registry_blobs_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_blo
 # URLs, answer headers and SNTP replies of the network and clock checks.
 sx_add_fuzzer(web_time_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_time_fuzz.cpp
               LIBS sx_checks_network sx_checks_clock)
+# The platform and WMI keywords' rule lines and the OS classification.
+sx_add_fuzzer(os_wmi_checks_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/os_wmi_checks_fuzz.cpp
+  LIBS sx_checks_os sx_checks_wmi)

@@ -42,5 +42,6 @@ inline constexpr ErrorCode kErrorCancelled = 1223;
 inline constexpr ErrorCode kErrorAlreadyInitialized = 1247;
 inline constexpr ErrorCode kErrorInternalError = 1359;
 inline constexpr ErrorCode kErrorUnknownProduct = 1605;
+inline constexpr ErrorCode kErrorFunctionNotCalled = 1626;
 
 }  // namespace solvix

@@ -11,7 +11,15 @@ class CNoOsInformation final : public IOsInformation {
     *version = OsVersion();
     return false;
   }
+  bool GetTrueVersion(OsVersion* version) override {
+    *version = OsVersion();
+    return false;
+  }
   std::uint16_t GetNativeProcessorArchitecture() override { return kProcessorUnknown; }
+  bool QueryFreeSystemPtes(std::uint32_t* freePtes) override {
+    *freePtes = 0;
+    return false;
+  }
 };
 
 }  // namespace

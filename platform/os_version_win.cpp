@@ -1,50 +1,116 @@
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "platform/os_version.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
+template <typename T>
+T Lookup(const wchar_t* module, const char* name) {
+  HMODULE handle = GetModuleHandleW(module);
+  if (!handle) return nullptr;
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+}
+
+// The leading fields of the system performance information; every one is a
+// 32-bit count after the four 64-bit ones, on 32- and 64-bit systems alike.
+struct PerformanceInformationHead {
+  LARGE_INTEGER liIdleProcessTime;
+  LARGE_INTEGER liIoTransferCounts[3];
+  ULONG ulCounts[26];  // I/O operations, pages, faults, pool usage
+  ULONG ulFreeSystemPtes;
+};
+static_assert(offsetof(PerformanceInformationHead, ulFreeSystemPtes) == 136);
+
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr ULONG kSystemPerformanceInformation = 2;
+
 class CWinOsInformation final : public IOsInformation {
  public:
   bool GetOsVersion(OsVersion* version) override;
+  bool GetTrueVersion(OsVersion* version) override;
   std::uint16_t GetNativeProcessorArchitecture() override;
+  bool QueryFreeSystemPtes(std::uint32_t* freePtes) override;
 };
 
-bool CWinOsInformation::GetOsVersion(OsVersion* version) {
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof info;
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
-  const BOOL ok = GetVersionExW(&info);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-  if (!ok) return false;
+bool CWinOsInformation::GetOsVersion(OsVersion* version) {
+  *version = OsVersion();
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
+    version->m_bExtended = true;
+    version->m_wServicePackMajor = info.wServicePackMajor;
+    version->m_byProductType = info.wProductType;
+  } else {
+    info = OSVERSIONINFOEXW{};
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;
+  }
   version->m_dwMajor = info.dwMajorVersion;
   version->m_dwMinor = info.dwMinorVersion;
   version->m_dwBuild = info.dwBuildNumber;
+  version->m_dwPlatformId = info.dwPlatformId;
+  version->m_strServicePack = win::FromW(info.szCSDVersion);
+  return true;
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+bool CWinOsInformation::GetTrueVersion(OsVersion* version) {
+  *version = OsVersion();
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const auto rtlGetVersion = Lookup<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
+  if (!rtlGetVersion) return false;
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (rtlGetVersion(&info) != 0) return false;
+  version->m_dwMajor = info.dwMajorVersion;
+  version->m_dwMinor = info.dwMinorVersion;
+  version->m_dwBuild = info.dwBuildNumber;
+  version->m_dwPlatformId = info.dwPlatformId;
   return true;
 }
 
-// GetNativeSystemInfo is looked up at run time: systems before XP lack it,
-// and there the process's own view is the system's.
 std::uint16_t CWinOsInformation::GetNativeProcessorArchitecture() {
   using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
   SYSTEM_INFO info{};
-  const HMODULE kernel = GetModuleHandleW(L"Kernel32.dll");
-  const auto native = kernel ? reinterpret_cast<GetNativeSystemInfoFn>(
-                                   reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")))
-                             : nullptr;
-  if (native) {
+  if (const auto native = Lookup<GetNativeSystemInfoFn>(L"Kernel32.dll", "GetNativeSystemInfo")) {
     native(&info);
   } else {
     GetSystemInfo(&info);
   }
   return info.wProcessorArchitecture;
+}
+
+bool CWinOsInformation::QueryFreeSystemPtes(std::uint32_t* freePtes) {
+  *freePtes = 0;
+  using QueryFn = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  const auto query = Lookup<QueryFn>(L"ntdll.dll", "ZwQuerySystemInformation");
+  if (!query) return false;
+  // The size of the information differs between versions: start with 1 KB
+  // and double while the system says that is too small.
+  for (ULONG size = 1024; size != 0 && size <= (1u << 24); size *= 2) {
+    std::vector<unsigned char> buffer(size);
+    const LONG status = query(kSystemPerformanceInformation, buffer.data(), size, nullptr);
+    if (status == kStatusInfoLengthMismatch) continue;
+    if (status < 0) return false;
+    PerformanceInformationHead head{};
+    std::memcpy(&head, buffer.data(), sizeof head);
+    *freePtes = head.ulFreeSystemPtes;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace

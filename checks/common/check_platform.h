@@ -16,6 +16,7 @@
 #include "platform/name_lookup.h"
 #include "platform/internet.h"
 #include "platform/os_version.h"
+#include "platform/redirector.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/trust.h"
@@ -42,6 +43,7 @@ struct CCheckPlatform {
   INameLookup* m_pNameLookup = nullptr;
   IInternet* m_pInternet = nullptr;
   IUdpNetwork* m_pUdp = nullptr;
+  IToolRunner* m_pTools = nullptr;  // the system's console tools (WMI)
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;

@@ -283,8 +283,8 @@ ReportDescription SampleReport() {
       {u"카카오톡", u"10.4.5", u"Kakao Corp."},
   };
   d.arrEtc = {
-      {IDS_ETC_FREESYSPTES, u"", u"33554086"},
-      {IDS_ETC_WMI, u"", u"OK"},
+      {IDS_ETC_FREESYSPTES, u"", u"7412"},
+      {IDS_ETC_WMI, u"", u"WMI repository is inconsistent"},
       {QRNRPT_NONE, u"Uptime", u"2 days, 4:12:07"},
   };
 

@@ -428,10 +428,12 @@ TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
   }
   m_install.WriteFile("in/pack.arc", ToUtf8(pack + u"PC1\\PC1.qrp=" + sample + u"\r\n"));
   m_install.WriteFile("in/empty.arc", "");
+  // The command line's answer first: a rule file is open to one reader at a
+  // time, so it must not scan beside the window.
+  const ScanOutcome expected = ScanWithCommandLine(sample, u"en_us", m_install.Path("Data"));
   HWND main = Start(u"-lang en_us -exepath \"" + m_install.Path("viewer/QrnRptV.exe") + u"\"");
 
   testing::PostDroppedFileToProcess(m_process.Handle(), main, m_install.Path("in/pack.arc"));
-  const ScanOutcome expected = ScanWithCommandLine(sample, u"en_us", m_install.Path("Data"));
   EXPECT_EQ(Answer(u"Message"), expected.productMissing ? u"You need to install Vlx." : u"Job has ended.");
   const WString target = WorkFolderOf(m_process.Id()) + u"\\Arc";
   std::string log;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,17 +100,29 @@ class CFakeFolders final : public IShellFolders {
   ErrorCode ToLongPath(WStringView path, WString* longPath) override;
 };
 
-// An OS that reports the version the test sets (major 0: it does not say)
-// and the machine's architecture.
+// An OS that reports the version the test sets (major 0: it does not say),
+// the true version behind it (major 0: RtlGetVersion is missing), the
+// machine's architecture and the free page-table count (missing: cannot be
+// asked).
 class CFakeOs final : public IOsInformation {
  public:
-  OsVersion version{10, 0, 19045};
+  OsVersion version{10, 0, 19045, kPlatformNt, u"", true, 0, kProductWorkstation};
+  OsVersion trueVersion{10, 0, 19045, kPlatformNt, u"", false, 0, 0};
   std::uint16_t architecture = kProcessorX64;
+  std::optional<std::uint32_t> freePtes;
   bool GetOsVersion(OsVersion* out) override {
     *out = version;
     return version.m_dwMajor != 0;
   }
+  bool GetTrueVersion(OsVersion* out) override {
+    *out = trueVersion;
+    return trueVersion.m_dwMajor != 0;
+  }
   std::uint16_t GetNativeProcessorArchitecture() override { return architecture; }
+  bool QueryFreeSystemPtes(std::uint32_t* out) override {
+    *out = freePtes.value_or(0);
+    return freePtes.has_value();
+  }
 };
 
 // Services by key name, as the service control manager lists them. Display

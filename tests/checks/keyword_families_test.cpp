@@ -93,33 +93,18 @@ constexpr Listed kReference[] = {
     {u"check_processor_arch", true, CheckForms::kLive},
 };
 
-// Keywords whose family is still to come. Each family that lands takes its
-// names off this list.
-const std::set<WString> kNotYetBuilt = {
-    u"ie",
-    u"check_memory",
-    u"check_os",
-    u"check_wmi",
-    u"check_processor_arch",
-};
-
-TEST(KeywordFamilies, RegisterEveryListedKeywordAsListedOrNameItAsNotYetBuilt) {
+TEST(KeywordFamilies, EveryKeywordOfTheRulesIsRegisteredWithItsFlagAndForms) {
   CKeywordHandlerMgr registry;
   ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
   std::set<WString> listed;
   for (const Listed& keyword : kReference) {
     listed.emplace(keyword.name);
     const KeywordDecl* decl = registry.Declaration(keyword.name);
-    if (kNotYetBuilt.count(keyword.name)) {
-      EXPECT_EQ(decl, nullptr) << ToUtf8(keyword.name) << " is built: take it off the list";
-      continue;
-    }
     ASSERT_NE(decl, nullptr) << ToUtf8(keyword.name) << " is not registered";
     EXPECT_EQ(decl->m_bCondition, keyword.condition) << ToUtf8(keyword.name);
     EXPECT_EQ(decl->m_eForms, keyword.forms) << ToUtf8(keyword.name);
   }
   EXPECT_EQ(listed.size(), kKeywordCount);
-  for (const WString& name : kNotYetBuilt) EXPECT_TRUE(listed.count(name)) << ToUtf8(name);
 }
 
 TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
@@ -134,7 +119,7 @@ TEST(KeywordFamilies, AnEntryWithoutAFormAnswersNotSupportedEvenInADecidedBlock)
   CKeywordHandlerMgr registry;
   ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
   for (const Listed& keyword : kReference) {
-    if (!keyword.condition || kNotYetBuilt.count(keyword.name)) continue;
+    if (!keyword.condition) continue;
     const WString name(keyword.name);
     for (const RunKind kind : {RunKind::kLive, RunKind::kReport}) {
       const bool served = kind == RunKind::kLive ? keyword.forms != CheckForms::kReport

@@ -210,19 +210,24 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // scanning off (VL-3101), the engine DLL is version 3.1 (VL-3201), the
   // filter driver is present and a report records no link time stamp, so
   // only its presence decides (VL-3205), the service log is 179 MB
-  // (VL-3207), a keyboard hook is loaded in Explorer (VL-3304), the
-  // Vaultline build is 318, older than 400 (VL-6006), nProtect Netizen's
-  // Winsock provider is installed (VL-6003) and the maker's certificate is
-  // among the untrusted ones (VL-6004). Not
-  // found, among others: the real-time scan service runs (VL-1001, VL-3301),
-  // the update settings are right (VL-2002), the engine DLL is large enough
+  // (VL-3207), the Vaultline build is 318, older than 400 (VL-6006),
+  // nProtect Netizen's Winsock provider is installed (VL-6003), the Internet
+  // Explorer components are 11.0.19041.3636, older than the web protection
+  // needs (VL-5002), only 7412 free system page-table entries are left
+  // (VL-5003), the WMI status reads "WMI repository is inconsistent"
+  // (VL-5004), a keyboard hook is loaded in Explorer (VL-3304) and the
+  // maker's certificate is among the untrusted ones (VL-6004). Not found,
+  // among others: the real-time scan service runs (VL-1001, VL-3301), the
+  // update settings are right (VL-2002), the engine DLL is large enough
   // (VL-1003), and troubles whose checks have no report form (VL-1002,
-  // VL-1005, VL-3107, VL-3203, VL-6001, VL-6002, VL-6005).
-  // The trouble files are read in name order; the first one (antivirus.txt)
-  // finds nothing, so the list starts with the placeholder row.
+  // VL-1005, VL-3107, VL-3203, VL-6001, VL-6002, VL-6005, the unsupported
+  // Windows of VL-5001, and the network and clock troubles VL-4001 to
+  // VL-4003). The trouble files are read in name order; the first one
+  // (antivirus.txt) finds nothing, so the list starts with the placeholder
+  // row.
   EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201", "VL-3205",
-                                           "VL-3207", "VL-6006", "VL-6003", "VL-3304", "VL-3101", "VL-6004", "VL-2003",
-                                           "VL-2004"}))
+                                           "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004",
+                                           "VL-3304", "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
       << r.out;
   // Every trouble listed has its guide page in both languages.
   for (const std::string& id : ids) {

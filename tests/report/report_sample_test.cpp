@@ -68,8 +68,8 @@ TEST_F(ReportSampleOpened, HeaderFoldersAndMiscellaneous) {
   EXPECT_EQ(m_info->GetProgramFilesFolder(), u"C:\\Program Files");
   EXPECT_EQ(m_info->GetCommonFilesFolder(), u"C:\\Program Files\\Common Files");
   EXPECT_EQ(m_info->GetAppDataFolder(), u"C:\\Users\\김민수\\AppData\\Roaming");
-  EXPECT_EQ(m_info->GetFreeSystemPtes(), 33554086);
-  EXPECT_EQ(m_info->GetWmiStatus(), u"ok");
+  EXPECT_EQ(m_info->GetFreeSystemPtes(), 7412);
+  EXPECT_EQ(m_info->GetWmiStatus(), u"wmi repository is inconsistent");
   std::int32_t build = 0;
   EXPECT_TRUE(m_info->GetProductBuild(u"Vaultline", &build));
   EXPECT_EQ(build, 318);

@@ -1,0 +1,147 @@
+#include "checks/wmi/wmi_check.h"
+
+#include "checks/common/check_base.h"
+#include "checks/common/find_line.h"
+#include "checks/common/scan_format.h"
+#include "checks/os/os_code.h"
+#include "engine/engine_services.h"
+#include "engine/param_mgr.h"
+#include "engine/variable_mgr.h"
+#include "platform/folder.h"
+#include "platform/profile.h"
+#include "platform/redirector.h"
+#include "platform/registry.h"
+#include "platform/system_helpers.h"
+
+namespace solvix {
+
+namespace {
+
+constexpr std::size_t kMessageChars = 8192;
+constexpr WStringView kCimomKey = u"SOFTWARE\\Microsoft\\WBEM\\CIMOM";
+constexpr std::uint32_t kLogFileMaxSize = 65536;
+constexpr std::uint32_t kLoggingOn = 1;
+
+// A log path of the system's own, expanded without a product.
+WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
+  WString result(text);
+  if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) context->m_pEnv->m_pVariableMgr->Expand(text, &result);
+  return result;
+}
+
+bool LogHoldsMessage(WStringView logPath, WStringView settingsPath, WStringView key) {
+  const WStringArray messages = ReadWmiMessages(settingsPath, key);
+  return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0) >= 0;
+}
+
+std::string Dword(std::uint32_t value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                     static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+}
+
+// Windows XP: WMI's set-up tool rebuilds or checks the repository and writes
+// its findings to the WBEM set-up log, once WMI logging is on.
+ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
+                     WStringView settingsPath, std::int32_t servicePack) {
+  const bool early = servicePack <= 1;
+  const WString log = ExpandSystemPath(
+      context, early ? u"%windir%\\system32\\wbem\\logs\\replog.log" : u"%windir%\\system32\\wbem\\logs\\setup.log");
+  const WStringView command =
+      early ? u"Rundll32.Exe WBemupgd,CheckWMISetup" : u"Rundll32.Exe WBemupgd,UpgradeRepository";
+  if (!MayChangeSystem(context)) return kErrorSuccess;
+
+  const CCheckPlatform& platform = Platform(context);
+  std::unique_ptr<IRegistryKey> cimom;
+  if (platform.m_pRegistry->OpenKey(RegistryRoot::kLocalMachine, kCimomKey, kKeyRead | kKeyWrite, &cimom) ==
+      kErrorSuccess) {
+    // Failures to switch logging on leave the log as it was; the search
+    // still runs.
+    (void)cimom->SetValue(u"Log File Max Size", kRegDword, Dword(kLogFileMaxSize));
+    (void)cimom->SetValue(u"Logging", kRegDword, Dword(kLoggingOn));
+  }
+  (void)RemoveFile(log);
+  ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
+  if (runner) runner->Run(command, true);
+  if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
+  if (LogHoldsMessage(log, settingsPath, kWmiMessagesXp)) *consistent = false;
+  return kErrorSuccess;
+}
+
+// Vista and later: the service's own verification, its output captured.
+ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
+                        WStringView settingsPath) {
+  const WString log = ExpandSystemPath(context, u"%temp%\\winmgmt.log");
+  (void)RemoveFile(log);
+  IToolRunner* tools = Platform(context).m_pTools;
+  if (!tools) return kErrorFunctionNotCalled;
+  if (const ErrorCode err = tools->RunToFile(u"winmgmt /verifyrepository", log); err != kErrorSuccess) return err;
+  tools->Pause(waitSeconds);
+  if (LogHoldsMessage(log, settingsPath, kWmiMessagesVista)) *consistent = false;
+  return kErrorSuccess;
+}
+
+// check_wmi: seconds to wait after the tool has ended (a decimal number, read
+// as "%d"); true when the repository is inconsistent. The live form decides
+// even when the tool could not run (then the repository counts as
+// consistent); the report form compares the report's WMI status with the
+// Vista messages and does not read the number.
+class CKeyword_check_wmi final : public CKeyword_Base {
+ public:
+  using CKeyword_Base::CKeyword_Base;
+
+ protected:
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+    std::int32_t seconds = 0;
+    if (ScanFormat(params, u"%d", &seconds, 1) != 1) return kErrorBadFormat;
+    // A negative wait would be read as some 49 days: it waits for nothing.
+    if (seconds < 0) seconds = 0;
+    bool consistent = true;
+    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_strDataFolder : WString());
+    const ErrorCode err = VerifyWmiRepository(context, &consistent, static_cast<std::uint32_t>(seconds), settings);
+    *outcome = err == kErrorSuccess && !consistent;
+    return kErrorSuccess;
+  }
+
+  // A status that starts with one of the fragments (ignoring case, both
+  // trimmed) is inconsistent.
+  ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
+    const IReportViews* report = Report(context);
+    if (!report) return kErrorNotSupported;
+    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_strDataFolder : WString());
+    const WString status = Trim(report->GetWmiStatus());
+    bool matched = false;
+    for (const WString& piece : ReadWmiMessages(settings, kWmiMessagesVista)) {
+      if (StartsWithNoCase(status, Trim(piece))) matched = true;
+    }
+    *outcome = matched;
+    return kErrorSuccess;
+  }
+};
+
+constexpr KeywordDecl kWmiKeywords[] = {
+    {u"check_wmi", true, CheckForms::kBoth, true, "NORMAL: seconds to wait", &Make<CKeyword_check_wmi>},
+};
+
+}  // namespace
+
+WStringArray ReadWmiMessages(WStringView settingsPath, WStringView key) {
+  const WString value = ReadProfileString(settingsPath, kWmiSection, key, u"", kMessageChars);
+  WStringArray pieces;
+  if (!value.empty()) SplitText(value, u';', &pieces);
+  return pieces;
+}
+
+ErrorCode VerifyWmiRepository(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
+                              WStringView settingsPath) {
+  *consistent = true;
+  std::int32_t code = 0;
+  std::int32_t servicePack = 0;
+  GetOsCode(*Platform(context).m_pOs, &code, &servicePack);
+  if (code == kOsWinXp) return VerifyOnXp(context, consistent, waitSeconds, settingsPath, servicePack);
+  if (code >= kOsVista) return VerifyOnVista(context, consistent, waitSeconds, settingsPath);
+  return kErrorSuccess;
+}
+
+std::span<const KeywordDecl> WmiKeywords() { return kWmiKeywords; }
+
+}  // namespace solvix

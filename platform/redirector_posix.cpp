@@ -1,0 +1,36 @@
+// No child-process runner on Linux: Start fails as a missing program would.
+#include <cerrno>
+#include <utility>
+
+#include "platform/redirector.h"
+
+namespace solvix {
+
+struct CRedirector::State {};
+
+CChildProcess::~CChildProcess() { Close(); }
+CChildProcess::CChildProcess(CChildProcess&& other) noexcept : m_hProcess(std::exchange(other.m_hProcess, nullptr)) {}
+CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept {
+  if (this != &other) m_hProcess = std::exchange(other.m_hProcess, nullptr);
+  return *this;
+}
+bool CChildProcess::Wait(std::uint32_t) const { return false; }
+void CChildProcess::Close() { m_hProcess = nullptr; }
+
+CRedirector::CRedirector() : m_pState(std::make_unique<State>()) {}
+CRedirector::~CRedirector() { Stop(); }
+void CRedirector::OnOutput(const char*) {}
+void CRedirector::OnError(const char*) {}
+void CRedirector::Stop() {}
+
+bool CRedirector::Start(WStringView, CChildProcess* process) {
+  process->Close();
+  OnError("Redirect console error: 2\r\n");
+  errno = ENOENT;
+  return false;
+}
+
+CFileRedirector::~CFileRedirector() { Stop(); }
+void CFileRedirector::OnOutput(const char*) {}
+
+}  // namespace solvix
