@@ -40,14 +40,14 @@ WString WindowsFolder() {
   std::vector<wchar_t> buffer(kWindowsFolderChars, L'\0');
   const UINT length = GetWindowsDirectoryW(buffer.data(), kWindowsFolderChars);
   if (length == 0 || length >= kWindowsFolderChars) return {};
-  return win::ToWString(buffer.data());
+  return win::FromW(buffer.data());
 }
 
 WString TempFolder() {
   std::vector<wchar_t> buffer(kTempFolderChars, L'\0');
   const DWORD length = GetTempPathW(kTempFolderChars, buffer.data());
   if (length == 0 || length >= kTempFolderChars) return {};
-  return win::ToWString(buffer.data());
+  return win::FromW(buffer.data());
 }
 
 constexpr WStringView kNoRuleKeyText =
@@ -59,14 +59,14 @@ WString OpenReportFromEnvironment() {
   const DWORD length = GetEnvironmentVariableW(L"SOLVARA_OPEN_QRP", buffer.data(), kEnvironmentChars);
   // Longer values do not fit and count as not set.
   if (length == 0 || length >= kEnvironmentChars) return {};
-  return win::ToWString(buffer.data());
+  return win::FromW(buffer.data());
 }
 
 bool ReadArguments(WStringArray* args) {
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!argv) return false;
-  for (int i = 1; i < count; ++i) args->push_back(win::ToWString(argv[i]));
+  for (int i = 1; i < count; ++i) args->push_back(win::FromW(argv[i]));
   LocalFree(argv);
   return true;
 }
@@ -174,12 +174,12 @@ int CSolvixApp::Run() {
     return static_cast<int>(error);
   }
 
-  // The work folder is made with the default security of the user's own
-  // temporary folder, so other users cannot write into it.
+  // The work folder's name is easy to guess, and the user's temporary folder
+  // is open to programs without this one's rights: it is made afresh with a
+  // DACL of its own (the user, administrators and system only), and a link
+  // someone left in its place or inside it goes as a link.
   context.m_strWorkFolder = FormatWorkFolder(TempFolder(), CurrentProcessId());
-  if (PathExists(context.m_strWorkFolder)) DeleteFolderTree(context.m_strWorkFolder);
-  WStringArray made;
-  CreateFolderTree(context.m_strWorkFolder, &made);
+  RecreatePrivateFolder(context.m_strWorkFolder);
 
   CScanServices services(dataFolder, key, &trace);
   if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {

@@ -312,9 +312,12 @@ void CSolvixDlg::OnDropFiles(HDROP drop) {
   // During a run a drop changes nothing: the run may be reading the files of
   // the archive dropped before, and a second run cannot start anyway.
   if (!m_pJob) {
-    std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
-    DragQueryFileW(drop, 0, buffer.data(), MAX_PATH);
-    const WString dropped = win::ToWString(buffer.data());
+    // The whole name, however long: a name cut to a fixed buffer would name
+    // some other file.
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DragQueryFileW(drop, 0, buffer.data(), length + 1);
+    const WString dropped = win::FromW(buffer.data());
     const WString& viewerFolder =
         m_context.m_strExeFolder.empty() ? m_context.m_strModuleFolder : m_context.m_strExeFolder;
     CCommandRunner systemRunner;
@@ -324,7 +327,7 @@ void CSolvixDlg::OnDropFiles(HDROP drop) {
         ResolveDroppedFile(dropped, m_context.m_strWorkFolder, viewerFolder, runner, &m_strExtractFolder, &report);
     if (result == DropResult::kReport) {
       StartReportScan(report);
-    } else {
+    } else if (result != DropResult::kRefused) {
       const WString text(result == DropResult::kViewerMissing ? kViewerMissingText : kReportMissingText);
       const WString caption(kErrorCaption);
       MessageBoxW(Hwnd(), win::W(text), win::W(caption), MB_OK);
@@ -348,7 +351,7 @@ void CSolvixDlg::OnOpenReport() {
   // The dialog may have moved the current folder, which relative paths of
   // the program (its language modules) depend on.
   SetCurrentDirectoryW(win::W(m_context.m_strModuleFolder));
-  StartReportScan(win::ToWString(file.data()));
+  StartReportScan(win::FromW(file.data()));
 }
 
 void CSolvixDlg::OnFind() {

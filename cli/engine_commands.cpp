@@ -116,15 +116,16 @@ WString ChooseLanguage(const std::string& option) {
 }
 
 // The work folder of a report scan: the report reader puts the documents it
-// extracts below it. Made afresh for the run and removed with everything in
-// it when the run is over.
+// extracts below it. Made afresh for the run, the program's own (see
+// RecreatePrivateFolder), and removed with everything in it when the run is
+// over.
 class CRunWorkFolder {
  public:
   CRunWorkFolder() {
     WString temp;
     if (CreateSystemShellFolders()->GetTempFolder(&temp) != kErrorSuccess) return;
     m_strPath = Format(u"%s\\SolvixCli%d", TrimRightChars(temp, u"\\/"), CurrentProcessId());
-    if (PathExists(m_strPath)) DeleteFolderTree(m_strPath);
+    RecreatePrivateFolder(m_strPath);
   }
   ~CRunWorkFolder() {
     if (!m_strPath.empty()) DeleteFolderTree(m_strPath);

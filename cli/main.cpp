@@ -3,9 +3,12 @@
 
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "platform/system_helpers.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  // Before anything can load a DLL by name.
+  solvix::RestrictDllSearchToSystem32();
   CLI::App app{"solvix-cli: scans, finds, verify runs and rule-file tools of Solvix"};
   app.require_subcommand(1);
   // The version and build text that Solvix.exe's title shows.

@@ -99,7 +99,7 @@ std::int32_t CZ5ScanJob::RunLiveScan() {
   WString temp;
   if (m_env.m_pShellFolders) m_env.m_pShellFolders->GetTempFolder(&temp);
   m_env.m_strScanTempFolder = Format(u"%s\\Solvix%d", temp, CurrentProcessId());
-  if (CreateFolder(m_env.m_strScanTempFolder) != kErrorSuccess) {
+  if (CreatePrivateFolder(m_env.m_strScanTempFolder) != kErrorSuccess) {
     TraceHelper::TraceError(m_env.m_pTrace, u"Failed to create temp folder(%s)", m_env.m_strScanTempFolder);
   }
 

@@ -4,6 +4,7 @@
 
 #include "platform/check_marker.h"
 #include "platform/system_helpers.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
@@ -16,21 +17,8 @@ constexpr DWORD kRetryWaitMs = 1000;
 constexpr DWORD kAfterExitWaitMs = 500;
 constexpr int kEventAttempts = 10;  // attempts 1 to 9
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
-
-class CScopedHandle {
- public:
-  explicit CScopedHandle(HANDLE h = nullptr) : m_hHandle(h) {}
-  ~CScopedHandle() {
-    if (m_hHandle && m_hHandle != INVALID_HANDLE_VALUE) CloseHandle(m_hHandle);
-  }
-  CScopedHandle(const CScopedHandle&) = delete;
-  CScopedHandle& operator=(const CScopedHandle&) = delete;
-  HANDLE Get() const { return m_hHandle; }
-
- private:
-  HANDLE m_hHandle;
-};
+using win::CScopedHandle;
+using win::W;
 
 // Deletes the copy on every way out once it has been made.
 class CCopyGuard {
@@ -52,7 +40,14 @@ class CWinCheckMarker final : public ICheckMarker {
   ErrorCode Run(WStringView path) override {
     const WString target(path);
     if (GetFileAttributesW(W(m_strSource)) == INVALID_FILE_ATTRIBUTES) return ERROR_NOT_FOUND;
-    if (!CopyFileW(W(m_strSource), W(target), FALSE)) return kErrorCannotCopy;
+    // A leftover of that name goes first, and the copy never overwrites: a
+    // file someone puts there in between (or keeps open to change it) makes
+    // the copy fail instead of being started.
+    if (!DeleteFileW(W(target))) {
+      const DWORD err = GetLastError();
+      if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return kErrorCannotCopy;
+    }
+    if (!CopyFileW(W(m_strSource), W(target), TRUE)) return kErrorCannotCopy;
     CCopyGuard copy(target);
 
     // The copy gets the default security of its folder, so only those who

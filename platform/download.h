@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/file.h"
 #include "platform/internet.h"
 #include "platform/registry.h"
 #include "text/text.h"
@@ -25,8 +26,12 @@ class IFileDownloader {
  public:
   virtual ~IFileDownloader() = default;
   // Fetches `url` to `localPath`, making its folders; false when every way
-  // failed (a partly written file may stay behind).
-  virtual bool DownloadFile(WStringView localPath, WStringView url, int rounds) = 0;
+  // failed (a partly written file may stay behind). On success `*file`
+  // holds the file open for reading, and nobody else can change, rename or
+  // remove it while it does: the handle that wrote it, or, after the URL
+  // moniker (which writes by name), one opened at once that shares only
+  // reading. A check of the file goes through that handle.
+  virtual bool DownloadFile(WStringView localPath, WStringView url, int rounds, CFile* file) = 0;
 };
 
 class CFileDownloader final : public IFileDownloader {
@@ -39,16 +44,16 @@ class CFileDownloader final : public IFileDownloader {
   //    the product's setting; a 404 ends the round.
   // 4. Up to `rounds` URL-moniker downloads; success there is remembered in
   //    the product's settings ("DownloadFileByUrlmon" = 1).
-  bool DownloadFile(WStringView localPath, WStringView url, int rounds) override;
+  bool DownloadFile(WStringView localPath, WStringView url, int rounds, CFile* file) override;
 
   // The product's access type (1 when unset) and, for type 3, its proxy list.
   std::uint32_t GetProxySettings(WString* proxy);
 
-  // One WinInet GET of `url` into a new file at `localPath`, sent once (the
-  // system's error dialog needs a window the scanner does not have). *status
-  // gets the answer's status code when there was one (else 0). True only for
-  // status 200 with the whole body written.
-  bool HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType, WStringView proxy,
+  // One WinInet GET of `url` (http, or https) into `file`, open for writing
+  // and empty, sent once (the system's error dialog needs a window the
+  // scanner does not have). *status gets the answer's status code when there
+  // was one (else 0). True only for status 200 with the whole body written.
+  bool HttpGetToFile(CFile& file, WStringView url, std::uint32_t accessType, WStringView proxy,
                      std::uint32_t* status);
 
   static WString NormalizeLocalPath(WStringView path);

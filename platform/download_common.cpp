@@ -60,8 +60,8 @@ std::uint32_t CFileDownloader::GetProxySettings(WString* proxy) {
   return accessType;
 }
 
-bool CFileDownloader::HttpGetToFile(WStringView localPath, WStringView url, std::uint32_t accessType,
-                                    WStringView proxy, std::uint32_t* status) {
+bool CFileDownloader::HttpGetToFile(CFile& file, WStringView url, std::uint32_t accessType, WStringView proxy,
+                                    std::uint32_t* status) {
   *status = 0;
   UrlParts parts;
   if (!SplitUrl(url, &parts)) return false;
@@ -70,7 +70,9 @@ bool CFileDownloader::HttpGetToFile(WStringView localPath, WStringView url, std:
   std::unique_ptr<IInternetConnection> connection;
   if (session->Connect(parts.m_strServer, parts.m_nPort, &connection) != kErrorSuccess) return false;
   std::uint32_t flags = kRequestReload | kRequestNoCacheWrite | kRequestPragmaNoCache;
-  if (parts.m_nPort == kDefaultHttpsPort) flags |= kRequestSecure;
+  // WinInet speaks TLS only when asked: an https URL on any port, and any
+  // URL on the https port.
+  if (parts.m_eScheme == UrlScheme::kHttps || parts.m_nPort == kDefaultHttpsPort) flags |= kRequestSecure;
   std::unique_ptr<IInternetRequest> request;
   if (connection->OpenRequest(parts.m_strObject, flags, &request) != kErrorSuccess) return false;
   if (request->Send() != kErrorSuccess) return false;
@@ -79,8 +81,6 @@ bool CFileDownloader::HttpGetToFile(WStringView localPath, WStringView url, std:
   *status = code;
   if (code != kStatusOk) return false;
 
-  CFile file;
-  if (file.Open(localPath, FileAccess::kWrite, FileDisposition::kCreateAlways) != kErrorSuccess) return false;
   char piece[kReadPieceBytes];
   for (;;) {
     std::uint32_t read = 0;
@@ -90,7 +90,7 @@ bool CFileDownloader::HttpGetToFile(WStringView localPath, WStringView url, std:
   }
 }
 
-bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int rounds) {
+bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int rounds, CFile* file) {
   const WString path = NormalizeLocalPath(localPath);
   const WString address = NormalizeUrl(url);
 
@@ -102,19 +102,33 @@ bool CFileDownloader::DownloadFile(WStringView localPath, WStringView url, int r
   WString proxy;
   const std::uint32_t configured = GetProxySettings(&proxy);
   const std::array<std::uint32_t, 3> order = AccessOrder(configured);
-  for (int round = 0; round < rounds; ++round) {
-    for (const std::uint32_t accessType : order) {
-      std::uint32_t status = 0;
-      if (HttpGetToFile(path, address, accessType, accessType == kAccessProxy ? WStringView(proxy) : WStringView(),
-                        &status)) {
-        return true;
+  // One handle writes every attempt and is handed out: nobody else may write
+  // to the file or remove it meanwhile.
+  CFile written;
+  if (written.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateAlways, kShareRead) == kErrorSuccess) {
+    for (int round = 0; round < rounds; ++round) {
+      for (const std::uint32_t accessType : order) {
+        if (written.SetLength(0) != kErrorSuccess || written.Seek(0, SeekOrigin::kBegin) != kErrorSuccess) break;
+        std::uint32_t status = 0;
+        if (HttpGetToFile(written, address, accessType,
+                          accessType == kAccessProxy ? WStringView(proxy) : WStringView(), &status) &&
+            written.Seek(0, SeekOrigin::kBegin) == kErrorSuccess) {
+          *file = std::move(written);
+          return true;
+        }
+        if (status == kStatusNotFound) break;
       }
-      if (status == kStatusNotFound) break;
     }
+    // Nothing of a failed download stays for the moniker to find.
+    written.Close();
+    RemoveFile(path);
   }
 
   for (int round = 0; round < rounds; ++round) {
-    if (!m_internet.UrlmonDownload(address, path)) continue;
+    if (!m_internet.UrlmonDownload(address, path) ||
+        file->Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareRead) != kErrorSuccess) {
+      continue;
+    }
     std::unique_ptr<IRegistryKey> key;
     if (m_registry.CreateKey(RegistryRoot::kCurrentUser, kProductSettingsKey, kKeyRead | kKeyWrite, &key) ==
         kErrorSuccess) {

@@ -3,17 +3,21 @@
 #include <memory>
 
 #include "platform/event_log.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-struct CloseEventLogFn {
-  void operator()(HANDLE log) const { CloseEventLog(log); }
+struct EventLogTraits {
+  using Handle = HANDLE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { CloseEventLog(h); }
 };
-using CEventLogHandle = std::unique_ptr<void, CloseEventLogFn>;
+using CEventLogHandle = win::CUniqueHandle<EventLogTraits>;
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 
 class CWinEventLogReader final : public IEventLogReader {
  public:
@@ -22,7 +26,7 @@ class CWinEventLogReader final : public IEventLogReader {
   ErrorCode Read(std::uint8_t* buffer, std::uint32_t size, std::uint32_t* read, std::uint32_t* needed) override {
     DWORD readBytes = 0;
     DWORD neededBytes = 0;
-    const BOOL ok = ReadEventLogW(m_hLog.get(), EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer, size,
+    const BOOL ok = ReadEventLogW(m_hLog.Get(), EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer, size,
                                   &readBytes, &neededBytes);
     *read = readBytes;
     *needed = neededBytes;

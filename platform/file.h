@@ -49,6 +49,11 @@ class CFile {
   ErrorCode Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition = nullptr);
   ErrorCode GetLength(std::uint64_t* length) const;
   ErrorCode SetLength(std::uint64_t length);
+#ifdef _WIN32
+  // The Win32 handle, still owned by this object (null when closed): for a
+  // system call that reads the same open file, such as a signature check.
+  void* NativeHandle() const { return handle_; }
+#endif
 
  private:
 #ifdef _WIN32

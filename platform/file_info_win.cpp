@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "platform/file_info.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 
 class CWinFileVersionSource final : public IFileVersionSource {
  public:

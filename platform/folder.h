@@ -59,6 +59,32 @@ struct FileStatus {
 // The status of a file or folder; 2 or 3 when it does not exist.
 ErrorCode GetFileStatus(WStringView path, FileStatus* out);
 bool PathExists(WStringView path);
+// True when `path` names an existing regular file (not a folder, link or
+// device) on a local drive: on Windows a full drive path ("C:\...") whose
+// drive is not a network drive, so that looking at it never reaches another
+// computer; on Linux a path from "/".
+bool IsLocalRegularFile(WStringView path);
+
+// Makes `path` a folder that only its owner, the administrators and the
+// system may use: a protected DACL that takes nothing from the parent (on
+// Linux mode 0700). A folder of that name that is already there is kept when
+// it is a real folder owned by the administrators or the system (on Linux by
+// this user); anything else there (a link, a file, a folder of another owner)
+// is removed first (a link as a link, never what it points at) and the folder
+// made afresh.
+ErrorCode CreatePrivateFolder(WStringView path);
+
+// Removes whatever is at `path` (a link as a link, a folder with everything
+// in it) and makes a private folder there (CreatePrivateFolder): a work
+// folder that starts empty and is the program's own.
+ErrorCode RecreatePrivateFolder(WStringView path);
+
+// Makes `path` a real folder: kept when it is one; anything else there (a
+// link, removed as a link, or a file) is removed first.
+ErrorCode MakeRealFolder(WStringView path);
+// Makes the folders of `relative` (separated by backslashes) below `base`,
+// which must exist, never through a link: MakeRealFolder for each in turn.
+ErrorCode CreateFolderTreeBelow(WStringView base, WStringView relative);
 
 // Makes one folder with the default security of its parent; 183 when it exists.
 ErrorCode CreateFolder(WStringView path);

@@ -82,8 +82,33 @@ bool CreateFolderTree(WStringView path, WStringArray* made) {
   return true;
 }
 
+ErrorCode RecreatePrivateFolder(WStringView path) {
+  if (PathExists(path) && !DeleteFolderTree(path)) return kErrorAccessDenied;
+  return CreatePrivateFolder(path);
+}
+
+ErrorCode CreateFolderTreeBelow(WStringView base, WStringView relative) {
+  WString path(base);
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find(u'\\', start);
+    if (end == WStringView::npos) end = relative.size();
+    if (end > start) {
+      path += u'\\';
+      path.append(relative.substr(start, end - start));
+      if (const ErrorCode err = MakeRealFolder(path); err != kErrorSuccess) return err;
+    }
+    start = end + 1;
+  }
+  return kErrorSuccess;
+}
+
+#ifndef _WIN32
 bool DeleteFolderTree(WStringView folder) {
   const WString base(folder);
+  // A link in the folder's place (or an empty folder) goes at once; a
+  // listing through the link would empty what it points at.
+  if (RemoveFolder(base) == kErrorSuccess) return true;
   CFindFile finder;
   FindData entry;
   if (finder.First(base + u"\\*", &entry) != kErrorSuccess) return false;
@@ -108,5 +133,6 @@ bool DeleteFolderTree(WStringView folder) {
   }
   return allDeleted && RemoveFolder(base) == kErrorSuccess;
 }
+#endif
 
 }  // namespace solvix

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/posix_error.h"
+#include "platform/system_helpers.h"
 
 namespace solvix {
 
@@ -116,6 +117,33 @@ ErrorCode GetFileStatus(WStringView path, FileStatus* out) {
   out->m_dwAttributes = AttributesOf(st);
   out->m_nSize = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   return kErrorSuccess;
+}
+
+ErrorCode CreatePrivateFolder(WStringView path) {
+  const std::string native = ToNativePath(path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) return kErrorSuccess;
+    const bool removed = S_ISDIR(st.st_mode) ? DeleteFolderTree(path) : ::unlink(native.c_str()) == 0;
+    if (!removed) return kErrorAccessDenied;
+  }
+  return ::mkdir(native.c_str(), 0700) == 0 ? kErrorSuccess : ErrnoToWin32(errno);
+}
+
+ErrorCode MakeRealFolder(WStringView path) {
+  const std::string native = ToNativePath(path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kErrorSuccess;  // lstat: a link is no folder
+    if (::unlink(native.c_str()) != 0) return ErrnoToWin32(errno);
+  }
+  return ::mkdir(native.c_str(), 0755) == 0 ? kErrorSuccess : ErrnoToWin32(errno);
+}
+
+bool IsLocalRegularFile(WStringView path) {
+  if (path.empty() || path[0] != u'/') return false;
+  struct stat st {};
+  return ::lstat(ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 ErrorCode CreateFolder(WStringView path) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
@@ -24,7 +25,7 @@ ErrorCode GetSystemDriveRoot(WString* root) {
   const UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
   if (n == 0) return ::GetLastError();
   if (n < 3 || n > MAX_PATH) return ERROR_PATH_NOT_FOUND;
-  root->assign(reinterpret_cast<const char16_t*>(buffer), 3);
+  *root = win::FromW(buffer, 3);
   return ERROR_SUCCESS;
 }
 

@@ -9,6 +9,7 @@
 // derived from the lock name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/errors.h"
@@ -28,8 +29,9 @@ class CNamedLock {
   bool IsValid() const;
   void Close();
 
-  // Waits without limit until the lock is ours.
-  ErrorCode Acquire();
+  // Waits up to `timeoutMs` for the lock (0: only tries). kErrorTimeout when
+  // someone else held it all that time.
+  ErrorCode Acquire(std::uint32_t timeoutMs);
   void Release();
 
  private:

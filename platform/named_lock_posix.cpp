@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/named_lock.h"
 #include "platform/posix_error.h"
@@ -52,11 +54,16 @@ void CNamedLock::Close() {
   m_nFd = -1;
 }
 
-ErrorCode CNamedLock::Acquire() {
+ErrorCode CNamedLock::Acquire(std::uint32_t timeoutMs) {
   if (m_nFd < 0) return kErrorInvalidHandle;
+  // flock has no time limit of its own: try, and look again a little later.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (::flock(m_nFd, LOCK_EX) == 0) return kErrorSuccess;
-    if (errno != EINTR) return ErrnoToWin32(errno);
+    if (::flock(m_nFd, LOCK_EX | LOCK_NB) == 0) return kErrorSuccess;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return ErrnoToWin32(errno);
+    if (std::chrono::steady_clock::now() >= deadline) return kErrorTimeout;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <sddl.h>
 
 #include "platform/named_lock.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
@@ -14,21 +15,6 @@ namespace {
 constexpr wchar_t kLockSddl[] =
     L"D:P(A;;GA;;;OW)(A;;GA;;;BA)(A;;GA;;;SY)(A;;0x00100002;;;WD)S:(ML;;NW;;;LW)";
 
-class CLocalMemory {
- public:
-  CLocalMemory() = default;
-  CLocalMemory(const CLocalMemory&) = delete;
-  CLocalMemory& operator=(const CLocalMemory&) = delete;
-  ~CLocalMemory() {
-    if (m_p) ::LocalFree(m_p);
-  }
-  PSECURITY_DESCRIPTOR* Out() { return &m_p; }
-  PSECURITY_DESCRIPTOR Get() const { return m_p; }
-
- private:
-  PSECURITY_DESCRIPTOR m_p = nullptr;
-};
-
 }  // namespace
 
 CNamedLock::~CNamedLock() { Close(); }
@@ -36,15 +22,17 @@ CNamedLock::~CNamedLock() { Close(); }
 ErrorCode CNamedLock::Create(WStringView name) {
   Close();
   if (name.empty()) return ERROR_INVALID_NAME;
-  const std::wstring z(reinterpret_cast<const wchar_t*>(name.data()), name.size());
-  CLocalMemory sd;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSddl, SDDL_REVISION_1, sd.Out(), nullptr))
+  const WString z(name);
+  win::CScopedLocal sd;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSddl, SDDL_REVISION_1,
+                                                              reinterpret_cast<PSECURITY_DESCRIPTOR*>(sd.Receive()),
+                                                              nullptr))
     return ::GetLastError();
   SECURITY_ATTRIBUTES sa{sizeof(sa), sd.Get(), TRUE};
-  HANDLE h = ::CreateEventW(&sa, FALSE, TRUE, z.c_str());
+  HANDLE h = ::CreateEventW(&sa, FALSE, TRUE, win::W(z));
   if (!h && ::GetLastError() == ERROR_ACCESS_DENIED) {
     // Made by another user: our descriptor grants exactly what the lock needs.
-    h = ::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, z.c_str());
+    h = ::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, TRUE, win::W(z));
   }
   if (!h) return ::GetLastError();
   m_hEvent = h;
@@ -58,9 +46,9 @@ void CNamedLock::Close() {
   m_hEvent = nullptr;
 }
 
-ErrorCode CNamedLock::Acquire() {
+ErrorCode CNamedLock::Acquire(std::uint32_t timeoutMs) {
   if (!m_hEvent) return ERROR_INVALID_HANDLE;
-  const DWORD rc = ::WaitForSingleObject(static_cast<HANDLE>(m_hEvent), INFINITE);
+  const DWORD rc = ::WaitForSingleObject(static_cast<HANDLE>(m_hEvent), timeoutMs);
   if (rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED) return ERROR_SUCCESS;
   return rc == WAIT_FAILED ? ::GetLastError() : static_cast<ErrorCode>(ERROR_TIMEOUT);
 }

@@ -1,30 +1,31 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-class CScopedHandle {
- public:
-  explicit CScopedHandle(HANDLE h = nullptr) : m_hHandle(h) {}
-  ~CScopedHandle() {
-    if (IsValid()) CloseHandle(m_hHandle);
-  }
-  CScopedHandle(const CScopedHandle&) = delete;
-  CScopedHandle& operator=(const CScopedHandle&) = delete;
-  bool IsValid() const { return m_hHandle && m_hHandle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return m_hHandle; }
+using win::CScopedHandle;
+using win::FromW;
 
- private:
-  HANDLE m_hHandle;
-};
-
-WString FromWide(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
+// A DLL of System32 by name, never one of the program's or the current
+// folder. Systems without the search flags refuse it (87): they get the full
+// path instead.
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+  wchar_t folder[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, n) + L"\\" + name;
+  return LoadLibraryExW(path.c_str(), nullptr, 0);
+}
 
 template <typename T>
 T Lookup(HMODULE module, const char* name) {
@@ -43,9 +44,6 @@ constexpr DWORD kModulePathChars = 260;
 class CWinProcessEnumerator final : public IProcessEnumerator {
  public:
   explicit CWinProcessEnumerator(bool psapiOnly) : m_bPsapiOnly(psapiOnly) {}
-  ~CWinProcessEnumerator() override {
-    if (m_hPsapi) FreeLibrary(m_hPsapi);
-  }
   CWinProcessEnumerator(const CWinProcessEnumerator&) = delete;
   CWinProcessEnumerator& operator=(const CWinProcessEnumerator&) = delete;
 
@@ -79,14 +77,13 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
       }
       m_pCreateSnapshot = nullptr;
     }
-    m_hPsapi = LoadLibraryW(L"PSAPI.DLL");
+    m_hPsapi.Reset(LoadSystemLibrary(L"psapi.dll"));
     if (!m_hPsapi) return GetLastError();
-    m_pEnumProcesses = Lookup<EnumProcessesFn>(m_hPsapi, "EnumProcesses");
-    m_pEnumProcessModules = Lookup<EnumProcessModulesFn>(m_hPsapi, "EnumProcessModules");
-    m_pGetModuleFileNameEx = Lookup<GetModuleFileNameExFn>(m_hPsapi, "GetModuleFileNameExW");
+    m_pEnumProcesses = Lookup<EnumProcessesFn>(m_hPsapi.Get(), "EnumProcesses");
+    m_pEnumProcessModules = Lookup<EnumProcessModulesFn>(m_hPsapi.Get(), "EnumProcessModules");
+    m_pGetModuleFileNameEx = Lookup<GetModuleFileNameExFn>(m_hPsapi.Get(), "GetModuleFileNameExW");
     if (!m_pEnumProcesses || !m_pEnumProcessModules || !m_pGetModuleFileNameEx) {
-      FreeLibrary(m_hPsapi);
-      m_hPsapi = nullptr;
+      m_hPsapi.Reset();
       return ERROR_PROC_NOT_FOUND;
     }
     m_bInitialized = true;
@@ -99,7 +96,7 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
     MODULEENTRY32W module{};
     module.dwSize = sizeof module;
     if (!m_pModuleFirst(snapshot.Get(), &module)) return WString();
-    return FromWide(module.szExePath);
+    return FromW(module.szExePath);
   }
 
   ErrorCode WalkToolHelpProcesses(const std::function<bool(const ProcessEntry&)>& visit) {
@@ -114,7 +111,7 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
       entry.m_dwThreads = process.cntThreads;
       entry.m_dwParentId = process.th32ParentProcessID;
       entry.m_nBasePriority = process.pcPriClassBase;
-      entry.m_strExeName = FromWide(process.szExeFile);
+      entry.m_strExeName = FromW(process.szExeFile);
       entry.m_strFirstModule = FirstModuleByToolHelp(process.th32ProcessID);
       if (!visit(entry)) return ERROR_CANCELLED;
       process.dwSize = sizeof process;
@@ -131,7 +128,7 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
     for (BOOL more = m_pModuleFirst(snapshot.Get(), &module); more; more = m_pModuleNext(snapshot.Get(), &module)) {
       ModuleEntry entry;
       entry.m_hModule = reinterpret_cast<std::uintptr_t>(module.hModule);
-      entry.m_strPath = FromWide(module.szExePath);
+      entry.m_strPath = FromW(module.szExePath);
       if (!visit(entry)) return ERROR_CANCELLED;
       module.dwSize = sizeof module;
     }
@@ -143,7 +140,7 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
     wchar_t path[kModulePathChars] = {};
     if (!m_pGetModuleFileNameEx(process, module, path, kModulePathChars)) return WString();
     path[kModulePathChars - 1] = L'\0';
-    return FromWide(path);
+    return FromW(path);
   }
 
   // Every handle of the process, the buffer doubled until they all fit.
@@ -201,7 +198,7 @@ class CWinProcessEnumerator final : public IProcessEnumerator {
 
   bool m_bPsapiOnly;
   bool m_bInitialized = false;
-  HMODULE m_hPsapi = nullptr;
+  win::CScopedModule m_hPsapi;
   CreateSnapshotFn m_pCreateSnapshot = nullptr;
   ProcessWalkFn m_pProcessFirst = nullptr;
   ProcessWalkFn m_pProcessNext = nullptr;

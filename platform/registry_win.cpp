@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
@@ -18,7 +19,7 @@ HKEY RootKey(RegistryRoot root) {
   return HKEY_LOCAL_MACHINE;
 }
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 
 }  // namespace
 
@@ -208,12 +209,12 @@ class CWinRegistry final : public IRegistry {
   ErrorCode DeleteKeyTree(RegistryRoot root, WStringView subKey, std::uint32_t view) override {
     const WString z(subKey);
     const REGSAM sam = static_cast<REGSAM>(view & kKeyViewMask);
-    HKEY key = nullptr;
+    win::CScopedKey key;
     LONG rc = ::RegOpenKeyExW(RootKey(root), W(z), 0, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE |
-                                                          KEY_SET_VALUE | sam, &key);
+                                                          KEY_SET_VALUE | sam, key.Receive());
     if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-    rc = ::RegDeleteTreeW(key, nullptr);
-    ::RegCloseKey(key);
+    rc = ::RegDeleteTreeW(key.Get(), nullptr);
+    key.Reset();
     if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
     return static_cast<ErrorCode>(::RegDeleteKeyExW(RootKey(root), W(z), sam, 0));
   }

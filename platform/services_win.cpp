@@ -1,22 +1,25 @@
 #include <windows.h>
 
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-struct CloseServiceHandleFn {
-  void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
+struct ServiceHandleTraits {
+  using Handle = SC_HANDLE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { CloseServiceHandle(h); }
 };
-using CServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, CloseServiceHandleFn>;
+using CServiceHandle = win::CUniqueHandle<ServiceHandleTraits>;
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
-WString FromWide(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
+using win::FromW;
+using win::W;
 
 constexpr DWORD kKeyNameChars = 260;
 // Kernel and file-system drivers and both kinds of Win32 service (0x3B).
@@ -30,8 +33,8 @@ class CQrnControlService final : public IServiceControl {
     if (!manager) return false;
     wchar_t buffer[kKeyNameChars] = {};
     DWORD chars = kKeyNameChars;
-    if (!GetServiceKeyNameW(manager.get(), W(WString(displayName)), buffer, &chars)) return false;
-    *keyName = FromWide(buffer);
+    if (!GetServiceKeyNameW(manager.Get(), W(WString(displayName)), buffer, &chars)) return false;
+    *keyName = FromW(buffer);
     return true;
   }
 
@@ -40,12 +43,12 @@ class CQrnControlService final : public IServiceControl {
     CServiceHandle service;
     if (!OpenForQuery(keyName, &manager, &service)) return false;
     DWORD needed = 0;
-    if (QueryServiceConfigW(service.get(), nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (QueryServiceConfigW(service.Get(), nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
       return false;
     }
     std::vector<std::uint8_t> buffer(needed);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-    if (!QueryServiceConfigW(service.get(), config, needed, &needed)) return false;
+    if (!QueryServiceConfigW(service.Get(), config, needed, &needed)) return false;
     *startType = config->dwStartType;
     return true;
   }
@@ -55,7 +58,7 @@ class CQrnControlService final : public IServiceControl {
     CServiceHandle service;
     if (!OpenForQuery(keyName, &manager, &service)) return false;
     SERVICE_STATUS status{};
-    return QueryServiceStatus(service.get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
+    return QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
   }
 
   // Enumerating needs no more than the right to enumerate: a run without
@@ -70,11 +73,11 @@ class CQrnControlService final : public IServiceControl {
       DWORD needed = 0;
       DWORD count = 0;
       auto* entries = reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data());
-      const BOOL done = EnumServicesStatusW(manager.get(), kEveryServiceType, SERVICE_STATE_ALL, entries,
+      const BOOL done = EnumServicesStatusW(manager.Get(), kEveryServiceType, SERVICE_STATE_ALL, entries,
                                             static_cast<DWORD>(buffer.size()), &needed, &count, &resume);
       const DWORD err = done ? ERROR_SUCCESS : GetLastError();
       if (!done && err != ERROR_MORE_DATA) return err;
-      for (DWORD i = 0; i < count; ++i) names->push_back(FromWide(entries[i].lpDisplayName));
+      for (DWORD i = 0; i < count; ++i) names->push_back(FromW(entries[i].lpDisplayName));
       if (done) return kErrorSuccess;
       // The manager goes on after the last entry it handed out; a call that
       // handed out none wants a larger buffer.
@@ -87,9 +90,9 @@ class CQrnControlService final : public IServiceControl {
 
  private:
   static bool OpenForQuery(WStringView keyName, CServiceHandle* manager, CServiceHandle* service) {
-    manager->reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    manager->Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!*manager) return false;
-    service->reset(OpenServiceW(manager->get(), W(WString(keyName)), SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
+    service->Reset(OpenServiceW(manager->Get(), W(WString(keyName)), SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS));
     return static_cast<bool>(*service);
   }
 };

@@ -4,19 +4,20 @@
 #include <vector>
 
 #include "platform/shell_folders.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-WString FromWide(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
+using win::FromW;
 
 class CWinShellFolders : public IShellFolders {
  public:
   ErrorCode GetShellFolder(ShellFolder folder, WString* path) override {
     wchar_t buffer[MAX_PATH + 1] = {};
     if (!SHGetSpecialFolderPathW(nullptr, buffer, static_cast<int>(folder), FALSE)) return ERROR_NOT_FOUND;
-    *path = FromWide(buffer);
+    *path = FromW(buffer);
     return ERROR_SUCCESS;
   }
 
@@ -24,18 +25,18 @@ class CWinShellFolders : public IShellFolders {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH, buffer);
     if (n == 0 || n > MAX_PATH) return n == 0 ? GetLastError() : static_cast<ErrorCode>(ERROR_INSUFFICIENT_BUFFER);
-    *path = FromWide(buffer);
+    *path = FromW(buffer);
     return ERROR_SUCCESS;
   }
 
   ErrorCode ToLongPath(WStringView path, WString* longPath) override {
     const WString z(path);
     std::vector<wchar_t> buffer(8192, L'\0');
-    const DWORD n = GetLongPathNameW(reinterpret_cast<LPCWSTR>(z.c_str()), buffer.data(),
+    const DWORD n = GetLongPathNameW(win::W(z), buffer.data(),
                                      static_cast<DWORD>(buffer.size()));
     if (n == 0) return GetLastError();
     if (n >= buffer.size()) return ERROR_INSUFFICIENT_BUFFER;
-    *longPath = FromWide(buffer.data());
+    *longPath = FromW(buffer.data());
     return ERROR_SUCCESS;
   }
 };

@@ -18,8 +18,12 @@ namespace solvix {
 bool CreateFolderTree(WStringView path, WStringArray* made);
 
 // Removes a folder with everything below it, read-only files included. A link
-// inside the tree is removed as a link; what it points at is left alone.
-// Returns true when the folder itself was removed.
+// inside the tree, or in the folder's own place, is removed as a link; what
+// it points at is left alone, also when the link is put there while the tree
+// goes (on Windows every entry is opened without following links, and each
+// folder is held so that nobody can rename it or put a link in its place
+// until its entries are gone). Returns true when the folder itself was
+// removed.
 bool DeleteFolderTree(WStringView folder);
 
 // Starts a command line as typed at a prompt (the caller quotes paths that
@@ -39,6 +43,14 @@ int AllowWindowMessage(std::uint32_t message, std::uint32_t action);
 // The folder of the running executable, without a trailing separator; empty
 // when it cannot be read.
 WString GetModuleFolder();
+
+// The first call of each program. Later DLL loads by name (the delay-loaded
+// system DLLs among them) look in System32 only, never in the program's
+// folder or the current one, which a user without rights may fill. Systems
+// without SetDefaultDllDirectories (Windows 7 before its 2011 update) keep
+// at least the current folder out. False when only that much was possible
+// (always true on Linux).
+bool RestrictDllSearchToSystem32();
 
 // Milliseconds since the system started, wrapping at 2^32 like GetTickCount.
 std::uint32_t TickCount();

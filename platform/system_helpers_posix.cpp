@@ -15,6 +15,8 @@ std::uint32_t EnablePrivilege(WStringView, std::uint32_t) { return 0; }
 
 int AllowWindowMessage(std::uint32_t, std::uint32_t) { return 0; }
 
+bool RestrictDllSearchToSystem32() { return true; }
+
 WString GetModuleFolder() {
   std::vector<char> buffer(8192, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());

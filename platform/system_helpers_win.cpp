@@ -3,27 +3,13 @@
 #include <vector>
 
 #include "platform/system_helpers.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-// Closes a kernel handle on every path out of a function.
-class CScopedHandle {
- public:
-  CScopedHandle() = default;
-  explicit CScopedHandle(HANDLE h) : m_hHandle(h) {}
-  ~CScopedHandle() {
-    if (m_hHandle && m_hHandle != INVALID_HANDLE_VALUE) CloseHandle(m_hHandle);
-  }
-  CScopedHandle(const CScopedHandle&) = delete;
-  CScopedHandle& operator=(const CScopedHandle&) = delete;
-  HANDLE* Receive() { return &m_hHandle; }
-  HANDLE Get() const { return m_hHandle; }
-
- private:
-  HANDLE m_hHandle = nullptr;
-};
+using win::CScopedHandle;
 
 constexpr std::size_t kCommandBufferChars = 4096;
 
@@ -54,7 +40,7 @@ std::uint32_t EnablePrivilege(WStringView privilegeName, std::uint32_t attribute
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive())) return 0;
   const WString name(privilegeName);
   LUID luid{};
-  if (!LookupPrivilegeValueW(nullptr, reinterpret_cast<LPCWSTR>(name.c_str()), &luid)) return 0;
+  if (!LookupPrivilegeValueW(nullptr, win::W(name), &luid)) return 0;
   TOKEN_PRIVILEGES wanted{};
   wanted.PrivilegeCount = 1;
   wanted.Privileges[0].Luid = luid;
@@ -76,11 +62,24 @@ int AllowWindowMessage(std::uint32_t message, std::uint32_t action) {
   return filter(message, action);
 }
 
+bool RestrictDllSearchToSystem32() {
+  // Looked up: older systems do not have it, and a program that imported it
+  // would not start there.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  auto setDirectories = kernel ? reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+                                     GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                               : nullptr;
+  if (setDirectories && setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return true;
+  SetDllDirectoryW(L"");
+  return false;
+}
+
 WString GetModuleFolder() {
   std::vector<wchar_t> buffer(8192, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return {};
-  WString path(reinterpret_cast<const char16_t*>(buffer.data()), n);
+  WString path = win::FromW(buffer.data(), n);
   const std::size_t cut = path.rfind(u'\\');
   return cut == WString::npos ? WString() : path.substr(0, cut);
 }

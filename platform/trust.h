@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/file.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -18,11 +19,18 @@ class IFileTrust {
   virtual ~IFileTrust() = default;
   // 0 when the file carries a valid signature, else WinVerifyTrust's answer.
   virtual std::uint32_t VerifyFile(WStringView path) = 0;
+  // The same for a file this program holds open: the check reads through
+  // `file` itself, so what is checked is what the handle holds, whatever is
+  // at `path` (named for the system's messages) by then.
+  virtual std::uint32_t VerifyOpenFile(CFile& file, WStringView path) = 0;
 };
 
 std::unique_ptr<IFileTrust> CreateSystemFileTrust();
 
 // True when the file carries a valid signature.
 inline bool IsFileSigned(IFileTrust& trust, WStringView path) { return trust.VerifyFile(path) == 0; }
+inline bool IsFileSigned(IFileTrust& trust, CFile& file, WStringView path) {
+  return trust.VerifyOpenFile(file, path) == 0;
+}
 
 }  // namespace solvix

@@ -8,6 +8,7 @@ namespace {
 class CNullFileTrust final : public IFileTrust {
  public:
   std::uint32_t VerifyFile(WStringView) override { return kTrustNoSignature; }
+  std::uint32_t VerifyOpenFile(CFile&, WStringView) override { return kTrustNoSignature; }
 };
 
 }  // namespace

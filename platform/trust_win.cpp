@@ -3,6 +3,7 @@
 #include <wintrust.h>
 
 #include "platform/trust.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
@@ -12,11 +13,22 @@ class CWinFileTrust final : public IFileTrust {
  public:
   // The path goes to the system whole: a copy into a fixed buffer would cut
   // long paths and test some other file.
-  std::uint32_t VerifyFile(WStringView path) override {
+  std::uint32_t VerifyFile(WStringView path) override { return Verify(path, nullptr); }
+  std::uint32_t VerifyOpenFile(CFile& file, WStringView path) override {
+    if (!file.IsOpen()) return ERROR_INVALID_HANDLE;
+    file.Seek(0, SeekOrigin::kBegin);
+    return Verify(path, static_cast<HANDLE>(file.NativeHandle()));
+  }
+
+ private:
+  // With a handle the system reads the file through it; the path then only
+  // names it.
+  static std::uint32_t Verify(WStringView path, HANDLE handle) {
     const WString z(path);
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
-    file.pcwszFilePath = reinterpret_cast<LPCWSTR>(z.c_str());
+    file.pcwszFilePath = win::W(z);
+    file.hFile = handle;
 
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;

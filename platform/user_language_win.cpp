@@ -4,22 +4,13 @@
 
 #include "platform/registry.h"
 #include "platform/user_language.h"
+#include "platform/win_handle.h"
 
 namespace solvix {
 
 namespace {
 
-class CScopedKey {
- public:
-  ~CScopedKey() {
-    if (m_hKey) RegCloseKey(m_hKey);
-  }
-  HKEY* Receive() { return &m_hKey; }
-  HKEY Get() const { return m_hKey; }
-
- private:
-  HKEY m_hKey = nullptr;
-};
+using win::CScopedKey;
 
 bool ReadHexString(HKEY root, const wchar_t* subKey, const wchar_t* name, std::uint16_t* langId) {
   CScopedKey key;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/system_helpers.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_text.h"
@@ -416,8 +417,17 @@ ErrorCode CQrnRptInfo::ReadDocumentSection(CReportText& reader) {
 ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
   if (m_setup.strWorkFolder.empty()) return kErrorSuccess;
   const WString folder = GetDocumentFolder();
-  WStringArray made;
-  CreateFolderTree(folder, &made);
+  // Below the work folder nothing is reached through a link: one put in
+  // place of a folder of the documents is removed and a real folder made.
+  const WString& work = m_setup.strWorkFolder;
+  if (!PathExists(work) && CreatePrivateFolder(work) != kErrorSuccess) {
+    WStringArray made;
+    CreateFolderTree(work, &made);
+  }
+  if (const ErrorCode err = CreateFolderTreeBelow(work, WStringView(folder).substr(work.size() + 1));
+      err != kErrorSuccess) {
+    return err;
+  }
   CFile file;
   ErrorCode error = file.Open(folder + u"\\" + WString(name), FileAccess::kWrite, FileDisposition::kCreateAlways,
                               kShareWrite);

@@ -298,9 +298,17 @@ void CTraceLog::WriteLine(const TraceSettings& plan, const char* prefixFormat, b
   if (showError) AppendFormatted(&line, "[e0x%x]", savedError);
   line += ' ';
   line += WideToMultiByte(message, kCpAcp);
+
+  std::lock_guard<CCriticalSection> guard(m_csLock);
+  if (!m_pWriter) return;
+  // Lines lost to a taken lock are counted at the end of the next line
+  // written, so a reader of the log knows that some are missing.
+  std::string dropped;
+  if (m_nDroppedLines > 0) AppendFormatted(&dropped, " [%u lines dropped: the log was locked]", m_nDroppedLines);
   // The line with its CR LF fits the 8192-byte buffer (with its zero); a long
   // message is cut, but the line still ends where it should.
-  line.resize(AnsiCutPoint(line, kTraceLineBuffer - 3));
+  line.resize(AnsiCutPoint(line, kTraceLineBuffer - 3 - dropped.size()));
+  line += dropped;
 
   std::string text;
   if (plan.bEncodeAll || encode) {
@@ -309,9 +317,11 @@ void CTraceLog::WriteLine(const TraceSettings& plan, const char* prefixFormat, b
     text = std::move(line);
   }
   text += "\r\n";
-
-  std::lock_guard<CCriticalSection> guard(m_csLock);
-  if (m_pWriter) m_pWriter->Write(text);
+  if (m_pWriter->Write(text)) {
+    m_nDroppedLines = 0;
+  } else {
+    ++m_nDroppedLines;
+  }
 }
 
 }  // namespace solvix::TraceHelper

@@ -70,7 +70,8 @@ class CTrace {
   class CLogWriter {
    public:
     virtual ~CLogWriter() = default;
-    virtual void Write(std::string_view text) = 0;
+    // False when the text was dropped because the log's lock stayed taken.
+    virtual bool Write(std::string_view text) = 0;
   };
   class CFileWriter;
   class CConsoleWriter;
@@ -161,6 +162,9 @@ class CTraceLog {
   std::uint64_t m_nSettingsFileTime = 0;
   TraceSettings m_settings;
   std::unique_ptr<CTrace::CLogWriter> m_pWriter;
+  // Lines lost to a taken lock since the last one written; the next line
+  // written says how many.
+  std::uint32_t m_nDroppedLines = 0;
 };
 
 template <typename... Args>

@@ -9,9 +9,13 @@ CTrace::CFileWriter::CFileWriter(WStringView lockName, WStringView logFile, std:
   if (!lockName.empty() && lockName.size() < kTraceMaxPath) m_lock.Create(lockName);
 }
 
-void CTrace::CFileWriter::Write(std::string_view text) {
-  if (!m_lock.IsValid() || m_strLogFile.empty()) return;
-  if (m_lock.Acquire() != kErrorSuccess) return;
+bool CTrace::CFileWriter::Write(std::string_view text) {
+  if (!m_lock.IsValid() || m_strLogFile.empty()) return true;
+  if (m_lock.Acquire(m_bLockBusy ? kTraceLockBusyWaitMs : kTraceLockWaitMs) != kErrorSuccess) {
+    m_bLockBusy = true;
+    return false;
+  }
+  m_bLockBusy = false;
   {
     CFile file;
     std::uint64_t length = 0;
@@ -27,6 +31,7 @@ void CTrace::CFileWriter::Write(std::string_view text) {
     }
   }  // closed before the next process may open it
   m_lock.Release();
+  return true;
 }
 
 }  // namespace solvix::TraceHelper

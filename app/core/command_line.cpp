@@ -24,4 +24,21 @@ bool ParseCommandLine(const WStringArray& args, CommandLineOptions* options) {
   return true;
 }
 
+WString QuoteCommandLineArgument(WStringView arg) {
+  WString out = u"\"";
+  std::size_t backslashes = 0;
+  for (const char16_t c : arg) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+    out += c;
+    backslashes = 0;
+  }
+  out.append(backslashes * 2, u'\\');
+  out += u'"';
+  return out;
+}
+
 }  // namespace solvix

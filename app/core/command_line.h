@@ -22,6 +22,11 @@ struct CommandLineOptions {
   WString m_strExeFolder;   // the -exepath value up to its last backslash
 };
 
+// `arg` in double quotes as the C runtime's splitting (and
+// CommandLineToArgvW) takes it back: a double quote inside is escaped, and
+// the backslashes before an escaped quote or the closing quote are doubled.
+WString QuoteCommandLineArgument(WStringView arg);
+
 // `args` are the arguments after the program name. A switch is recognised by
 // its leading text alone (case-sensitive), so "-language" counts as -lang, and
 // takes the next argument as its value; a later switch overrides an earlier

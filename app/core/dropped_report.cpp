@@ -1,5 +1,6 @@
 #include "app/core/dropped_report.h"
 
+#include "app/core/command_line.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
 
@@ -35,12 +36,18 @@ WString FindReportFile(WStringView folder) {
 
 WString ReportViewerPath(WStringView folder) { return Format(u"%s\\%s", folder, kReportViewerName); }
 
+bool IsAcceptedDropName(WStringView path) { return path.find(u'"') == WStringView::npos && IsLocalRegularFile(path); }
+
 WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target) {
-  return Format(u"\"%s\" /x \"%s\" /target=\"%s\" /ui", viewer, archive, target);
+  // The program name is read up to its closing quote with no escapes; a path
+  // holds no quote of its own.
+  return Format(u"\"%s\" /x %s /target=%s /ui", viewer, QuoteCommandLineArgument(archive),
+                QuoteCommandLineArgument(target));
 }
 
 DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
                               ICommandRunner& runner, WString* extractFolder, WString* reportPath) {
+  if (!IsAcceptedDropName(droppedPath)) return DropResult::kRefused;
   if (!extractFolder->empty()) {
     DeleteFolderTree(*extractFolder);
     extractFolder->clear();

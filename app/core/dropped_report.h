@@ -21,18 +21,29 @@ bool HasReportExtension(WStringView fileName);
 // order, then each subfolder the same way. Empty when there is none.
 WString FindReportFile(WStringView folder);
 
+// Whether a dropped name may be used at all. Drops reach this elevated
+// program from processes without its rights, so a name is taken only when it
+// is a full path on a local drive that names an existing regular file and
+// holds no double quote: no network name that would make the program
+// authenticate to another computer, and nothing that could add arguments to
+// the viewer's command line.
+bool IsAcceptedDropName(WStringView path);
+
 // "<folder>\QrnRptV.exe".
 WString ReportViewerPath(WStringView folder);
-// The viewer's command line that unpacks `archive` below `target`.
+// The viewer's command line that unpacks `archive` below `target`; the
+// viewer gets each path back exactly as given.
 WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target);
 
 enum class DropResult {
   kReport,          // *reportPath is the report to scan
   kViewerMissing,   // "not found QrnRptV.exe"
   kReportMissing,   // "not found qrp"
+  kRefused,         // not a name IsAcceptedDropName takes: nothing happens
 };
 
-// Resolves one dropped file. The folder of the previous archive, named by
+// Resolves one dropped file. A name IsAcceptedDropName refuses changes
+// nothing and starts nothing. Otherwise the folder of the previous archive, named by
 // *extractFolder, is removed first. An archive is unpacked by the viewer in
 // `viewerFolder` into "<workFolder>\Arc" (which then becomes *extractFolder)
 // and the report is looked for there; any other file is the report itself,

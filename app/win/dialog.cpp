@@ -38,7 +38,7 @@ WString GetWindowString(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 2, L'\0');
   GetWindowTextW(window, buffer.data(), length + 1);
-  return ToWString(buffer.data());
+  return FromW(buffer.data());
 }
 
 WString LoadResourceString(HINSTANCE module, UINT id) {
@@ -47,7 +47,7 @@ WString LoadResourceString(HINSTANCE module, UINT id) {
   const wchar_t* text = nullptr;
   const int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
   if (length <= 0 || !text) return {};
-  return WString(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
+  return FromW(text, static_cast<std::size_t>(length));
 }
 
 WString LoadResourceString(HINSTANCE module, UINT id, WStringView english) {

@@ -13,12 +13,10 @@
 #include <utility>
 
 #include "app/win/resizer.h"
+#include "platform/win_handle.h"
 #include "text/text.h"
 
 namespace solvix::win {
-
-inline const wchar_t* W(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-inline WString ToWString(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
 
 // The text of a window (a control, a caption).
 WString GetWindowString(HWND window);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win_handle.h"
+
 namespace solvix::win {
 
 namespace {
@@ -67,7 +69,7 @@ WString CListView::GetItemText(int index, int column) const {
     const auto length = static_cast<std::size_t>(
         SendMessageW(m_hWnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
     if (length + 1 < size || size >= (1u << 20)) {
-      return WString(reinterpret_cast<const char16_t*>(item.pszText), std::min(length, size - 1));
+      return FromW(item.pszText, std::min(length, size - 1));
     }
   }
 }

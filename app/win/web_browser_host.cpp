@@ -4,6 +4,8 @@
 #include <ole2.h>
 #include <oleidl.h>
 
+#include "platform/win_handle.h"
+
 namespace solvix::win {
 
 namespace {
@@ -259,7 +261,7 @@ HRESULT CWebBrowserHost::Navigate(WStringView address) {
   if (!HasBrowser()) {
     if (!m_hText) return E_FAIL;
     const WString shown = NoEngineText(address);
-    SetWindowTextW(m_hText, reinterpret_cast<const wchar_t*>(shown.c_str()));
+    SetWindowTextW(m_hText, W(shown));
     return S_FALSE;
   }
   BSTR url = SysAllocString(reinterpret_cast<const OLECHAR*>(text.c_str()));

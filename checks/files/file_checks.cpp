@@ -28,7 +28,8 @@ constexpr std::uint32_t kAttributeSystem = 0x04;
 constexpr std::uint32_t kAttributeDirectory = 0x10;
 constexpr int kDownloadRounds = 3;
 constexpr WStringView kFallbackTempFolder = u"c:\\Temp\\";
-constexpr WStringView kPolicyFolder = u"Vaultline\\SolvezTmp\\";
+constexpr WStringView kVendorFolder = u"Vaultline";
+constexpr WStringView kPolicyFolder = u"SolvezTmp";
 
 WString WithoutTrailingBackslashes(WStringView text) { return TrimRightChars(text, u"\\"); }
 
@@ -361,12 +362,23 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
     WString temp;
     IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
-    const WString target = WithoutTrailingBackslashes(temp) + u"\\" + WString(kPolicyFolder) + name;
-    if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds)) {
+    // The user's temporary folder is open to programs without this one's
+    // rights: both folders are made the program's own (a link in their place
+    // goes as a link), so the file cannot be swapped between its download
+    // and its check.
+    const WString vendor = WithoutTrailingBackslashes(temp) + u"\\" + WString(kVendorFolder);
+    const WString folder = vendor + u"\\" + WString(kPolicyFolder);
+    CreatePrivateFolder(vendor);
+    CreatePrivateFolder(folder);
+    const WString target = folder + u"\\" + name;
+    CFile downloaded;
+    if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds, &downloaded)) {
       *outcome = true;
       return kErrorSuccess;
     }
-    *outcome = !IsFileSigned(*Platform(context).m_pTrust, target);
+    // Checked through the handle that holds the download, not by name again.
+    *outcome = !IsFileSigned(*Platform(context).m_pTrust, downloaded, target);
+    downloaded.Close();
     RemoveFile(target);
     return kErrorSuccess;
   }

@@ -4,11 +4,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/command_line.h"
 #include "app/core/dropped_report.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
 #include "tests/support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "platform/win_handle.h"
+#endif
 
 namespace solvix {
 namespace {
@@ -84,7 +93,7 @@ class DroppedFileTest : public ::testing::Test {
 
 TEST_F(DroppedFileTest, AnyFileThatIsNotAnArchiveIsTheReportItself) {
   CFakeViewer viewer({});
-  for (const WString& dropped : {WString(u"C:\\in\\report.QRP"), WString(u"C:\\in\\notes.txt")}) {
+  for (const WString& dropped : {m_dir.Write("report.QRP", "r"), m_dir.Write("notes.txt", "n")}) {
     WString extract;
     WString report;
     EXPECT_EQ(ResolveDroppedFile(dropped, m_strWork, m_strViewerFolder, viewer, &extract, &report),
@@ -102,7 +111,7 @@ TEST_F(DroppedFileTest, AnArchiveIsUnpackedByTheViewerAndItsReportFound) {
                       {m_strArc + u"\\sub\\Evt_System.txt", "events"}});
   WString extract;
   WString report;
-  const WString archive = m_dir.W("in") + u"\\a b.arc";
+  const WString archive = m_dir.Write("a b.arc", "archive");
   ASSERT_EQ(ResolveDroppedFile(archive, m_strWork, m_strViewerFolder, viewer, &extract, &report),
             DropResult::kReport);
   ASSERT_EQ(viewer.m_arrCommands.size(), 1u);
@@ -117,7 +126,7 @@ TEST_F(DroppedFileTest, FilesOfAFolderComeBeforeItsSubfolders) {
   CFakeViewer viewer({{m_strArc + u"\\a\\first.qrp", "1"}, {m_strArc + u"\\top.qrp", "2"}});
   WString extract;
   WString report;
-  ASSERT_EQ(ResolveDroppedFile(u"x.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+  ASSERT_EQ(ResolveDroppedFile(m_dir.Write("x.arc", "a"), m_strWork, m_strViewerFolder, viewer, &extract, &report),
             DropResult::kReport);
   EXPECT_EQ(report, m_strArc + u"\\top.qrp");
 }
@@ -128,14 +137,14 @@ TEST_F(DroppedFileTest, AnArchiveWithoutAReportLeavesItsFilesUntilTheNextDrop) {
   CFakeViewer viewer({{m_strArc + u"\\x.v2.qrp", "r"}});
   WString extract;
   WString report;
-  EXPECT_EQ(ResolveDroppedFile(u"a.b.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("a.b.arc", "a"), m_strWork, m_strViewerFolder, viewer, &extract, &report),
             DropResult::kReportMissing);
   EXPECT_EQ(extract, m_strArc);
   EXPECT_TRUE(PathExists(m_strArc + u"\\x.v2.qrp"));
 
   // The next drop removes the previous archive's folder first.
   CFakeViewer none({});
-  EXPECT_EQ(ResolveDroppedFile(u"C:\\r.qrp", m_strWork, m_strViewerFolder, none, &extract, &report),
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("r.qrp", "r"), m_strWork, m_strViewerFolder, none, &extract, &report),
             DropResult::kReport);
   EXPECT_TRUE(extract.empty());
   EXPECT_FALSE(PathExists(m_strArc));
@@ -145,7 +154,7 @@ TEST_F(DroppedFileTest, AMissingViewerStopsBeforeAnythingRuns) {
   CFakeViewer viewer({{m_strArc + u"\\r.qrp", "r"}});
   WString extract;
   WString report = u"unchanged";
-  EXPECT_EQ(ResolveDroppedFile(u"C:\\in\\r.arc", m_strWork, m_strViewerFolder, viewer, &extract, &report),
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("r.arc", "a"), m_strWork, m_strViewerFolder, viewer, &extract, &report),
             DropResult::kViewerMissing);
   EXPECT_TRUE(viewer.m_arrCommands.empty());
   EXPECT_TRUE(extract.empty());
@@ -153,6 +162,92 @@ TEST_F(DroppedFileTest, AMissingViewerStopsBeforeAnythingRuns) {
   // The target folder is made before the viewer is looked for.
   EXPECT_TRUE(PathExists(m_strArc));
 }
+
+// Drops come from processes without this program's rights. A forged name
+// starts nothing and changes nothing: not the viewer, not a scan, not the
+// folder of the archive before.
+TEST_F(DroppedFileTest, ForgedNamesStartNothing) {
+  InstallViewer();
+  const WString good = m_dir.Write("good.arc", "a");
+  m_dir.Write("quo\"ted.arc", "a");  // where the file system allows the name
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(m_dir.W("folder.arc"), &made));
+#ifdef _WIN32
+  const WString root = u"C:\\";
+#else
+  const WString root = u"/";
+#endif
+  const WString forged[] = {
+      good + u"\" /target=\"" + m_dir.W() + u"\" \"b.arc",  // ends in .arc, adds an argument
+      m_dir.W("quo\"ted.arc"),
+      u"\\\\attacker\\share\\report.arc",  // UNC
+      u"\\\\attacker@SSL\\DavWWWRoot\\report.arc",  // WebDAV
+      u"\\\\?\\UNC\\attacker\\share\\report.arc",
+      u"\\\\.\\C:\\report.arc",
+      m_dir.W("folder.arc"),   // a folder
+      m_dir.W("missing.arc"),  // no such file
+      m_dir.W("missing.qrp"),
+      u"good.arc",  // relative
+      root,
+      u"",
+  };
+  WString extract = m_strArc;
+  made.clear();
+  ASSERT_TRUE(CreateFolderTree(m_strArc, &made));
+  for (const WString& name : forged) {
+    CFakeViewer viewer({{m_strArc + u"\\r.qrp", "r"}});
+    WString report = u"unchanged";
+    EXPECT_FALSE(IsAcceptedDropName(name)) << ToUtf8(name);
+    EXPECT_EQ(ResolveDroppedFile(name, m_strWork, m_strViewerFolder, viewer, &extract, &report), DropResult::kRefused)
+        << ToUtf8(name);
+    EXPECT_TRUE(viewer.m_arrCommands.empty()) << ToUtf8(name);
+    EXPECT_EQ(report, u"unchanged");
+    EXPECT_EQ(extract, m_strArc) << "the previous archive's folder stays";
+  }
+  EXPECT_TRUE(PathExists(m_strArc));
+  EXPECT_TRUE(IsAcceptedDropName(good));
+}
+
+// Each path comes back out of the viewer's command line exactly, by the
+// splitting rules of the C runtime.
+TEST(DroppedReport, ArgumentsAreQuotedForTheRuntimesSplitting) {
+  const struct {
+    WString arg;
+    WString quoted;
+  } cases[] = {
+      {u"C:\\in box\\r.arc", u"\"C:\\in box\\r.arc\""},
+      {u"C:\\Temp\\", u"\"C:\\Temp\\\\\""},               // a closing backslash is doubled
+      {u"a\"b", u"\"a\\\"b\""},                            // a quote is escaped
+      {u"a\\\"b", u"\"a\\\\\\\"b\""},                     // backslashes before a quote are doubled
+      {u"a\\\\b", u"\"a\\\\b\""},                           // other backslashes stay as they are
+      {u"", u"\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteCommandLineArgument(c.arg), c.quoted) << ToUtf8(c.arg);
+}
+
+#ifdef _WIN32
+TEST(DroppedReport, TheViewerSplitsItsCommandLineBackIntoTheSamePaths) {
+  const WString viewer = u"C:\\Program Files\\Q\\QrnRptV.exe";
+  const struct {
+    WString archive;
+    WString target;
+  } cases[] = {
+      {u"C:\\in box\\r.arc", u"C:\\Temp\\Solvix12\\Arc"},
+      {u"C:\\a\\\\b.arc", u"C:\\Temp dir\\"},
+      {u"D:\\x y\\\\", u"C:\\t"},
+  };
+  for (const auto& c : cases) {
+    const WString line = ReportViewerCommandLine(viewer, c.archive, c.target);
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(win::W(line), &count);
+    ASSERT_NE(argv, nullptr);
+    const win::CScopedLocal owner(argv);
+    WStringArray args;
+    for (int i = 0; i < count; ++i) args.push_back(win::FromW(argv[i]));
+    EXPECT_EQ(args, (WStringArray{viewer, u"/x", c.archive, u"/target=" + c.target, u"/ui"})) << ToUtf8(line);
+  }
+}
+#endif
 
 TEST(FindReportFile, AnswersEmptyForAMissingOrEmptyFolder) {
   TempDir dir;

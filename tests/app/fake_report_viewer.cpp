@@ -1,7 +1,8 @@
 // Stands in for the report viewer QrnRptV.exe in the tests of dropped
 // archives. Called as
 //   QrnRptV.exe /x "<archive>" /target="<folder>" /ui
-// it appends its command line to QrnRptV.log beside itself and "unpacks" the
+// it appends its command line to QrnRptV.log beside itself, the archive and
+// target arguments as it splits them to QrnRptV.args, and "unpacks" the
 // archive: a test archive is a text file of lines "<relative path>=<file>",
 // and each file is copied to <folder>\<relative path>.
 #include <windows.h>
@@ -53,6 +54,10 @@ int wmain() {
     if (arg.rfind(L"/target=", 0) == 0) target = arg.substr(8);
   }
   LocalFree(argv);
+  {
+    std::ofstream args(std::filesystem::path(ExeFolder() + L"\\QrnRptV.args"), std::ios::app | std::ios::binary);
+    args << "archive=" << ToUtf8(archive) << "\ntarget=" << ToUtf8(target) << "\n";
+  }
   if (archive.empty() || target.empty()) return 2;
 
   std::ifstream in{std::filesystem::path(archive)};

@@ -250,6 +250,15 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return m_pFileCheck->m_nRuns.load() >= 3; }));
   }
   void Drop(const WString& path) const { testing::PostDroppedFile(m_hMain, path); }
+  // A file of the test's folder "in" to drop: the window takes only names of
+  // files that exist.
+  WString FileToDrop(std::string_view name) const {
+    WStringArray made;
+    CreateFolderTree(m_strFolder + u"\\in", &made);
+    const WString path = m_strFolder + u"\\in\\" + FromUtf8(name);
+    EXPECT_EQ(WriteWholeFile(path, "dropped"), kErrorSuccess);
+    return path;
+  }
   void CloseWindow() {
     PostMessageW(m_hMain, WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_pUi->WaitForEnd());
@@ -516,7 +525,7 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
   Open();
 
   // Any file that is not an archive is the report itself.
-  const WString report = m_strFolder + u"\\in\\report.QRP";
+  const WString report = FileToDrop("report.QRP");
   Drop(report);
   EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
@@ -526,7 +535,7 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
 
   // An archive goes through the viewer; the report is looked for in what it unpacked.
   m_viewer.m_arrFiles = {{work + u"\\Arc\\readme.txt", "x"}, {work + u"\\Arc\\PC1\\PC1.qrp", "report"}};
-  const WString archive = m_strFolder + u"\\in\\pack.arc";
+  const WString archive = FileToDrop("pack.arc");
   Drop(archive);
   EXPECT_EQ(Answer(u"Error"), NotAReport(work + u"\\Arc\\PC1\\PC1.qrp"));
   ASSERT_EQ(m_viewer.m_arrCommands.size(), 1u);
@@ -535,7 +544,7 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
 
   // No report in the archive: its files stay until the next drop.
   m_viewer.m_arrFiles = {{work + u"\\Arc\\x.v2.qrp", "not a report name"}};
-  Drop(m_strFolder + u"\\in\\a.b.arc");
+  Drop(FileToDrop("a.b.arc"));
   EXPECT_EQ(Answer(u"Error"), u"not found qrp");
   EXPECT_TRUE(PathExists(work + u"\\Arc\\x.v2.qrp"));
   EXPECT_FALSE(PathExists(work + u"\\Arc\\PC1"));
@@ -553,8 +562,8 @@ TEST_F(MainWindowTest, ADropDuringARunChangesNothing) {
   Open();
   StartSlowScan(20, 100);
   m_viewer.m_arrFiles = {{m_context.m_strWorkFolder + u"\\Arc\\r.qrp", "r"}};
-  Drop(m_strFolder + u"\\in\\pack.arc");
-  Drop(m_strFolder + u"\\in\\report.qrp");
+  Drop(FileToDrop("pack.arc"));
+  Drop(FileToDrop("report.qrp"));
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
   EXPECT_TRUE(m_viewer.m_arrCommands.empty());
   EXPECT_TRUE(m_report.Opened().empty());

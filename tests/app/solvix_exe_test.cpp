@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,8 @@
 #include "app/res/resource.h"
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/win_handle.h"
+#include "streams/encoded_line.h"
 #include "tests/app/gui_test_support.h"
 #include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
@@ -400,6 +404,74 @@ TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
   }
 }
 
+// DLLs put beside the program under the names of system DLLs it uses are
+// never loaded: not at start-up, not when a scan first calls into them
+// (rules are deciphered with bcrypt, the list is a common control). Under
+// Wine this needs the names set to "native first" (the ctest entry
+// app_exe_dll_planting does that), or Wine takes its built-in copies anyway.
+TEST_F(SolvixExeTest, DllsPlantedBesideTheProgramAreNeverLoaded) {
+  wchar_t overrides[1024] = {};
+  if (GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 1024) == 0 || !wcsstr(overrides, L"bcrypt")) {
+    GTEST_SKIP() << "run by app_exe_dll_planting, with the DLL search Windows does";
+  }
+  const WString planted = testing::BuildBinFolder() + u"\\planted\\sx_planted_dll.dll";
+  const WStringView names[] = {u"bcrypt", u"wininet", u"wintrust", u"urlmon", u"comctl32", u"psapi"};
+  for (const WStringView name : names) {
+    const WString copy = m_install.Folder() + u"\\" + WString(name) + u".dll";
+    std::filesystem::copy_file(std::filesystem::path(std::wstring(Wc(planted))),
+                               std::filesystem::path(std::wstring(Wc(copy))));
+  }
+  WriteOwnRules();
+  HWND main = Start(u"-lang en_us");
+  PressButton(main, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2001|A file that is there"}));
+  CloseAndWait(main);
+  for (const WStringView name : names) {
+    EXPECT_FALSE(PathExists(m_install.Folder() + u"\\" + WString(name) + u".dll.loaded")) << ToUtf8(name);
+  }
+}
+
+// Any process may open the trace log's lock and keep it. A scan still ends;
+// the lines it could not write are counted in the next line written.
+TEST_F(SolvixExeTest, AScanEndsWhileAnotherProcessKeepsTheTraceLock) {
+  wchar_t windows[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const WString logFile = win::FromW(windows) + u"\\Solvix.log";
+  DeleteFileW(Wc(logFile));
+  // The lock is an auto-reset event named after the log file: one wait takes it.
+  const win::CScopedHandle lock(CreateEventW(nullptr, FALSE, TRUE, L"Global\\c:_windows_solvix.log"));
+  ASSERT_TRUE(lock) << GetLastError();
+  ASSERT_EQ(WaitForSingleObject(lock.Get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+  WriteOwnRules();
+  HWND main = Start(u"-lang en_us");
+  PressButton(main, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2001|A file that is there"}));
+  std::string text;
+  EXPECT_NE(ReadWholeFile(logFile, &text), kErrorSuccess) << "nothing was written while the lock was kept";
+
+  SetEvent(lock.Get());
+  PressButton(main, IDC_BUTTON_START);
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  CloseAndWait(main);
+  ASSERT_EQ(ReadWholeFile(logFile, &text), kErrorSuccess);
+  std::istringstream lines(text);
+  std::string first;
+  std::getline(lines, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  WString decoded = FromAscii(first);
+  DecodeEncodedLine(decoded);
+  std::smatch m;
+  const std::string line = ToUtf8(decoded);
+  ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(\[TROUBLE Solvix\]\[[\d:]+\] ------Begin scan \[(\d+) lines dropped: the log was locked\])")))
+      << line;
+  // At least the first scan's begin, found trouble and end lines.
+  EXPECT_GE(std::stoi(m[1].str()), 3);
+  DeleteFileW(Wc(logFile));
+}
+
 TEST_F(SolvixExeTest, ClosingDuringARunAsksAndOkEndsTheProgram) {
   WriteOwnRules(200000);
   HWND main = Start(u"-lang en_us");
@@ -443,11 +515,34 @@ TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
   EXPECT_TRUE(PathExists(target + u"\\PC1\\PC1.qrp"));
   EXPECT_EQ(Rows(main), expected.rows);
 
+  // Drops come from programs without this one's rights. Forged names start
+  // nothing: not the viewer, not a scan. (The error box of the drop after
+  // them shows that they were handled.)
+  std::filesystem::create_directories(std::filesystem::path(std::wstring(Wc(m_install.Path("in/folder.arc")))));
+  const WString forged[] = {
+      m_install.Path("in/pack.arc") + u"\" /target=\"C:\\windows\" \"b.arc",
+      u"\\\\127.0.0.1\\share\\pack.arc",
+      m_install.Path("in/folder.arc"),
+      m_install.Path("in/missing.arc"),
+      m_install.Path("in/missing.qrp"),
+  };
+  for (const WString& name : forged) testing::PostDroppedFileToProcess(m_process.Handle(), main, name);
+
   // An archive without a report: the message, and the files of the last one are gone.
   testing::PostDroppedFileToProcess(m_process.Handle(), main, m_install.Path("in/empty.arc"));
   EXPECT_EQ(Answer(u"Error"), u"not found qrp");
   EXPECT_FALSE(PathExists(target + u"\\PC1"));
   CloseAndWait(main);
+  ASSERT_EQ(ReadWholeFile(m_install.Path("viewer/QrnRptV.log"), &log), kErrorSuccess);
+  EXPECT_EQ(log, ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
+                                                target)) + "\n" +
+                     ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"),
+                                                    m_install.Path("in/empty.arc"), target)) + "\n");
+  // The viewer got each path back exactly.
+  std::string args;
+  ASSERT_EQ(ReadWholeFile(m_install.Path("viewer/QrnRptV.args"), &args), kErrorSuccess);
+  EXPECT_EQ(args, "archive=" + ToUtf8(m_install.Path("in/pack.arc")) + "\ntarget=" + ToUtf8(target) +
+                      "\narchive=" + ToUtf8(m_install.Path("in/empty.arc")) + "\ntarget=" + ToUtf8(target) + "\n");
 }
 
 }  // namespace

@@ -63,10 +63,20 @@ std::uint32_t CFakeTrust::VerifyFile(WStringView path) {
   return signedFiles.count(FromUtf8(bytes)) ? 0u : kTrustNoSignature;
 }
 
-bool CFakeDownloader::DownloadFile(WStringView localPath, WStringView url, int) {
+std::uint32_t CFakeTrust::VerifyOpenFile(CFile& file, WStringView) {
+  std::string bytes;
+  char piece[256];
+  std::uint32_t read = 0;
+  if (file.Seek(0, SeekOrigin::kBegin) != kErrorSuccess) return kErrorInvalidHandle;
+  while (file.Read(piece, sizeof piece, &read) == kErrorSuccess && read > 0) bytes.append(piece, read);
+  return signedFiles.count(FromUtf8(bytes)) ? 0u : kTrustNoSignature;
+}
+
+bool CFakeDownloader::DownloadFile(WStringView localPath, WStringView url, int, CFile* file) {
   calls.emplace_back(WString(localPath), WString(url));
   const auto it = contents.find(WString(url));
-  return it != contents.end() && WriteWholeFile(localPath, it->second) == kErrorSuccess;
+  return it != contents.end() && WriteWholeFile(localPath, it->second) == kErrorSuccess &&
+         file->Open(localPath, FileAccess::kRead, FileDisposition::kOpenExisting, kShareRead) == kErrorSuccess;
 }
 
 void CFakeProcessWalk::Add(std::uint32_t pid, const WString& exeName, const WString& firstModule,

@@ -50,6 +50,8 @@ class CFakeTrust final : public IFileTrust {
  public:
   std::set<WString> signedFiles;  // by file content
   std::uint32_t VerifyFile(WStringView path) override;
+  // Reads what the handle holds, as the system's check does.
+  std::uint32_t VerifyOpenFile(CFile& file, WStringView path) override;
 };
 
 // Writes the scripted content to the target, or fails.
@@ -57,7 +59,7 @@ class CFakeDownloader final : public IFileDownloader {
  public:
   std::map<WString, std::string> contents;  // by URL
   std::vector<std::pair<WString, WString>> calls;  // (target, URL)
-  bool DownloadFile(WStringView localPath, WStringView url, int rounds) override;
+  bool DownloadFile(WStringView localPath, WStringView url, int rounds, CFile* file) override;
 };
 
 class CFakeCheckMarker final : public ICheckMarker {

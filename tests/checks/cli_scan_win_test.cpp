@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/win_handle.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -27,14 +28,13 @@ using testing::RunProgram;
 
 constexpr char kRuleKey[] = "7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E";
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 
 void SetValue(HKEY root, const WString& key, REGSAM view, const wchar_t* name, DWORD type, const void* data,
               DWORD size) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &h, nullptr), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(h, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-  RegCloseKey(h);
+  win::CScopedKey h;
+  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, h.Receive(), nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(h.Get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
 }
 
 void SetText(HKEY root, const WString& key, REGSAM view, const wchar_t* name, const WString& text) {
@@ -184,11 +184,10 @@ TEST_F(CliScanWin, FindsExactlyTheTroublesThePreparedStateImplies) {
   EXPECT_EQ(r.exitCode, 1);
 
   // The repair removed the value; the probes left nothing behind.
-  HKEY run = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(hkcu + u"\\Run"), 0, KEY_READ | KEY_WOW64_32KEY, &run), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(run, L"FakeAlert", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(RegQueryValueExW(run, L"Probe", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
-  RegCloseKey(run);
+  win::CScopedKey run;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(hkcu + u"\\Run"), 0, KEY_READ | KEY_WOW64_32KEY, run.Receive()), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(run.Get(), L"FakeAlert", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(run.Get(), L"Probe", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
   HKEY probe = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(hkcu + u"\\Probe"), 0, KEY_READ | KEY_WOW64_32KEY, &probe),
             ERROR_FILE_NOT_FOUND);

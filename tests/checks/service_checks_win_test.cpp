@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "platform/win_handle.h"
 #include "tests/checks/live_harness_win.h"
 #include "tests/platform/win_test_support.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using testing::CLiveHarness;
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 WString Quoted(const WString& text) { return u"\"" + text + u"\""; }
 
 // sx_test_service.exe registered for manual start, stopped until asked.

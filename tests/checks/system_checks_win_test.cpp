@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/shell_folders.h"
+#include "platform/win_handle.h"
 #include "tests/checks/live_harness_win.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -25,37 +26,33 @@ namespace {
 using testing::BinFolderW;
 using testing::CLiveHarness;
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 WString Quoted(const WString& text) { return u"\"" + text + u"\""; }
 
 void SetDword(HKEY root, const WString& key, REGSAM view, const wchar_t* name, DWORD value) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &h, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(h);
+  win::CScopedKey h;
+  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, h.Receive(), nullptr), ERROR_SUCCESS);
+  RegSetValueExW(h.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 void SetText(HKEY root, const WString& key, REGSAM view, const wchar_t* name, const WString& text,
              DWORD type = REG_SZ) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &h, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(h, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+  win::CScopedKey h;
+  ASSERT_EQ(RegCreateKeyExW(root, W(key), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, h.Receive(), nullptr), ERROR_SUCCESS);
+  RegSetValueExW(h.Get(), name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(h);
 }
 
 bool KeyExists(HKEY root, const WString& key, REGSAM view) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
-  RegCloseKey(h);
+  win::CScopedKey h;
+  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, h.Receive()) != ERROR_SUCCESS) return false;
   return true;
 }
 
 bool ValueExists(HKEY root, const WString& key, REGSAM view, const wchar_t* name) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
-  const bool found = RegQueryValueExW(h, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  RegCloseKey(h);
+  win::CScopedKey h;
+  if (RegOpenKeyExW(root, W(key), 0, KEY_READ | view, h.Receive()) != ERROR_SUCCESS) return false;
+  const bool found = RegQueryValueExW(h.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   return found;
 }
 
@@ -108,17 +105,15 @@ TEST(SystemChecksWin, StartTypeAndSpecialFolderReadTheNativeView) {
   const bool windows8OrLater = version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
   EXPECT_EQ(h.Outcome(u"check_start_type", Quoted(name)), 0);
   const BYTE disabled[12] = {3};
-  HKEY key = nullptr;
+  win::CScopedKey key;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(approved), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                            &key, nullptr),
+                            key.Receive(), nullptr),
             ERROR_SUCCESS);
-  RegSetValueExW(key, wname.c_str(), 0, REG_BINARY, disabled, sizeof disabled);
+  RegSetValueExW(key.Get(), wname.c_str(), 0, REG_BINARY, disabled, sizeof disabled);
   EXPECT_EQ(h.Outcome(u"check_start_type", Quoted(name)), windows8OrLater ? 1 : 0);
-  RegDeleteValueW(key, wname.c_str());
-  RegCloseKey(key);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(run), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
-  RegDeleteValueW(key, wname.c_str());
-  RegCloseKey(key);
+  RegDeleteValueW(key.Get(), wname.c_str());
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(run), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Receive()), ERROR_SUCCESS);
+  RegDeleteValueW(key.Get(), wname.c_str());
 
   testing::CScratchKey folders(RegistryRoot::kCurrentUser);
   SetText(HKEY_CURRENT_USER, folders.SubKey(), KEY_WOW64_64KEY, L"Personal", dir.W());
@@ -148,11 +143,10 @@ TEST(SystemChecksWin, RepairAndProbesChangeOnlyWhatTheyMay) {
   EXPECT_EQ(h.Outcome(u"can_not_create_regvalue", Quoted(loc) + u" \"Existing\""), 0);
   DWORD value = 0;
   DWORD size = sizeof value;
-  HKEY opened = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(key), 0, KEY_READ | KEY_WOW64_32KEY, &opened), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(opened, L"Existing", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+  win::CScopedKey opened;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W(key), 0, KEY_READ | KEY_WOW64_32KEY, opened.Receive()), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(opened.Get(), L"Existing", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
             ERROR_SUCCESS);
-  RegCloseKey(opened);
   EXPECT_EQ(value, 42u);
   EXPECT_EQ(h.Outcome(u"can_not_create_regvalue", Quoted(loc + u"\\New\\Key") + u" \"ProbeValue\""), 0);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + u"\\New", KEY_WOW64_32KEY));

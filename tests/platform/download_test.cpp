@@ -53,7 +53,8 @@ TEST(FileDownloader, AccessTypesFollowTheProductSetting) {
     CMemoryInternet internet;
     AddFile(&internet, 500);
     CFileDownloader downloader(internet, registry);
-    EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 2)) << c.label;
+    CFile file;
+    EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 2, &file)) << c.label;
     EXPECT_EQ(AccessTypes(internet), c.order) << c.label;
     for (const CMemoryInternet::Session& session : internet.sessions) {
       EXPECT_EQ(session.proxy,
@@ -70,7 +71,8 @@ TEST(FileDownloader, ANotFoundAnswerEndsTheRound) {
   CMemoryInternet internet;
   AddFile(&internet, 404);
   CFileDownloader downloader(internet, registry);
-  EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 3));
+  CFile file;
+  EXPECT_FALSE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 3, &file));
   EXPECT_EQ(AccessTypes(internet), (std::vector<std::uint32_t>{1, 1, 1}));
   EXPECT_EQ(internet.monikerCalls.size(), 3u);
   EXPECT_FALSE(registry.HasKey(kHkcu, kProductSettingsKey));
@@ -83,12 +85,19 @@ TEST(FileDownloader, StopsAtTheFirstSuccess) {
   AddFile(&internet, 200);
   internet.nextStatuses = {500, 200};
   CFileDownloader downloader(internet, registry);
+  CFile file;
   const WString target = dir.W("x.bin");
-  ASSERT_TRUE(downloader.DownloadFile(target, u"http://127.0.0.1/x.bin", 3));
+  ASSERT_TRUE(downloader.DownloadFile(target, u"http://127.0.0.1/x.bin", 3, &file));
   EXPECT_EQ(AccessTypes(internet), (std::vector<std::uint32_t>{1, 3}));
-  std::string bytes;
-  ASSERT_EQ(ReadWholeFile(target, &bytes), kErrorSuccess);
-  EXPECT_EQ(bytes, "body");
+  // The caller gets the handle that wrote the file, at its start.
+  char bytes[16] = {};
+  std::uint32_t read = 0;
+  ASSERT_EQ(file.Read(bytes, sizeof bytes - 1, &read), kErrorSuccess);
+  EXPECT_STREQ(bytes, "body");
+  file.Close();
+  std::string written;
+  ASSERT_EQ(ReadWholeFile(target, &written), kErrorSuccess);
+  EXPECT_EQ(written, "body");
   EXPECT_TRUE(internet.monikerCalls.empty());
 }
 
@@ -98,7 +107,8 @@ TEST(FileDownloader, MonikerSuccessLeavesItsMarkInTheProductSettings) {
   CMemoryInternet internet;
   internet.monikerFiles[u"http://127.0.0.1/x.bin"] = "moniker";
   CFileDownloader downloader(internet, registry);
-  ASSERT_TRUE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 1));
+  CFile file;
+  ASSERT_TRUE(downloader.DownloadFile(dir.W("x.bin"), u"http://127.0.0.1/x.bin", 1, &file));
   RegistryValue mark;
   ASSERT_TRUE(registry.GetValue(kHkcu, kProductSettingsKey, u"DownloadFileByUrlmon", &mark));
   EXPECT_EQ(mark.m_dwType, kRegDword);
@@ -112,12 +122,13 @@ TEST(FileDownloader, ReplacesAnOldFileAndMakesMissingFolders) {
   CMemoryRegistry registry;
   CMemoryInternet internet;
   CFileDownloader downloader(internet, registry);
-  EXPECT_FALSE(downloader.DownloadFile(old, u"http://127.0.0.1/x", 1));
+  CFile file;
+  EXPECT_FALSE(downloader.DownloadFile(old, u"http://127.0.0.1/x", 1, &file));
   EXPECT_FALSE(PathExists(old));
 
   internet.AddAnswer(u"127.0.0.1", 80, u"/x", {200, u"", "fresh"});
   const WString deep = dir.W("a") + u"\\b\\c\\new.bin";
-  ASSERT_TRUE(downloader.DownloadFile(deep, u"http://127.0.0.1/x", 1));
+  ASSERT_TRUE(downloader.DownloadFile(deep, u"http://127.0.0.1/x", 1, &file));
   EXPECT_TRUE(PathExists(deep));
 }
 
@@ -133,8 +144,11 @@ TEST(FileDownloader, OneAttemptAsksTheClientStepByStep) {
   CFileDownloader downloader(internet, registry);
   std::uint32_t status = 0;
   const WString target = dir.W("v.cab");
+  CFile file;
+  ASSERT_EQ(file.Open(target, FileAccess::kReadWrite, FileDisposition::kCreateAlways), kErrorSuccess);
   ASSERT_TRUE(
-      downloader.HttpGetToFile(target, u"http://updates.example:8080/policy/v.cab?rev=2", 3, u"proxy:1", &status));
+      downloader.HttpGetToFile(file, u"http://updates.example:8080/policy/v.cab?rev=2", 3, u"proxy:1", &status));
+  file.Close();
   EXPECT_EQ(status, 200u);
   ASSERT_EQ(internet.sessions.size(), 1u);
   EXPECT_EQ(internet.sessions[0].agent, u"HttpApp/1.0");
@@ -149,11 +163,27 @@ TEST(FileDownloader, OneAttemptAsksTheClientStepByStep) {
   ASSERT_EQ(ReadWholeFile(target, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, body);
 
-  // Port 443 asks for TLS.
-  internet.AddAnswer(u"updates.example", 443, u"/", {404, u"", ""});
-  EXPECT_FALSE(downloader.HttpGetToFile(dir.W("s.cab"), u"https://updates.example", 1, u"", &status));
-  EXPECT_EQ(status, 404u);
-  EXPECT_EQ(internet.requests.back().flags & kRequestSecure, kRequestSecure);
+  // The https scheme asks for TLS on its own port and on any other; so does
+  // port 443 under any scheme. Plain http elsewhere does not.
+  struct TlsCase {
+    const char16_t* url;
+    std::uint16_t port;
+    bool secure;
+  };
+  const TlsCase tlsCases[] = {
+      {u"https://updates.example", 443, true},
+      {u"https://updates.example:8443/", 8443, true},
+      {u"http://updates.example:443/", 443, true},
+      {u"http://updates.example:8081/", 8081, false},
+  };
+  for (const TlsCase& c : tlsCases) {
+    internet.AddAnswer(u"updates.example", c.port, u"/", {404, u"", ""});
+    CFile scratch;
+    ASSERT_EQ(scratch.Open(dir.W("s.cab"), FileAccess::kReadWrite, FileDisposition::kCreateAlways), kErrorSuccess);
+    EXPECT_FALSE(downloader.HttpGetToFile(scratch, c.url, 1, u"", &status)) << ToUtf8(c.url);
+    EXPECT_EQ(status, 404u) << ToUtf8(c.url);
+    EXPECT_EQ((internet.requests.back().flags & kRequestSecure) != 0, c.secure) << ToUtf8(c.url);
+  }
 }
 
 TEST(FileDownloader, AFailedStepFailsTheAttemptAndKeepsTheStatusItHad) {
@@ -177,14 +207,18 @@ TEST(FileDownloader, AFailedStepFailsTheAttemptAndKeepsTheStatusItHad) {
     internet.AddAnswer(u"h.example", 80, u"/x", c.answer);
     CFileDownloader downloader(internet, registry);
     std::uint32_t status = 99;
-    EXPECT_FALSE(downloader.HttpGetToFile(dir.W("f.bin"), c.url, 1, u"", &status)) << c.label;
+    CFile file;
+    ASSERT_EQ(file.Open(dir.W("f.bin"), FileAccess::kReadWrite, FileDisposition::kCreateAlways), kErrorSuccess);
+    EXPECT_FALSE(downloader.HttpGetToFile(file, c.url, 1, u"", &status)) << c.label;
     EXPECT_EQ(status, c.status) << c.label;
   }
   CMemoryInternet refused;
   refused.sessionError = 12029;
   CFileDownloader downloader(refused, registry);
   std::uint32_t status = 99;
-  EXPECT_FALSE(downloader.HttpGetToFile(dir.W("f.bin"), u"http://h.example/x", 1, u"", &status));
+  CFile file;
+  ASSERT_EQ(file.Open(dir.W("f.bin"), FileAccess::kReadWrite, FileDisposition::kCreateAlways), kErrorSuccess);
+  EXPECT_FALSE(downloader.HttpGetToFile(file, u"http://h.example/x", 1, u"", &status));
   EXPECT_EQ(status, 0u);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <wininet.h>
 
 #include <algorithm>
 
@@ -14,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/trust.h"
+#include "platform/win_handle.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -105,6 +108,23 @@ TEST(TrustWin, UnsignedFilesFailAndSignedOnesPass) {
   EXPECT_EQ(trust->VerifyFile(signedCopy), 0u);
 }
 
+// A file the program holds open is checked through its handle: the answer is
+// about what the handle holds, whatever the name given with it names.
+TEST(TrustWin, AnOpenFileIsCheckedThroughItsHandle) {
+  const auto trust = CreateSystemFileTrust();
+  const WString signedCopy = BinFolderW() + u"\\sx_version_fixture_signed.dll";
+  if (!PathExists(signedCopy)) GTEST_SKIP() << "no signing tool in this build";
+  CFile signedFile;
+  ASSERT_EQ(signedFile.Open(signedCopy, FileAccess::kRead), kErrorSuccess);
+  CFile unsignedFile;
+  ASSERT_EQ(unsignedFile.Open(FixtureDll(), FileAccess::kRead), kErrorSuccess);
+  EXPECT_EQ(trust->VerifyOpenFile(signedFile, signedCopy), 0u);
+  EXPECT_EQ(trust->VerifyOpenFile(signedFile, FixtureDll()), 0u);
+  EXPECT_EQ(trust->VerifyOpenFile(unsignedFile, signedCopy), kTrustNoSignature);
+  CFile closed;
+  EXPECT_NE(trust->VerifyOpenFile(closed, signedCopy), 0u);
+}
+
 // Finds one process of a walk and the modules the walk lists for it.
 void FindHost(IProcessEnumerator& walk, std::uint32_t pid, ProcessEntry* found, WStringArray* modules) {
   ASSERT_EQ(walk.EnumerateProcesses([&](const ProcessEntry& entry) {
@@ -163,6 +183,105 @@ TEST(CheckMarkerWin, RunsTheCopyAndLeavesNothingBehind) {
   EXPECT_FALSE(PathExists(target));
 }
 
+// The work and download folders in the user's temporary folder: nothing of
+// the parent's security is inherited; the user, the administrators and the
+// system have full control, nobody else any access.
+TEST(PrivateFolderWin, OnlyTheUserAdministratorsAndSystemMayUseIt) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll && GetProcAddress(ntdll, "wine_get_version")) {
+    // Seen: Wine answers a DACL made from the Unix mode bits, whatever the
+    // folder was made with.
+    GTEST_SKIP() << "Wine keeps no DACL of files on this file system";
+  }
+  testing::TempDir dir;
+  const WString path = dir.W("work");
+  ASSERT_EQ(CreatePrivateFolder(path), kErrorSuccess);
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(win::W(path), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                  nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const win::CScopedLocal keep(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  ASSERT_NE(dacl, nullptr);
+  ASSERT_EQ(dacl->AceCount, 3u);
+  int administrators = 0;
+  int system = 0;
+  int others = 0;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS));
+    EXPECT_EQ(allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+              OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+      ++administrators;
+    } else if (IsWellKnownSid(sid, WinLocalSystemSid)) {
+      ++system;
+    } else {
+      ++others;  // the user this runs as
+    }
+  }
+  EXPECT_EQ(administrators, 1);
+  EXPECT_EQ(system, 1);
+  EXPECT_EQ(others, 1);
+}
+
+// The copy is made afresh: a leftover of the name is removed first, and one
+// that cannot be removed (someone keeps it open to change it once copied) is
+// neither overwritten nor started.
+TEST(CheckMarkerWin, ALeftoverIsReplacedAndOneKeptOpenIsNeverRun) {
+  testing::TempDir dir;
+  const auto marker = CreateSystemCheckMarker(BinFolderW());
+  const WString target = dir.W("leftover.exe");
+  ASSERT_EQ(WriteWholeFile(target, "not a program"), kErrorSuccess);
+  EXPECT_EQ(marker->Run(target), kErrorSuccess);
+  EXPECT_FALSE(PathExists(target));
+
+  ASSERT_EQ(WriteWholeFile(target, "not a program"), kErrorSuccess);
+  {
+    const win::CScopedHandle keeper(CreateFileW(win::W(target), GENERIC_READ | GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(keeper);
+    EXPECT_EQ(marker->Run(target), 266u);
+    char bytes[32] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(keeper.Get(), bytes, sizeof bytes - 1, &read, nullptr));
+    EXPECT_STREQ(bytes, "not a program") << "the kept file was overwritten";
+  }
+  DeleteFileW(win::W(target));
+}
+
+// An https URL is fetched over TLS whatever its port: against a server that
+// only speaks plain HTTP the request fails and no clear request arrives.
+TEST(DownloadWin, AnHttpsUrlOnAnyPortNeverGoesOutInClear) {
+  testing::CTestHttpServer server;
+  server.SetAnswer("/policy/secret.cab", {200, "policy-bytes", "", ""});
+  const auto registry = CreateSystemRegistry();
+  const auto internet = CreateSystemInternet();
+  CFileDownloader downloader(*internet, *registry);
+  testing::TempDir dir;
+  WString url = server.Url("/policy/secret.cab");
+  ASSERT_EQ(url.rfind(u"http://", 0), 0u);
+  url.insert(4, u"s");
+  std::uint32_t status = 0;
+  CFile file;
+  ASSERT_EQ(file.Open(dir.W("secret.cab"), FileAccess::kReadWrite, FileDisposition::kCreateAlways), kErrorSuccess);
+  EXPECT_FALSE(downloader.HttpGetToFile(file, url, kAccessDirect, u"", &status));
+  EXPECT_EQ(status, 0u);
+  for (const auto& request : server.Requests()) EXPECT_NE(request.path, "/policy/secret.cab");
+  std::uint64_t length = 1;
+  EXPECT_EQ(file.GetLength(&length), kErrorSuccess);
+  EXPECT_EQ(length, 0u);
+}
+
 TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   testing::CTestHttpServer server;
   server.SetAnswer("/policy/ok.cab", {200, "signed-policy-bytes", "", ""});
@@ -172,7 +291,14 @@ TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   testing::TempDir dir;
 
   const WString target = dir.W("Vaultline") + u"/SolvezTmp/./ok.cab";
-  ASSERT_TRUE(downloader.DownloadFile(target, server.Url("/policy/ok.cab"), 3));
+  CFile file;
+  ASSERT_TRUE(downloader.DownloadFile(target, server.Url("/policy/ok.cab"), 3, &file));
+  // While the program holds the download nobody else can change or remove it.
+  EXPECT_FALSE(win::CScopedHandle(CreateFileW(win::W(dir.W("Vaultline") + u"\\SolvezTmp\\ok.cab"), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr)));
+  EXPECT_FALSE(DeleteFileW(win::W(dir.W("Vaultline") + u"\\SolvezTmp\\ok.cab")));
+  file.Close();
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(dir.W("Vaultline") + u"\\SolvezTmp\\ok.cab", &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "signed-policy-bytes");
@@ -180,7 +306,7 @@ TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   EXPECT_EQ(server.Requests()[0].userAgent, "HttpApp/1.0");
 
   // A 404 ends each WinInet round after its first access type.
-  downloader.DownloadFile(dir.W("missing.cab"), server.Url("/policy/missing.cab"), 3);
+  downloader.DownloadFile(dir.W("missing.cab"), server.Url("/policy/missing.cab"), 3, &file);
   int wininet = 0;
   for (const auto& request : server.Requests()) {
     if (request.path == "/policy/missing.cab" && request.userAgent == "HttpApp/1.0") ++wininet;
@@ -200,7 +326,9 @@ TEST(DownloadWin, FallsBackToTheMonikerAndRemembersIt) {
   const auto internet = CreateSystemInternet();
   CFileDownloader downloader(*internet, *registry);
   testing::TempDir dir;
-  ASSERT_TRUE(downloader.DownloadFile(dir.W("moniker.cab"), server.Url("/policy/moniker.cab"), 1));
+  CFile file;
+  ASSERT_TRUE(downloader.DownloadFile(dir.W("moniker.cab"), server.Url("/policy/moniker.cab"), 1, &file));
+  file.Close();
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(dir.W("moniker.cab"), &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "from-the-moniker");

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -67,18 +70,119 @@ TEST(FolderTree, DeletesEverythingBelowAFolder) {
   EXPECT_FALSE(DeleteFolderTree(Join(dir, u"never\\was")));
 }
 
-#ifndef _WIN32
-TEST(FolderTree, RemovesLinksWithoutFollowingThem) {
-  TempDir dir;
-  std::filesystem::create_directories(dir.path() / "outside");
-  dir.Write("outside/keep.txt", "keep");
-  std::filesystem::create_directories(dir.path() / "tree");
-  std::filesystem::create_directory_symlink(dir.path() / "outside", dir.path() / "tree" / "link");
-  EXPECT_TRUE(DeleteFolderTree(Join(dir, u"tree")));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tree"));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "outside" / "keep.txt"));
-}
+// A folder with a file that must survive whatever happens to links to it.
+class LinkedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_dir.path() / "outside");
+    m_dir.Write("outside/keep.txt", "keep");
+  }
+  // Links the program could not remove go before the folder does.
+  void TearDown() override {
+    for (const WString& link : m_arrPlanted) testing::RemoveFolderLink(link);
+  }
+  // Plants a link to "outside" at `relative`; false (and the test skips)
+  // where this system makes none.
+  bool Plant(WStringView relative) {
+    m_arrPlanted.push_back(Join(m_dir, relative));
+    return testing::MakeFolderLink(m_arrPlanted.back(), Join(m_dir, u"outside"));
+  }
+  bool OutsideIntact() const {
+    std::string bytes;
+    return ReadWholeFile(Join(m_dir, u"outside\\keep.txt"), &bytes) == kErrorSuccess && bytes == "keep" &&
+           std::filesystem::directory_iterator(m_dir.path() / "outside") != std::filesystem::directory_iterator() &&
+           std::next(std::filesystem::directory_iterator(m_dir.path() / "outside")) ==
+               std::filesystem::directory_iterator();
+  }
+  bool IsRealFolder(WStringView relative) const {
+    FindData entry;
+    CFindFile find;
+    if (find.First(Join(m_dir, relative), &entry) != kErrorSuccess) return false;
+    return entry.IsDirectory() && !IsLink(relative);
+  }
+  bool IsLink(WStringView relative) const {
+#ifdef _WIN32
+    FindData entry;
+    CFindFile find;
+    return find.First(Join(m_dir, relative), &entry) == kErrorSuccess &&
+           (entry.m_dwAttributes & kFileAttributeReparsePoint) != 0;
+#else
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(PathOf(Join(m_dir, relative))));
 #endif
+  }
+  static std::filesystem::path PathOf(const WString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(std::wstring(path.begin(), path.end()));
+#else
+    return std::filesystem::path(ToUtf8(ReplaceAll(path, u"\\", u"/")));
+#endif
+  }
+
+  TempDir m_dir;
+  WStringArray m_arrPlanted;
+};
+
+// A link planted in place of a subfolder before the delete, or a folder that
+// is itself a link, goes as a link: what it points at stays. (Where links
+// cannot be removed as links, the delete fails and still leaves the target.)
+TEST_F(LinkedFolderTest, DeletingATreeRemovesLinksWithoutFollowingThem) {
+  std::filesystem::create_directories(m_dir.path() / "tree" / "sub");
+  m_dir.Write("tree/sub/file.txt", "x");
+  if (!Plant(u"tree\\link")) GTEST_SKIP() << "no links on this system";
+  EXPECT_EQ(DeleteFolderTree(Join(m_dir, u"tree")), testing::SystemRemovesLinks());
+  EXPECT_NE(PathExists(Join(m_dir, u"tree")), testing::SystemRemovesLinks());
+  EXPECT_FALSE(PathExists(Join(m_dir, u"tree\\sub")));
+  EXPECT_TRUE(OutsideIntact());
+
+  ASSERT_TRUE(Plant(u"alias"));
+  EXPECT_EQ(DeleteFolderTree(Join(m_dir, u"alias")), testing::SystemRemovesLinks());
+  EXPECT_NE(IsLink(u"alias"), testing::SystemRemovesLinks());
+  EXPECT_TRUE(OutsideIntact());
+}
+
+// A work folder made afresh: whatever was at its name goes (a link as a
+// link, a pre-made folder with a link inside it with everything in it).
+TEST_F(LinkedFolderTest, APreMadeWorkFolderWithALinkInsideIsReplaced) {
+  std::filesystem::create_directories(m_dir.path() / "work");
+  m_dir.Write("work/old.txt", "old");
+  if (!Plant(u"work\\Qrp")) GTEST_SKIP() << "no links on this system";
+  const bool removes = testing::SystemRemovesLinks();
+  EXPECT_EQ(RecreatePrivateFolder(Join(m_dir, u"work")) == kErrorSuccess, removes);
+  EXPECT_FALSE(PathExists(Join(m_dir, u"work\\old.txt")));
+  EXPECT_TRUE(OutsideIntact());
+  if (!removes) return;  // the link stays where it cannot go as a link
+  EXPECT_TRUE(IsRealFolder(u"work"));
+  EXPECT_FALSE(IsLink(u"work\\Qrp"));
+  EXPECT_FALSE(PathExists(Join(m_dir, u"work\\Qrp")));
+
+  // A link in the work folder's own place.
+  ASSERT_TRUE(DeleteFolderTree(Join(m_dir, u"work")));
+  ASSERT_TRUE(Plant(u"work"));
+  EXPECT_EQ(CreatePrivateFolder(Join(m_dir, u"work")), kErrorSuccess);
+  EXPECT_TRUE(IsRealFolder(u"work"));
+  EXPECT_TRUE(OutsideIntact());
+}
+
+// The folders below a work folder are made, never reached through a link put
+// in place of one of them.
+TEST_F(LinkedFolderTest, FoldersBelowAreNeverMadeThroughALink) {
+  std::filesystem::create_directories(m_dir.path() / "work");
+  if (!Plant(u"work\\Qrp")) GTEST_SKIP() << "no links on this system";
+  const ErrorCode made = CreateFolderTreeBelow(Join(m_dir, u"work"), u"Qrp\\File");
+  EXPECT_TRUE(OutsideIntact());
+  if (!testing::SystemRemovesLinks()) {
+    EXPECT_NE(made, kErrorSuccess) << "nothing is made through the link";
+    return;
+  }
+  EXPECT_EQ(made, kErrorSuccess);
+  EXPECT_TRUE(IsRealFolder(u"work\\Qrp"));
+  EXPECT_TRUE(IsRealFolder(u"work\\Qrp\\File"));
+  EXPECT_TRUE(OutsideIntact());
+  // Folders already there are kept with what they hold.
+  m_dir.Write("work/Qrp/File/doc.txt", "d");
+  EXPECT_EQ(CreateFolderTreeBelow(Join(m_dir, u"work"), u"Qrp\\File"), kErrorSuccess);
+  EXPECT_TRUE(PathExists(Join(m_dir, u"work\\Qrp\\File\\doc.txt")));
+}
 
 TEST(FindFile, ListsMatchingEntriesWithoutRegardToCase) {
   TempDir dir;

@@ -6,11 +6,13 @@
 
 #include <atomic>
 
+#include "platform/win_handle.h"
+
 namespace solvix::testing {
 
 namespace {
 
-LPCWSTR W(const WString& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+using win::W;
 
 WString Unique() {
   static std::atomic<unsigned> counter{0};
@@ -32,7 +34,7 @@ const char* Reason(int status) {
 WString BinFolderW() {
   wchar_t path[MAX_PATH * 4] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  WString text(reinterpret_cast<const char16_t*>(path));
+  WString text = win::FromW(path);
   return text.substr(0, text.rfind(u'\\'));
 }
 

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
 #include "report/qrn_rpt_info.h"
 #include "tests/report/report_test_util.h"
+#include "tests/support/links.h"
 
 namespace solvix {
 namespace {
@@ -188,6 +191,44 @@ TEST(ReportSections, DocumentsAreWrittenBackToTheWorkFolder) {
   // The next report removes what the previous one extracted.
   info->OpenReport(folder.WriteUtf16(MinimalHeader()));
   EXPECT_NE(ReadWholeFile(files + u"hosts", &bytes), kErrorSuccess);
+}
+
+// The work folder is below the user's temporary folder. A link planted in
+// place of a folder of the documents before the reader clears them and
+// writes them anew is never followed: what it points at stays as it was.
+TEST(ReportSections, ALinkInPlaceOfADocumentFolderIsNeverFollowed) {
+  for (const WStringView planted : {u"Qrp", u"Qrp\\File"}) {
+    ReportFolder folder;
+    const WString outside = folder.Dir().W("outside");
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(outside, &made));
+    ASSERT_EQ(WriteWholeFile(outside + u"\\keep.txt", "keep"), kErrorSuccess);
+    const WString link = folder.WorkFolder() + u"\\" + WString(planted);
+    ASSERT_TRUE(CreateFolderTree(link.substr(0, link.rfind(u'\\')), &made));
+    if (!testing::MakeFolderLink(link, outside)) GTEST_SKIP() << "no links on this system";
+
+    auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\WINDOWS\\system32\\drivers\\etc\\hosts",
+                                                                     u"-", u"1\t127.0.0.1 planted"}));
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(outside + u"\\keep.txt", &bytes), kErrorSuccess) << ToUtf8(planted);
+    EXPECT_EQ(bytes, "keep");
+    CFindFile find;
+    FindData entry;
+    ASSERT_EQ(find.First(outside + u"\\*", &entry), kErrorSuccess);
+    WStringArray names;
+    do {
+      if (!entry.IsDotEntry()) names.push_back(entry.m_strName);
+    } while (find.Next(&entry));
+    find.Close();
+    EXPECT_EQ(names, WStringArray{u"keep.txt"}) << ToUtf8(planted);
+    if (testing::SystemRemovesLinks()) {
+      // The link went as a link and the documents were written in its place.
+      EXPECT_EQ(ReadWholeFile(folder.WorkFolder() + u"\\Qrp\\File\\hosts", &bytes), kErrorSuccess);
+      EXPECT_EQ(bytes, testing::Utf16LeBytes(u"127.0.0.1 planted\r\n"));
+    }
+    info.reset();
+    testing::RemoveFolderLink(link);
+  }
 }
 
 TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {

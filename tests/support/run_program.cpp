@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win_handle.h"
 #else
 #include <pty.h>
 #include <sys/wait.h>
@@ -42,6 +44,10 @@ std::string BinFolder() {
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunProgramFile(BinFolder() + "\\" + program + ".exe", args);
+}
+
+ProgramResult RunProgramFile(const std::string& path, const std::vector<std::string>& args) {
   ProgramResult result;
   TempDir tmp;
   const WString outPath = tmp.W("out.txt");
@@ -54,31 +60,29 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     }
     return q + u"\"";
   };
-  WString cmd = quote(FromUtf8(BinFolder() + "\\" + program + ".exe"));
+  WString cmd = quote(FromUtf8(path));
   for (const auto& a : args) cmd += u" " + quote(FromUtf8(a));
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileW(reinterpret_cast<LPCWSTR>(outPath.c_str()), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                           CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = CreateFileW(reinterpret_cast<LPCWSTR>(errPath.c_str()), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                           CREATE_ALWAYS, 0, nullptr);
+  win::CScopedHandle out(CreateFileW(win::W(outPath), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
+  win::CScopedHandle err(CreateFileW(win::W(errPath), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = out;
-  si.hStdError = err;
+  si.hStdOutput = out.Get();
+  si.hStdError = err.Get();
   PROCESS_INFORMATION pi{};
   std::wstring line(cmd.begin(), cmd.end());
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    const win::CScopedHandle process(pi.hProcess);
+    const win::CScopedHandle thread(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     result.exitCode = static_cast<int>(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
   }
-  CloseHandle(out);
-  CloseHandle(err);
+  out.Reset();
+  err.Reset();
   result.out = ReadAll(tmp.path() / "out.txt");
   result.err = ReadAll(tmp.path() / "err.txt");
   return result;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/path_info.h"
 #include "streams/encoded_line.h"
@@ -629,13 +630,25 @@ TEST(TraceSharedLogTest, ThreadsOfOneProcessWriteWholeLines) {
 class CChildWriter {
  public:
   bool Start(const WString& logFile, const std::string& tag, int count) {
+    return StartWith({ToUtf8(logFile), tag, std::to_string(count)});
+  }
+  // The child that keeps the log's lock (see trace_child.cpp).
+  bool StartHolding(const WString& logFile, const WString& held, const WString& release) {
+    return StartWith({"--hold", ToUtf8(logFile), ToUtf8(held), ToUtf8(release)});
+  }
+
+  // Arguments are paths and words without quotes or blanks of their own.
+  bool StartWith(std::vector<std::string> args) {
 #ifdef _WIN32
     wchar_t self[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring exe(self, n);
     exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"trace_child.exe";
-    std::wstring cmd = L"\"" + exe + L"\" \"" + std::wstring(logFile.begin(), logFile.end()) + L"\" " +
-                       std::wstring(tag.begin(), tag.end()) + L" " + std::to_wstring(count);
+    std::wstring cmd = L"\"" + exe + L"\"";
+    for (const std::string& arg : args) {
+      const WString wide = FromUtf8(arg);
+      cmd += L" \"" + std::wstring(wide.begin(), wide.end()) + L"\"";
+    }
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
@@ -648,11 +661,10 @@ class CChildWriter {
     if (n <= 0) return false;
     std::string exe(self, static_cast<std::size_t>(n));
     exe = exe.substr(0, exe.rfind('/') + 1) + "trace_child";
-    const std::string log = ToUtf8(logFile);
-    const std::string countText = std::to_string(count);
-    char* argv[] = {exe.data(), const_cast<char*>(log.c_str()), const_cast<char*>(tag.c_str()),
-                    const_cast<char*>(countText.c_str()), nullptr};
-    return posix_spawn(&m_pid, exe.c_str(), nullptr, nullptr, argv, environ) == 0;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return posix_spawn(&m_pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 #endif
   }
 
@@ -696,6 +708,38 @@ TEST(TraceSharedLogTest, TwoProcessesShareOneLogFileLineByLine) {
   std::map<std::string, int> counts;
   ASSERT_TRUE(CountTaggedLines(logFile, &counts));
   EXPECT_EQ(counts, (std::map<std::string, int>{{"child", kLines}, {"parent", kLines}}));
+}
+
+// Anyone who can open the lock can keep it taken; the program's lines must
+// not wait for it without end. Lines that could not get the lock are dropped,
+// and the next line written counts them.
+TEST(TraceSharedLogTest, ALockKeptByAnotherProcessDropsLinesAndTheNextLineCountsThem) {
+  TempDir dir;
+  const WString logFile = dir.W("locked.log");
+  const WString held = dir.W("held");
+  const WString release = dir.W("release");
+  CChildWriter holder;
+  ASSERT_TRUE(holder.StartHolding(logFile, held, release));
+  for (int waited = 0; !PathExists(held) && waited < 60000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PathExists(held)) << "the child never took the lock";
+
+  CTraceLog log;
+  ASSERT_TRUE(log.InitTrace(kSharedLogProgram, u"HKLM", u"Software\\Solvix\\TraceTestNoSuchKey", logFile, 0, 7, false,
+                            false, false, false, true, 0));
+  TraceTrouble(&log, u"first");
+  TraceTrouble(&log, u"second");
+  TraceTrouble(&log, u"third");
+  EXPECT_TRUE(ReadBytes(logFile).empty());
+
+  WriteBytes(release, "go");
+  ASSERT_EQ(holder.Wait(), 0);
+  TraceTrouble(&log, u"fourth");
+  TraceTrouble(&log, u"fifth");
+  RemoveLockFilesFor(dir.W());
+  EXPECT_EQ(ReadDecodedLogLines(logFile),
+            (std::vector<std::string>{"[TROUBLE TraceChild] fourth [3 lines dropped: the log was locked]",
+                                      "[TROUBLE TraceChild] fifth"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/win_handle.h"
 #include "streams/encoded_line.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trace/trace_test_support.h"
@@ -21,8 +22,8 @@ using TraceHelper::CTraceLog;
 using TraceHelper::TraceInfo;
 using TraceHelper::TraceTrouble;
 
-const wchar_t* W(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-WString FromW(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
+using win::FromW;
+using win::W;
 
 constexpr WStringView kNoSuchKey = u"Software\\Solvix\\TraceTestNoSuchKey";
 
@@ -32,27 +33,27 @@ class CSolvixKey {
   CSolvixKey() {
     DWORD disposition = 0;
     m_nCreate = RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Solvix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &m_hKey, &disposition);
+                                m_hKey.Receive(), &disposition);
     m_bCreated = disposition == REG_CREATED_NEW_KEY;
   }
   ~CSolvixKey() {
-    for (const std::wstring& name : m_names) RegDeleteValueW(m_hKey, name.c_str());
-    RegCloseKey(m_hKey);
+    for (const std::wstring& name : m_names) RegDeleteValueW(m_hKey.Get(), name.c_str());
+    m_hKey.Reset();
     if (m_bCreated) RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Solvix");
   }
   bool IsOpen() const { return m_nCreate == ERROR_SUCCESS; }
   void SetDword(const wchar_t* name, DWORD value) {
-    RegSetValueExW(m_hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    RegSetValueExW(m_hKey.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     m_names.push_back(name);
   }
   void SetString(const wchar_t* name, const WString& value) {
-    RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(m_hKey.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     m_names.push_back(name);
   }
 
  private:
-  HKEY m_hKey = nullptr;
+  win::CScopedKey m_hKey;
   LONG m_nCreate = 0;
   bool m_bCreated = false;
   std::vector<std::wstring> m_names;
@@ -182,8 +183,10 @@ TEST(TraceWindowsTest, WindowsLogFileUsesTheGlobalEventNamedAfterIt) {
     EXPECT_TRUE(EqualsNoCase(log.LogFile(), logFile)) << ToUtf8(log.LogFile());
     EXPECT_EQ(log.LockName(), u"Global\\c:_windows_solvix.log");
 
-    HANDLE event = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL, FALSE, L"Global\\c:_windows_solvix.log");
-    ASSERT_NE(event, nullptr) << GetLastError();
+    const win::CScopedHandle lock(
+        OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL, FALSE, L"Global\\c:_windows_solvix.log"));
+    ASSERT_TRUE(lock) << GetLastError();
+    HANDLE event = lock.Get();
     ExpectRestrictedDacl(event);
     ExpectLowIntegrityLabel(event);
     // Auto-reset and free: one wait takes it, a second one finds it taken.
@@ -194,7 +197,6 @@ TEST(TraceWindowsTest, WindowsLogFileUsesTheGlobalEventNamedAfterIt) {
     TraceTrouble(&log, u"into the Windows folder");
     EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the writer gave the lock back";
     SetEvent(event);
-    CloseHandle(event);
     EXPECT_EQ(ReadDecodedLogLines(logFile), std::vector<std::string>{"[TROUBLE Solvix] into the Windows folder"});
   }
   EXPECT_TRUE(DeleteFileW(W(logFile)));

@@ -1,0 +1,32 @@
+# cmake -DOBJDUMP=<objdump> -DALLOWED=<dll,...> -DPROGRAMS=<exe,...> -P CheckImports.cmake
+#
+# Fails when the import table of a program names a DLL outside ALLOWED (names
+# without ".dll", any case): such a DLL would be looked for in the program's
+# folder before System32 when the program starts.
+string(REPLACE "," ";" ALLOWED "${ALLOWED}")
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+  if(NOT names)
+    message(FATAL_ERROR "${program}: no import table found")
+  endif()
+  set(bad)
+  foreach(entry ${names})
+    string(REGEX REPLACE "^DLL Name: " "" dll "${entry}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    string(REGEX REPLACE "\\.dll$" "" lower "${lower}")
+    list(FIND ALLOWED "${lower}" at)
+    if(at EQUAL -1)
+      list(APPEND bad ${dll})
+    endif()
+  endforeach()
+  if(bad)
+    message(FATAL_ERROR "${program} imports ${bad} at start-up: neither a KnownDLL nor the C runtime")
+  endif()
+  message(STATUS "${program}: imports only KnownDLLs and the C runtime")
+endforeach()
