@@ -206,7 +206,7 @@ TEST_F(CheckTdi, AVerifyRunStopsBeforeTheWrite) {
 TEST_F(CheckTdi, OnlyVistaAnd7AndOnlyWithEverythingReadable) {
   const std::string misplaced = TagList(2, {kDriver, kTdx});
   SetOrder(misplaced);
-  for (const OsVersion version : {OsVersion{5, 1, 2600}, OsVersion{6, 2, 9200}, OsVersion{10, 0, 19045}, OsVersion{}}) {
+  for (const OsVersion& version : {OsVersion{5, 1, 2600}, OsVersion{6, 2, 9200}, OsVersion{10, 0, 19045}, OsVersion{}}) {
     h.os.version = version;
     EXPECT_EQ(h.Outcome(u"check_tdi", u"repair"), 0) << version.m_dwMajor << "." << version.m_dwMinor;
   }
