@@ -323,7 +323,9 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
       EXPECT_EQ(job.Run(), 0);
       EXPECT_EQ(list.UnusableFiles(), note) << c.what << " run kind " << static_cast<int>(kind);
       const auto rows = IdsAndTexts(list.Rows());
-      if (kind == RunKind::kLive) EXPECT_EQ(rows, c.scanRows) << c.what;
+      if (kind == RunKind::kLive) {
+        EXPECT_EQ(rows, c.scanRows) << c.what;
+      }
       if (kind == RunKind::kVerify) {
         ASSERT_FALSE(rows.empty()) << c.what;
         EXPECT_EQ(rows.back(), (std::pair<WString, WString>{u"", u"unreadable(bad.db)"})) << c.what;

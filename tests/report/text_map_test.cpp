@@ -102,7 +102,9 @@ TEST(TextMap, EntriesStayInPlaceAndIterateInTheOrderAdded) {
       ++i;
     }
     EXPECT_EQ(i, count);
-    if (count > 0) EXPECT_EQ(map.LastTail(), FromAscii("key" + std::to_string(count - 1)));
+    if (count > 0) {
+      EXPECT_EQ(map.LastTail(), FromAscii("key" + std::to_string(count - 1)));
+    }
   }
 }
 
