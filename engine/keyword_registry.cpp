@@ -90,6 +90,22 @@ const KeywordName* FindKeyword(WStringView name) {
   return nullptr;
 }
 
+std::int32_t CombinationMode(WStringView keyword, WStringView* name) {
+  static constexpr WStringView kAnd = u"_and";
+  static constexpr WStringView kOr = u"_or";
+  std::int32_t mode = kModePlain;
+  std::size_t cut = 0;
+  if (keyword.size() > kAnd.size() && EndsWith(keyword, kAnd)) {
+    mode = kModeAnd;
+    cut = kAnd.size();
+  } else if (keyword.size() > kOr.size() && EndsWith(keyword, kOr)) {
+    mode = kModeOr;
+    cut = kOr.size();
+  }
+  if (name) *name = keyword.substr(0, keyword.size() - cut);
+  return mode;
+}
+
 CKeywordHandlerMgr::CKeywordHandlerMgr() {
   // Fixed declarations of this file's own vocabulary: they cannot fail.
   [[maybe_unused]] const ErrorCode err = RegisterCoreKeywords(*this);
@@ -137,18 +153,13 @@ ErrorCode CKeywordHandlerMgr::RunProductKeyword(RunKind kind, CTroubleContext* c
 
 ErrorCode CKeywordHandlerMgr::Run(RunKind kind, CTroubleContext* context, const WString& keyword,
                                   const WString& params, bool productFile) const {
-  static constexpr WStringView kAnd = u"_and";
-  static constexpr WStringView kOr = u"_or";
   static constexpr WStringView kDescription = u"description";
 
+  WStringView bare;
+  const std::int32_t mode = CombinationMode(keyword, &bare);
   WString name;
-  std::int32_t mode = kModePlain;
-  if (keyword.size() > kAnd.size() && EndsWith(keyword, kAnd)) {
-    name = keyword.substr(0, keyword.size() - kAnd.size());
-    mode = kModeAnd;
-  } else if (keyword.size() > kOr.size() && EndsWith(keyword, kOr)) {
-    name = keyword.substr(0, keyword.size() - kOr.size());
-    mode = kModeOr;
+  if (mode != kModePlain) {
+    name = WString(bare);
   } else if (StartsWithNoCase(keyword, kDescription)) {
     // The character right after "description" separates the language code.
     name = WString(kDescription);

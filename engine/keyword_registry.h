@@ -66,6 +66,11 @@ const std::array<KeywordName, kKeywordCount>& KeywordVocabulary();
 // The vocabulary entry of a name; null for a name the rules do not know.
 const KeywordName* FindKeyword(WStringView name);
 
+// The combination mode a keyword text's suffix gives: 1 for "_and", 2 for
+// "_or" (exact case, and only after at least one character), else 0. The
+// suffix is cut from `*name` when one is given.
+std::int32_t CombinationMode(WStringView keyword, WStringView* name = nullptr);
+
 class CKeywordHandlerMgr {
  public:
   // Registers the block keywords id, product and description.

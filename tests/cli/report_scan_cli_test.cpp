@@ -256,5 +256,99 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
+// scan --explain over the bundled rules and the sample report: what the
+// scan lists stays the same, and every trouble is told line by line.
+class ExplainCli : public ::testing::Test {
+ protected:
+  ProgramResult ScanSample(std::vector<std::string> extra) {
+    TempDir temp;
+    std::optional<CTempFolderOverride> tempOverride;
+    tempOverride.emplace(ToUtf8(temp.W()));
+    std::vector<std::string> args{"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp", "--data",
+                                  testing::BinFolder() + "/Data", "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram("solvix-cli", args);
+  }
+};
+
+TEST_F(ExplainCli, JsonKeepsTheRowsAndExplainsEveryTrouble) {
+  const ProgramResult plain = ScanSample({"--json"});
+  const ProgramResult explained = ScanSample({"--json", "--explain"});
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  EXPECT_EQ(explained.exitCode, 1) << explained.err;
+  const nlohmann::json a = nlohmann::json::parse(plain.out, nullptr, false);
+  const nlohmann::json b = nlohmann::json::parse(explained.out, nullptr, false);
+  ASSERT_TRUE(a.is_object() && b.is_object()) << explained.out.substr(0, 400);
+  EXPECT_EQ(a["rows"], b["rows"]);
+  EXPECT_EQ(a["productMissing"], b["productMissing"]);
+  EXPECT_FALSE(a.contains("explain"));
+
+  const nlohmann::json& troubles = b["explain"];
+  ASSERT_TRUE(troubles.is_array());
+  std::vector<std::string> found;
+  const nlohmann::json* av4002 = nullptr;
+  for (const auto& t : troubles) {
+    for (const char* key : {"id", "product", "file", "lines", "found", "reason"}) {
+      ASSERT_TRUE(t.contains(key)) << key << " in " << t.dump();
+    }
+    for (const auto& line : t["lines"]) {
+      for (const char* key :
+           {"line", "keyword", "params", "expanded", "result", "resultName", "gated", "finished", "and", "or"}) {
+        ASSERT_TRUE(line.contains(key)) << key << " in " << line.dump();
+      }
+    }
+    const std::string reason = t["reason"];
+    EXPECT_EQ(reason.rfind(t["found"] ? "found: " : "not found: ", 0), 0u) << reason;
+    if (t["found"]) found.push_back(t["id"]);
+    if (t["id"] == "AV-4002") av4002 = &t;
+  }
+  // The troubles explained as found are the rows the scan listed.
+  std::vector<std::string> rows;
+  for (const auto& row : b["rows"]) {
+    if (row["id"] != "00") rows.push_back(row["id"]);
+  }
+  EXPECT_EQ(found, rows);
+
+  // AV-4002: a product that a report scan does not test, an "%installpath%"
+  // that expands to nothing, a false "_and" check and the line it gated.
+  ASSERT_NE(av4002, nullptr);
+  EXPECT_EQ((*av4002)["file"], "antivirus.db");
+  EXPECT_EQ((*av4002)["product"], "v5ez2007");
+  EXPECT_EQ((*av4002)["reason"], "not found: exist_process_and at line 12 came out false");
+  const nlohmann::json& lines = (*av4002)["lines"];
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], nlohmann::json::parse(R"js({"line":8,"keyword":"id","params":"AV-4002","expanded":"AV-4002",
+      "result":0,"resultName":"ERROR_SUCCESS","gated":false,"finished":false,"and":-1,"or":-1})js"));
+  EXPECT_EQ(lines[4]["params"], "\"%installpath%\\z5svc.exe\"");
+  EXPECT_EQ(lines[4]["expanded"], "\"\\z5svc.exe\"");
+  EXPECT_EQ(lines[4]["and"], 0);
+  EXPECT_EQ(lines[4]["gated"], false);
+  EXPECT_EQ(lines[5]["gated"], true);
+}
+
+TEST_F(ExplainCli, TextFollowsTheUnchangedTable) {
+  const ProgramResult plain = ScanSample({});
+  const ProgramResult explained = ScanSample({"--explain"});
+  EXPECT_EQ(explained.exitCode, plain.exitCode);
+  ASSERT_EQ(explained.out.compare(0, plain.out.size(), plain.out), 0) << explained.out.substr(0, 400);
+  const std::string text = explained.out.substr(plain.out.size());
+  for (const char* part : {
+           "\nAV-4001 (product v5ez2007, antivirus.db)\n"
+           "  line 3: id=AV-4001\n"
+           "    result 0 (ERROR_SUCCESS), AND -1, OR -1\n",
+           "  line 7: exist_z5engine_log_and=\"scan_log_z5\" \"error\"\n"
+           "    result 0 (ERROR_SUCCESS), AND 0, OR -1\n"
+           "  not found: exist_z5engine_log_and at line 7 came out false\n",
+           "  line 12: exist_process_and=\"%installpath%\\z5svc.exe\"\n"
+           "    expanded: \"\\z5svc.exe\"\n",
+           "    result 0 (ERROR_SUCCESS), AND 0, OR -1, skipped by the entry gates\n",
+           // A check without a report form finishes its trouble.
+           "    result 50 (ERROR_NOT_SUPPORTED), AND -1, OR -1, finished\n"
+           "  not found: check_compatibility_list_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)\n",
+       }) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+}
+
 }  // namespace
 }  // namespace solvix
