@@ -106,6 +106,23 @@ std::int32_t CombinationMode(WStringView keyword, WStringView* name) {
   return mode;
 }
 
+namespace {
+constexpr WStringView kDescriptionKeyword = u"description";
+}  // namespace
+
+WString CKeywordHandlerMgr::ResolveKeyword(WStringView keyword, std::int32_t* mode, WString* language) {
+  WStringView bare;
+  *mode = CombinationMode(keyword, &bare);
+  language->clear();
+  if (*mode != kModePlain) return WString(bare);
+  if (StartsWithNoCase(keyword, kDescriptionKeyword)) {
+    // The character right after "description" separates the language code.
+    if (keyword.size() > kDescriptionKeyword.size() + 1) *language = ToLower(keyword.substr(kDescriptionKeyword.size() + 1));
+    return WString(kDescriptionKeyword);
+  }
+  return WString(keyword);
+}
+
 CKeywordHandlerMgr::CKeywordHandlerMgr() {
   // Fixed declarations of this file's own vocabulary: they cannot fail.
   [[maybe_unused]] const ErrorCode err = RegisterCoreKeywords(*this);
@@ -153,22 +170,14 @@ ErrorCode CKeywordHandlerMgr::RunProductKeyword(RunKind kind, CTroubleContext* c
 
 ErrorCode CKeywordHandlerMgr::Run(RunKind kind, CTroubleContext* context, const WString& keyword,
                                   const WString& params, bool productFile) const {
-  static constexpr WStringView kDescription = u"description";
-
-  WStringView bare;
-  const std::int32_t mode = CombinationMode(keyword, &bare);
-  WString name;
-  if (mode != kModePlain) {
-    name = WString(bare);
-  } else if (StartsWithNoCase(keyword, kDescription)) {
-    // The character right after "description" separates the language code.
-    name = WString(kDescription);
-    context->m_strLang = keyword.size() > kDescription.size() + 1 ? ToLower(keyword.substr(kDescription.size() + 1))
-                                                                   : WString();
-  } else {
-    name = keyword;
+  std::int32_t mode = kModePlain;
+  WString language;
+  const WString name = ResolveKeyword(keyword, &mode, &language);
+  if (name == kDescriptionKeyword) {
+    context->m_strLang = language;
+  } else if (productFile) {
+    context->m_strLang.clear();
   }
-  if (productFile && name != kDescription) context->m_strLang.clear();
 
   const auto it = m_mapHandlers.find(name);
   if (it == m_mapHandlers.end()) {
@@ -179,7 +188,7 @@ ErrorCode CKeywordHandlerMgr::Run(RunKind kind, CTroubleContext* context, const 
     return kErrorProcNotFound;
   }
   const Entry& entry = it->second;
-  if (entry.m_decl.m_bCondition == (mode == kModePlain)) return kErrorBadFormat;
+  if (!SuffixFits(entry.m_decl, mode)) return kErrorBadFormat;
 
   switch (kind) {
     case RunKind::kLive:
