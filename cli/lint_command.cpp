@@ -65,7 +65,7 @@ struct Finding {
 };
 
 struct LintFile {
-  WString m_strPath;        // as the platform opens it
+  WString m_strPath;         // as the platform opens it
   std::string m_strDisplay;  // as diagnostics name it
   bool m_bProductFile = false;
 };
@@ -253,15 +253,15 @@ class CLinter {
       const std::size_t first = line.find_first_not_of(u" \t\v\f");
       Add(file, number, ColumnOf(line, first), Severity::kError,
           line.find(u'=') == WString::npos ? "the line has no \"=\": neither a keyword line nor a comment"
-                                            : "the line begins with \"=\": it has no keyword",
+                                           : "the line begins with \"=\": it has no keyword",
           "line-split");
       return;
     }
     const int keywordColumn = ColumnOf(line, j.m_nKeywordAt);
     const int paramsColumn = ColumnOf(line, j.m_nParamsAt);
     if (file.m_bProductFile && j.m_strKeyword == u"id") {
-      Add(file, number, keywordColumn, Severity::kError, "the product file has no trouble blocks: an id line is a bad line",
-          "id-in-product-file");
+      Add(file, number, keywordColumn, Severity::kError,
+          "the product file has no trouble blocks: an id line is a bad line", "id-in-product-file");
       return;
     }
     switch (j.m_eFault) {
@@ -408,10 +408,9 @@ std::string SarifDocument(const std::vector<Finding>& findings) {
         {{"ruleId", f.m_strRule},
          {"level", f.m_eSeverity == Severity::kError ? "error" : "warning"},
          {"message", {{"text", f.m_strMessage}}},
-         {"locations",
-          Json::array({{{"physicalLocation",
-                         {{"artifactLocation", {{"uri", FileUri(f.m_strPath)}}},
-                          {"region", {{"startLine", f.m_nLine}, {"startColumn", f.m_nColumn}}}}}}})}});
+         {"locations", Json::array({{{"physicalLocation",
+                                      {{"artifactLocation", {{"uri", FileUri(f.m_strPath)}}},
+                                       {"region", {{"startLine", f.m_nLine}, {"startColumn", f.m_nColumn}}}}}}})}});
   }
   const Json document{
       {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
@@ -451,6 +450,8 @@ int RunLint(const LintOptions& options) {
       return kExitUsage;
     }
     linter.UseDataFolder(*data);
+  } else {
+    PrintError("no data folder (give --data DIR): products, descriptions and guide pages are not checked");
   }
   for (const LintFile& file : files) linter.Lint(file);
 

@@ -116,7 +116,8 @@ int DecodeTrace(const std::string& logPath) {
 }  // namespace
 
 void RegisterRulesCommands(CLI::App& app, int& exitCode) {
-  auto* rules = app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules");
+  auto* rules =
+      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules");
   rules->require_subcommand(1);
 
   struct Options {

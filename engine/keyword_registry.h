@@ -98,7 +98,9 @@ class CKeywordHandlerMgr {
   static WString ResolveKeyword(WStringView keyword, std::int32_t* mode, WString* language);
   // Whether a keyword declared so may carry the suffix of `mode`: checks
   // need "_and" or "_or", the block keywords take none. A mismatch is 11.
-  static bool SuffixFits(const KeywordDecl& decl, std::int32_t mode) { return decl.m_bCondition != (mode == kModePlain); }
+  static bool SuffixFits(const KeywordDecl& decl, std::int32_t mode) {
+    return decl.m_bCondition != (mode == kModePlain);
+  }
   // The declaration a keyword was registered with; null when it has none.
   const KeywordDecl* Declaration(WStringView keyword) const;
 

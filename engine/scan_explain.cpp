@@ -4,9 +4,7 @@ namespace solvix {
 
 namespace {
 
-WString Where(const ExplainedLine& line) {
-  return Format(u"%s at line %d", line.m_strKeyword, line.m_nLine);
-}
+WString Where(const ExplainedLine& line) { return Format(u"%s at line %d", line.m_strKeyword, line.m_nLine); }
 
 // The first line after which `moved` holds while it did not hold before it.
 template <typename Pred>
@@ -71,7 +69,8 @@ WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& c
   if (found) {
     if (context.m_nOr == 1) {
       const ExplainedLine* line = FirstWhere(lines, [](const ExplainedLine& l) { return l.m_nOr == 1; });
-      WString reason = line ? Format(u"found: %s came out true", Where(*line)) : WString(u"found: an _or check came out true");
+      WString reason =
+          line ? Format(u"found: %s came out true", Where(*line)) : WString(u"found: an _or check came out true");
       if (context.m_nAnd == 1) reason += u", and every _and check came out true";
       return reason;
     }
@@ -90,7 +89,8 @@ WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& c
   }
   if (context.m_nAnd == 0) {
     const ExplainedLine* line = FirstWhere(lines, [](const ExplainedLine& l) { return l.m_nAnd == 0; });
-    return line ? Format(u"not found: %s came out false", Where(*line)) : WString(u"not found: an _and check came out false");
+    return line ? Format(u"not found: %s came out false", Where(*line))
+                : WString(u"not found: an _and check came out false");
   }
   if (context.m_strId.empty()) return u"not found: these lines stand before the first id line and belong to no trouble";
   if (context.m_nOr == 0) {

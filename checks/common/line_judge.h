@@ -31,8 +31,8 @@ enum class LineFault {
 struct LineJudgement {
   RuleLineKind m_eKind = RuleLineKind::kIgnored;
   LineFault m_eFault = LineFault::kNone;
-  WString m_strKeyword;  // as written
-  WString m_strParams;   // as written
+  WString m_strKeyword;          // as written
+  WString m_strParams;           // as written
   std::size_t m_nKeywordAt = 0;  // offsets into the line
   std::size_t m_nParamsAt = 0;
   WString m_strName;  // the handler's name, suffix cut

@@ -226,14 +226,15 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // (antivirus.txt) finds nothing, so the list starts with the placeholder
   // row.
   EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201", "VL-3205",
-                                           "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004",
-                                           "VL-3304", "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
+                                           "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004", "VL-3304",
+                                           "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
       << r.out;
   // Every trouble listed has its guide page in both languages.
   for (const std::string& id : ids) {
     if (id == "00") continue;
     for (const char* lang : {"ko_kr", "en_us"}) {
-      const std::string page = std::string(SX_SOURCE_DIR "/data/Guide/BRVDG-") + id + "/" + lang + "/BRVDG-" + id + ".html";
+      const std::string page =
+          std::string(SX_SOURCE_DIR "/data/Guide/BRVDG-") + id + "/" + lang + "/BRVDG-" + id + ".html";
       EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
     }
   }
@@ -241,13 +242,14 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // report's table order.
   for (const auto& row : result["rows"]) {
     if (row["id"] == "VL-1006") {
-      EXPECT_EQ(row["detail"],
-                "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
-                "<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</PATH>\r\n"
-                "<COMPANY></COMPANY>\r\n<PRODUCT></PRODUCT>\r\n</Service>\r\n"
-                "<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</PATH>\r\n"
-                "<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n"
-                "</UnsignedServices>\r\n");
+      EXPECT_EQ(
+          row["detail"],
+          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
+          "<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</PATH>\r\n"
+          "<COMPANY></COMPANY>\r\n<PRODUCT></PRODUCT>\r\n</Service>\r\n"
+          "<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</PATH>\r\n"
+          "<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n"
+          "</UnsignedServices>\r\n");
     } else {
       EXPECT_TRUE(row["detail"].is_null()) << row["id"];
     }

@@ -73,25 +73,25 @@ TEST_F(RulesLintCli, CleanRulesPassWithNothingSaid) {
 // Each bad line with the diagnostic it gets: where (line:column) and which rule.
 TEST_F(RulesLintCli, BadLinesGetTheirDiagnostics) {
   m_dir.Write("Troubles/bad.txt",
-              "id=T-2\n"                                       // 1
-              "product=vaultline\n"                            // 2
-              "description_en_us=Bad lines\n"                  // 3
-              "description_ko_kr=잘못된 줄\n"                  // 4
-              "no equals sign here\n"                          // 5
-              "  =starts with equals\n"                        // 6
-              "exist_fil_and=\"x\"\n"                          // 7
-              "exist_file_and =\"x\"\n"                        // 8
-              "exist_file=\"x\"\n"                             // 9
-              "product_and=vaultline\n"                        // 10
-              "exist_file_and=\n"                              // 11
-              "exist_file_and=x\n"                             // 12
-              "compare_file_size_and=\"x\" >=5\n"              // 13
-              "exist_file_and=\"%windir\\x\"\n"                // 14
-              "exist_regvalue_and=\"HKLM\\a\" \"100%%\"\n"     // 15: a percent sign of its own
-              "id=T-2\n"                                       // 16
-              "product=pestora\n"                              // 17
-              "description_en_us=only English\n"               // 18
-              "compare_file_size_and=\"x\" =! 5\n");           // 19
+              "id=T-2\n"                                    // 1
+              "product=vaultline\n"                         // 2
+              "description_en_us=Bad lines\n"               // 3
+              "description_ko_kr=잘못된 줄\n"               // 4
+              "no equals sign here\n"                       // 5
+              "  =starts with equals\n"                     // 6
+              "exist_fil_and=\"x\"\n"                       // 7
+              "exist_file_and =\"x\"\n"                     // 8
+              "exist_file=\"x\"\n"                          // 9
+              "product_and=vaultline\n"                     // 10
+              "exist_file_and=\n"                           // 11
+              "exist_file_and=x\n"                          // 12
+              "compare_file_size_and=\"x\" >=5\n"           // 13
+              "exist_file_and=\"%windir\\x\"\n"             // 14
+              "exist_regvalue_and=\"HKLM\\a\" \"100%%\"\n"  // 15: a percent sign of its own
+              "id=T-2\n"                                    // 16
+              "product=pestora\n"                           // 17
+              "description_en_us=only English\n"            // 18
+              "compare_file_size_and=\"x\" =! 5\n");        // 19
   m_dir.Write("Troubles/outside.txt", "exist_file_and=\"x\"\n");
   m_dir.Write("product.txt", "product=vaultline\nid=X\n");
   const ProgramResult r = Lint({Data()});
@@ -123,12 +123,14 @@ TEST_F(RulesLintCli, BadLinesGetTheirDiagnostics) {
 }
 
 TEST_F(RulesLintCli, Utf16TextWithCrLfIsReadAsAuthorsWriteIt) {
-  const WString text = u"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\nexist_file_and=x\r\n";
+  const WString text =
+      u"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\nexist_file_and=x\r\n";
   m_dir.Write("Troubles/wide.txt", testing::Utf16LeBytes(text));
   const ProgramResult r = Lint({Data() + "/Troubles/wide.txt", "--data", Data()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, Data() + "/Troubles/wide.txt:6:16: error: the parameters of 'exist_file_and' do not fit its "
-                             "shape SZ [param-shape]\n");
+  EXPECT_EQ(r.out, Data() +
+                       "/Troubles/wide.txt:6:16: error: the parameters of 'exist_file_and' do not fit its "
+                       "shape SZ [param-shape]\n");
 }
 
 TEST_F(RulesLintCli, ExitCodes) {
@@ -139,6 +141,7 @@ TEST_F(RulesLintCli, ExitCodes) {
     std::vector<std::string> args;
     int exitCode;
   } cases[] = {
+      // clang-format off
       {{Data() + "/Troubles/engine.txt"}, 0},
       {{Data()}, 1},
       {{Data(), "--fail-on", "error"}, 0},
@@ -147,6 +150,7 @@ TEST_F(RulesLintCli, ExitCodes) {
       {{Data(), "--format", "xml"}, 2},
       {{Data(), "--fail-on", "never"}, 2},
       {{Data(), "--no-such-option"}, 2},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ProgramResult r = Lint(c.args);
@@ -185,7 +189,8 @@ TEST_F(RulesLintCli, SarifDocumentHasWhatCodeScanningNeeds) {
     EXPECT_EQ(location["artifactLocation"]["uri"], "file://" + Data() + "/Troubles/bad.txt");
     EXPECT_GE(location["region"]["startLine"].get<int>(), 1);
     EXPECT_GE(location["region"]["startColumn"].get<int>(), 1);
-    seen.push_back(result["ruleId"].get<std::string>() + "@" + std::to_string(location["region"]["startLine"].get<int>()));
+    seen.push_back(result["ruleId"].get<std::string>() + "@" +
+                   std::to_string(location["region"]["startLine"].get<int>()));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"suffix@5", "missing-guide@6", "missing-guide@6"}));
 }
