@@ -117,8 +117,9 @@ WString CKeywordHandlerMgr::ResolveKeyword(WStringView keyword, std::int32_t* mo
   if (*mode != kModePlain) return WString(bare);
   if (StartsWithNoCase(keyword, kDescriptionKeyword)) {
     // The character right after "description" separates the language code.
-    if (keyword.size() > kDescriptionKeyword.size() + 1)
+    if (keyword.size() > kDescriptionKeyword.size() + 1) {
       *language = ToLower(keyword.substr(kDescriptionKeyword.size() + 1));
+    }
     return WString(kDescriptionKeyword);
   }
   return WString(keyword);
