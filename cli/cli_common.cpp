@@ -8,6 +8,40 @@ namespace solvix::cli {
 
 WString ArgPath(const std::string& arg) { return FromUtf8(arg); }
 
+WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndian) {
+  WString text;
+  text.reserve(size / 2);
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const std::uint8_t lo = bytes[i + (littleEndian ? 0 : 1)];
+    const std::uint8_t hi = bytes[i + (littleEndian ? 1 : 0)];
+    text.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return text;
+}
+
+bool DecodePlainText(const std::string& bytes, WString* text, std::string* message) {
+  auto utf16 = [&](bool littleEndian) {
+    if (bytes.size() % 2 != 0) {
+      *message = "UTF-16 text with an odd number of bytes";
+      return false;
+    }
+    *text = Utf16ToText(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2, littleEndian);
+    return true;
+  };
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16(true);
+  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16(false);
+  std::string_view utf8 = bytes;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  *text = FromUtf8(utf8);
+  if (ToUtf8(*text) != utf8) {
+    *message = "the text is neither UTF-8 nor UTF-16 with a byte order mark";
+    return false;
+  }
+  return true;
+}
+
+
+
 WString ResolveDataFolder(const std::string& option) {
   if (!option.empty()) return TrimRightChars(ArgPath(option), u"\\/");
   return GetModuleFolder() + u"\\Data";

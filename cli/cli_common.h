@@ -2,6 +2,8 @@
 // key, text output.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/errors.h"
@@ -22,6 +24,13 @@ bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WStrin
 
 // A path from the command line (UTF-8) as program text.
 WString ArgPath(const std::string& arg);
+
+// UTF-16 code units from bytes (an even count) in either byte order.
+WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndian);
+
+// Plain rule text in UTF-8 (with or without its mark) or UTF-16 (with a
+// mark), as rule authors write it. On failure *message says why.
+bool DecodePlainText(const std::string& bytes, WString* text, std::string* message);
 
 // "solvix-cli: <message>\n" on stderr.
 void PrintError(std::string_view message);

@@ -21,6 +21,8 @@ inline constexpr const char* kExitCodesHelp =
 // Every Register* function adds its subcommands to `app`; a subcommand's
 // callback stores its exit status in `exitCode`.
 void RegisterRulesCommands(CLI::App& app, int& exitCode);
+// rules lint: plain rule text checked without a computer (cli/lint_command.cpp).
+void AddLintCommand(CLI::App* rules, int& exitCode);
 // find, verify, scan: the engine's runs (cli/engine_commands.cpp).
 void RegisterEngineCommands(CLI::App& app, int& exitCode);
 

@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "engine/engine_services.h"
 #include "engine/result_list.h"
+#include "engine/scan_explain.h"
 #include "lang/language.h"
 #include "platform/console.h"
 #include "platform/folder.h"
@@ -35,6 +36,7 @@ struct RunOptions {
   bool bJson = false;
   bool bQuiet = false;
   bool bVerbose = false;
+  bool bExplain = false;
 };
 
 // Columns a character takes on a terminal: two for the wide East Asian ones
@@ -97,6 +99,8 @@ struct RunOutcome {
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
   std::vector<UnusableFileNote> arrUnusable;
+  // With --explain: every trouble the scan decided, line by line.
+  std::optional<std::vector<ExplainedTrouble>> arrExplained;
 };
 
 bool IsPlaceholder(const ResultRow& row) {
@@ -184,6 +188,8 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
 
   std::unique_ptr<CZ5ScanJob> job = services.Engine().CreateJob(&list, kind, input);
   list.AttachCancelFlag(&job->CancelFlag());
+  CScanExplainer explainer;
+  if (options.bExplain) job->SetObserver(&explainer);
   WatchInterrupt();
   if (!job->Start()) {
     PrintError("the scan job cannot be started");
@@ -203,19 +209,72 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
   outcome.arrRows = list.Rows();
   outcome.bProductMissing = list.IsProductMissing();
   outcome.arrUnusable = list.UnusableFiles();
+  if (options.bExplain) outcome.arrExplained = explainer.Troubles();
   return outcome;
+}
+
+using Json = nlohmann::ordered_json;
+
+Json ExplainJson(const std::vector<ExplainedTrouble>& troubles) {
+  Json out = Json::array();
+  for (const ExplainedTrouble& trouble : troubles) {
+    Json lines = Json::array();
+    for (const ExplainedLine& line : trouble.m_arrLines) {
+      lines.push_back({{"line", line.m_nLine},
+                       {"keyword", ToUtf8(line.m_strKeyword)},
+                       {"params", ToUtf8(line.m_strParams)},
+                       {"expanded", line.m_bExpanded ? Json(ToUtf8(line.m_strExpanded)) : Json()},
+                       {"result", line.m_nResult},
+                       {"resultName", ToUtf8(ErrorCodeName(line.m_nResult))},
+                       {"gated", line.m_bGated},
+                       {"finished", line.m_bFinished},
+                       {"and", line.m_nAnd},
+                       {"or", line.m_nOr}});
+    }
+    out.push_back({{"id", ToUtf8(trouble.m_strId)},
+                   {"product", ToUtf8(trouble.m_strProduct)},
+                   {"file", ToUtf8(PathFileName(trouble.m_strFile))},
+                   {"lines", lines},
+                   {"found", trouble.m_bFound},
+                   {"reason", ToUtf8(trouble.m_strReason)}});
+  }
+  return out;
+}
+
+std::string ExplainText(const std::vector<ExplainedTrouble>& troubles) {
+  std::string text;
+  for (const ExplainedTrouble& trouble : troubles) {
+    text += "\n" + ToUtf8(trouble.m_strId) + " (product " + ToUtf8(trouble.m_strProduct) + ", " +
+            ToUtf8(PathFileName(trouble.m_strFile)) + ")\n";
+    for (const ExplainedLine& line : trouble.m_arrLines) {
+      text += "  line " + std::to_string(line.m_nLine) + ": " + ToUtf8(line.m_strKeyword) + "=" +
+              ToUtf8(line.m_strParams) + "\n";
+      if (!line.m_bExpanded) {
+        text += "    expanded: (an unbalanced percent sign empties the string)\n";
+      } else if (line.m_strExpanded != line.m_strParams) {
+        text += "    expanded: " + ToUtf8(line.m_strExpanded) + "\n";
+      }
+      text += "    result " + std::to_string(line.m_nResult) + " (" + ToUtf8(ErrorCodeName(line.m_nResult)) +
+              "), AND " + std::to_string(line.m_nAnd) + ", OR " + std::to_string(line.m_nOr);
+      if (line.m_bFinished) text += ", finished";
+      if (line.m_bGated) text += ", skipped by the entry gates";
+      text += "\n";
+    }
+    text += "  " + ToUtf8(trouble.m_strReason) + "\n";
+  }
+  return text;
 }
 
 void PrintRows(const RunOutcome& outcome, bool json) {
   if (json) {
-    using Json = nlohmann::ordered_json;
     Json rows = Json::array();
     for (const ResultRow& row : outcome.arrRows) {
       rows.push_back({{"id", ToUtf8(row.m_strId)},
                       {"description", ToUtf8(row.m_strDescription)},
                       {"detail", row.m_strDetail ? Json(ToUtf8(*row.m_strDetail)) : Json()}});
     }
-    const Json result{{"rows", rows}, {"productMissing", outcome.bProductMissing}};
+    Json result{{"rows", rows}, {"productMissing", outcome.bProductMissing}};
+    if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
     WriteStdout(result.dump() + "\n");
     return;
   }
@@ -227,6 +286,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   std::string table = line(u"Id", u"Description");
   for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
   if (outcome.bProductMissing) table += "(the guarded product was not found)\n";
+  if (outcome.arrExplained) table += ExplainText(*outcome.arrExplained);
   WriteStdout(table);
 }
 
@@ -287,6 +347,8 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
 
   CLI::App* scan = app.add_subcommand("scan", "scan this computer (Windows) or a system report for troubles");
   scan->add_option("--report", *report, "a system report (.qrp) to scan instead of this computer");
+  scan->add_flag("--explain", options->bExplain,
+                 "after the rows, every trouble line by line: codes, flags and why it was found or not");
   AddDataOptions(scan, *options, true);
   scan->callback([options, report, &exitCode] {
     if (!report->empty()) {

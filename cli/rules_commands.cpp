@@ -17,18 +17,6 @@ namespace solvix::cli {
 
 namespace {
 
-// UTF-16 code units from bytes (an even count) in either byte order.
-WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndian) {
-  WString text;
-  text.reserve(size / 2);
-  for (std::size_t i = 0; i + 1 < size; i += 2) {
-    const std::uint8_t lo = bytes[i + (littleEndian ? 0 : 1)];
-    const std::uint8_t hi = bytes[i + (littleEndian ? 1 : 0)];
-    text.push_back(static_cast<char16_t>(lo | (hi << 8)));
-  }
-  return text;
-}
-
 // The key from --key, else from the data folder's settings; says why not.
 bool LoadKey(const std::string& keyText, const std::string& dataOption, RuleFileKey* key) {
   std::string message;
@@ -43,28 +31,6 @@ int WriteOutput(const std::string& outPath, std::string_view bytes) {
     return kExitFailure;
   }
   return kExitOk;
-}
-
-// Plain rule text in UTF-8 (with or without its mark) or UTF-16 (with a mark).
-bool DecodePlainText(const std::string& bytes, WString* text, std::string* message) {
-  auto utf16 = [&](bool littleEndian) {
-    if (bytes.size() % 2 != 0) {
-      *message = "UTF-16 text with an odd number of bytes";
-      return false;
-    }
-    *text = Utf16ToText(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2, littleEndian);
-    return true;
-  };
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16(true);
-  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return utf16(false);
-  std::string_view utf8 = bytes;
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  *text = FromUtf8(utf8);
-  if (ToUtf8(*text) != utf8) {
-    *message = "the text is neither UTF-8 nor UTF-16 with a byte order mark";
-    return false;
-  }
-  return true;
 }
 
 int Encrypt(const std::string& plainPath, const std::string& outPath, const std::string& keyText,
@@ -150,7 +116,8 @@ int DecodeTrace(const std::string& logPath) {
 }  // namespace
 
 void RegisterRulesCommands(CLI::App& app, int& exitCode) {
-  auto* rules = app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files");
+  auto* rules =
+      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules");
   rules->require_subcommand(1);
 
   struct Options {
@@ -171,6 +138,8 @@ void RegisterRulesCommands(CLI::App& app, int& exitCode) {
   dec->add_option("--key", decrypt->key, "the rule-file key (32 hexadecimal digits)");
   dec->add_option("--data", decrypt->data, "data folder whose Solvara.ini holds the key");
   dec->callback([decrypt, &exitCode] { exitCode = Decrypt(decrypt->in, decrypt->out, decrypt->key, decrypt->data); });
+
+  AddLintCommand(rules, exitCode);
 
   auto* trace = app.add_subcommand("trace", "Trace-log tools");
   trace->require_subcommand(1);

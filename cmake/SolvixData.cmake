@@ -40,6 +40,22 @@ if(DEFINED sx_rules_tool)
   endforeach()
 endif()
 
+# The bundled rules are linted before they ship: an error fails the build,
+# warnings (a trouble without its guide page, ...) are shown. Under an
+# emulator the rules are enciphered but not linted.
+if(DEFINED sx_rules_tool AND (NOT CMAKE_CROSSCOMPILING OR SX_HOST_TOOLS_DIR))
+  file(GLOB_RECURSE sx_guide_pages CONFIGURE_DEPENDS ${sx_data_src}/Guide/*)
+  set(sx_lint_stamp ${CMAKE_CURRENT_BINARY_DIR}/rules-lint.stamp)
+  add_custom_command(
+    OUTPUT ${sx_lint_stamp}
+    COMMAND ${sx_rules_tool} rules lint ${sx_data_src} --fail-on error
+    COMMAND ${CMAKE_COMMAND} -E touch ${sx_lint_stamp}
+    DEPENDS ${sx_rule_sources} ${sx_guide_pages} ${sx_rules_tool_dep}
+    COMMENT "Linting the bundled rules"
+    VERBATIM)
+  list(APPEND sx_data_outputs ${sx_lint_stamp})
+endif()
+
 file(GLOB_RECURSE sx_data_copies CONFIGURE_DEPENDS ${sx_data_src}/Solvara.ini ${sx_data_src}/Guide/*)
 foreach(src ${sx_data_copies})
   file(RELATIVE_PATH rel ${sx_data_src} ${src})

@@ -90,6 +90,41 @@ const KeywordName* FindKeyword(WStringView name) {
   return nullptr;
 }
 
+std::int32_t CombinationMode(WStringView keyword, WStringView* name) {
+  static constexpr WStringView kAnd = u"_and";
+  static constexpr WStringView kOr = u"_or";
+  std::int32_t mode = kModePlain;
+  std::size_t cut = 0;
+  if (keyword.size() > kAnd.size() && EndsWith(keyword, kAnd)) {
+    mode = kModeAnd;
+    cut = kAnd.size();
+  } else if (keyword.size() > kOr.size() && EndsWith(keyword, kOr)) {
+    mode = kModeOr;
+    cut = kOr.size();
+  }
+  if (name) *name = keyword.substr(0, keyword.size() - cut);
+  return mode;
+}
+
+namespace {
+constexpr WStringView kDescriptionKeyword = u"description";
+}  // namespace
+
+WString CKeywordHandlerMgr::ResolveKeyword(WStringView keyword, std::int32_t* mode, WString* language) {
+  WStringView bare;
+  *mode = CombinationMode(keyword, &bare);
+  language->clear();
+  if (*mode != kModePlain) return WString(bare);
+  if (StartsWithNoCase(keyword, kDescriptionKeyword)) {
+    // The character right after "description" separates the language code.
+    if (keyword.size() > kDescriptionKeyword.size() + 1) {
+      *language = ToLower(keyword.substr(kDescriptionKeyword.size() + 1));
+    }
+    return WString(kDescriptionKeyword);
+  }
+  return WString(keyword);
+}
+
 CKeywordHandlerMgr::CKeywordHandlerMgr() {
   // Fixed declarations of this file's own vocabulary: they cannot fail.
   [[maybe_unused]] const ErrorCode err = RegisterCoreKeywords(*this);
@@ -137,27 +172,14 @@ ErrorCode CKeywordHandlerMgr::RunProductKeyword(RunKind kind, CTroubleContext* c
 
 ErrorCode CKeywordHandlerMgr::Run(RunKind kind, CTroubleContext* context, const WString& keyword,
                                   const WString& params, bool productFile) const {
-  static constexpr WStringView kAnd = u"_and";
-  static constexpr WStringView kOr = u"_or";
-  static constexpr WStringView kDescription = u"description";
-
-  WString name;
   std::int32_t mode = kModePlain;
-  if (keyword.size() > kAnd.size() && EndsWith(keyword, kAnd)) {
-    name = keyword.substr(0, keyword.size() - kAnd.size());
-    mode = kModeAnd;
-  } else if (keyword.size() > kOr.size() && EndsWith(keyword, kOr)) {
-    name = keyword.substr(0, keyword.size() - kOr.size());
-    mode = kModeOr;
-  } else if (StartsWithNoCase(keyword, kDescription)) {
-    // The character right after "description" separates the language code.
-    name = WString(kDescription);
-    context->m_strLang = keyword.size() > kDescription.size() + 1 ? ToLower(keyword.substr(kDescription.size() + 1))
-                                                                   : WString();
-  } else {
-    name = keyword;
+  WString language;
+  const WString name = ResolveKeyword(keyword, &mode, &language);
+  if (name == kDescriptionKeyword) {
+    context->m_strLang = language;
+  } else if (productFile) {
+    context->m_strLang.clear();
   }
-  if (productFile && name != kDescription) context->m_strLang.clear();
 
   const auto it = m_mapHandlers.find(name);
   if (it == m_mapHandlers.end()) {
@@ -168,7 +190,7 @@ ErrorCode CKeywordHandlerMgr::Run(RunKind kind, CTroubleContext* context, const 
     return kErrorProcNotFound;
   }
   const Entry& entry = it->second;
-  if (entry.m_decl.m_bCondition == (mode == kModePlain)) return kErrorBadFormat;
+  if (!SuffixFits(entry.m_decl, mode)) return kErrorBadFormat;
 
   switch (kind) {
     case RunKind::kLive:

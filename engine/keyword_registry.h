@@ -53,6 +53,10 @@ struct KeywordDecl {
   bool m_bParamsRequired = true;  // an empty parameter text is a bad line (11)
   const char* m_szShape = "";     // the parameter shape, as rule authors read it
   KeywordFactory m_pfnCreate = nullptr;
+  // The comparison operators the check accepts, where its shape has one;
+  // null for the usual ones of the shape (numeric before a value; "==",
+  // "!=" and "find" before a string).
+  bool (*m_pfnOperator)(WStringView op) = nullptr;
 };
 
 // The rules' vocabulary: every keyword a rule file may use and whether it is
@@ -65,6 +69,11 @@ inline constexpr std::size_t kKeywordCount = 71;
 const std::array<KeywordName, kKeywordCount>& KeywordVocabulary();
 // The vocabulary entry of a name; null for a name the rules do not know.
 const KeywordName* FindKeyword(WStringView name);
+
+// The combination mode a keyword text's suffix gives: 1 for "_and", 2 for
+// "_or" (exact case, and only after at least one character), else 0. The
+// suffix is cut from `*name` when one is given.
+std::int32_t CombinationMode(WStringView keyword, WStringView* name = nullptr);
 
 class CKeywordHandlerMgr {
  public:
@@ -83,6 +92,15 @@ class CKeywordHandlerMgr {
   // Every declaration of a family, in order; the first failure is returned.
   [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family);
   bool IsRegistered(WStringView keyword) const;
+  // How a keyword text names its handler: the name without its suffix, and
+  // the combination mode; a description keyword gives its language code
+  // (lower-cased) in *language.
+  static WString ResolveKeyword(WStringView keyword, std::int32_t* mode, WString* language);
+  // Whether a keyword declared so may carry the suffix of `mode`: checks
+  // need "_and" or "_or", the block keywords take none. A mismatch is 11.
+  static bool SuffixFits(const KeywordDecl& decl, std::int32_t mode) {
+    return decl.m_bCondition != (mode == kModePlain);
+  }
   // The declaration a keyword was registered with; null when it has none.
   const KeywordDecl* Declaration(WStringView keyword) const;
 

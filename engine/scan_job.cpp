@@ -26,6 +26,31 @@ WString WithoutTrailingBackslashes(WString path) {
   return path;
 }
 
+// The quoted strings of a parameter text each expanded on its own, as the
+// checks expand the strings their shapes give; the text between them is
+// kept. A text without quotes is expanded whole. False when a string has an
+// unbalanced percent sign (that string comes out empty, as in the check).
+bool ExpandQuotedStrings(CVariableMgr& variables, WStringView product, WStringView text, WString* out) {
+  out->clear();
+  if (text.find(u'"') == WStringView::npos) return variables.Expand(product, text, out);
+  bool balanced = true;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = text.find(u'"', pos);
+    const std::size_t close = open == WStringView::npos ? open : text.find(u'"', open + 1);
+    if (close == WStringView::npos) {
+      out->append(text.substr(pos));
+      return balanced;
+    }
+    out->append(text.substr(pos, open + 1 - pos));
+    WString expanded;
+    balanced = variables.Expand(product, text.substr(open + 1, close - open - 1), &expanded) && balanced;
+    out->append(expanded);
+    out->push_back(u'"');
+    pos = close + 1;
+  }
+}
+
 }  // namespace
 
 CZ5ScanJob::CZ5ScanJob(const CKeywordHandlerMgr& keywords, CCheckEnv& env) : m_keywords(keywords), m_env(env) {}
@@ -216,9 +241,32 @@ ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
 }
 
 void CZ5ScanJob::DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd) {
-  if (!context.IsTroubleFound()) return;
+  const bool found = context.IsTroubleFound();
+  if (m_pObserver) m_pObserver->OnDecision(context, found);
+  if (!found) return;
   TraceHelper::TraceInfo(m_env.m_pTrace, atEnd ? u"found troble(%s)\n" : u"found troble(%s)", context.m_strId);
   window->AddTroubleRow(context);
+}
+
+void CZ5ScanJob::TellObserver(const CTroubleContext& context, WStringView path, const RuleLine& line,
+                              ErrorCode result, bool gated) {
+  ScanLineNote note;
+  note.m_strPath = path;
+  note.m_nLine = line.m_nNumber;
+  note.m_strKeyword = line.m_strKeyword;
+  note.m_strParams = line.m_strParams;
+  note.m_nResult = result;
+  note.m_nMode = CombinationMode(line.m_strKeyword);
+  // Only a check line that answered 0 met the gates: a missing form (50)
+  // and an empty parameter text (11) are answered before them.
+  note.m_bGated = gated && note.m_nMode != kModePlain && result == kErrorSuccess;
+  if (m_env.m_pVariableMgr) {
+    note.m_bExpanded =
+        ExpandQuotedStrings(*m_env.m_pVariableMgr, context.m_strProduct, line.m_strParams, &note.m_strExpanded);
+  } else {
+    note.m_strExpanded = line.m_strParams;
+  }
+  m_pObserver->OnLine(context, note);
 }
 
 ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
@@ -261,6 +309,7 @@ ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
       context.Reset();
       ShowStatus(window, kIdsScaningTrouble, u"Scaning trouble(%s)...", params);
     }
+    const bool gated = context.GatesSkip(CombinationMode(keyword));
     const ErrorCode err = m_keywords.RunKeyword(kind, &context, keyword, params);
     if (err != kErrorSuccess) {
       context.m_bFinished = true;
@@ -270,6 +319,7 @@ ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
     }
     TraceHelper::TraceInfo(m_env.m_pTrace, u"dwErr(%d), bSkip(%d), dwOr(%d), dwAnd(%d) : Scan(%s, %s)", err,
                            static_cast<int>(context.m_bFinished), context.m_nOr, context.m_nAnd, keyword, params);
+    if (m_pObserver) TellObserver(context, path, line, err, gated);
   });
   if (walked != kErrorSuccess) return walked;
   DecideTrouble(window, context, true);

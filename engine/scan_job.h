@@ -14,6 +14,7 @@
 #include "engine/check_env.h"
 #include "engine/manual_reset_event.h"
 #include "engine/rule_file.h"
+#include "engine/scan_observer.h"
 #include "engine/scan_window.h"
 #include "engine/trouble_context.h"
 #include "platform/errors.h"
@@ -38,6 +39,10 @@ class CZ5ScanJob {
   void SetRunKind(std::int32_t kind) { m_nRunKind = kind; }
   void SetReportPath(WStringView path) { m_strReportPath = WString(path); }
   void SetSearchText(WStringView text) { m_strSearchText = WString(text); }
+  // Told every line a trouble scan carries out and every trouble it
+  // decides; null (the default) tells nobody. Not owned; it must outlive
+  // the run.
+  void SetObserver(IScanObserver* observer) { m_pObserver = observer; }
 
   // Starts the worker thread, which carries out Run. False when a thread was
   // already started or cannot be made.
@@ -99,10 +104,13 @@ class CZ5ScanJob {
   void ReportUnusableRuleFile(IScanWindow* window, WStringView path);
   void CloseVerifiedProduct(CTroubleContext& context);
   void DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd);
+  void TellObserver(const CTroubleContext& context, WStringView path, const RuleLine& line, ErrorCode result,
+                    bool gated);
 
   const CKeywordHandlerMgr& m_keywords;
   CCheckEnv& m_env;
   IScanWindow* m_pWindow = nullptr;
+  IScanObserver* m_pObserver = nullptr;
   std::int32_t m_nRunKind = 0;
   WString m_strReportPath;
   WString m_strSearchText;

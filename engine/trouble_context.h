@@ -31,6 +31,11 @@ class CTroubleContext {
   // A product block is found when it names a product and its conditions hold.
   bool IsProductFound() const { return !m_strProduct.empty() && ConditionsHold(); }
 
+  // The entry gates of a check line in `mode`: a finished block, or one
+  // whose "_and" checks already failed, runs nothing more; once an "_or"
+  // check came out true the other "_or" checks are skipped.
+  bool GatesSkip(std::int32_t mode) const { return m_bFinished || m_nAnd == 0 || (m_nOr == 1 && mode == kModeOr); }
+
   // The description in a language (lower-case code); empty when there is none.
   WString Description(WStringView language) const;
 

@@ -44,4 +44,43 @@ inline constexpr ErrorCode kErrorInternalError = 1359;
 inline constexpr ErrorCode kErrorUnknownProduct = 1605;
 inline constexpr ErrorCode kErrorFunctionNotCalled = 1626;
 
+// The Win32 name of a code ("ERROR_BAD_FORMAT"); null for a code this table
+// does not know.
+constexpr const char* ErrorName(ErrorCode code) {
+  switch (code) {
+    case kErrorSuccess: return "ERROR_SUCCESS";
+    case kErrorFileNotFound: return "ERROR_FILE_NOT_FOUND";
+    case kErrorPathNotFound: return "ERROR_PATH_NOT_FOUND";
+    case kErrorAccessDenied: return "ERROR_ACCESS_DENIED";
+    case kErrorInvalidHandle: return "ERROR_INVALID_HANDLE";
+    case kErrorNotEnoughMemory: return "ERROR_NOT_ENOUGH_MEMORY";
+    case kErrorBadFormat: return "ERROR_BAD_FORMAT";
+    case kErrorInvalidData: return "ERROR_INVALID_DATA";
+    case kErrorNoMoreFiles: return "ERROR_NO_MORE_FILES";
+    case kErrorWriteFault: return "ERROR_WRITE_FAULT";
+    case kErrorReadFault: return "ERROR_READ_FAULT";
+    case kErrorSharingViolation: return "ERROR_SHARING_VIOLATION";
+    case kErrorHandleEof: return "ERROR_HANDLE_EOF";
+    case kErrorNotSupported: return "ERROR_NOT_SUPPORTED";
+    case kErrorFileExists: return "ERROR_FILE_EXISTS";
+    case kErrorInvalidParameter: return "ERROR_INVALID_PARAMETER";
+    case kErrorInsufficientBuffer: return "ERROR_INSUFFICIENT_BUFFER";
+    case kErrorInvalidName: return "ERROR_INVALID_NAME";
+    case kErrorProcNotFound: return "ERROR_PROC_NOT_FOUND";
+    case kErrorDirNotEmpty: return "ERROR_DIR_NOT_EMPTY";
+    case kErrorAlreadyExists: return "ERROR_ALREADY_EXISTS";
+    case kErrorMoreData: return "ERROR_MORE_DATA";
+    case kErrorNoMoreItems: return "ERROR_NO_MORE_ITEMS";
+    case kErrorDirectory: return "ERROR_DIRECTORY";
+    case kErrorTimeout: return "ERROR_TIMEOUT";
+    case kErrorNotFound: return "ERROR_NOT_FOUND";
+    case kErrorCancelled: return "ERROR_CANCELLED";
+    case kErrorAlreadyInitialized: return "ERROR_ALREADY_INITIALIZED";
+    case kErrorInternalError: return "ERROR_INTERNAL_ERROR";
+    case kErrorUnknownProduct: return "ERROR_UNKNOWN_PRODUCT";
+    case kErrorFunctionNotCalled: return "ERROR_FUNCTION_NOT_CALLED";
+    default: return nullptr;
+  }
+}
+
 }  // namespace solvix

@@ -23,8 +23,7 @@ ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* contex
   // uses it can never be found in that kind of run.
   if (!served) return kErrorNotSupported;
   if (m_bParamsRequired && params.empty()) return kErrorBadFormat;
-  if (context->m_bFinished || context->m_nAnd == 0) return kErrorSuccess;
-  if (context->m_nOr == 1 && mode == kModeOr) return kErrorSuccess;
+  if (context->GatesSkip(mode)) return kErrorSuccess;
   const bool live = !report || m_eForms == CheckForms::kSame;
   CheckOutcome outcome;
   const ErrorCode err = live ? DoCheckSystem(context, params, &outcome) : DoCheckReport(context, params, &outcome);

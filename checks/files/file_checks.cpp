@@ -446,7 +446,7 @@ constexpr KeywordDecl kFileKeywords[] = {
     {u"can_not_create_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_create_file>},
     {u"exist_file_description", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_file_description>},
     {u"check_temppath", true, CheckForms::kLive, true, "MULTI_SZ", &Make<CKeyword_check_temppath>},
-    {u"exist_hosts", true, CheckForms::kBoth, true, "MULTI_SZ", &Make<CKeyword_exist_hosts>},
+    {u"exist_hosts", true, CheckForms::kBoth, true, "MULTI_SZ+: text, ... (one at least)", &Make<CKeyword_exist_hosts>},
     {u"compare_file_size", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_size>},
     {u"check_policy_file", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_check_policy_file>},
 };

@@ -67,7 +67,7 @@ bool ReadDwordValue(const WString& number, std::uint32_t* expected) {
   return true;
 }
 
-bool IsDwordOperator(const WString& op) { return IsNumericOperator(op) || op == u"&" || op == u"!&"; }
+bool IsDwordOperator(WStringView op) { return IsNumericOperator(op) || op == u"&" || op == u"!&"; }
 
 bool CompareDword(const WString& op, std::uint32_t actual, std::uint32_t expected) {
   if (op == u"&") return (actual & expected) == expected;
@@ -532,7 +532,7 @@ constexpr KeywordDecl kRegistryKeywords[] = {
     {u"not_exist_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyPresence, true, false>},
     {u"compare_regvalue_sz", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_SZ", &Make<CKeyword_compare_regvalue_sz>},
     {u"compare_regvalue_dword", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_regvalue_dword>},
+     &Make<CKeyword_compare_regvalue_dword>, &IsDwordOperator},
     {u"find_regkey", true, CheckForms::kLive, true, "SZ, SZ, bare word", &Make<CKeyword_find_regkey>},
     {u"is_exist_remove_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_remove_regvalue>},
     {u"can_not_create_regkey", true, CheckForms::kBoth, true, "SZ", &Make<CCreateProbe, false>},

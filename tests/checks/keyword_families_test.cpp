@@ -6,6 +6,7 @@
 #include <set>
 
 #include "checks/check_families.h"
+#include "checks/common/line_judge.h"
 #include "engine/keyword_registry.h"
 #include "engine/trouble_context.h"
 
@@ -105,6 +106,47 @@ TEST(KeywordFamilies, EveryKeywordOfTheRulesIsRegisteredWithItsFlagAndForms) {
     EXPECT_EQ(decl->m_eForms, keyword.forms) << ToUtf8(keyword.name);
   }
   EXPECT_EQ(listed.size(), kKeywordCount);
+}
+
+// The rule tools judge parameter texts by the shape a declaration names, so
+// a shape written in capitals must name a parser; the keywords that split
+// their own lists describe them in words.
+TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
+  CKeywordHandlerMgr registry;
+  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
+  int parsed = 0;
+  for (const KeywordName& keyword : KeywordVocabulary()) {
+    const KeywordDecl* decl = registry.Declaration(keyword.m_strName);
+    ASSERT_NE(decl, nullptr);
+    const std::string text(decl->m_szShape);
+    const std::string head = text.substr(0, text.find_first_of(":, "));
+    const bool capitals = !head.empty() && head.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_+") == std::string::npos;
+    const std::optional<DeclaredShape> shape = ShapeOf(*decl);
+    EXPECT_EQ(shape.has_value(), capitals && text.rfind("SZ, SZ", 0) != 0) << ToUtf8(keyword.m_strName) << ": " << text;
+    if (shape) ++parsed;
+  }
+  EXPECT_GT(parsed, 50);
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> shape;
+    std::size_t minStrings;
+  } cases[] = {
+      {"SZ_COMPARE_NORMAL: \"version\" op a.b.c.d", kShapeSzCompareNormal, 0},
+      {"MULTI_SZ+: text, ... (one at least)", kShapeMultiSz, 1},
+      {"SZ_SZ", kShapeSzSz, 0},
+      {"whole", std::nullopt, 0},
+      {"SZ_SZZ", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    KeywordDecl decl;
+    decl.m_szShape = c.text;
+    const std::optional<DeclaredShape> shape = ShapeOf(decl);
+    ASSERT_EQ(shape.has_value(), c.shape.has_value()) << c.text;
+    if (shape) {
+      EXPECT_EQ(shape->m_nShape, *c.shape) << c.text;
+      EXPECT_EQ(shape->m_nMinStrings, c.minStrings) << c.text;
+    }
+  }
 }
 
 TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {

@@ -226,14 +226,15 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // (antivirus.txt) finds nothing, so the list starts with the placeholder
   // row.
   EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201", "VL-3205",
-                                           "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004",
-                                           "VL-3304", "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
+                                           "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004", "VL-3304",
+                                           "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
       << r.out;
   // Every trouble listed has its guide page in both languages.
   for (const std::string& id : ids) {
     if (id == "00") continue;
     for (const char* lang : {"ko_kr", "en_us"}) {
-      const std::string page = std::string(SX_SOURCE_DIR "/data/Guide/BRVDG-") + id + "/" + lang + "/BRVDG-" + id + ".html";
+      const std::string page =
+          std::string(SX_SOURCE_DIR "/data/Guide/BRVDG-") + id + "/" + lang + "/BRVDG-" + id + ".html";
       EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
     }
   }
@@ -241,19 +242,114 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // report's table order.
   for (const auto& row : result["rows"]) {
     if (row["id"] == "VL-1006") {
-      EXPECT_EQ(row["detail"],
-                "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
-                "<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</PATH>\r\n"
-                "<COMPANY></COMPANY>\r\n<PRODUCT></PRODUCT>\r\n</Service>\r\n"
-                "<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</PATH>\r\n"
-                "<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n"
-                "</UnsignedServices>\r\n");
+      EXPECT_EQ(
+          row["detail"],
+          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
+          "<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</PATH>\r\n"
+          "<COMPANY></COMPANY>\r\n<PRODUCT></PRODUCT>\r\n</Service>\r\n"
+          "<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</PATH>\r\n"
+          "<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n"
+          "</UnsignedServices>\r\n");
     } else {
       EXPECT_TRUE(row["detail"].is_null()) << row["id"];
     }
   }
   EXPECT_NE(r.err.find("Scaning product(vaultline)..."), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+// scan --explain over the bundled rules and the sample report: what the
+// scan lists stays the same, and every trouble is told line by line.
+class ExplainCli : public ::testing::Test {
+ protected:
+  ProgramResult ScanSample(std::vector<std::string> extra) {
+    TempDir temp;
+    std::optional<CTempFolderOverride> tempOverride;
+    tempOverride.emplace(ToUtf8(temp.W()));
+    std::vector<std::string> args{"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp", "--data",
+                                  testing::BinFolder() + "/Data", "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram("solvix-cli", args);
+  }
+};
+
+TEST_F(ExplainCli, JsonKeepsTheRowsAndExplainsEveryTrouble) {
+  const ProgramResult plain = ScanSample({"--json"});
+  const ProgramResult explained = ScanSample({"--json", "--explain"});
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  EXPECT_EQ(explained.exitCode, 1) << explained.err;
+  const nlohmann::json a = nlohmann::json::parse(plain.out, nullptr, false);
+  const nlohmann::json b = nlohmann::json::parse(explained.out, nullptr, false);
+  ASSERT_TRUE(a.is_object() && b.is_object()) << explained.out.substr(0, 400);
+  EXPECT_EQ(a["rows"], b["rows"]);
+  EXPECT_EQ(a["productMissing"], b["productMissing"]);
+  EXPECT_FALSE(a.contains("explain"));
+
+  const nlohmann::json& troubles = b["explain"];
+  ASSERT_TRUE(troubles.is_array());
+  std::vector<std::string> found;
+  const nlohmann::json* av4002 = nullptr;
+  for (const auto& t : troubles) {
+    for (const char* key : {"id", "product", "file", "lines", "found", "reason"}) {
+      ASSERT_TRUE(t.contains(key)) << key << " in " << t.dump();
+    }
+    for (const auto& line : t["lines"]) {
+      for (const char* key :
+           {"line", "keyword", "params", "expanded", "result", "resultName", "gated", "finished", "and", "or"}) {
+        ASSERT_TRUE(line.contains(key)) << key << " in " << line.dump();
+      }
+    }
+    const std::string reason = t["reason"];
+    EXPECT_EQ(reason.rfind(t["found"] ? "found: " : "not found: ", 0), 0u) << reason;
+    if (t["found"]) found.push_back(t["id"]);
+    if (t["id"] == "AV-4002") av4002 = &t;
+  }
+  // The troubles explained as found are the rows the scan listed.
+  std::vector<std::string> rows;
+  for (const auto& row : b["rows"]) {
+    if (row["id"] != "00") rows.push_back(row["id"]);
+  }
+  EXPECT_EQ(found, rows);
+
+  // AV-4002: a product that a report scan does not test, an "%installpath%"
+  // that expands to nothing, a false "_and" check and the line it gated.
+  ASSERT_NE(av4002, nullptr);
+  EXPECT_EQ((*av4002)["file"], "antivirus.db");
+  EXPECT_EQ((*av4002)["product"], "v5ez2007");
+  EXPECT_EQ((*av4002)["reason"], "not found: exist_process_and at line 12 came out false");
+  const nlohmann::json& lines = (*av4002)["lines"];
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], nlohmann::json::parse(R"js({"line":8,"keyword":"id","params":"AV-4002","expanded":"AV-4002",
+      "result":0,"resultName":"ERROR_SUCCESS","gated":false,"finished":false,"and":-1,"or":-1})js"));
+  EXPECT_EQ(lines[4]["params"], "\"%installpath%\\z5svc.exe\"");
+  EXPECT_EQ(lines[4]["expanded"], "\"\\z5svc.exe\"");
+  EXPECT_EQ(lines[4]["and"], 0);
+  EXPECT_EQ(lines[4]["gated"], false);
+  EXPECT_EQ(lines[5]["gated"], true);
+}
+
+TEST_F(ExplainCli, TextFollowsTheUnchangedTable) {
+  const ProgramResult plain = ScanSample({});
+  const ProgramResult explained = ScanSample({"--explain"});
+  EXPECT_EQ(explained.exitCode, plain.exitCode);
+  ASSERT_EQ(explained.out.compare(0, plain.out.size(), plain.out), 0) << explained.out.substr(0, 400);
+  const std::string text = explained.out.substr(plain.out.size());
+  for (const char* part : {
+           "\nAV-4001 (product v5ez2007, antivirus.db)\n"
+           "  line 3: id=AV-4001\n"
+           "    result 0 (ERROR_SUCCESS), AND -1, OR -1\n",
+           "  line 7: exist_z5engine_log_and=\"scan_log_z5\" \"error\"\n"
+           "    result 0 (ERROR_SUCCESS), AND 0, OR -1\n"
+           "  not found: exist_z5engine_log_and at line 7 came out false\n",
+           "  line 12: exist_process_and=\"%installpath%\\z5svc.exe\"\n"
+           "    expanded: \"\\z5svc.exe\"\n",
+           "    result 0 (ERROR_SUCCESS), AND 0, OR -1, skipped by the entry gates\n",
+           // A check without a report form finishes its trouble.
+           "    result 50 (ERROR_NOT_SUPPORTED), AND -1, OR -1, finished\n"
+           "  not found: check_compatibility_list_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)\n",
+       }) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/param_mgr.h"
 #include "engine/product_mgr.h"
 #include "engine/result_list.h"
+#include "engine/scan_explain.h"
 #include "engine/scan_job.h"
 #include "engine/variable_mgr.h"
 #include "platform/folder.h"
@@ -250,7 +251,7 @@ TEST_F(ScanJobTest, LiveScanDecidesEveryTrouble) {
   WriteRules("Troubles/all.db",
              u"exist_file_and=\"true\"\n"  // before the first id: belongs to no trouble
              u"id=T-ONLY-BLOCK-LINES\nproduct=common\ndescription_en_us=block lines only\n"
-             u"id=T-AND-FALSE\nproduct=common\nexist_file_and=\"false\"\nexist_file_and=\"true\"\n"
+             u"id=T-AND-FALSE\nproduct=common\nexist_file_and=\"false\"\nexist_file_and=\"%WINDIR%\\x\" \"%windir\"\n"
              u"description_en_us=and false\n"
              u"id=T-OR-FIRST-TRUE\nproduct=common\nexist_file_or=\"true\"\nexist_file_or=\"true\"\n"
              u"description_en_us=or true\n"
@@ -279,6 +280,83 @@ TEST_F(ScanJobTest, LiveScanDecidesEveryTrouble) {
   // The scan's temporary folder is gone at the end.
   EXPECT_EQ(m_env.m_strScanTempFolder, Format(u"%s\\Solvix%d", m_folders.temp, CurrentProcessId()));
   EXPECT_FALSE(PathExists(m_env.m_strScanTempFolder));
+}
+
+// The explanation is told by the scan itself: every line with its code and
+// the flags it left, and one reason per trouble naming the line that decided.
+TEST_F(ScanJobTest, ExplainerTellsEveryLineAndWhyEachTroubleCameOutSo) {
+  m_variables.SetVariable(u"windir", u"C:\\WINDOWS");
+  m_products.AddProduct(u"common");
+  m_products.AddProduct(u"Vaultline");
+  const WString file = WriteRules(
+      "Troubles/why.db",
+      u"; comments before the first id belong to no trouble\n"
+      u"id=T-AND-FALSE\nproduct=common\nexist_file_and=\"false\"\nexist_file_and=\"%WINDIR%\\x\" \"%windir\"\n"
+      u"id=T-OR-TRUE\nproduct=common\nexist_file_or=\"false\"\nexist_file_or=\"true\"\nexist_file_or=\"true\"\n"
+      u"id=T-UNKNOWN\nproduct=common\nno_such_check_and=\"x\"\n"
+      u"id=T-NOT-INSTALLED\nproduct=Pestora\nexist_file_and=\"true\"\n"
+      u"id=T-OR-FALSE\nproduct=common\nexist_file_or=\"false\"\n"
+      u"id=T-NOTHING\nproduct=common\ndescription_en_us=nothing decides\n"
+      u"id=T-AND-TRUE\nproduct=common\nexist_file_and=\"true\"\nexist_file_and=\"true\"\n");
+  m_env.m_nRunKind = RunKind::kLive;
+  CScanExplainer explainer;
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetObserver(&explainer);
+  ASSERT_EQ(job.ScanTroubleFile(&m_list, file), kErrorSuccess);
+  // The rows are the scan's own.
+  EXPECT_EQ(IdsAndTexts(m_list.Rows()), (Rows{{u"T-OR-TRUE", u""}, {u"T-AND-TRUE", u""}}));
+
+  const struct {
+    const char16_t* id;
+    bool found;
+    const char16_t* reason;
+  } expected[] = {
+      {u"T-AND-FALSE", false, u"not found: exist_file_and at line 4 came out false"},
+      {u"T-OR-TRUE", true, u"found: exist_file_or at line 9 came out true"},
+      {u"T-UNKNOWN", false, u"not found: no_such_check_and at line 13 returned 127 (ERROR_PROC_NOT_FOUND)"},
+      {u"T-NOT-INSTALLED", false, u"not found: product at line 15 names Pestora, which is not installed"},
+      {u"T-OR-FALSE", false,
+       u"not found: no _or check came out true, the last exist_file_or at line 19 came out false"},
+      {u"T-NOTHING", false, u"not found: no _and or _or check decided anything"},
+      {u"T-AND-TRUE", true, u"found: every _and check came out true, the last exist_file_and at line 26"},
+  };
+  const std::vector<ExplainedTrouble>& troubles = explainer.Troubles();
+  ASSERT_EQ(troubles.size(), std::size(expected));
+  for (std::size_t i = 0; i < troubles.size(); ++i) {
+    EXPECT_EQ(troubles[i].m_strId, expected[i].id);
+    EXPECT_EQ(troubles[i].m_bFound, expected[i].found) << ToUtf8(expected[i].id);
+    EXPECT_EQ(troubles[i].m_strReason, expected[i].reason) << ToUtf8(expected[i].id);
+    EXPECT_EQ(troubles[i].m_strFile, file);
+  }
+
+  // Each line in order, with the flags after it and the gates it met.
+  const auto& andFalse = troubles[0].m_arrLines;
+  ASSERT_EQ(andFalse.size(), 4u);
+  EXPECT_EQ(andFalse[0].m_nLine, 2);
+  EXPECT_EQ(andFalse[0].m_strKeyword, u"id");
+  EXPECT_EQ(andFalse[2].m_nAnd, 0);
+  EXPECT_FALSE(andFalse[2].m_bGated);
+  EXPECT_TRUE(andFalse[3].m_bGated);  // after a false "_and" check nothing runs
+  const auto& orTrue = troubles[1].m_arrLines;
+  ASSERT_EQ(orTrue.size(), 5u);
+  EXPECT_EQ(orTrue[2].m_nOr, 0);
+  EXPECT_EQ(orTrue[3].m_nOr, 1);
+  EXPECT_FALSE(orTrue[3].m_bGated);
+  EXPECT_TRUE(orTrue[4].m_bGated);  // a true "_or" check skips the other ones
+  const auto& unknown = troubles[2].m_arrLines.back();
+  EXPECT_EQ(unknown.m_nResult, kErrorProcNotFound);
+  EXPECT_TRUE(unknown.m_bFinished);
+  EXPECT_FALSE(unknown.m_bGated);
+  EXPECT_EQ(ErrorCodeName(unknown.m_nResult), u"ERROR_PROC_NOT_FOUND");
+  EXPECT_EQ(ErrorCodeName(4242), u"error 4242");
+
+  // Parameters as written and as the checks expand their strings: the
+  // second string has an unbalanced percent sign and comes out empty.
+  const ExplainedLine& expanded = andFalse[3];
+  EXPECT_EQ(expanded.m_strParams, u"\"%WINDIR%\\x\" \"%windir\"");
+  EXPECT_EQ(expanded.m_strExpanded, u"\"C:\\WINDOWS\\x\" \"\"");
+  EXPECT_FALSE(expanded.m_bExpanded);
+  EXPECT_TRUE(troubles[6].m_arrLines[3].m_bExpanded);
 }
 
 TEST_F(ScanJobTest, EmptyListGetsThePlaceholderRowAfterAFile) {
