@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "text/codepage.h"
@@ -47,41 +48,125 @@ IconvHandle OpenIconv(const char* to, const char* from) {
 
 std::uint32_t Resolve(std::uint32_t codePage) { return codePage == kCpAcp ? g_ansiCodePage.load() : codePage; }
 
-WString DbcsToWide(std::string_view bytes, std::uint32_t cp) {
-  WString out;
-  IconvHandle cd = OpenIconv("UTF-16LE", IconvName(cp));
-  if (!cd) return out;
-  out.reserve(bytes.size());
+}  // namespace
+
+struct CMultiByteConverter::State {
+  enum class Kind { kTable, kUtf8, kDbcs };
+  Kind kind = Kind::kTable;
+  std::array<char16_t, 256> table{};  // kTable: the unit of every byte
+  // kDbcs: the lead bytes, the converter (none: conversions give nothing)
+  // and, when caching, the units of the characters converted so far (0 while
+  // not known): two-byte ones by (lead - 0x80) * 256 + trail, single bytes
+  // from 0x80 by byte - 0x80.
+  std::array<bool, 256> lead{};
+  IconvHandle cd;
+  bool cache = false;
+  std::unique_ptr<char16_t[]> pairs;
+  std::array<char16_t, 128> singles{};
+};
+
+namespace {
+
+using State = CMultiByteConverter::State;
+
+// One character of `len` bytes as the code page's converter gives it, or
+// U+FFFD when it gives none; appended to `out`. The unit when it is exactly
+// one (and so may be kept), else 0.
+char16_t ConvertCharacter(iconv_t cd, const char* bytes, std::size_t len, WString& out) {
+  char in[2];
+  std::memcpy(in, bytes, len);
+  char outBuf[8];
+  char* ip = in;
+  char* op = outBuf;
+  std::size_t il = len;
+  std::size_t ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
+    out.push_back(static_cast<char16_t>(0xFFFD));
+    return 0xFFFD;
+  }
+  const std::size_t start = out.size();
+  for (char* p = outBuf; p + 1 < op; p += 2)
+    out.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8)));
+  return out.size() == start + 1 ? out.back() : 0;
+}
+
+// A character through the cache: the unit kept in `slot`, or the converter's
+// answer, kept there when it is one unit.
+void AppendCharacter(iconv_t cd, const char* bytes, std::size_t len, char16_t* slot, WString& out) {
+  if (slot && *slot) {
+    out.push_back(*slot);
+    return;
+  }
+  const char16_t unit = ConvertCharacter(cd, bytes, len, out);
+  if (slot) *slot = unit;
+}
+
+// Bytes below 0x80 are characters of their own; a lead byte takes the byte
+// after it, and one at the very end is dropped.
+void AppendDbcs(State& state, std::string_view bytes, WString& out) {
+  if (!state.cd) return;
+  const auto cd = static_cast<iconv_t>(state.cd.get());
+  if (state.cache && !state.pairs) state.pairs.reset(new (std::nothrow) char16_t[128 * 256]());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
+    const std::size_t ascii = AsciiPrefixLength(bytes.substr(i));
+    AppendBytesAsUnits(out, bytes.substr(i, ascii));
+    i += ascii;
+    while (i < bytes.size()) {
+      const auto b = static_cast<std::uint8_t>(bytes[i]);
+      if (b < 0x80) break;
+      if (!state.lead[b]) {
+        AppendCharacter(cd, bytes.data() + i, 1, state.cache ? &state.singles[b - 0x80] : nullptr, out);
+        ++i;
+        continue;
+      }
+      if (i + 1 == bytes.size()) return;  // a lead byte at the end: nothing to pair with
+      const auto trail = static_cast<std::uint8_t>(bytes[i + 1]);
+      AppendCharacter(cd, bytes.data() + i, 2, state.pairs ? &state.pairs[(b - 0x80) * 256 + trail] : nullptr, out);
+      i += 2;
     }
-    const std::size_t len = IsDbcsLeadByte(cp, b) ? 2 : 1;
-    if (i + len > bytes.size()) {  // lead byte at the end: nothing to pair with
-      ++i;
-      continue;
-    }
-    char in[2];
-    std::memcpy(in, bytes.data() + i, len);
-    char outBuf[8];
-    char* ip = in;
-    char* op = outBuf;
-    std::size_t il = len;
-    std::size_t ol = sizeof outBuf;
-    iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-    if (iconv(static_cast<iconv_t>(cd.get()), &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
-      out.push_back(static_cast<char16_t>(0xFFFD));
-    } else {
-      for (char* p = outBuf; p + 1 < op; p += 2)
-        out.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8)));
-    }
-    i += len;
   }
-  return out;
+}
+
+void Append(State& state, std::string_view bytes, WString& out) {
+  if (state.kind == State::Kind::kDbcs) {
+    AppendDbcs(state, bytes, out);
+    return;
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t ascii = AsciiPrefixLength(bytes.substr(i));
+    AppendBytesAsUnits(out, bytes.substr(i, ascii));
+    i += ascii;
+    if (state.kind == State::Kind::kUtf8) {
+      AppendFromUtf8(out, bytes.substr(i));
+      return;
+    }
+    for (; i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x80; ++i)
+      out.push_back(state.table[static_cast<std::uint8_t>(bytes[i])]);
+  }
+}
+
+// The state for a resolved code page; `cache` keeps converted characters
+// for the pieces to come.
+void Prepare(State& state, std::uint32_t cp, bool cache) {
+  if (cp == kCpUtf8) {
+    state.kind = State::Kind::kUtf8;
+  } else if (cp != 1252 && cp != 20127 && IconvName(cp)) {
+    state.kind = State::Kind::kDbcs;
+    state.cd = OpenIconv("UTF-16LE", IconvName(cp));
+    state.cache = cache;
+    for (int b = 0; b < 256; ++b) state.lead[b] = IsDbcsLeadByte(cp, static_cast<std::uint8_t>(b));
+  } else {
+    // 1252 and US-ASCII by their tables; any other code page byte for unit.
+    for (int b = 0; b < 256; ++b) {
+      char16_t unit = static_cast<char16_t>(b);
+      if (cp == 20127 && b >= 0x80) unit = static_cast<char16_t>(b & 0x7F);
+      if (cp == 1252 && b >= 0x80 && b < 0xA0) unit = kCp1252High[b - 0x80];
+      state.table[b] = unit;
+    }
+  }
 }
 
 std::string WideToDbcs(WStringView text, std::uint32_t cp) {
@@ -146,20 +231,28 @@ bool IsCodePageSupported(std::uint32_t codePage) {
 }
 
 WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage) {
-  const std::uint32_t cp = Resolve(codePage);
-  if (cp == kCpUtf8) return FromUtf8(bytes);
-  if (cp == 1252 || cp == 20127) {
-    WString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-      const auto b = static_cast<std::uint8_t>(ch);
-      if (cp == 20127) out.push_back(b < 0x80 ? b : static_cast<char16_t>(b & 0x7F));
-      else out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
-    }
-    return out;
+  State state;
+  Prepare(state, Resolve(codePage), false);
+  WString out;
+  out.reserve(bytes.size());
+  Append(state, bytes, out);
+  return out;
+}
+
+CMultiByteConverter::CMultiByteConverter(std::uint32_t codePage)
+    : m_nCodePage(Resolve(codePage)), m_pState(new (std::nothrow) State) {
+  if (m_pState) Prepare(*m_pState, m_nCodePage, true);
+  m_bAsciiCompatible = m_pState && (m_pState->kind != State::Kind::kDbcs || m_pState->cd);
+}
+
+CMultiByteConverter::~CMultiByteConverter() = default;
+
+void CMultiByteConverter::Append(std::string_view bytes, WString& out) {
+  if (m_pState) {
+    solvix::Append(*m_pState, bytes, out);
+  } else {
+    out += MultiByteToWide(bytes, m_nCodePage);
   }
-  if (IconvName(cp)) return DbcsToWide(bytes, cp);
-  return FromAscii(bytes);
 }
 
 std::string WideToMultiByte(WStringView text, std::uint32_t codePage) {
