@@ -137,22 +137,26 @@ std::size_t CLineReaderA::Scan(std::size_t i, unsigned* kinds, bool* trailOwed) 
 #endif
       while (i < m_nEnd && bytes[i] != kLf && bytes[i] != kCr && bytes[i] != 0 && bytes[i] < 0x80) ++i;
     }
-    if (i == m_nEnd) return i;
-    const std::uint8_t b = bytes[i];
-    if (IsBreak(b)) return i;
-    if (b == 0) *kinds |= kZeroByte;
-    if (b >= 0x80) *kinds |= kNeedsConversion;
-    if (!m_leadBytes[b]) {
-      ++i;
-      continue;
-    }
-    // The trail byte belongs to the character whatever it is, a CR or LF included.
-    *kinds |= kNeedsConversion;
-    if (i + 1 == m_nEnd) {
-      *trailOwed = true;
-      return m_nEnd;
-    }
-    i += 2;
+    // The byte that stopped the run, and the bytes after it up to the next
+    // plain one: double-byte text is mostly lead and trail bytes.
+    do {
+      if (i == m_nEnd) return i;
+      const std::uint8_t b = bytes[i];
+      if (IsBreak(b)) return i;
+      if (b == 0) *kinds |= kZeroByte;
+      if (b >= 0x80) *kinds |= kNeedsConversion;
+      if (!m_leadBytes[b]) {
+        ++i;
+        continue;
+      }
+      // The trail byte belongs to the character whatever it is, a CR or LF included.
+      *kinds |= kNeedsConversion;
+      if (i + 1 == m_nEnd) {
+        *trailOwed = true;
+        return m_nEnd;
+      }
+      i += 2;
+    } while (m_bLowLeadBytes || (i < m_nEnd && (bytes[i] >= 0x80 || bytes[i] == 0)));
   }
 }
 
@@ -178,7 +182,7 @@ void CLineReaderA::Convert(std::string_view bytes, unsigned kinds, WString& line
     }
     TrimTrailingBreaks(line);
   }
-  DecodeEncodedLine(line);
+  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
 }
 
 bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
@@ -263,7 +267,7 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
     m_bFirstLine = true;
   }
   // No break unit ever enters the line here, so there is nothing to trim.
-  DecodeEncodedLine(line);
+  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
   return true;
 }
 

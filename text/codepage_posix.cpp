@@ -2,8 +2,14 @@
 // and iconv for the double-byte code pages.
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -91,42 +97,72 @@ char16_t ConvertCharacter(iconv_t cd, const char* bytes, std::size_t len, WStrin
   return out.size() == start + 1 ? out.back() : 0;
 }
 
-// A character through the cache: the unit kept in `slot`, or the converter's
-// answer, kept there when it is one unit.
-void AppendCharacter(iconv_t cd, const char* bytes, std::size_t len, char16_t* slot, WString& out) {
-  if (slot && *slot) {
-    out.push_back(*slot);
-    return;
+// Widens the bytes below 0x80 at the start of `bytes` (n of them, room for
+// as many units at `units`), sixteen at most; returns how many there were.
+// Units past them may be written as well: they are overwritten next.
+std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return high ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
   }
-  const char16_t unit = ConvertCharacter(cd, bytes, len, out);
-  if (slot) *slot = unit;
+#endif
+  std::size_t i = 0;
+  for (; i < n && i < 16 && static_cast<std::uint8_t>(bytes[i]) < 0x80; ++i) units[i] = static_cast<std::uint8_t>(bytes[i]);
+  return i;
 }
 
 // Bytes below 0x80 are characters of their own; a lead byte takes the byte
-// after it, and one at the very end is dropped.
+// after it, and one at the very end is dropped. The units are written in
+// place, one per byte at most, unless a character converts to more.
 void AppendDbcs(State& state, std::string_view bytes, WString& out) {
   if (!state.cd) return;
   const auto cd = static_cast<iconv_t>(state.cd.get());
   if (state.cache && !state.pairs) state.pairs.reset(new (std::nothrow) char16_t[128 * 256]());
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* units = out.data() + at;
+  std::size_t k = 0;  // units written
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t ascii = AsciiPrefixLength(bytes.substr(i));
-    AppendBytesAsUnits(out, bytes.substr(i, ascii));
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const std::size_t ascii = WidenAsciiRun(bytes.data() + i, n - i, units + k);
     i += ascii;
-    while (i < bytes.size()) {
+    k += ascii;
+    while (i < n && static_cast<std::uint8_t>(bytes[i]) >= 0x80) {
       const auto b = static_cast<std::uint8_t>(bytes[i]);
-      if (b < 0x80) break;
-      if (!state.lead[b]) {
-        AppendCharacter(cd, bytes.data() + i, 1, state.cache ? &state.singles[b - 0x80] : nullptr, out);
-        ++i;
+      std::size_t len = 1;
+      char16_t* slot = state.cache ? &state.singles[b - 0x80] : nullptr;
+      if (state.lead[b]) {
+        if (i + 1 == n) {  // a lead byte at the end: nothing to pair with
+          out.resize(at + k);
+          return;
+        }
+        len = 2;
+        slot = state.pairs ? &state.pairs[(b - 0x80) * 256 + static_cast<std::uint8_t>(bytes[i + 1])] : nullptr;
+      }
+      i += len;
+      if (slot && *slot) {
+        units[k++] = *slot;
         continue;
       }
-      if (i + 1 == bytes.size()) return;  // a lead byte at the end: nothing to pair with
-      const auto trail = static_cast<std::uint8_t>(bytes[i + 1]);
-      AppendCharacter(cd, bytes.data() + i, 2, state.pairs ? &state.pairs[(b - 0x80) * 256 + trail] : nullptr, out);
-      i += 2;
+      WString character;
+      const char16_t unit = ConvertCharacter(cd, bytes.data() + i - len, len, character);
+      if (slot) *slot = unit;
+      // Room is kept for one unit per byte still to come.
+      if (k + character.size() + (n - i) > out.size() - at) {
+        out.resize(at + k + character.size() + (n - i));
+        units = out.data() + at;
+      }
+      std::copy(character.begin(), character.end(), units + k);
+      k += character.size();
     }
   }
+  out.resize(at + k);
 }
 
 void Append(State& state, std::string_view bytes, WString& out) {
@@ -134,17 +170,20 @@ void Append(State& state, std::string_view bytes, WString& out) {
     AppendDbcs(state, bytes, out);
     return;
   }
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t ascii = AsciiPrefixLength(bytes.substr(i));
-    AppendBytesAsUnits(out, bytes.substr(i, ascii));
-    i += ascii;
-    if (state.kind == State::Kind::kUtf8) {
-      AppendFromUtf8(out, bytes.substr(i));
-      return;
-    }
+  if (state.kind == State::Kind::kUtf8) {
+    const std::size_t ascii = AsciiPrefixLength(bytes);
+    AppendBytesAsUnits(out, bytes.substr(0, ascii));
+    AppendFromUtf8(out, bytes.substr(ascii));
+    return;
+  }
+  // One unit per byte.
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* units = out.data() + at;
+  for (std::size_t i = 0; i < bytes.size();) {
+    i += WidenAsciiRun(bytes.data() + i, bytes.size() - i, units + i);
     for (; i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x80; ++i)
-      out.push_back(state.table[static_cast<std::uint8_t>(bytes[i])]);
+      units[i] = state.table[static_cast<std::uint8_t>(bytes[i])];
   }
 }
 

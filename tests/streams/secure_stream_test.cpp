@@ -211,6 +211,42 @@ TEST(SecureStream, OneFilePerStream) {
   EXPECT_TRUE(stream.Close());      // always true
 }
 
+TEST(SecureStream, ReadUnitsInAnyBatchGivesWhatReadGives) {
+  // Batches large enough are deciphered straight into the caller's units,
+  // the rest of a batch a step at a time; good files and files whose final
+  // step fails alike, past the end of the first read from the file too.
+  TempDir dir;
+  const std::string good = EncipherRuleText(ShippedRuleFileKey(), SampleText(40000));
+  struct File {
+    const char* what;
+    std::string bytes;
+  };
+  const File files[] = {
+      {"short", EncipherRuleText(ShippedRuleFileKey(), SampleText(100))},
+      {"one step and a block", EncipherRuleText(ShippedRuleFileKey(), SampleText(127))},
+      {"several reads", good},
+      {"cut short past the first read", good.substr(0, 65536 + 300)},
+  };
+  for (const File& f : files) {
+    const WString path = dir.Write("rules.db", f.bytes);
+    bool failedBefore = false;
+    const std::vector<std::int32_t> expected = ReadFile(path, &failedBefore);
+    for (std::size_t batch : {1u, 7u, 127u, 128u, 129u, 300u, 4096u, 32768u, 100000u}) {
+      CSecureUnicodeFileInputStream stream(ShippedRuleFileKey());
+      ASSERT_TRUE(stream.Open(path));
+      std::vector<char16_t> units(batch);
+      std::vector<std::int32_t> got;
+      for (std::size_t n; (n = stream.ReadUnits(units.data(), batch)) > 0;) {
+        got.insert(got.end(), units.begin(), units.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n < batch) break;  // a short batch is the end
+      }
+      EXPECT_EQ(stream.ReadUnits(units.data(), batch), 0u);
+      EXPECT_EQ(got, expected) << f.what << " in batches of " << batch;
+      EXPECT_EQ(stream.HasFailed(), failedBefore) << f.what << " in batches of " << batch;
+    }
+  }
+}
+
 TEST(SecureStream, UnderALineReader) {
   TempDir dir;
   WString text = u"id=TRB-001\r\nexist_file_and=%windir%\\notepad.exe\r\n\r\n";
