@@ -85,6 +85,7 @@ CLineReaderA::CLineReaderA(InputStream* stream, std::uint32_t leadByteCodePage) 
     // Lead bytes are 0x81 and above in every double-byte code page; should a
     // code page have lower ones, every byte gets the exact check.
     if (m_leadBytes[b] && b < 0x80) m_bLowLeadBytes = true;
+    if (m_leadBytes[b]) m_bLeadBytes = true;
   }
 }
 
@@ -116,47 +117,76 @@ bool CLineReaderA::Refill() {
   return n > 0;
 }
 
+std::size_t CLineReaderA::NextBreak(std::size_t i, unsigned* kinds) const {
+  const std::uint8_t* bytes = m_pBytes;
+  unsigned high = 0;  // bytes above 0x7F seen, as bits
+  unsigned zero = 0;  // zero bytes seen, as bits
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= m_nEnd; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    unsigned before = 0xFFFF;  // the bytes of the line in this round
+    if (breaks != 0) before = (breaks & (0u - breaks)) - 1;
+    high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
+    zero |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul))) & before;
+    if (breaks != 0) {
+      i += static_cast<std::size_t>(std::countr_zero(breaks));
+      break;
+    }
+  }
+#endif
+  for (; i < m_nEnd && !IsBreak(bytes[i]); ++i) {
+    high |= bytes[i] & 0x80;
+    zero |= bytes[i] == 0;
+  }
+  if (high) *kinds |= kNeedsConversion;
+  if (zero) *kinds |= kZeroByte;
+  return i;
+}
+
+bool CLineReaderA::IsTrailByte(std::size_t from, std::size_t at) const {
+  // A byte below 0x80 is never a lead byte, so a character starts after
+  // it: only the run of bytes above 0x7F right before `at` is to be parsed.
+  std::size_t i = at;
+  while (i > from && m_pBytes[i - 1] >= 0x80) --i;
+  while (i < at) i += m_leadBytes[m_pBytes[i]] ? 2 : 1;
+  return i > at;
+}
+
 std::size_t CLineReaderA::Scan(std::size_t i, unsigned* kinds, bool* trailOwed) const {
   const std::uint8_t* bytes = m_pBytes;
-  for (;;) {
-    if (!m_bLowLeadBytes) {
-      // Past plain text quickly: the first byte that is a break, zero or above
-      // 0x7F (every lead byte is) stops the run.
-#if defined(__SSE2__)
-      const __m128i lf = _mm_set1_epi8(kLf);
-      const __m128i cr = _mm_set1_epi8(kCr);
-      const __m128i zero = _mm_setzero_si128();
-      for (; i + 16 <= m_nEnd; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, zero));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops) | _mm_movemask_epi8(v)); mask != 0) {
-          i += static_cast<std::size_t>(std::countr_zero(mask));
-          break;
-        }
-      }
-#endif
-      while (i < m_nEnd && bytes[i] != kLf && bytes[i] != kCr && bytes[i] != 0 && bytes[i] < 0x80) ++i;
-    }
-    // The byte that stopped the run, and the bytes after it up to the next
-    // plain one: double-byte text is mostly lead and trail bytes.
-    do {
-      if (i == m_nEnd) return i;
-      const std::uint8_t b = bytes[i];
-      if (IsBreak(b)) return i;
-      if (b == 0) *kinds |= kZeroByte;
-      if (b >= 0x80) *kinds |= kNeedsConversion;
-      if (!m_leadBytes[b]) {
-        ++i;
-        continue;
-      }
-      // The trail byte belongs to the character whatever it is, a CR or LF included.
-      *kinds |= kNeedsConversion;
+  if (m_bLowLeadBytes) {
+    // Every byte looked up.
+    for (; i < m_nEnd && !IsBreak(bytes[i]); ++i) {
+      if (bytes[i] == 0) *kinds |= kZeroByte;
+      if (bytes[i] >= 0x80) *kinds |= kNeedsConversion;
+      if (!m_leadBytes[bytes[i]]) continue;
+      *kinds |= kNeedsConversion;  // the trail byte may be anything
       if (i + 1 == m_nEnd) {
         *trailOwed = true;
         return m_nEnd;
       }
-      i += 2;
-    } while (m_bLowLeadBytes || (i < m_nEnd && (bytes[i] >= 0x80 || bytes[i] == 0)));
+      ++i;  // the trail byte, passed by the loop
+    }
+    return i;
+  }
+  // The line's first byte starts a character; so does every byte after a
+  // break that is no trail byte.
+  const std::size_t from = i;
+  for (;;) {
+    i = NextBreak(i, kinds);
+    if (!m_bLeadBytes) return i;
+    if (i == m_nEnd) {
+      // The block may end between a lead byte and its trail byte.
+      *trailOwed = IsTrailByte(from, m_nEnd);
+      return m_nEnd;
+    }
+    // The trail byte belongs to the character whatever it is, a CR or LF included.
+    if (!IsTrailByte(from, i)) return i;
+    ++i;
   }
 }
 

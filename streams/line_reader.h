@@ -80,10 +80,16 @@ class CLineReaderA : public ILineReader {
   // Updates the line's kinds of bytes in *kinds and whether the block ended
   // right after a lead byte (*trailOwed).
   std::size_t Scan(std::size_t from, unsigned* kinds, bool* trailOwed) const;
+  // The first CR or LF from `i` on, or m_nEnd, lead bytes aside.
+  std::size_t NextBreak(std::size_t i, unsigned* kinds) const;
+  // Whether the byte at `at` (m_nEnd included) is the trail byte of a lead
+  // byte, parsing characters from `from`, where one starts.
+  bool IsTrailByte(std::size_t from, std::size_t at) const;
   void Convert(std::string_view bytes, unsigned kinds, WString& line, std::uint32_t codePage);
 
   InputStream* m_pStream;  // not owned
   std::array<bool, 256> m_leadBytes{};  // lead bytes of the code page given at construction
+  bool m_bLeadBytes = false;             // the code page has lead bytes
   bool m_bLowLeadBytes = false;          // a lead byte below 0x80: every byte is looked up
   const std::uint8_t* m_pBytes = nullptr;  // the block: the stream's or m_pOwn
   std::size_t m_nNext = 0;
