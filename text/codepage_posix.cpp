@@ -61,14 +61,14 @@ struct CMultiByteConverter::State {
   Kind kind = Kind::kTable;
   std::array<char16_t, 256> table{};  // kTable: the unit of every byte
   // kDbcs: the lead bytes, the converter (none: conversions give nothing)
-  // and, when caching, the units of the characters converted so far (0 while
-  // not known): two-byte ones by (lead - 0x80) * 256 + trail, single bytes
-  // from 0x80 by byte - 0x80.
+  // and, when caching, the unit of every character converted so far (0 while
+  // not known): single bytes at their value, two-byte characters at
+  // kPairs + (lead - 0x80) * 256 + trail.
   std::array<bool, 256> lead{};
   IconvHandle cd;
   bool cache = false;
-  std::unique_ptr<char16_t[]> pairs;
-  std::array<char16_t, 128> singles{};
+  static constexpr std::size_t kPairs = 256;
+  std::unique_ptr<char16_t[]> known;
 };
 
 namespace {
@@ -116,13 +116,35 @@ std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units) {
   return i;
 }
 
+// A character not converted before, written after the `k` units at `at` in
+// `out` and kept in *slot when it is one unit; room is kept for one unit per
+// byte still to come (`rest`). Returns the units written in all. Out of the
+// loop below, so that the loop keeps its values in registers.
+[[gnu::noinline]] std::size_t AppendNewCharacter(iconv_t cd, const char* bytes, std::size_t len, char16_t* slot,
+                                                 std::size_t rest, std::size_t at, std::size_t k, WString& out) {
+  WString character;
+  const char16_t single = ConvertCharacter(cd, bytes, len, character);
+  if (slot) *slot = single;
+  if (k + character.size() + rest > out.size() - at) out.resize(at + k + character.size() + rest);
+  std::copy(character.begin(), character.end(), out.begin() + static_cast<std::ptrdiff_t>(at + k));
+  return k + character.size();
+}
+
 // Bytes below 0x80 are characters of their own; a lead byte takes the byte
 // after it, and one at the very end is dropped. The units are written in
-// place, one per byte at most, unless a character converts to more.
+// place, one per byte at most, unless a character converts to more. Between
+// runs of ASCII, characters are taken sixteen at a time, each looked up by
+// the same steps whatever its kind, so that mixed text costs no guessing.
 void AppendDbcs(State& state, std::string_view bytes, WString& out) {
   if (!state.cd) return;
   const auto cd = static_cast<iconv_t>(state.cd.get());
-  if (state.cache && !state.pairs) state.pairs.reset(new (std::nothrow) char16_t[128 * 256]());
+  if (state.cache && !state.known) {
+    state.known.reset(new (std::nothrow) char16_t[State::kPairs + 128 * 256]());
+    if (state.known) {
+      for (char16_t b = 1; b < 0x80; ++b) state.known[b] = b;
+    }
+  }
+  char16_t* known = state.known.get();
   const std::size_t at = out.size();
   out.resize(at + bytes.size());
   char16_t* units = out.data() + at;
@@ -133,33 +155,30 @@ void AppendDbcs(State& state, std::string_view bytes, WString& out) {
     const std::size_t ascii = WidenAsciiRun(bytes.data() + i, n - i, units + k);
     i += ascii;
     k += ascii;
-    while (i < n && static_cast<std::uint8_t>(bytes[i]) >= 0x80) {
+    if (ascii == 16) continue;
+    for (const std::size_t stop = std::min(n, i + 16); i < stop;) {
       const auto b = static_cast<std::uint8_t>(bytes[i]);
-      std::size_t len = 1;
-      char16_t* slot = state.cache ? &state.singles[b - 0x80] : nullptr;
-      if (state.lead[b]) {
-        if (i + 1 == n) {  // a lead byte at the end: nothing to pair with
-          out.resize(at + k);
-          return;
-        }
-        len = 2;
-        slot = state.pairs ? &state.pairs[(b - 0x80) * 256 + static_cast<std::uint8_t>(bytes[i + 1])] : nullptr;
+      const bool lead = state.lead[b];
+      if (lead && i + 1 == n) {  // a lead byte at the end: nothing to pair with
+        out.resize(at + k);
+        return;
       }
-      i += len;
-      if (slot && *slot) {
-        units[k++] = *slot;
+      const std::size_t len = lead ? 2 : 1;
+      const std::size_t slot = lead ? State::kPairs + (b - 0x80) * 256 + static_cast<std::uint8_t>(bytes[i + 1]) : b;
+      const char16_t unit = known ? known[slot] : 0;
+      if (unit != 0) {
+        units[k++] = unit;
+        i += len;
         continue;
       }
-      WString character;
-      const char16_t unit = ConvertCharacter(cd, bytes.data() + i - len, len, character);
-      if (slot) *slot = unit;
-      // Room is kept for one unit per byte still to come.
-      if (k + character.size() + (n - i) > out.size() - at) {
-        out.resize(at + k + character.size() + (n - i));
-        units = out.data() + at;
+      if (b < 0x80) {  // a zero byte, or no cache
+        units[k++] = b;
+        ++i;
+        continue;
       }
-      std::copy(character.begin(), character.end(), units + k);
-      k += character.size();
+      i += len;
+      k = AppendNewCharacter(cd, bytes.data() + i - len, len, known ? &known[slot] : nullptr, n - i, at, k, out);
+      units = out.data() + at;
     }
   }
   out.resize(at + k);
