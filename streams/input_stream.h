@@ -7,7 +7,8 @@
 // read to its end and closed (its destructor closes it when need be).
 //
 // The line readers (line_reader.h) sit on top and assemble lines. They take
-// units through ReadUnits, which hands out what Read would, many at a time:
+// units through ReadUnits, which hands out what Read would, many at a time,
+// and bytes of 8-bit streams through ReadBytes, where the stream keeps them:
 // a call per unit costs more than the rest of the reading on large files.
 #pragma once
 
