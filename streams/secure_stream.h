@@ -49,12 +49,13 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   // final step. Every update leaves the last 32 bytes for the next step, so
   // the block with the padding is always deciphered by the final step.
   static constexpr std::uint32_t kStepSize = 256;
-  // The file is read this much at a time. ReadUnits deciphers as many whole
-  // steps as the caller has room for in one update, straight from this
-  // buffer into the caller's units: the output and what the updates hold
-  // back are the same as step by step, at a fraction of the cost per byte.
-  // Read, and the last few units of a batch, take one step at a time.
-  static constexpr std::uint32_t kReadSize = 256 * kStepSize;
+  // The file is read this much at a time: a system call costs about as much
+  // as deciphering a few kilobytes. ReadUnits deciphers as many whole steps
+  // as the caller has room for in one update, straight from this buffer into
+  // the caller's units: the output and what the updates hold back are the
+  // same as step by step, at a fraction of the cost per byte. Read, and the
+  // last few units of a batch, take one step at a time.
+  static constexpr std::uint32_t kReadSize = 1024 * kStepSize;
 
   explicit CSecureUnicodeFileInputStream(const RuleFileKey& key);
   ~CSecureUnicodeFileInputStream() override;

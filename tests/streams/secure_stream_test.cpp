@@ -86,7 +86,7 @@ TEST(SecureStream, RoundTripsTextOfEveryShape) {
       {"text ending in a whole block gets a full padding block", 127 + 8, 288},
       {"exactly 512 bytes", 254, 512},
       {"many steps", 5000, 10016},
-      {"more than one read from the file", 40000, 80016},
+      {"more than one read from the file", 140000, 280016},
   };
   for (const Case& c : cases) {
     const WString text = SampleText(c.units);
@@ -101,7 +101,9 @@ TEST(SecureStream, RoundTripsTextOfEveryShape) {
 
 TEST(SecureStream, FilesThatAreNotWholeBlocks) {
   TempDir dir;
-  const std::string plain = testing::Utf16LeBytes(SampleText(40000));  // 80002 bytes
+  constexpr std::size_t kRead = CSecureUnicodeFileInputStream::kReadSize;
+  // Longer than the first read from the file.
+  const std::string plain = testing::Utf16LeBytes(SampleText(CSecureUnicodeFileInputStream::kReadSize / 2 + 8000));
   const std::string cipher = EncipherRuleBytes(ShippedRuleFileKey(), plain);
   struct Case {
     const char* what;
@@ -118,9 +120,9 @@ TEST(SecureStream, FilesThatAreNotWholeBlocks) {
       {"257 bytes", 257, 112},
       {"511 bytes: the second read is short, so final", 511, 112},
       {"513 bytes", 513, 240},
-      // The same past the first 64 KB read from the file.
-      {"64 KB and one byte", 65536 + 1, (65536 - 32) / 2},
-      {"64 KB and 300 bytes", 65536 + 300, (65536 + 256 - 32) / 2},
+      // The same past the first read from the file.
+      {"a read and one byte", kRead + 1, (kRead - 32) / 2},
+      {"a read and 300 bytes", kRead + 300, (kRead + 256 - 32) / 2},
   };
   for (const Case& c : cases) {
     const WString path = dir.Write("rules.db", cipher.substr(0, c.length));
@@ -216,7 +218,8 @@ TEST(SecureStream, ReadUnitsInAnyBatchGivesWhatReadGives) {
   // the rest of a batch a step at a time; good files and files whose final
   // step fails alike, past the end of the first read from the file too.
   TempDir dir;
-  const std::string good = EncipherRuleText(ShippedRuleFileKey(), SampleText(40000));
+  const std::string good =
+      EncipherRuleText(ShippedRuleFileKey(), SampleText(CSecureUnicodeFileInputStream::kReadSize / 2 + 20000));
   struct File {
     const char* what;
     std::string bytes;
@@ -225,7 +228,7 @@ TEST(SecureStream, ReadUnitsInAnyBatchGivesWhatReadGives) {
       {"short", EncipherRuleText(ShippedRuleFileKey(), SampleText(100))},
       {"one step and a block", EncipherRuleText(ShippedRuleFileKey(), SampleText(127))},
       {"several reads", good},
-      {"cut short past the first read", good.substr(0, 65536 + 300)},
+      {"cut short past the first read", good.substr(0, CSecureUnicodeFileInputStream::kReadSize + 300)},
   };
   for (const File& f : files) {
     const WString path = dir.Write("rules.db", f.bytes);
