@@ -2,15 +2,22 @@
 //  - a rule file of several MB through CSecureUnicodeFileInputStream and
 //    CLineReaderW, beside AES-256-ECB deciphering of the same bytes in memory
 //    with the same library (both in MB/s of ciphertext);
-//  - a large 8-bit log through CLineReaderAuto, beside a plain memchr split.
-// The ratios are printed at the end of the run.
+//  - a large 8-bit log through CLineReaderAuto (code page 1252), beside a
+//    plain memchr split of the same file;
+//  - a Korean log (code page 949, lead bytes recognised) through
+//    CLineReaderA, beside a memchr split of the same file.
+// The ratios at the end come from interleaved rounds, each one pass of a
+// reader and one of its baseline, and are the median of the rounds' ratios
+// (process CPU time): a machine shared with other work slows both sides of a
+// round alike, where separate benchmark runs would catch different moments.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -70,16 +77,15 @@ const RuleFile& TheRuleFile() {
   return file;
 }
 
-// About 16 MB of 8-bit log lines.
+// About 16 MB of 8-bit log lines, each made by `line`.
 struct LogFile {
-  std::filesystem::path path = BenchDir() / "product.log";
+  std::filesystem::path path;
   std::size_t size = 0;
   std::size_t lines = 0;
-  LogFile() {
+  LogFile(const char* name, std::string (*line)(int)) : path(BenchDir() / name) {
     std::string text;
     for (int i = 0; text.size() < 16'000'000; ++i) {
-      text += "2024-05-01 12:00:" + std::to_string(i % 60) + " [VlGuard] scan of C:\\Users\\Public\\file" +
-              std::to_string(i) + ".tmp finished, 0 threats\r\n";
+      text += line(i);
       ++lines;
     }
     size = text.size();
@@ -87,119 +93,168 @@ struct LogFile {
   }
 };
 
+std::string ScanLine(int i) {
+  return "2024-05-01 12:00:" + std::to_string(i % 60) + " [VlGuard] scan of C:\\Users\\Public\\file" +
+         std::to_string(i) + ".tmp finished, 0 threats\r\n";
+}
+
+// Korean (code page 949) service-log lines: Hangul messages among ASCII.
+std::string KoreanLine(int i) {
+  return "2024-05-01 12:00:" + std::to_string(i % 60) + " [VlGuardSvc] " +
+         (i % 3 ? "\xBD\xC7\xBD\xC3\xB0\xA3 \xB0\xCB\xBB\xE7 \xBF\xCF\xB7\xE1: C:\\Users\\Public\\file"
+                : "\xBE\xF7\xB5\xA5\xC0\xCC\xC6\xAE \xC8\xAE\xC0\xCE: build ") +
+         std::to_string(i) + "\r\n";
+}
+
 const LogFile& TheLogFile() {
-  static const LogFile file;
+  static const LogFile file("product.log", ScanLine);
+  return file;
+}
+
+const LogFile& TheKoreanLogFile() {
+  static const LogFile file("korean.log", KoreanLine);
   return file;
 }
 
 WString W(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
-void BM_RuleFileStream(benchmark::State& state) {
+// One pass of each reader and baseline; each returns the lines it found.
+
+std::size_t RuleFilePass() {
+  static const WString path = W(TheRuleFile().path);
+  CSecureUnicodeFileInputStream stream(Key());
+  if (!stream.Open(path)) return 0;
+  CLineReaderW reader(&stream);
+  WString line;
+  std::size_t lines = 0;
+  while (reader.ReadLine(line, 0)) ++lines;
+  return lines;
+}
+
+std::size_t RawAesPass() {
   const RuleFile& file = TheRuleFile();
-  const WString path = W(file.path);
-  std::size_t lines = 0;
-  for (auto _ : state) {
-    CSecureUnicodeFileInputStream stream(Key());
-    if (!stream.Open(path)) state.SkipWithError("open failed");
-    CLineReaderW reader(&stream);
-    WString line;
-    lines = 0;
-    while (reader.ReadLine(line, 0)) ++lines;
-    benchmark::DoNotOptimize(lines);
-  }
-  if (lines != file.lines) state.SkipWithError("wrong line count");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.cipher.size()));
+  static CAes256Ecb aes;
+  if (!aes.IsReady()) aes.Init(Key().bytes.data(), CAes256Ecb::Direction::kDecipher);
+  static std::vector<std::uint8_t> out(file.cipher.size());
+  aes.Process(reinterpret_cast<const std::uint8_t*>(file.cipher.data()), out.data(), out.size());
+  benchmark::DoNotOptimize(out.data());
+  return file.lines;  // deciphering alone splits no lines
 }
-BENCHMARK(BM_RuleFileStream)->Unit(benchmark::kMillisecond);
 
-void BM_RawAesDecipher(benchmark::State& state) {
-  const RuleFile& file = TheRuleFile();
-  CAes256Ecb aes;
-  aes.Init(Key().bytes.data(), CAes256Ecb::Direction::kDecipher);
-  std::vector<std::uint8_t> out(file.cipher.size());
-  for (auto _ : state) {
-    aes.Process(reinterpret_cast<const std::uint8_t*>(file.cipher.data()), out.data(), out.size());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.cipher.size()));
-}
-BENCHMARK(BM_RawAesDecipher)->Unit(benchmark::kMillisecond);
-
-void BM_LineReaderAuto(benchmark::State& state) {
-  const LogFile& file = TheLogFile();
-  const WString path = W(file.path);
+std::size_t LineReaderAutoPass() {
+  static const WString path = W(TheLogFile().path);
+  CLineReaderAuto reader;
+  if (reader.Open(path) != kErrorSuccess) return 0;
+  WString line;
   std::size_t lines = 0;
-  for (auto _ : state) {
-    CLineReaderAuto reader;
-    if (reader.Open(path) != kErrorSuccess) state.SkipWithError("open failed");
-    WString line;
-    lines = 0;
-    while (reader.ReadLine(line, 1252)) ++lines;
-    benchmark::DoNotOptimize(lines);
-  }
-  if (lines != file.lines) state.SkipWithError("wrong line count");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size));
+  while (reader.ReadLine(line, 1252)) ++lines;
+  return lines;
 }
-BENCHMARK(BM_LineReaderAuto)->Unit(benchmark::kMillisecond);
 
-void BM_MemchrSplit(benchmark::State& state) {
-  const LogFile& file = TheLogFile();
-  std::vector<char> buffer(1 << 16);
+std::size_t KoreanLinePass() {
+  static const WString path = W(TheKoreanLogFile().path);
+  CFileInputStream stream;
+  if (!stream.Open(path)) return 0;
+  CLineReaderA reader(&stream, 949);
+  WString line;
   std::size_t lines = 0;
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(file.path.string().c_str(), "rb");
-    lines = 0;
-    std::size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
-      const char* p = buffer.data();
-      const char* end = p + got;
-      while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-        ++lines;
-        p = static_cast<const char*>(lf) + 1;
-      }
+  while (reader.ReadLine(line, 949)) ++lines;
+  return lines;
+}
+
+std::size_t MemchrSplit(const LogFile& file) {
+  static std::vector<char> buffer(1 << 16);
+  std::FILE* f = std::fopen(file.path.string().c_str(), "rb");
+  if (!f) return 0;
+  std::size_t lines = 0;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+    const char* p = buffer.data();
+    const char* end = p + got;
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      ++lines;
+      p = static_cast<const char*>(lf) + 1;
     }
-    std::fclose(f);
-    benchmark::DoNotOptimize(lines);
   }
-  if (lines != file.lines) state.SkipWithError("wrong line count");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size));
+  std::fclose(f);
+  return lines;
 }
-BENCHMARK(BM_MemchrSplit)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's throughput for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> bytesPerSecond;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the mean stands for the benchmark.
-    for (const Run& run : runs) {
-      const auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-        bytesPerSecond[run.run_name.function_name] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+std::size_t MemchrPass() { return MemchrSplit(TheLogFile()); }
+std::size_t KoreanMemchrPass() { return MemchrSplit(TheKoreanLogFile()); }
+
+struct Workload {
+  const char* name;
+  std::size_t (*pass)();
+  std::size_t bytes;
+  std::size_t lines;
 };
 
-void PrintRatio(const RatioReporter& r, const char* what, const char* name, const char* baseline) {
-  const auto a = r.bytesPerSecond.find(name);
-  const auto b = r.bytesPerSecond.find(baseline);
-  if (a == r.bytesPerSecond.end() || b == r.bytesPerSecond.end() || b->second <= 0) return;
-  std::printf("%-44s %8.1f MB/s vs %8.1f MB/s: %.2f of the baseline\n", what, a->second / 1e6, b->second / 1e6,
-              a->second / b->second);
+void Run(benchmark::State& state, const Workload& w) {
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = w.pass();
+    benchmark::DoNotOptimize(lines);
+  }
+  if (lines != w.lines) state.SkipWithError("wrong line count");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The median over `rounds` of (baseline time / reader time), one pass of
+// each per round, the two taking turns at going first; the lowest and the
+// highest ratio as well.
+void PrintInterleavedRatio(const char* what, const Workload& reader, const Workload& baseline, int rounds) {
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    double seconds[2] = {};  // reader, baseline
+    for (int k = 0; k < 2; ++k) {
+      const int which = (k + r) % 2;
+      const Workload& w = which == 0 ? reader : baseline;
+      const double start = CpuSeconds();
+      if (w.pass() != w.lines) {
+        std::printf("%-44s %s: wrong line count\n", what, w.name);
+        return;
+      }
+      seconds[which] = CpuSeconds() - start;
+    }
+    if (seconds[0] > 0) ratios.push_back(seconds[1] / seconds[0]);
+  }
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("%-44s %.2f of the baseline (median of %zu rounds, %.2f to %.2f)\n", what, ratios[ratios.size() / 2],
+              ratios.size(), ratios.front(), ratios.back());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TheRuleFile();
-  TheLogFile();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatio(reporter, "rule file (stream + CLineReaderW) / raw AES", "BM_RuleFileStream", "BM_RawAesDecipher");
-  PrintRatio(reporter, "8-bit log (CLineReaderAuto) / memchr split", "BM_LineReaderAuto", "BM_MemchrSplit");
+  const RuleFile& rules = TheRuleFile();
+  const LogFile& log = TheLogFile();
+  const LogFile& korean = TheKoreanLogFile();
+  const Workload workloads[] = {
+      {"BM_RuleFileStream", RuleFilePass, rules.cipher.size(), rules.lines},
+      {"BM_RawAesDecipher", RawAesPass, rules.cipher.size(), rules.lines},
+      {"BM_LineReaderAuto", LineReaderAutoPass, log.size, log.lines},
+      {"BM_MemchrSplit", MemchrPass, log.size, log.lines},
+      {"BM_LineReaderKorean", KoreanLinePass, korean.size, korean.lines},
+      {"BM_MemchrSplitKorean", KoreanMemchrPass, korean.size, korean.lines},
+  };
+  for (const Workload& w : workloads) {
+    benchmark::RegisterBenchmark(w.name, [&w](benchmark::State& state) { Run(state, w); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  constexpr int kRounds = 41;
+  PrintInterleavedRatio("rule file (stream + CLineReaderW) / raw AES", workloads[0], workloads[1], kRounds);
+  PrintInterleavedRatio("8-bit log (CLineReaderAuto, 1252) / memchr", workloads[2], workloads[3], kRounds);
+  PrintInterleavedRatio("Korean log (CLineReaderA, 949) / memchr", workloads[4], workloads[5], kRounds);
   std::error_code ec;
   std::filesystem::remove_all(BenchDir(), ec);
   benchmark::Shutdown();

@@ -1,6 +1,8 @@
 // Fuzzes the line readers and both enciphered streams over files with the
 // input as their bytes, and checks that whatever the rule-file writer and the
-// update agent's writer produce reads back as written.
+// update agent's writer produce reads back as written. Both line readers must
+// give the lines of the plain reference readers (a byte or unit at a time),
+// the 8-bit one over blocks of any size.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "streams/fl_log_stream.h"
 #include "streams/line_reader.h"
 #include "streams/secure_stream.h"
+#include "tests/streams/stream_test_util.h"
 
 namespace {
 
@@ -65,10 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     constexpr std::uint32_t kCodePages[] = {1252, 949, 932, kCpUtf8};
     const std::uint32_t codePage = size ? kCodePages[data[0] % 4] : 1252;
+    const WStringArray expected = testing::ReferenceLinesA(bytes, codePage, codePage);
     CFileInputStream stream;
     Check(stream.Open(input));
     CLineReaderA reader(&stream, codePage);
-    CountLines(reader, codePage);
+    Check(testing::ReadAllLines(reader, codePage) == expected);
+    testing::CByteBlockStream blocks(std::string(bytes), size > 1 ? data[1] % 40 + 1 : 1);
+    CLineReaderA blockReader(&blocks, codePage);
+    Check(testing::ReadAllLines(blockReader, codePage) == expected);
   }
   {
     CSecureUnicodeFileInputStream stream(Key());
@@ -93,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t u = stream.Read(); u >= 0; u = stream.Read(), i += 2)
       Check(i + 1 < size && u == (data[i] | (data[i + 1] << 8)));
     Check(i == size / 2 * 2);
+
+    WString units;
+    for (std::size_t k = 0; k + 1 < size; k += 2) units.push_back(static_cast<char16_t>(data[k] | (data[k + 1] << 8)));
+    CSecureUnicodeFileInputStream lines(Key());
+    Check(lines.Open(written));
+    CLineReaderW reader(&lines);
+    Check(testing::ReadAllLines(reader) == testing::ReferenceLinesW(units));
   }
 
   // The input's lines as an update-agent log: one line per record, up to the

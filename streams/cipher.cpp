@@ -66,46 +66,63 @@ CipherStatus CipherInitialise(std::uint32_t algorithm, const CipherBlob* key, co
   return kCipherOk;
 }
 
-CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
-                          std::vector<std::uint8_t>* out) {
-  if (!context || !out || (!input && length) || context->m_bFinished) return kCipherUpdateFailed;
+std::size_t CipherUpdateOutputSize(const CipherContext* context, std::uint32_t length) {
+  if (!context || context->m_bFinished) return 0;
   const std::size_t total = std::size_t{context->m_nHeld} + length;
   // Deciphering keeps the last one to two hold-back units back, so the block
   // with the padding is left for the final step; enciphering only an
   // incomplete block.
-  std::size_t process = 0;
   if (context->m_nDirection == kCipherDecipher) {
     const std::size_t unit = CipherContext::kHoldBackUnit;
-    if (total >= 2 * unit) process = (total / unit - 1) * unit;
-  } else {
-    process = total / kBlock * kBlock;
+    return total >= 2 * unit ? (total / unit - 1) * unit : 0;
   }
+  return total / kBlock * kBlock;
+}
+
+CipherStatus CipherUpdateTo(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
+                            std::uint8_t* out, std::size_t capacity, std::size_t* written) {
+  if (!context || !written || (!input && length) || context->m_bFinished) return kCipherUpdateFailed;
+  *written = 0;
+  const std::size_t total = std::size_t{context->m_nHeld} + length;
+  const std::size_t process = CipherUpdateOutputSize(context, length);
+  if (process > capacity || (process && !out)) return kCipherNoBuffer;
   if (process == 0) {
-    out->clear();
     if (length) std::memcpy(context->m_held.data() + context->m_nHeld, input, length);
     context->m_nHeld = static_cast<std::uint32_t>(total);
     return kCipherOk;
   }
-  // Every output byte is written below, so a reused buffer is not cleared first.
-  if (!Resize(out, process)) {
-    out->clear();
-    return kCipherNoBuffer;
-  }
-  // The output is the head of held bytes + input, deciphered in place; the
-  // rest of the two becomes the new held-back part.
+  // The output is the head of held bytes + input. The blocks that hold any
+  // held byte are put together in `out` and processed there; the rest goes
+  // from the input straight to `out`. What is left of the two becomes the
+  // new held-back part.
   const std::size_t fromHeld = std::min<std::size_t>(context->m_nHeld, process);
+  const std::size_t head = std::min(process, (fromHeld + kBlock - 1) / kBlock * kBlock);
+  if (fromHeld) std::memcpy(out, context->m_held.data(), fromHeld);
+  if (head > fromHeld) std::memcpy(out + fromHeld, input, head - fromHeld);
   const std::size_t fromInput = process - fromHeld;
-  if (fromHeld) std::memcpy(out->data(), context->m_held.data(), fromHeld);
-  if (fromInput) std::memcpy(out->data() + fromHeld, input, fromInput);
   const std::size_t restHeld = context->m_nHeld - fromHeld;
   std::memmove(context->m_held.data(), context->m_held.data() + fromHeld, restHeld);
   if (length > fromInput) std::memcpy(context->m_held.data() + restHeld, input + fromInput, length - fromInput);
   context->m_nHeld = static_cast<std::uint32_t>(total - process);
-  if (context->m_aes.Process(out->data(), out->data(), process) != kErrorSuccess) {
-    out->clear();
+  if (context->m_aes.Process(out, out, head) != kErrorSuccess ||
+      context->m_aes.Process(input + (head - fromHeld), out + head, process - head) != kErrorSuccess)
     return kCipherUpdateFailed;
-  }
+  *written = process;
   return kCipherOk;
+}
+
+CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
+                          std::vector<std::uint8_t>* out) {
+  if (!context || !out || (!input && length) || context->m_bFinished) return kCipherUpdateFailed;
+  // Every output byte is written by the update, so a reused buffer is not cleared first.
+  if (!Resize(out, CipherUpdateOutputSize(context, length))) {
+    out->clear();
+    return kCipherNoBuffer;
+  }
+  std::size_t written = 0;
+  const CipherStatus status = CipherUpdateTo(context, input, length, out->data(), out->size(), &written);
+  out->resize(written);
+  return status;
 }
 
 CipherStatus CipherFinal(CipherContext* context, const std::uint8_t* input, std::uint32_t length,

@@ -71,6 +71,17 @@ CipherStatus CipherInitialise(std::uint32_t algorithm, const CipherBlob* key, co
 CipherStatus CipherUpdate(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
                           std::vector<std::uint8_t>* out);
 
+// The number of bytes an update of `length` bytes would hand out now.
+std::size_t CipherUpdateOutputSize(const CipherContext* context, std::uint32_t length);
+
+// The same update with its output written to `out`, which has room for
+// `capacity` bytes (CipherUpdateOutputSize tells how many are needed); the
+// number written goes to *written. Deciphering reads the input where it lies
+// and writes the output once: no copy in between. kCipherNoBuffer, with
+// nothing changed, when the output would not fit.
+CipherStatus CipherUpdateTo(CipherContext* context, const std::uint8_t* input, std::uint32_t length,
+                            std::uint8_t* out, std::size_t capacity, std::size_t* written);
+
 // Feeds the last bytes and finishes. Deciphering: the held-back bytes and the
 // input must form whole blocks ending in valid PKCS#7 padding, which is
 // removed; otherwise kCipherDecipherFailed and no output. Enciphering: pads and
@@ -99,6 +110,9 @@ class CipherContext {
   friend CipherStatus CipherInitialise(std::uint32_t, const CipherBlob*, const std::uint8_t*, std::uint32_t,
                                        std::uint32_t, std::uint32_t, std::uint32_t, CipherContextPtr*);
   friend CipherStatus CipherUpdate(CipherContext*, const std::uint8_t*, std::uint32_t, std::vector<std::uint8_t>*);
+  friend std::size_t CipherUpdateOutputSize(const CipherContext*, std::uint32_t);
+  friend CipherStatus CipherUpdateTo(CipherContext*, const std::uint8_t*, std::uint32_t, std::uint8_t*, std::size_t,
+                                     std::size_t*);
   friend CipherStatus CipherFinal(CipherContext*, const std::uint8_t*, std::uint32_t, std::vector<std::uint8_t>*);
 
   CipherContext() = default;

@@ -7,6 +7,7 @@
 // readers recognise one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,10 @@ WStringView EncodedLinePrefix();
 // to nothing, or that are longer than 8191 characters stay as they are.
 // Returns true when the line was replaced.
 bool DecodeEncodedLine(WString& line);
+
+// The first of those four characters: readers test it before they call
+// DecodeEncodedLine, so that the usual line costs no call.
+inline constexpr char16_t kEncodedLineFirst = kEncodedLineAlphabet[static_cast<std::uint8_t>(kEncodedLineMarker[0]) >> 2];
+inline bool MayBeEncodedLine(WStringView line) { return !line.empty() && line.front() == kEncodedLineFirst; }
 
 }  // namespace solvix

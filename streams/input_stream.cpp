@@ -42,7 +42,14 @@ std::int32_t CBlockInputStream::Read() {
 std::size_t CBlockInputStream::ReadUnits(char16_t* units, std::size_t max) {
   std::size_t n = 0;
   while (n < max) {
-    if (m_nPosition >= m_nCount && !NextBlock()) break;
+    if (m_nPosition >= m_nCount) {
+      if (m_nCount < 0) break;
+      if (const std::size_t direct = FillUnits(units + n, max - n); direct > 0) {
+        n += direct;
+        continue;
+      }
+      if (!NextBlock()) break;
+    }
     const auto take = static_cast<std::int32_t>(std::min<std::size_t>(max - n, m_nCount - m_nPosition));
     const std::uint8_t* p = m_pData + std::size_t{m_nUnitSize} * m_nPosition;
     if (m_nUnitSize == 1) {
@@ -55,6 +62,15 @@ std::size_t CBlockInputStream::ReadUnits(char16_t* units, std::size_t max) {
     n += static_cast<std::size_t>(take);
     m_nPosition += take;
   }
+  return n;
+}
+
+std::size_t CBlockInputStream::ReadBytes(const std::uint8_t** bytes) {
+  if (m_nUnitSize != 1) return kNoBytes;
+  if (m_nPosition >= m_nCount && !NextBlock()) return 0;
+  *bytes = m_pData + m_nPosition;
+  const auto n = static_cast<std::size_t>(m_nCount - m_nPosition);
+  m_nPosition = m_nCount;
   return n;
 }
 

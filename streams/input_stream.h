@@ -7,7 +7,8 @@
 // read to its end and closed (its destructor closes it when need be).
 //
 // The line readers (line_reader.h) sit on top and assemble lines. They take
-// units through ReadUnits, which hands out what Read would, many at a time:
+// units through ReadUnits, which hands out what Read would, many at a time,
+// and bytes of 8-bit streams through ReadBytes, where the stream keeps them:
 // a call per unit costs more than the rest of the reading on large files.
 #pragma once
 
@@ -33,6 +34,15 @@ class InputStream {
   // calls of Read would give, in order. Fewer than `max` only at the end of
   // the data; 0 once it has ended. This fallback calls Read per unit.
   virtual std::size_t ReadUnits(char16_t* units, std::size_t max);
+
+  // What ReadBytes answers for a stream that does not hand out bytes in blocks.
+  static constexpr std::size_t kNoBytes = static_cast<std::size_t>(-1);
+  // A stream of bytes hands out its next bytes where they lie in its own
+  // block: the first through *bytes, their number as the result (0 once the
+  // data has ended), valid until the next call on the stream; they are the
+  // bytes that calls of Read would give. Other streams answer kNoBytes and
+  // are read through ReadUnits.
+  virtual std::size_t ReadBytes(const std::uint8_t** /*bytes*/) { return kNoBytes; }
 };
 
 // The common part of the file streams: units are handed out of a block that
@@ -42,6 +52,8 @@ class CBlockInputStream : public InputStream {
  public:
   std::int32_t Read() final;
   std::size_t ReadUnits(char16_t* units, std::size_t max) final;
+  // The rest of the block for a byte stream; kNoBytes for a UTF-16 one.
+  std::size_t ReadBytes(const std::uint8_t** bytes) final;
 
  protected:
   // 1 for byte streams, 2 for UTF-16LE streams.
@@ -51,6 +63,12 @@ class CBlockInputStream : public InputStream {
   // below 1 (or fewer bytes than a unit) ends the data. An odd last byte of a
   // UTF-16 block is dropped.
   virtual std::int32_t FillBlock(const std::uint8_t** data) = 0;
+
+  // Called by ReadUnits when the block is used up: a stream that can write
+  // its next units straight into the caller's `units` (room for `max`) does
+  // so and returns how many it wrote; 0 leaves it to FillBlock. The units
+  // are the ones FillBlock would have given next.
+  virtual std::size_t FillUnits(char16_t* /*units*/, std::size_t /*max*/) { return 0; }
 
   // Open starts afresh; Close ends the data so nothing buffered is handed out.
   void StartUnits() {

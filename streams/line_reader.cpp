@@ -21,41 +21,6 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 
 constexpr bool IsBreak(std::int32_t unit) { return unit == kLf || unit == kCr; }
 
-// How many units at `units` come before the first line break or the first
-// unit for which `special` holds. Four units at a time are checked as one
-// 64-bit word first, for a unit equal to LF or CR or with a bit of
-// `specialBits` set (every special unit has one); that is most of the reading
-// time on long lines. The exact check follows unit by unit.
-template <typename Special>
-std::size_t RunLength(const char16_t* units, std::size_t n, std::uint64_t specialBits, Special special) {
-  constexpr std::uint64_t kOnes = 0x0001000100010001;
-  constexpr std::uint64_t kTops = 0x8000800080008000;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Eight units at a time where the compiler offers SSE2 (every x86-64 build).
-  const __m128i lf = _mm_set1_epi16(kLf);
-  const __m128i cr = _mm_set1_epi16(kCr);
-  const __m128i bits = _mm_set1_epi16(static_cast<short>(specialBits & 0xFFFF));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr));
-    const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, bits), zero);
-    if (_mm_movemask_epi8(breaks) != 0 || _mm_movemask_epi8(plain) != 0xFFFF) break;
-  }
-#endif
-  for (; i + 4 <= n; i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    const std::uint64_t lf = word ^ (kOnes * kLf);
-    const std::uint64_t cr = word ^ (kOnes * kCr);
-    // A lane that is zero after the XOR held the break.
-    if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kTops) || (word & specialBits)) break;
-  }
-  while (i < n && !IsBreak(units[i]) && !special(units[i])) ++i;
-  return i;
-}
-
 void TrimTrailingBreaks(WString& line) {
   std::size_t n = line.size();
   while (n > 0 && IsBreak(line[n - 1])) --n;
@@ -88,102 +53,251 @@ std::size_t LineBreakOffset(const char16_t* units, std::size_t n) {
   return i;
 }
 
-// --- CLineAssembler ---------------------------------------------------------
-
-std::int32_t CLineAssembler::Refill() {
-  if (m_bEnded || !m_pStream) return -1;
-  m_nNext = 0;
-  m_nEnd = m_pStream->ReadUnits(m_units.data(), m_units.size());
-  // A short batch means the data has ended: no need to ask again.
-  if (m_nEnd < m_units.size()) m_bEnded = true;
-  return m_nEnd ? m_units[0] : -1;
-}
-
-template <typename Special, typename AddRun, typename AddSpecial>
-bool CLineAssembler::Assemble(std::uint64_t specialBits, Special special, AddRun addRun, AddSpecial addSpecial) {
-  bool collected = false;  // any unit taken, break units included
-  bool pending = false;    // a break unit has been taken
-  for (;;) {
-    const std::int32_t unit = Peek();
-    if (unit < 0) return collected;
-    if (IsBreak(unit)) {
-      Take();
-      collected = true;
-      if (pending) return true;
-      pending = true;
-      continue;
-    }
-    if (pending) return true;  // the unit begins the next line
-    collected = true;
-    const char16_t* run = m_units.data() + m_nNext;
-    const std::size_t n = RunLength(run, m_nEnd - m_nNext, specialBits, special);
-    if (n > 0) {
-      addRun(run, n);
-      m_nNext += n;
-      continue;
-    }
-    Take();
-    addSpecial(unit);
-  }
-}
-
 // --- CLineReaderA -----------------------------------------------------------
 
-CLineReaderA::CLineReaderA(InputStream* stream, std::uint32_t leadByteCodePage) : CLineAssembler(stream) {
+namespace {
+
+// What a line's bytes hold besides plain ASCII text (Scan's kinds).
+constexpr unsigned kNeedsConversion = 1;  // a byte above 0x7F, or a trail byte
+constexpr unsigned kZeroByte = 2;
+
+// The index after the break unit at `at`, and after a second break unit right
+// behind it (the two form one break). *pending when the batch ends right
+// after the first: the next batch's first unit may still pair with it.
+template <typename Unit>
+std::size_t PastBreak(const Unit* units, std::size_t at, std::size_t end, bool* pending) {
+  ++at;
+  if (at == end) {
+    *pending = true;
+  } else if (IsBreak(units[at])) {
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
+CLineReaderA::CLineReaderA(InputStream* stream, std::uint32_t leadByteCodePage) : m_pStream(stream) {
   // Asked once here rather than per byte: the answer depends only on the code
   // page, and the per-byte cost shows on large logs.
   for (int b = 0; b < 256; ++b) {
     m_leadBytes[b] = IsDbcsLeadByte(leadByteCodePage, static_cast<std::uint8_t>(b));
     // Lead bytes are 0x81 and above in every double-byte code page; should a
-    // code page have lower ones, every unit gets the exact check.
-    if (m_leadBytes[b]) m_nLeadByteBits |= b >= 0x80 ? 0xFF80FF80FF80FF80 : ~std::uint64_t{0};
+    // code page have lower ones, every byte gets the exact check.
+    if (m_leadBytes[b] && b < 0x80) m_bLowLeadBytes = true;
+    if (m_leadBytes[b]) m_bLeadBytes = true;
   }
-  m_bytes.reserve(1024);
+}
+
+CLineReaderA::~CLineReaderA() = default;
+
+bool CLineReaderA::Refill() {
+  m_nNext = m_nEnd = 0;
+  if (m_bEnded || !m_pStream) return false;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t n = m_pStream->ReadBytes(&bytes);
+  if (n == InputStream::kNoBytes) {
+    if (!m_pUnits) {
+      m_pUnits.reset(new (std::nothrow) char16_t[kUnitBatch]);
+      m_pOwn.reset(new (std::nothrow) std::uint8_t[kUnitBatch]);
+    }
+    if (!m_pUnits || !m_pOwn) {
+      m_bEnded = true;
+      return false;
+    }
+    n = m_pStream->ReadUnits(m_pUnits.get(), kUnitBatch);
+    for (std::size_t i = 0; i < n; ++i) m_pOwn[i] = static_cast<std::uint8_t>(m_pUnits[i]);
+    // A short batch means the data has ended: no need to ask again.
+    if (n < kUnitBatch) m_bEnded = true;
+    bytes = m_pOwn.get();
+  }
+  if (n == 0) m_bEnded = true;
+  m_pBytes = bytes;
+  m_nEnd = n;
+  return n > 0;
+}
+
+std::size_t CLineReaderA::NextBreak(std::size_t i, unsigned* kinds) const {
+  const std::uint8_t* bytes = m_pBytes;
+  unsigned high = 0;  // bytes above 0x7F seen, as bits
+  unsigned zero = 0;  // zero bytes seen, as bits
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= m_nEnd; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    unsigned before = 0xFFFF;  // the bytes of the line in this round
+    if (breaks != 0) before = (breaks & (0u - breaks)) - 1;
+    high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
+    zero |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul))) & before;
+    if (breaks != 0) {
+      i += static_cast<std::size_t>(std::countr_zero(breaks));
+      break;
+    }
+  }
+#endif
+  for (; i < m_nEnd && !IsBreak(bytes[i]); ++i) {
+    high |= bytes[i] & 0x80;
+    zero |= bytes[i] == 0;
+  }
+  if (high) *kinds |= kNeedsConversion;
+  if (zero) *kinds |= kZeroByte;
+  return i;
+}
+
+bool CLineReaderA::IsTrailByte(std::size_t from, std::size_t at) const {
+  // A byte below 0x80 is never a lead byte, so a character starts after
+  // it: only the run of bytes above 0x7F right before `at` is to be parsed.
+  std::size_t i = at;
+  while (i > from && m_pBytes[i - 1] >= 0x80) --i;
+  while (i < at) i += m_leadBytes[m_pBytes[i]] ? 2 : 1;
+  return i > at;
+}
+
+std::size_t CLineReaderA::Scan(std::size_t i, unsigned* kinds, bool* trailOwed) const {
+  const std::uint8_t* bytes = m_pBytes;
+  if (m_bLowLeadBytes) {
+    // Every byte looked up.
+    for (; i < m_nEnd && !IsBreak(bytes[i]); ++i) {
+      if (bytes[i] == 0) *kinds |= kZeroByte;
+      if (bytes[i] >= 0x80) *kinds |= kNeedsConversion;
+      if (!m_leadBytes[bytes[i]]) continue;
+      *kinds |= kNeedsConversion;  // the trail byte may be anything
+      if (i + 1 == m_nEnd) {
+        *trailOwed = true;
+        return m_nEnd;
+      }
+      ++i;  // the trail byte, passed by the loop
+    }
+    return i;
+  }
+  // The line's first byte starts a character; so does every byte after a
+  // break that is no trail byte.
+  const std::size_t from = i;
+  for (;;) {
+    i = NextBreak(i, kinds);
+    if (!m_bLeadBytes) return i;
+    if (i == m_nEnd) {
+      // The block may end between a lead byte and its trail byte.
+      *trailOwed = IsTrailByte(from, m_nEnd);
+      return m_nEnd;
+    }
+    // The trail byte belongs to the character whatever it is, a CR or LF included.
+    if (!IsTrailByte(from, i)) return i;
+    ++i;
+  }
+}
+
+void CLineReaderA::Convert(std::string_view bytes, unsigned kinds, WString& line, std::uint32_t codePage) {
+  const std::uint32_t cp = codePage == kCpAcp ? AnsiCodePage() : codePage;
+  if (!m_pConverter || m_pConverter->codePage() != cp) m_pConverter.reset(new (std::nothrow) CMultiByteConverter(cp));
+  line.clear();
+  const bool ascii = m_pConverter && m_pConverter->IsAsciiCompatible();
+  if (ascii && kinds == 0) {
+    // Text as it stands: no conversion, no zero, no break.
+    AppendBytesAsUnits(line, bytes);
+  } else {
+    if (m_pConverter) {
+      m_pConverter->Append(bytes, line);
+    } else {
+      line = MultiByteToWide(bytes, cp);
+    }
+    // The text ends at its first zero character: converting first and cutting
+    // after keeps a zero trail byte of a double-byte character in the
+    // character. Only a zero byte gives one in the code pages that keep ASCII.
+    if (!ascii || (kinds & kZeroByte)) {
+      if (const auto zero = line.find(u'\0'); zero != WString::npos) line.resize(zero);
+    }
+    TrimTrailingBreaks(line);
+  }
+  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
 }
 
 bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
-  m_bytes.clear();
-  const auto addRun = [this](const char16_t* units, std::size_t n) {
-    const std::size_t at = m_bytes.size();
-    m_bytes.resize(at + n);
-    for (std::size_t i = 0; i < n; ++i) m_bytes[at + i] = static_cast<char>(units[i]);
-  };
-  const auto addLeadByte = [this](std::int32_t unit) {
-    m_bytes.push_back(static_cast<char>(unit));
-    // The trail byte belongs to the character whatever it is, a CR or LF included.
-    const std::int32_t trail = Peek();
-    if (trail >= 0) {
-      Take();
-      m_bytes.push_back(static_cast<char>(trail));
+  if (m_bBreakPending) {
+    m_bBreakPending = false;
+    if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pBytes[m_nNext])) ++m_nNext;
+  }
+  m_line.clear();
+  bool collected = false;  // any byte taken, break bytes included
+  bool trailOwed = false;  // the last block ended with a lead byte
+  unsigned kinds = 0;
+  for (;;) {
+    if (m_nNext == m_nEnd && !Refill()) {
+      // The data ends without a break after the line.
+      if (!collected) return false;
+      Convert(m_line, kinds, line, codePage);
+      return true;
     }
-  };
-  const auto isLeadByte = [this](char16_t unit) { return m_leadBytes[unit & 0xFF]; };
-  if (!Assemble(m_nLeadByteBits, isLeadByte, addRun, addLeadByte)) return false;
-  // The text ends at its first zero character: converting first and cutting
-  // after keeps a zero trail byte of a double-byte character in the character.
-  line = MultiByteToWide(m_bytes, codePage);
-  if (const auto zero = line.find(u'\0'); zero != WString::npos) line.resize(zero);
-  TrimTrailingBreaks(line);
-  DecodeEncodedLine(line);
-  return true;
+    collected = true;
+    const std::size_t start = m_nNext;
+    const std::size_t from = trailOwed ? start + 1 : start;
+    trailOwed = false;
+    const std::size_t at = Scan(from, &kinds, &trailOwed);
+    const std::string_view part(reinterpret_cast<const char*>(m_pBytes) + start, at - start);
+    if (at == m_nEnd) {
+      // The line goes on in the next block.
+      m_line.append(part);
+      m_nNext = m_nEnd;
+      continue;
+    }
+    m_nNext = PastBreak(m_pBytes, at, m_nEnd, &m_bBreakPending);
+    if (m_line.empty()) {
+      Convert(part, kinds, line, codePage);
+    } else {
+      m_line.append(part);
+      Convert(m_line, kinds, line, codePage);
+    }
+    return true;
+  }
 }
 
 // --- CLineReaderW -----------------------------------------------------------
 
-CLineReaderW::CLineReaderW(InputStream* stream) : CLineAssembler(stream) {}
+CLineReaderW::CLineReaderW(InputStream* stream) : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch]) {}
+
+CLineReaderW::~CLineReaderW() = default;
+
+bool CLineReaderW::Refill() {
+  m_nNext = m_nEnd = 0;
+  if (m_bEnded || !m_pStream || !m_pUnits) return false;
+  m_nEnd = m_pStream->ReadUnits(m_pUnits.get(), kBatch);
+  // A short batch means the data has ended: no need to ask again.
+  if (m_nEnd < kBatch) m_bEnded = true;
+  return m_nEnd > 0;
+}
 
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
   line.clear();
-  line.reserve(4096);
-  const auto addRun = [&line](const char16_t* units, std::size_t n) { line.append(units, n); };
-  // Every unit that is not a line break is text.
-  if (!Assemble(0, [](char16_t) { return false; }, addRun, [](std::int32_t) {})) return false;
+  if (m_bBreakPending) {
+    m_bBreakPending = false;
+    if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pUnits[m_nNext])) ++m_nNext;
+  }
+  bool collected = false;  // any unit taken, break units included
+  for (;;) {
+    if (m_nNext == m_nEnd && !Refill()) {
+      if (!collected) return false;
+      break;  // the data ends without a break after the line
+    }
+    collected = true;
+    // Every unit that is not a line break is text.
+    const char16_t* run = m_pUnits.get() + m_nNext;
+    const std::size_t n = LineBreakOffset(run, m_nEnd - m_nNext);
+    line.append(run, n);
+    m_nNext += n;
+    if (m_nNext < m_nEnd) {
+      m_nNext = PastBreak(m_pUnits.get(), m_nNext, m_nEnd, &m_bBreakPending);
+      break;
+    }
+  }
   if (!m_bFirstLine && !line.empty()) {
     if (line.front() == kByteOrderMark) line.erase(0, 1);
     m_bFirstLine = true;
   }
   // No break unit ever enters the line here, so there is nothing to trim.
-  DecodeEncodedLine(line);
+  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
   return true;
 }
 

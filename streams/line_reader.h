@@ -47,68 +47,87 @@ class ILineReader {
   ~ILineReader() = default;
 };
 
-// The line assembly both readers share. It takes units from the stream in
-// batches (InputStream::ReadUnits) and looks one unit ahead of the line, so
-// no unit is read twice; the end of the data, once seen, stays the end.
-class CLineAssembler {
- protected:
-  explicit CLineAssembler(InputStream* stream) : m_pStream(stream) {}
-
-  // The next unit without taking it; -1 at the end of the data.
-  std::int32_t Peek() { return m_nNext < m_nEnd ? m_units[m_nNext] : Refill(); }
-  // Takes the unit Peek gave (never -1).
-  void Take() { ++m_nNext; }
-
-  // Takes the units of one line. Runs of units that are neither line breaks
-  // nor `special` go to `addRun` in one piece; a special unit goes to
-  // `addSpecial`, which may take more units itself. Every special unit has a
-  // bit of `specialBits` set (the mask is for four units at once; 0 when no
-  // unit is special). False when the data had ended before any unit, break
-  // units included, was taken.
-  template <typename Special, typename AddRun, typename AddSpecial>
-  bool Assemble(std::uint64_t specialBits, Special special, AddRun addRun, AddSpecial addSpecial);
-
- private:
-  std::int32_t Refill();
-
-  InputStream* m_pStream;  // not owned
-  bool m_bEnded = false;   // the stream has no more units
-  std::size_t m_nNext = 0;
-  std::size_t m_nEnd = 0;
-  std::array<char16_t, 4096> m_units{};
-};
-
 // Lines of 8-bit text. The bytes of a line are converted with the code page
 // given to ReadLine and the text is cut at its first zero character. A lead
 // byte of a double-byte character always takes the byte after it, whatever it
 // is, so a trail byte equal to CR or LF does not break the line.
-class CLineReaderA : public ILineReader, private CLineAssembler {
+//
+// The reader takes the bytes where the stream keeps them (InputStream::
+// ReadBytes) and converts each line from there in one piece: a line made of
+// bytes from 0x01 to 0x7F only is widened as it stands, when the code page
+// allows (CMultiByteConverter::IsAsciiCompatible); only a line that runs over
+// the end of a block is copied first. Streams that hand out no bytes are read
+// through ReadUnits, each unit taken as a byte.
+class CLineReaderA : public ILineReader {
  public:
   // `stream` is not owned and must outlive the reader. `leadByteCodePage` is
   // the code page whose lead bytes are recognised; the system's ANSI code page
   // unless a caller knows better.
   explicit CLineReaderA(InputStream* stream, std::uint32_t leadByteCodePage = kCpAcp);
-  virtual ~CLineReaderA() = default;
+  virtual ~CLineReaderA();
+  CLineReaderA(const CLineReaderA&) = delete;
+  CLineReaderA& operator=(const CLineReaderA&) = delete;
 
   bool ReadLine(WString& line, std::uint32_t codePage) override;
 
+  // Units taken at a time from a stream that hands out no bytes.
+  static constexpr std::size_t kUnitBatch = 16 * 1024;
+
  private:
+  // The next block of bytes; false at the end of the data.
+  bool Refill();
+  // From m_nNext: the index of the line break that ends the line, or m_nEnd.
+  // Updates the line's kinds of bytes in *kinds and whether the block ended
+  // right after a lead byte (*trailOwed).
+  std::size_t Scan(std::size_t from, unsigned* kinds, bool* trailOwed) const;
+  // The first CR or LF from `i` on, or m_nEnd, lead bytes aside.
+  std::size_t NextBreak(std::size_t i, unsigned* kinds) const;
+  // Whether the byte at `at` (m_nEnd included) is the trail byte of a lead
+  // byte, parsing characters from `from`, where one starts.
+  bool IsTrailByte(std::size_t from, std::size_t at) const;
+  void Convert(std::string_view bytes, unsigned kinds, WString& line, std::uint32_t codePage);
+
+  InputStream* m_pStream;  // not owned
   std::array<bool, 256> m_leadBytes{};  // lead bytes of the code page given at construction
-  std::uint64_t m_nLeadByteBits = 0;     // bits every lead byte has, four units at once
-  std::string m_bytes;                  // the byte collector, reused from line to line
+  bool m_bLeadBytes = false;             // the code page has lead bytes
+  bool m_bLowLeadBytes = false;          // a lead byte below 0x80: every byte is looked up
+  const std::uint8_t* m_pBytes = nullptr;  // the block: the stream's or m_pOwn
+  std::size_t m_nNext = 0;
+  std::size_t m_nEnd = 0;
+  bool m_bEnded = false;         // the stream has no more bytes
+  bool m_bBreakPending = false;  // the last line ended at the block's last byte, a break
+  std::string m_line;            // bytes of a line that runs over the end of a block
+  std::unique_ptr<char16_t[]> m_pUnits;    // for streams without bytes: units read
+  std::unique_ptr<std::uint8_t[]> m_pOwn;  // and the same as bytes
+  std::unique_ptr<CMultiByteConverter> m_pConverter;  // for the code page of the last line
 };
 
 // Lines of UTF-16 text. The first non-empty line loses a leading byte order
-// mark (the rule-file stream hands the mark out as its first unit).
-class CLineReaderW : public ILineReader, private CLineAssembler {
+// mark (the rule-file stream hands the mark out as its first unit). Units are
+// taken from the stream in large batches (the rule-file stream deciphers
+// straight into them) and line breaks are found by LineBreakOffset.
+class CLineReaderW : public ILineReader {
  public:
   explicit CLineReaderW(InputStream* stream);  // not owned
-  virtual ~CLineReaderW() = default;
+  virtual ~CLineReaderW();
+  CLineReaderW(const CLineReaderW&) = delete;
+  CLineReaderW& operator=(const CLineReaderW&) = delete;
 
   bool ReadLine(WString& line, std::uint32_t codePage) override;
 
+  // Units asked for at a time.
+  static constexpr std::size_t kBatch = 32 * 1024;
+
  private:
-  bool m_bFirstLine = false;  // the byte order mark test has been done
+  bool Refill();
+
+  InputStream* m_pStream;  // not owned
+  std::unique_ptr<char16_t[]> m_pUnits;
+  std::size_t m_nNext = 0;
+  std::size_t m_nEnd = 0;
+  bool m_bEnded = false;         // the stream has no more units
+  bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
+  bool m_bFirstLine = false;     // the byte order mark test has been done
 };
 
 // The reader for every text file that is not a rule file: it looks at the file

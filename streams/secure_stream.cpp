@@ -1,5 +1,7 @@
 #include "streams/secure_stream.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -96,17 +98,21 @@ void CSecureUnicodeFileInputStream::TopUp() {
   }
 }
 
+std::size_t CSecureUnicodeFileInputStream::WholeSteps() {
+  if (m_nCipherEnd - m_nCipherPos < kStepSize && !m_bFileEnded) TopUp();
+  return (m_nCipherEnd - m_nCipherPos) / kStepSize;
+}
+
 std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
   if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return -1;
-  if (m_nCipherEnd - m_nCipherPos < kStepSize && !m_bFileEnded) TopUp();
-  const std::size_t available = m_nCipherEnd - m_nCipherPos;
+  const bool update = WholeSteps() > 0;  // may read more of the file first
   const std::uint8_t* input = m_cipher.data() + m_nCipherPos;
   CipherStatus status;
-  if (available >= kStepSize) {
-    const std::size_t steps = available / kStepSize * kStepSize;
-    status = CipherUpdate(m_pContext.get(), input, static_cast<std::uint32_t>(steps), &m_text);
-    m_nCipherPos += steps;
+  if (update) {
+    status = CipherUpdate(m_pContext.get(), input, kStepSize, &m_text);
+    m_nCipherPos += kStepSize;
   } else {
+    const std::size_t available = m_nCipherEnd - m_nCipherPos;
     status = CipherFinal(m_pContext.get(), input, static_cast<std::uint32_t>(available), &m_text);
     m_nCipherPos += available;
     m_bFinalDone = true;
@@ -117,6 +123,33 @@ std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data)
   }
   *data = m_text.data();
   return static_cast<std::int32_t>(m_text.size());
+}
+
+std::size_t CSecureUnicodeFileInputStream::FillUnits(char16_t* units, std::size_t max) {
+  if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return 0;
+  auto* out = reinterpret_cast<std::uint8_t*>(units);
+  const std::size_t room = 2 * max;
+  std::size_t written = 0;
+  // An update of whole steps hands out at most as many bytes as it is given
+  // (it holds back at least as much as it releases of earlier input), so
+  // steps up to the room left always fit.
+  for (std::size_t steps; (steps = std::min(WholeSteps(), (room - written) / kStepSize)) > 0;) {
+    const std::size_t length = steps * kStepSize;
+    std::size_t done = 0;
+    if (CipherUpdateTo(m_pContext.get(), m_cipher.data() + m_nCipherPos, static_cast<std::uint32_t>(length),
+                       out + written, room - written, &done) != kCipherOk) {
+      // Nothing more is deciphered; FillBlock then ends the data.
+      m_bFailed = true;
+      m_bFinalDone = true;
+      break;
+    }
+    m_nCipherPos += length;
+    written += done;
+  }
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i < written / 2; ++i) units[i] = static_cast<char16_t>(out[2 * i] | (out[2 * i + 1] << 8));
+  }
+  return written / 2;
 }
 
 bool CSecureUnicodeFileInputStream::Close() {

@@ -3,7 +3,8 @@
 // On disk a rule file is UTF-16LE text with its byte order mark, enciphered
 // with AES-256 in ECB mode with PKCS#7 padding. CSecureUnicodeFileInputStream
 // deciphers it on the fly in steps of 256 bytes and hands out one UTF-16 code
-// unit per Read (the mark included: CLineReaderW removes it).
+// unit per Read, or a batch of them per ReadUnits (the mark included:
+// CLineReaderW removes it).
 //
 // The key is 32 hexadecimal-digit characters whose character codes, one byte
 // each, are the 256-bit key as they stand (the text is not hex-decoded). The
@@ -48,10 +49,13 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   // final step. Every update leaves the last 32 bytes for the next step, so
   // the block with the padding is always deciphered by the final step.
   static constexpr std::uint32_t kStepSize = 256;
-  // The file is read this much at a time. The updates of all whole steps in
-  // the buffer run as one: their output and what they hold back is the same
-  // as step by step, at a fraction of the cost per byte.
-  static constexpr std::uint32_t kReadSize = 256 * kStepSize;
+  // The file is read this much at a time: a system call costs about as much
+  // as deciphering a few kilobytes. ReadUnits deciphers as many whole steps
+  // as the caller has room for in one update, straight from this buffer into
+  // the caller's units: the output and what the updates hold back are the
+  // same as step by step, at a fraction of the cost per byte. Read, and the
+  // last few units of a batch, take one step at a time.
+  static constexpr std::uint32_t kReadSize = 1024 * kStepSize;
 
   explicit CSecureUnicodeFileInputStream(const RuleFileKey& key);
   ~CSecureUnicodeFileInputStream() override;
@@ -76,6 +80,10 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
 
  private:
   std::int32_t FillBlock(const std::uint8_t** data) override;
+  std::size_t FillUnits(char16_t* units, std::size_t max) override;
+  // Whole steps of ciphertext ready in m_cipher, after reading more of the
+  // file when less than a step is left.
+  std::size_t WholeSteps();
   void TopUp();
 
   CipherBlobPtr m_pKeyBlob;
@@ -83,7 +91,7 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   CFile m_file;
   bool m_bFinalDone = false;
   bool m_bFailed = false;
-  std::vector<std::uint8_t> m_text;  // deciphered bytes of the last steps
+  std::vector<std::uint8_t> m_text;  // deciphered bytes of the last step
   std::vector<std::uint8_t> m_cipher;  // kReadSize bytes of the file
   std::size_t m_nCipherPos = 0;        // next byte of m_cipher to decipher
   std::size_t m_nCipherEnd = 0;        // bytes read into m_cipher

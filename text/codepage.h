@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,35 @@ std::string WideToMultiByte(WStringView text, std::uint32_t codePage);
 
 // Whether `byte` begins a two-byte character in `codePage` (IsDBCSLeadByteEx).
 bool IsDbcsLeadByte(std::uint32_t codePage, std::uint8_t byte);
+
+// Converts piece after piece of text in one code page, each piece exactly as
+// MultiByteToWide converts it, for readers that convert line after line: what
+// a conversion needs (tables, the system's converter) is set up once, and runs
+// of ASCII are widened without a lookup.
+class CMultiByteConverter {
+ public:
+  // kCpAcp is taken as the code page it stands for now.
+  explicit CMultiByteConverter(std::uint32_t codePage);
+  ~CMultiByteConverter();
+  CMultiByteConverter(const CMultiByteConverter&) = delete;
+  CMultiByteConverter& operator=(const CMultiByteConverter&) = delete;
+
+  // The code page converted (never kCpAcp).
+  std::uint32_t codePage() const { return m_nCodePage; }
+  // True when every byte from 0x01 to 0x7F that does not end a character
+  // begun before it converts to the unit of the same number, and no other byte
+  // gives U+0000: text of such bytes needs no conversion at all.
+  bool IsAsciiCompatible() const { return m_bAsciiCompatible; }
+
+  // Appends MultiByteToWide(bytes, codePage()) to `out`.
+  void Append(std::string_view bytes, WString& out);
+
+  struct State;  // the platform's part, opaque
+
+ private:
+  std::uint32_t m_nCodePage;
+  bool m_bAsciiCompatible = false;
+  std::unique_ptr<State> m_pState;
+};
 
 }  // namespace solvix

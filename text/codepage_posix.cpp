@@ -2,11 +2,18 @@
 // and iconv for the double-byte code pages.
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "text/codepage.h"
@@ -47,41 +54,177 @@ IconvHandle OpenIconv(const char* to, const char* from) {
 
 std::uint32_t Resolve(std::uint32_t codePage) { return codePage == kCpAcp ? g_ansiCodePage.load() : codePage; }
 
-WString DbcsToWide(std::string_view bytes, std::uint32_t cp) {
-  WString out;
-  IconvHandle cd = OpenIconv("UTF-16LE", IconvName(cp));
-  if (!cd) return out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    const std::size_t len = IsDbcsLeadByte(cp, b) ? 2 : 1;
-    if (i + len > bytes.size()) {  // lead byte at the end: nothing to pair with
-      ++i;
-      continue;
-    }
-    char in[2];
-    std::memcpy(in, bytes.data() + i, len);
-    char outBuf[8];
-    char* ip = in;
-    char* op = outBuf;
-    std::size_t il = len;
-    std::size_t ol = sizeof outBuf;
-    iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-    if (iconv(static_cast<iconv_t>(cd.get()), &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
-      out.push_back(static_cast<char16_t>(0xFFFD));
-    } else {
-      for (char* p = outBuf; p + 1 < op; p += 2)
-        out.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8)));
-    }
-    i += len;
+}  // namespace
+
+struct CMultiByteConverter::State {
+  enum class Kind { kTable, kUtf8, kDbcs };
+  Kind kind = Kind::kTable;
+  std::array<char16_t, 256> table{};  // kTable: the unit of every byte
+  // kDbcs: the lead bytes, the converter (none: conversions give nothing)
+  // and, when caching, the unit of every character converted so far (0 while
+  // not known): single bytes at their value, two-byte characters at
+  // kPairs + (lead - 0x80) * 256 + trail.
+  std::array<bool, 256> lead{};
+  IconvHandle cd;
+  bool cache = false;
+  static constexpr std::size_t kPairs = 256;
+  std::unique_ptr<char16_t[]> known;
+};
+
+namespace {
+
+using State = CMultiByteConverter::State;
+
+// One character of `len` bytes as the code page's converter gives it, or
+// U+FFFD when it gives none; appended to `out`. The unit when it is exactly
+// one (and so may be kept), else 0.
+char16_t ConvertCharacter(iconv_t cd, const char* bytes, std::size_t len, WString& out) {
+  char in[2];
+  std::memcpy(in, bytes, len);
+  char outBuf[8];
+  char* ip = in;
+  char* op = outBuf;
+  std::size_t il = len;
+  std::size_t ol = sizeof outBuf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
+    out.push_back(static_cast<char16_t>(0xFFFD));
+    return 0xFFFD;
   }
-  return out;
+  const std::size_t start = out.size();
+  for (char* p = outBuf; p + 1 < op; p += 2)
+    out.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8)));
+  return out.size() == start + 1 ? out.back() : 0;
+}
+
+// Widens the bytes below 0x80 at the start of `bytes` (n of them, room for
+// as many units at `units`), sixteen at most; returns how many there were.
+// Units past them may be written as well: they are overwritten next.
+std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return high ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
+  }
+#endif
+  std::size_t i = 0;
+  for (; i < n && i < 16 && static_cast<std::uint8_t>(bytes[i]) < 0x80; ++i) units[i] = static_cast<std::uint8_t>(bytes[i]);
+  return i;
+}
+
+// A character not converted before, written after the `k` units at `at` in
+// `out` and kept in *slot when it is one unit; room is kept for one unit per
+// byte still to come (`rest`). Returns the units written in all. Out of the
+// loop below, so that the loop keeps its values in registers.
+[[gnu::noinline]] std::size_t AppendNewCharacter(iconv_t cd, const char* bytes, std::size_t len, char16_t* slot,
+                                                 std::size_t rest, std::size_t at, std::size_t k, WString& out) {
+  WString character;
+  const char16_t single = ConvertCharacter(cd, bytes, len, character);
+  if (slot) *slot = single;
+  if (k + character.size() + rest > out.size() - at) out.resize(at + k + character.size() + rest);
+  std::copy(character.begin(), character.end(), out.begin() + static_cast<std::ptrdiff_t>(at + k));
+  return k + character.size();
+}
+
+// Bytes below 0x80 are characters of their own; a lead byte takes the byte
+// after it, and one at the very end is dropped. The units are written in
+// place, one per byte at most, unless a character converts to more. Between
+// runs of ASCII, characters are taken sixteen at a time, each looked up by
+// the same steps whatever its kind, so that mixed text costs no guessing.
+void AppendDbcs(State& state, std::string_view bytes, WString& out) {
+  if (!state.cd) return;
+  const auto cd = static_cast<iconv_t>(state.cd.get());
+  if (state.cache && !state.known) {
+    state.known.reset(new (std::nothrow) char16_t[State::kPairs + 128 * 256]());
+    if (state.known) {
+      for (char16_t b = 1; b < 0x80; ++b) state.known[b] = b;
+    }
+  }
+  char16_t* known = state.known.get();
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* units = out.data() + at;
+  std::size_t k = 0;  // units written
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const std::size_t ascii = WidenAsciiRun(bytes.data() + i, n - i, units + k);
+    i += ascii;
+    k += ascii;
+    if (ascii == 16) continue;
+    for (const std::size_t stop = std::min(n, i + 16); i < stop;) {
+      const auto b = static_cast<std::uint8_t>(bytes[i]);
+      const bool lead = state.lead[b];
+      if (lead && i + 1 == n) {  // a lead byte at the end: nothing to pair with
+        out.resize(at + k);
+        return;
+      }
+      const std::size_t len = lead ? 2 : 1;
+      const std::size_t slot = lead ? State::kPairs + (b - 0x80) * 256 + static_cast<std::uint8_t>(bytes[i + 1]) : b;
+      const char16_t unit = known ? known[slot] : 0;
+      if (unit != 0) {
+        units[k++] = unit;
+        i += len;
+        continue;
+      }
+      if (b < 0x80) {  // a zero byte, or no cache
+        units[k++] = b;
+        ++i;
+        continue;
+      }
+      i += len;
+      k = AppendNewCharacter(cd, bytes.data() + i - len, len, known ? &known[slot] : nullptr, n - i, at, k, out);
+      units = out.data() + at;
+    }
+  }
+  out.resize(at + k);
+}
+
+void Append(State& state, std::string_view bytes, WString& out) {
+  if (state.kind == State::Kind::kDbcs) {
+    AppendDbcs(state, bytes, out);
+    return;
+  }
+  if (state.kind == State::Kind::kUtf8) {
+    const std::size_t ascii = AsciiPrefixLength(bytes);
+    AppendBytesAsUnits(out, bytes.substr(0, ascii));
+    AppendFromUtf8(out, bytes.substr(ascii));
+    return;
+  }
+  // One unit per byte.
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* units = out.data() + at;
+  for (std::size_t i = 0; i < bytes.size();) {
+    i += WidenAsciiRun(bytes.data() + i, bytes.size() - i, units + i);
+    for (; i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x80; ++i)
+      units[i] = state.table[static_cast<std::uint8_t>(bytes[i])];
+  }
+}
+
+// The state for a resolved code page; `cache` keeps converted characters
+// for the pieces to come.
+void Prepare(State& state, std::uint32_t cp, bool cache) {
+  if (cp == kCpUtf8) {
+    state.kind = State::Kind::kUtf8;
+  } else if (cp != 1252 && cp != 20127 && IconvName(cp)) {
+    state.kind = State::Kind::kDbcs;
+    state.cd = OpenIconv("UTF-16LE", IconvName(cp));
+    state.cache = cache;
+    for (int b = 0; b < 256; ++b) state.lead[b] = IsDbcsLeadByte(cp, static_cast<std::uint8_t>(b));
+  } else {
+    // 1252 and US-ASCII by their tables; any other code page byte for unit.
+    for (int b = 0; b < 256; ++b) {
+      char16_t unit = static_cast<char16_t>(b);
+      if (cp == 20127 && b >= 0x80) unit = static_cast<char16_t>(b & 0x7F);
+      if (cp == 1252 && b >= 0x80 && b < 0xA0) unit = kCp1252High[b - 0x80];
+      state.table[b] = unit;
+    }
+  }
 }
 
 std::string WideToDbcs(WStringView text, std::uint32_t cp) {
@@ -146,20 +289,28 @@ bool IsCodePageSupported(std::uint32_t codePage) {
 }
 
 WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage) {
-  const std::uint32_t cp = Resolve(codePage);
-  if (cp == kCpUtf8) return FromUtf8(bytes);
-  if (cp == 1252 || cp == 20127) {
-    WString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-      const auto b = static_cast<std::uint8_t>(ch);
-      if (cp == 20127) out.push_back(b < 0x80 ? b : static_cast<char16_t>(b & 0x7F));
-      else out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
-    }
-    return out;
+  State state;
+  Prepare(state, Resolve(codePage), false);
+  WString out;
+  out.reserve(bytes.size());
+  Append(state, bytes, out);
+  return out;
+}
+
+CMultiByteConverter::CMultiByteConverter(std::uint32_t codePage)
+    : m_nCodePage(Resolve(codePage)), m_pState(new (std::nothrow) State) {
+  if (m_pState) Prepare(*m_pState, m_nCodePage, true);
+  m_bAsciiCompatible = m_pState && (m_pState->kind != State::Kind::kDbcs || m_pState->cd);
+}
+
+CMultiByteConverter::~CMultiByteConverter() = default;
+
+void CMultiByteConverter::Append(std::string_view bytes, WString& out) {
+  if (m_pState) {
+    solvix::Append(*m_pState, bytes, out);
+  } else {
+    out += MultiByteToWide(bytes, m_nCodePage);
   }
-  if (IconvName(cp)) return DbcsToWide(bytes, cp);
-  return FromAscii(bytes);
 }
 
 std::string WideToMultiByte(WStringView text, std::uint32_t codePage) {

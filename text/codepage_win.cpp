@@ -17,14 +17,58 @@ bool IsCodePageSupported(std::uint32_t codePage) {
   return codePage == kCpAcp || IsValidCodePage(codePage) != FALSE;
 }
 
-WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage) {
-  if (bytes.empty()) return {};
+namespace {
+
+// Appends what the system makes of `bytes`; nothing when it refuses.
+void AppendConverted(std::uint32_t codePage, std::string_view bytes, WString& out) {
+  if (bytes.empty()) return;
   const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (n <= 0) return {};
-  WString out(static_cast<std::size_t>(n), u'\0');
+  if (n <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
   MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                      reinterpret_cast<wchar_t*>(out.data()), n);
+                      reinterpret_cast<wchar_t*>(out.data() + at), n);
+}
+
+// The code pages whose bytes below 0x80 are ASCII wherever they do not end a
+// character: the ones the other builds convert.
+bool IsAsciiCodePage(std::uint32_t codePage) {
+  switch (codePage) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1252:
+    case 20127:
+    case kCpUtf8: return IsValidCodePage(codePage) != FALSE;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage) {
+  WString out;
+  AppendConverted(codePage, bytes, out);
   return out;
+}
+
+struct CMultiByteConverter::State {};
+
+CMultiByteConverter::CMultiByteConverter(std::uint32_t codePage)
+    : m_nCodePage(codePage == kCpAcp ? GetACP() : codePage), m_bAsciiCompatible(IsAsciiCodePage(m_nCodePage)) {}
+
+CMultiByteConverter::~CMultiByteConverter() = default;
+
+void CMultiByteConverter::Append(std::string_view bytes, WString& out) {
+  if (!m_bAsciiCompatible) {
+    AppendConverted(m_nCodePage, bytes, out);
+    return;
+  }
+  // Only the part from the first byte above 0x7F on needs the system.
+  const std::size_t ascii = AsciiPrefixLength(bytes);
+  AppendBytesAsUnits(out, bytes.substr(0, ascii));
+  AppendConverted(m_nCodePage, bytes.substr(ascii), out);
 }
 
 std::string WideToMultiByte(WStringView text, std::uint32_t codePage) {

@@ -1,8 +1,13 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace solvix {
 
@@ -181,6 +186,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 WString FromUtf8(std::string_view s) {
   WString out;
   out.reserve(s.size());
+  AppendFromUtf8(out, s);
+  return out;
+}
+
+void AppendFromUtf8(WString& out, std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -210,7 +220,6 @@ WString FromUtf8(std::string_view s) {
     AppendCodePoint(out, cp);
     i += len;
   }
-  return out;
 }
 
 std::string ToUtf8(WStringView s) {
@@ -231,9 +240,36 @@ std::string ToUtf8(WStringView s) {
 
 WString FromAscii(std::string_view s) {
   WString out;
-  out.reserve(s.size());
-  for (char c : s) out.push_back(static_cast<unsigned char>(c));
+  AppendBytesAsUnits(out, s);
   return out;
+}
+
+std::size_t AsciiPrefixLength(std::string_view bytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    if (const int high = _mm_movemask_epi8(v); high != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+  }
+#endif
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
+void AppendBytesAsUnits(WString& out, std::string_view bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  char16_t* units = out.data() + at;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < bytes.size(); ++i) units[i] = static_cast<unsigned char>(bytes[i]);
 }
 
 // --- numbers ----------------------------------------------------------------

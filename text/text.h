@@ -78,8 +78,16 @@ WStringView PathFileName(WStringView path);
 // written to UTF-8 as U+FFFD as well.
 WString FromUtf8(std::string_view s);
 std::string ToUtf8(WStringView s);
+// Appends FromUtf8(s) to `out`.
+void AppendFromUtf8(WString& out, std::string_view s);
 // ASCII literal or machine text known to be 7-bit (numbers, names).
 WString FromAscii(std::string_view s);
+
+// For converters of 8-bit text: the number of leading bytes of `bytes` below
+// 0x80, and every byte appended to `out` as the unit of the same number.
+// Both take sixteen bytes at a time where the processor allows.
+std::size_t AsciiPrefixLength(std::string_view bytes);
+void AppendBytesAsUnits(WString& out, std::string_view bytes);
 
 // Decimal parsing as wcstol/wcstoul would do it: leading C white space, an
 // optional sign, digits; stops at the first other character. `ok` tells

@@ -126,6 +126,43 @@ TEST(CipherModule, DecipherHoldsBackOneToTwoUnits) {
   }
 }
 
+TEST(CipherModule, UpdateToWritesWhereItIsTold) {
+  Bytes plain(700);
+  std::iota(plain.begin(), plain.end(), std::uint8_t{3});
+  Bytes cipher;
+  ASSERT_EQ(Module(kCipherEncipher).Run(plain, plain.size() + 1, &cipher), kCipherOk);
+  // Pieces that leave held-back bytes in the middle of a block.
+  Module m(kCipherDecipher);
+  Bytes back;
+  std::size_t at = 0;
+  for (std::uint32_t piece : {7u, 50u, 9u, 300u, 33u}) {
+    const std::size_t need = CipherUpdateOutputSize(m.context.get(), piece);
+    Bytes out(need + 5, 0xEE);
+    std::size_t written = 99;
+    if (need > 0) {
+      // One byte short of the room it needs: refused, and nothing changes.
+      const std::uint32_t held = m.context->heldBack();
+      EXPECT_EQ(CipherUpdateTo(m.context.get(), cipher.data() + at, piece, out.data(), need - 1, &written),
+                kCipherNoBuffer);
+      EXPECT_EQ(m.context->heldBack(), held);
+    }
+    ASSERT_EQ(CipherUpdateTo(m.context.get(), cipher.data() + at, piece, out.data(), out.size(), &written), kCipherOk);
+    EXPECT_EQ(written, need);
+    EXPECT_EQ(out[need], 0xEE);  // nothing past the output
+    back.insert(back.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+    at += piece;
+  }
+  Bytes last;
+  ASSERT_EQ(CipherFinal(m.context.get(), cipher.data() + at, static_cast<std::uint32_t>(cipher.size() - at), &last),
+            kCipherOk);
+  back.insert(back.end(), last.begin(), last.end());
+  EXPECT_EQ(back, plain);
+  std::size_t written = 0;
+  EXPECT_EQ(CipherUpdateTo(m.context.get(), cipher.data(), 16, back.data(), back.size(), &written),
+            kCipherUpdateFailed);  // after the final step
+  EXPECT_EQ(CipherUpdateOutputSize(m.context.get(), 16), 0u);
+}
+
 TEST(CipherModule, RoundTripsAnyLengthInAnyPieces) {
   for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 63u, 64u, 255u, 256u, 257u, 1000u}) {
     Bytes plain(length);

@@ -14,6 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 using testing::CUnitStream;
+using testing::ReferenceLinesA;
+using testing::ReferenceLinesW;
 using testing::ReadAllLines;
 using testing::TempDir;
 using testing::UnitsOf;
@@ -228,6 +230,105 @@ TEST(LineReaders, DecodeEncodedLines) {
     CUnitStream units(UnitsOf(c.line + "\r\nnext"));
     CLineReaderW w(&units);
     EXPECT_EQ(ReadAllLines(w), (WStringArray{c.expected, u"next"})) << c.what;
+  }
+}
+
+struct ByteLinesCase {
+  const char* what;
+  std::string bytes;
+  std::uint32_t leadByteCodePage;
+  std::uint32_t codePage;
+};
+
+// Repeats `piece` until the text is at least `size` bytes long.
+std::string Repeated(std::string_view piece, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += piece;
+  return text;
+}
+
+std::vector<ByteLinesCase> ByteLinesCases() {
+  std::string lengths;  // ASCII lines of every length up to 40
+  for (std::size_t n = 0; n <= 40; ++n) lengths += std::string(n, static_cast<char>('a' + n % 26)) + "\r\n";
+  return {
+      {"ASCII lines of every length", lengths, 1252, 1252},
+      {"every kind of break", "a\r\nb\n\nc\r\rd\n\re\r\n\r\nf\n\n\ng\r", 1252, 1252},
+      {"breaks only", "\r\n\r\n\n\r\r\n\n", 1252, 1252},
+      {"code page 1252 text", Repeated("caf\xE9 \x80\x93q\x94 plain ASCII text here\r\n", 300), 1252, 1252},
+      {"zero bytes", "ab\0cd\r\n\0\r\nef\0"s + Repeated("x", 40) + "\0\r\nlast\0"s, 1252, 1252},
+      {"Korean among ASCII", Repeated("2024-05-01 [Svc] \xBD\xC7\xBD\xC3\xB0\xA3 \xB0\xCB\xBB\xE7: C:\\file\r\n", 400),
+       949, 949},
+      {"lead bytes before CR, LF and zero", "a\xB0\nb\r\nc\xB0\r\nd\xB0\0e\r\nf\xB0\r\r\ng", 949, 949},
+      {"lead byte at the very end", "ab\r\ncd\xB0\xA1\xB0", 949, 949},
+      {"lead byte alone", "\xB0", 949, 949},
+      {"Japanese trail bytes below 0x80", Repeated("\x83\x5C\x95\x5C\\ \x93\xFA\x96\x7B\r\n", 200), 932, 932},
+      {"lead bytes of one code page, text of another", "a\x81\nb\r\n\xB0\xA1\xB0\n", 949, 1252},
+      {"text of a double-byte code page without its lead bytes", "a\xB0\nb\xB0\xA1\r\nc\xB0", 1252, 949},
+      {"UTF-8", "\xC3\xA9t\xC3\xA9\r\n\xC3\r\nx\xE2\x82\r\n\xEC\x95\x88", kCpUtf8, kCpUtf8},
+      {"US-ASCII: a high byte may become a break", "ab\x8A\r\ncd\x8A\x8D\r\nef", 1252, 20127},
+      {"encoded lines", EncodeTraceLine("trace text \xE9") + "\r\nplain\r\n" + EncodeTraceLine("second") + "\n",
+       1252, 1252},
+  };
+}
+
+TEST(LineReaderA, SameLinesWhereverBlocksEnd) {
+  // Blocks of every small size put block ends at every place of every case:
+  // a CR at a block's end before the LF in the next, a lead byte at a block's
+  // end before its trail byte, ASCII runs cut short of sixteen bytes.
+  std::vector<std::size_t> blockSizes;
+  for (std::size_t n = 1; n <= 33; ++n) blockSizes.push_back(n);
+  for (std::size_t n : {64u, 4096u, 1u << 20}) blockSizes.push_back(n);
+  for (const ByteLinesCase& c : ByteLinesCases()) {
+    const WStringArray expected = ReferenceLinesA(c.bytes, c.leadByteCodePage, c.codePage);
+    for (std::size_t blockSize : blockSizes) {
+      testing::CByteBlockStream stream(c.bytes, blockSize);
+      CLineReaderA reader(&stream, c.leadByteCodePage);
+      ASSERT_EQ(ReadAllLines(reader, c.codePage), expected) << c.what << ", blocks of " << blockSize;
+    }
+    // Streams that hand out units rather than bytes.
+    CUnitStream units(UnitsOf(c.bytes));
+    CLineReaderA reader(&units, c.leadByteCodePage);
+    EXPECT_EQ(ReadAllLines(reader, c.codePage), expected) << c.what << ", units";
+  }
+}
+
+TEST(LineReaderA, CodePageMayChangeFromLineToLine) {
+  testing::CByteBlockStream stream("\xB0\xA1\r\n\xB0\xA1\r\n\xE9", 5);
+  CLineReaderA reader(&stream, 1252);
+  WString line;
+  ASSERT_TRUE(reader.ReadLine(line, 949));
+  EXPECT_EQ(line, u"\uAC00");
+  ASSERT_TRUE(reader.ReadLine(line, 1252));
+  EXPECT_EQ(line, u"\u00B0\u00A1");
+  ASSERT_TRUE(reader.ReadLine(line, kCpAcp));
+  EXPECT_EQ(line, MultiByteToWide("\xE9", kCpAcp));
+  EXPECT_FALSE(reader.ReadLine(line, 1252));
+}
+
+TEST(LineReaderW, SameLinesWhereverBatchesEnd) {
+  // The reader takes kBatch units at a time: breaks and marks on both sides
+  // of the batch ends.
+  const std::size_t batch = CLineReaderW::kBatch;
+  struct Case {
+    const char* what;
+    WString tail;  // after a line that fills the batch up to its last unit
+  };
+  const Case cases[] = {
+      {"CR LF across the batch end", u"\r\nnext"},
+      {"LF LF across the batch end", u"\n\nnext"},
+      {"LF then text", u"\nnext"},
+      {"CR LF CR LF", u"\r\n\r\nnext\r\n"},
+      {"break at the very end", u"\r"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before : {batch - 3, batch - 2, batch - 1, batch, 2 * batch - 1}) {
+      WString text = u"\uFEFF";
+      text.append(before - 1, u'a');
+      text += c.tail;
+      CUnitStream stream(UnitsOf(text));
+      CLineReaderW reader(&stream);
+      ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(text)) << c.what << " after " << before;
+    }
   }
 }
 

@@ -86,7 +86,7 @@ TEST(SecureStream, RoundTripsTextOfEveryShape) {
       {"text ending in a whole block gets a full padding block", 127 + 8, 288},
       {"exactly 512 bytes", 254, 512},
       {"many steps", 5000, 10016},
-      {"more than one read from the file", 40000, 80016},
+      {"more than one read from the file", 140000, 280016},
   };
   for (const Case& c : cases) {
     const WString text = SampleText(c.units);
@@ -101,7 +101,9 @@ TEST(SecureStream, RoundTripsTextOfEveryShape) {
 
 TEST(SecureStream, FilesThatAreNotWholeBlocks) {
   TempDir dir;
-  const std::string plain = testing::Utf16LeBytes(SampleText(40000));  // 80002 bytes
+  constexpr std::size_t kRead = CSecureUnicodeFileInputStream::kReadSize;
+  // Longer than the first read from the file.
+  const std::string plain = testing::Utf16LeBytes(SampleText(CSecureUnicodeFileInputStream::kReadSize / 2 + 8000));
   const std::string cipher = EncipherRuleBytes(ShippedRuleFileKey(), plain);
   struct Case {
     const char* what;
@@ -118,9 +120,9 @@ TEST(SecureStream, FilesThatAreNotWholeBlocks) {
       {"257 bytes", 257, 112},
       {"511 bytes: the second read is short, so final", 511, 112},
       {"513 bytes", 513, 240},
-      // The same past the first 64 KB read from the file.
-      {"64 KB and one byte", 65536 + 1, (65536 - 32) / 2},
-      {"64 KB and 300 bytes", 65536 + 300, (65536 + 256 - 32) / 2},
+      // The same past the first read from the file.
+      {"a read and one byte", kRead + 1, (kRead - 32) / 2},
+      {"a read and 300 bytes", kRead + 300, (kRead + 256 - 32) / 2},
   };
   for (const Case& c : cases) {
     const WString path = dir.Write("rules.db", cipher.substr(0, c.length));
@@ -209,6 +211,43 @@ TEST(SecureStream, OneFilePerStream) {
   EXPECT_EQ(stream.Read(), -1);
   EXPECT_FALSE(stream.Open(path));  // the key went with Close
   EXPECT_TRUE(stream.Close());      // always true
+}
+
+TEST(SecureStream, ReadUnitsInAnyBatchGivesWhatReadGives) {
+  // Batches large enough are deciphered straight into the caller's units,
+  // the rest of a batch a step at a time; good files and files whose final
+  // step fails alike, past the end of the first read from the file too.
+  TempDir dir;
+  const std::string good =
+      EncipherRuleText(ShippedRuleFileKey(), SampleText(CSecureUnicodeFileInputStream::kReadSize / 2 + 20000));
+  struct File {
+    const char* what;
+    std::string bytes;
+  };
+  const File files[] = {
+      {"short", EncipherRuleText(ShippedRuleFileKey(), SampleText(100))},
+      {"one step and a block", EncipherRuleText(ShippedRuleFileKey(), SampleText(127))},
+      {"several reads", good},
+      {"cut short past the first read", good.substr(0, CSecureUnicodeFileInputStream::kReadSize + 300)},
+  };
+  for (const File& f : files) {
+    const WString path = dir.Write("rules.db", f.bytes);
+    bool failedBefore = false;
+    const std::vector<std::int32_t> expected = ReadFile(path, &failedBefore);
+    for (std::size_t batch : {1u, 7u, 127u, 128u, 129u, 300u, 4096u, 32768u, 100000u}) {
+      CSecureUnicodeFileInputStream stream(ShippedRuleFileKey());
+      ASSERT_TRUE(stream.Open(path));
+      std::vector<char16_t> units(batch);
+      std::vector<std::int32_t> got;
+      for (std::size_t n; (n = stream.ReadUnits(units.data(), batch)) > 0;) {
+        got.insert(got.end(), units.begin(), units.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n < batch) break;  // a short batch is the end
+      }
+      EXPECT_EQ(stream.ReadUnits(units.data(), batch), 0u);
+      EXPECT_EQ(got, expected) << f.what << " in batches of " << batch;
+      EXPECT_EQ(stream.HasFailed(), failedBefore) << f.what << " in batches of " << batch;
+    }
+  }
 }
 
 TEST(SecureStream, UnderALineReader) {

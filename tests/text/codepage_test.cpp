@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace solvix {
 namespace {
 
@@ -46,6 +49,55 @@ TEST(CodePage, LeadBytesOfDoubleByteCodePages) {
       {936, 0xB0, true}, {950, 0xA4, true}, {1252, 0xC7, false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsDbcsLeadByte(c.cp, c.byte), c.lead) << c.cp << " " << int(c.byte);
+}
+
+// The characters of `bytes` one by one (a lead byte with the byte after it),
+// each converted on its own.
+WString CharacterByCharacter(std::string_view bytes, std::uint32_t codePage) {
+  WString out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = IsDbcsLeadByte(codePage, static_cast<std::uint8_t>(bytes[i])) ? 2 : 1;
+    if (i + len > bytes.size()) break;  // a lead byte at the end is dropped
+    out += MultiByteToWide(bytes.substr(i, len), codePage);
+    i += len;
+  }
+  return out;
+}
+
+TEST(CodePage, ConverterGivesWhatMultiByteToWideGives) {
+  // Pieces with ASCII runs longer and shorter than sixteen bytes, characters
+  // seen before and new ones, bytes that form no character, a zero byte.
+  const std::string pieces[] = {
+      "plain ASCII text, more than sixteen bytes of it",
+      "caf\xE9 \x80\x81\x93 \xC7\xD1\xB1\xB9\xBE\xEE a\xB0\xA1\xB0\xA1 0123456789abcdefgh \xC7\xD1",
+      "\x83\x5C\x95\x5C\\ \x93\xFA\x96\x7B\x8C\xEA\xA4\xA4\xA4\xE5\xD6\xD0",
+      std::string("zero\0byte", 9),
+      "\xFF\x80\xA0 lone lead at the end \xB0",
+      "",
+  };
+  for (std::uint32_t cp : {1252u, 949u, 932u, 936u, 950u, 20127u}) {
+    SCOPED_TRACE(cp);
+    CMultiByteConverter converter(cp);
+    EXPECT_EQ(converter.codePage(), cp);
+    EXPECT_TRUE(converter.IsAsciiCompatible());
+    WString all;
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& piece : pieces) {
+        WString out = u"kept";
+        converter.Append(piece, out);
+        EXPECT_EQ(out, u"kept" + MultiByteToWide(piece, cp));
+#ifndef _WIN32
+        // How the system treats bytes that form no character is its own business.
+        EXPECT_EQ(MultiByteToWide(piece, cp), CharacterByCharacter(piece, cp));
+#endif
+      }
+    }
+  }
+  CMultiByteConverter utf8(kCpUtf8);
+  WString out;
+  utf8.Append("ASCII first, then \xC3\xA9t\xC3\xA9 and a bad \xC3", out);
+  EXPECT_EQ(out, MultiByteToWide("ASCII first, then \xC3\xA9t\xC3\xA9 and a bad \xC3", kCpUtf8));
+  EXPECT_EQ(CMultiByteConverter(kCpAcp).codePage(), AnsiCodePage());
 }
 
 TEST(CodePage, AnsiCodePageStandsForCodePageZero) {
