@@ -95,7 +95,9 @@ struct BigReport {
       settings << encoding.Start() << encoding.Encode(LabelSettingsSection({&labels}));
     }
     BigReportFacts facts;
-    if (!WriteBigReport(path.string(), BigReportShape{encoding, 1}, &facts)) std::printf("cannot write %s\n", path.c_str());
+    if (!WriteBigReport(path.string(), BigReportShape{encoding, 1}, &facts)) {
+      std::printf("cannot write %s\n", path.c_str());
+    }
     size = facts.bytes;
     lines = facts.lines;
   }

@@ -80,10 +80,10 @@ double Median(std::vector<double> values) {
 }
 
 struct Form {
-  const char* name;
+  const char* name = "";
   ReportEncoding encoding;
-  double timeAim;    // scan time at most this many times wc's
-  double memoryAim;  // peak resident memory at most this many times the file
+  double timeAim = 0;    // scan time at most this many times wc's
+  double memoryAim = 0;  // peak resident memory at most this many times the file
   std::filesystem::path path;
   BigReportFacts facts;
   std::vector<double> wc, scan, ratio, peak;
@@ -106,8 +106,15 @@ int main(int argc, char** argv) {
   const std::string data = SX_BIN_DIR "/Data";
   std::filesystem::create_directories(dir);
 
-  std::vector<Form> forms = {{"UTF-16", ReportEncoding::Utf16(), 8, 1.3, {}, {}, {}, {}, {}, {}, {}, false},
-                             {"code page 1252", ReportEncoding::CodePage(1252), 10, 2.5, {}, {}, {}, {}, {}, {}, {}, false}};
+  std::vector<Form> forms(2);
+  forms[0].name = "UTF-16";
+  forms[0].encoding = ReportEncoding::Utf16();
+  forms[0].timeAim = 8;
+  forms[0].memoryAim = 1.3;
+  forms[1].name = "code page 1252";
+  forms[1].encoding = ReportEncoding::CodePage(1252);
+  forms[1].timeAim = 10;
+  forms[1].memoryAim = 2.5;
   for (Form& form : forms) {
     form.path = dir / (form.encoding.bUtf16 ? "utf16.qrp" : "cp1252.qrp");
     if (!WriteBigReport(form.path.string(), BigReportShape{form.encoding, scale}, &form.facts)) {

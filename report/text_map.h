@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_map.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -44,10 +45,13 @@ class CTextArena {
   // Takes over a block of text that views already point into; it lives
   // until Clear like the texts stored here.
   void Adopt(std::unique_ptr<char16_t[]> block) { m_arrLarge.push_back(std::move(block)); }
+  // The same for a mapped file that views point into.
+  void Adopt(std::unique_ptr<CFileView> view) { m_arrViews.push_back(std::move(view)); }
 
   void Clear() {
     m_arrChunks.clear();
     m_arrLarge.clear();
+    m_arrViews.clear();
     m_nUsed = 0;
   }
 
@@ -72,6 +76,7 @@ class CTextArena {
   static constexpr std::size_t kChunkUnits = 32 * 1024;
   std::vector<std::unique_ptr<char16_t[]>> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
+  std::vector<std::unique_ptr<CFileView>> m_arrViews;
   std::size_t m_nUsed = 0;
 };
 
