@@ -8,10 +8,11 @@
 // shorter by another program while it is mapped is not supported (reading
 // the lost pages faults, on Windows and on Linux alike).
 //
-// CLargeBlock is memory for an arena of megabytes that is written once from
-// start to end: on Linux the kernel is asked to back it with huge pages
-// where it offers them (one page fault per 2 MB rather than per 4 KB); on
-// Windows it comes from the ordinary allocator.
+// CLargeBlock is memory for an arena or a table that may grow to megabytes:
+// from 2 MB on, on Linux, pages of its own that the kernel is asked to back
+// with huge pages where it offers them (one page fault per 2 MB rather than
+// per 4 KB); smaller blocks, and every block on Windows, come from the
+// ordinary allocator.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,9 @@ class CLargeBlock {
   CLargeBlock(CLargeBlock&& other) noexcept;
   CLargeBlock& operator=(CLargeBlock&& other) noexcept;
 
-  // Room for `bytes` (zero-filled), aligned for any type; false when the
-  // memory cannot be had. A block held before is released first.
+  // Room for at least `bytes` (zero-filled; Size() tells how much), aligned
+  // for any type; false when the memory cannot be had. A block held before
+  // is released first.
   bool Allocate(std::size_t bytes);
   void* Data() const { return m_pData; }
   std::size_t Size() const { return m_nSize; }
@@ -66,6 +68,7 @@ class CLargeBlock {
  private:
   void* m_pData = nullptr;
   std::size_t m_nSize = 0;
+  bool m_bPages = false;  // pages of its own rather than heap memory
 };
 
 }  // namespace solvix

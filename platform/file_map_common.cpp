@@ -24,13 +24,16 @@ CFileView& CFileView::operator=(CFileView&& other) noexcept {
 CLargeBlock::~CLargeBlock() { Release(); }
 
 CLargeBlock::CLargeBlock(CLargeBlock&& other) noexcept
-    : m_pData(std::exchange(other.m_pData, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)) {}
+    : m_pData(std::exchange(other.m_pData, nullptr)),
+      m_nSize(std::exchange(other.m_nSize, 0)),
+      m_bPages(std::exchange(other.m_bPages, false)) {}
 
 CLargeBlock& CLargeBlock::operator=(CLargeBlock&& other) noexcept {
   if (this != &other) {
     Release();
     m_pData = std::exchange(other.m_pData, nullptr);
     m_nSize = std::exchange(other.m_nSize, 0);
+    m_bPages = std::exchange(other.m_bPages, false);
   }
   return *this;
 }

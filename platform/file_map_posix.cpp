@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 
 #include "platform/file.h"
 #include "platform/file_map.h"
@@ -63,19 +65,42 @@ void CFileView::Unmap() {
 bool CLargeBlock::Allocate(std::size_t bytes) {
   Release();
   if (bytes == 0) bytes = 1;
-  void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data == MAP_FAILED) return false;
+  if (bytes < kHugePage) {
+    // Small blocks come from the heap.
+    m_pData = std::calloc(bytes, 1);
+    if (!m_pData) return false;
+    m_nSize = bytes;
+    return true;
+  }
+  // Whole huge pages on a huge page's boundary (only those can be huge): a
+  // larger range is mapped and the ends beyond the boundaries given back.
+  const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* range = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (range == MAP_FAILED) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(range);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) ::munmap(range, aligned - start);
+  if (const std::size_t tail = start + size + kHugePage - (aligned + size); tail > 0) {
+    ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  }
+  void* data = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
   // A hint: a kernel without transparent huge pages keeps small ones.
-  if (bytes >= kHugePage) ::madvise(data, bytes, MADV_HUGEPAGE);
+  ::madvise(data, size, MADV_HUGEPAGE);
 #endif
   m_pData = data;
-  m_nSize = bytes;
+  m_nSize = size;
+  m_bPages = true;
   return true;
 }
 
 void CLargeBlock::Release() {
-  if (m_pData) ::munmap(m_pData, m_nSize);
+  if (m_bPages) {
+    ::munmap(m_pData, m_nSize);
+  } else {
+    std::free(m_pData);
+  }
+  m_bPages = false;
   m_pData = nullptr;
   m_nSize = 0;
 }

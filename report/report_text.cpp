@@ -103,7 +103,7 @@ CReportText::CReportText(CTextArena* keep, std::size_t blockUnits, Reading readi
 CReportText::~CReportText() {
   if (m_pView && m_bKept) m_pKeep->Adopt(std::move(m_pView));
   ReleaseBlock();
-  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_pText));
+  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_text));
 }
 
 ErrorCode CReportText::Open(WStringView path) {
@@ -294,21 +294,23 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
 }
 
 char16_t* CReportText::TextRoom(std::size_t units) {
-  if (m_pText && m_nTextCapacity - m_nTextUsed >= units) return m_pText.get() + m_nTextUsed;
+  if (m_pText && m_nTextCapacity - m_nTextUsed >= units) return m_pText + m_nTextUsed;
   if (m_pText && !m_bTextKept && m_nTextCapacity >= units) {
     // Nothing in the block is kept: it is used again from its start.
     m_nTextUsed = 0;
-    return m_pText.get();
+    return m_pText;
   }
-  const std::size_t capacity = std::max(m_nBlockUnits, units);
-  std::unique_ptr<char16_t[]> block(new (std::nothrow) char16_t[capacity]);
-  if (!block) return nullptr;
-  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_pText));
-  m_pText = std::move(block);
-  m_nTextCapacity = capacity;
+  // Blocks of text are large blocks (huge pages where the system has them):
+  // a report of 8-bit text fills hundreds of them.
+  CLargeBlock block;
+  if (!block.Allocate(std::max(m_nBlockUnits, units) * sizeof(char16_t))) return nullptr;
+  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_text));
+  m_text = std::move(block);
+  m_pText = static_cast<char16_t*>(m_text.Data());
+  m_nTextCapacity = m_text.Size() / sizeof(char16_t);
   m_nTextUsed = 0;
   m_bTextKept = false;
-  return m_pText.get();
+  return m_pText;
 }
 
 bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
@@ -350,7 +352,7 @@ WStringView CReportText::Keep(WStringView line) {
     m_bKept = true;
     return line;
   }
-  if (within(m_pText.get(), m_nTextCapacity)) {
+  if (within(m_pText, m_nTextCapacity)) {
     m_bTextKept = true;
     return line;
   }

@@ -125,7 +125,8 @@ class CReportText {
   ReportLineWindow<char> m_bytes;
   std::unique_ptr<char[]> m_pByteBlock;
   std::size_t m_nByteCapacity = 0;
-  std::unique_ptr<char16_t[]> m_pText;
+  CLargeBlock m_text;  // converted lines
+  char16_t* m_pText = nullptr;
   std::size_t m_nTextCapacity = 0;
   std::size_t m_nTextUsed = 0;
   bool m_bTextKept = false;

@@ -70,7 +70,7 @@ TEST(LargeBlock, ZeroFilledWritableAndMovable) {
     CLargeBlock block;
     ASSERT_TRUE(block.Allocate(size));
     ASSERT_NE(block.Data(), nullptr);
-    EXPECT_EQ(block.Size(), size);
+    EXPECT_GE(block.Size(), size);
     auto* bytes = static_cast<unsigned char*>(block.Data());
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes[size - 1], 0);
