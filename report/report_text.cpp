@@ -17,6 +17,7 @@ namespace solvix {
 namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr std::size_t kPrefetchAhead = 2048;  // bytes
 
 bool IsBreak(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
 bool IsBreak(char byte) { return byte == '\n' || byte == '\r'; }
@@ -70,6 +71,14 @@ bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_
   }
   for (;;) {
     const std::size_t from = begin + scanned;
+#if defined(__GNUC__)
+    // The text is read once, page after page of the file: asking for it a
+    // little ahead hides the wait for memory that the processor's own
+    // prefetching, which stops at page ends, leaves.
+    for (std::size_t ahead = kPrefetchAhead; ahead < kPrefetchAhead + 256; ahead += 64) {
+      __builtin_prefetch(units + std::min(from + ahead / sizeof(Unit), end));
+    }
+#endif
     const std::size_t at = from + LineBreakOffset(units + from, end - from);
     if (at < end) {
       *line = units + begin;
