@@ -43,6 +43,9 @@ class CFileView {
   void Unmap();
 
  private:
+  // Gives the pages of a view back (the system's part of Unmap).
+  static void Release(const std::uint8_t* data, std::uint64_t size);
+
   const std::uint8_t* m_pData = nullptr;
   std::uint64_t m_nSize = 0;
   bool m_bMapped = false;

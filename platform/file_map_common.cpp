@@ -6,6 +6,13 @@ namespace solvix {
 
 CFileView::~CFileView() { Unmap(); }
 
+void CFileView::Unmap() {
+  if (m_pData) Release(m_pData, m_nSize);
+  m_pData = nullptr;
+  m_nSize = 0;
+  m_bMapped = false;
+}
+
 CFileView::CFileView(CFileView&& other) noexcept
     : m_pData(std::exchange(other.m_pData, nullptr)),
       m_nSize(std::exchange(other.m_nSize, 0)),

@@ -55,11 +55,8 @@ ErrorCode CFileView::Map(WStringView path) {
   return result;
 }
 
-void CFileView::Unmap() {
-  if (m_pData) ::munmap(const_cast<std::uint8_t*>(m_pData), static_cast<std::size_t>(m_nSize));
-  m_pData = nullptr;
-  m_nSize = 0;
-  m_bMapped = false;
+void CFileView::Release(const std::uint8_t* data, std::uint64_t size) {
+  ::munmap(const_cast<std::uint8_t*>(data), static_cast<std::size_t>(size));
 }
 
 bool CLargeBlock::Allocate(std::size_t bytes) {

@@ -30,12 +30,7 @@ ErrorCode CFileView::Map(WStringView path) {
   return ERROR_SUCCESS;
 }
 
-void CFileView::Unmap() {
-  if (m_pData) UnmapViewOfFile(m_pData);
-  m_pData = nullptr;
-  m_nSize = 0;
-  m_bMapped = false;
-}
+void CFileView::Release(const std::uint8_t* data, std::uint64_t) { UnmapViewOfFile(data); }
 
 // The ordinary allocator: Windows gives large pages only to accounts that
 // hold the right to lock memory.

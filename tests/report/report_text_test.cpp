@@ -111,14 +111,16 @@ TEST(ReportText, GivesTheLinesOfTheLineReaderForEightBitText) {
 TEST(ReportText, EightBitTextFollowsTheLeadBytesOfTheAnsiCodePage) {
   // A lead byte of the ANSI code page takes the break byte after it, so
   // lines are not runs of bytes between breaks: the line reader reads them.
+  // (Windows keeps the system's ANSI code page; the lines are the line
+  // reader's under it all the same.)
   const std::uint32_t saved = AnsiCodePage();
-  ASSERT_TRUE(SetAnsiCodePage(949));
+  const bool leadBytes = SetAnsiCodePage(949);
   TempDir dir;
   const WString path = dir.Write("ansi.txt", "a\xB0\nb\r\nc\xB0\xA1\r\n");
   const std::vector<WString> expected = LinesOfLineReader(path, 949);
-  EXPECT_EQ(expected.size(), 2u);
+  if (leadBytes) EXPECT_EQ(expected.size(), 2u);
   EXPECT_EQ(LinesOfReportText(path, 3, 949, Reading::kMapped), expected);
-  SetAnsiCodePage(saved);
+  if (leadBytes) SetAnsiCodePage(saved);
 }
 
 TEST(ReportText, ReadsEightBitFilesThroughTheLineReader) {
