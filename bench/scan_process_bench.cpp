@@ -8,8 +8,8 @@
 // going over the file's bytes once.
 //
 // Prints, per form of the report, the median of the rounds' ratios of the
-// scan's time to wc's time and the scan's peak resident memory over the size
-// of the file.
+// scan's time to wc's time (wall time, and processor time beside it) and the
+// scan's peak resident memory over the size of the file.
 //
 //   scan_process_bench [--rounds N] [--scale X] [--dir FOLDER]
 #include <spawn.h>
@@ -40,6 +40,7 @@ using namespace solvix::report_testing;
 
 struct ChildRun {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system
   double peakBytes = 0;
   int status = -1;  // the exit code, -1 when it did not exit normally
 };
@@ -61,6 +62,8 @@ ChildRun Run(const std::vector<std::string>& argv, const std::string& out) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) == pid) {
       run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -86,7 +89,7 @@ struct Form {
   double memoryAim = 0;  // peak resident memory at most this many times the file
   std::filesystem::path path;
   BigReportFacts facts;
-  std::vector<double> wc, scan, ratio, peak;
+  std::vector<double> wc, scan, ratio, cpuRatio, peak;
   std::string firstOutput;
   bool failed = false;
 };
@@ -141,12 +144,15 @@ int main(int argc, char** argv) {
       form.wc.push_back(wc.seconds);
       form.scan.push_back(scan.seconds);
       form.ratio.push_back(wc.seconds > 0 ? scan.seconds / wc.seconds : 0);
+      form.cpuRatio.push_back(wc.cpuSeconds > 0 ? scan.cpuSeconds / wc.cpuSeconds : 0);
       form.peak.push_back(scan.peakBytes);
     }
   }
   std::printf("\n%d rounds, medians; each round runs wc -l and the scan one after the other\n", rounds);
-  std::printf("%-15s %9s %9s %9s %14s %6s %10s %9s %6s\n", "report", "file MB", "wc -l s", "scan s", "scan/wc", "aim",
-              "peak MB", "peak/file", "aim");
+  std::printf("scan/wc: wall time (lowest-highest); cpu/cpu: processor time, user and system, steadier on a shared "
+              "machine\n");
+  std::printf("%-15s %9s %9s %9s %16s %6s %8s %10s %9s %6s\n", "report", "file MB", "wc -l s", "scan s", "scan/wc",
+              "aim", "cpu/cpu", "peak MB", "peak/file", "aim");
   bool failed = false;
   for (const Form& form : forms) {
     const double peak = Median(form.peak);
@@ -154,8 +160,8 @@ int main(int argc, char** argv) {
     std::snprintf(range, sizeof range, "%.1f (%.1f-%.1f)", Median(form.ratio),
                   *std::min_element(form.ratio.begin(), form.ratio.end()),
                   *std::max_element(form.ratio.begin(), form.ratio.end()));
-    std::printf("%-15s %9.1f %9.3f %9.3f %14s %6.1f %10.1f %9.2f %6.1f%s\n", form.name, form.facts.bytes / 1e6,
-                Median(form.wc), Median(form.scan), range, form.timeAim, peak / 1e6,
+    std::printf("%-15s %9.1f %9.3f %9.3f %16s %6.1f %8.1f %10.1f %9.2f %6.1f%s\n", form.name, form.facts.bytes / 1e6,
+                Median(form.wc), Median(form.scan), range, form.timeAim, Median(form.cpuRatio), peak / 1e6,
                 peak / static_cast<double>(form.facts.bytes), form.memoryAim, form.failed ? "  FAILED" : "");
     failed |= form.failed;
   }
