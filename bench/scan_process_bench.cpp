@@ -11,7 +11,10 @@
 // scan's time to wc's time (wall time, and processor time beside it) and the
 // scan's peak resident memory over the size of the file.
 //
-//   scan_process_bench [--rounds N] [--scale X] [--dir FOLDER]
+//   scan_process_bench [--rounds N] [--scale X] [--dir FOLDER] [--bin FOLDER]
+//
+// --bin takes solvix-cli and Data from another build's bin folder (an older
+// build, to set figures side by side).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -105,8 +108,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--scale") == 0) scale = std::atof(argv[i + 1]);
     if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
   }
-  const std::string cli = SX_BIN_DIR "/solvix-cli";
-  const std::string data = SX_BIN_DIR "/Data";
+  std::string bin = SX_BIN_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--bin") == 0) bin = argv[i + 1];
+  }
+  const std::string cli = bin + "/solvix-cli";
+  const std::string data = bin + "/Data";
   std::filesystem::create_directories(dir);
 
   std::vector<Form> forms(2);

@@ -112,7 +112,7 @@ CReportText::CReportText(CTextArena* keep, std::size_t blockUnits, Reading readi
 CReportText::~CReportText() {
   if (m_pView && m_bKept) m_pKeep->Adopt(std::move(m_pView));
   ReleaseBlock();
-  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_text));
+  if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
 }
 
 ErrorCode CReportText::Open(WStringView path) {
@@ -303,22 +303,18 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
 }
 
 char16_t* CReportText::TextRoom(std::size_t units) {
+  // A line goes after the kept text; a line that is not kept is written
+  // over by the next one.
   if (m_pText && m_nTextCapacity - m_nTextUsed >= units) return m_pText + m_nTextUsed;
-  if (m_pText && !m_bTextKept && m_nTextCapacity >= units) {
-    // Nothing in the block is kept: it is used again from its start.
-    m_nTextUsed = 0;
-    return m_pText;
-  }
   // Blocks of text are large blocks (huge pages where the system has them):
-  // a report of 8-bit text fills hundreds of them.
+  // a report of 8-bit text fills dozens of them.
   CLargeBlock block;
   if (!block.Allocate(std::max(m_nBlockUnits, units) * sizeof(char16_t))) return nullptr;
-  if (m_pText && m_bTextKept) m_pKeep->Adopt(std::move(m_text));
+  if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
   m_text = std::move(block);
   m_pText = static_cast<char16_t*>(m_text.Data());
   m_nTextCapacity = m_text.Size() / sizeof(char16_t);
   m_nTextUsed = 0;
-  m_bTextKept = false;
   return m_pText;
 }
 
@@ -335,7 +331,6 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
     }
     for (std::size_t i = 0; i < size; ++i) text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];
     size = WithoutTrailingBreaks(text, size);
-    m_nTextUsed += size;
     *line = WStringView(text, size);
     if (!StartsWith(*line, EncodedLinePrefix())) return true;
     m_strLine.assign(*line);
@@ -362,7 +357,8 @@ WStringView CReportText::Keep(WStringView line) {
     return line;
   }
   if (within(m_pText, m_nTextCapacity)) {
-    m_bTextKept = true;
+    // The kept text stays; the next line goes after it.
+    m_nTextUsed = std::max(m_nTextUsed, static_cast<std::size_t>(line.data() + line.size() - m_pText));
     return line;
   }
   return m_pKeep->Store(line);

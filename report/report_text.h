@@ -128,8 +128,7 @@ class CReportText {
   CLargeBlock m_text;  // converted lines
   char16_t* m_pText = nullptr;
   std::size_t m_nTextCapacity = 0;
-  std::size_t m_nTextUsed = 0;
-  bool m_bTextKept = false;
+  std::size_t m_nTextUsed = 0;  // units of kept text at the block's start
   std::uint32_t m_nTableCodePage = 0;
   bool m_bTableValid = false;  // m_table converts m_nTableCodePage
   bool m_bTableUsable = false;
