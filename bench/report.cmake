@@ -1,2 +1,7 @@
 # A large synthetic report through OpenReport, beside plain line splits of the same file.
 sx_add_bench(report_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_bench.cpp LIBS sx_report sx_report_testing)
+# solvix-cli scan --report as a whole process beside wc -l of the same file
+# (child processes, wall time and peak resident memory).
+sx_add_bench(scan_process_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scan_process_bench.cpp LIBS sx_report_testing)
+target_compile_definitions(scan_process_bench PRIVATE SX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(scan_process_bench solvix-cli sx_data)

@@ -32,6 +32,7 @@
 
 #include "platform/file.h"
 #include "report/qrn_rpt_info.h"
+#include "report/testing/big_report.h"
 #include "report/testing/report_writer.h"
 #include "streams/line_reader.h"
 
@@ -77,9 +78,9 @@ std::filesystem::path BenchDir() {
 }
 
 WString W(const std::filesystem::path& p) { return FromUtf8(p.string()); }
-WString N(std::size_t n) { return FromAscii(std::to_string(n)); }
 
-// The synthetic report and its settings file, written once per run.
+// The synthetic report (report/testing/big_report.h) and its settings file,
+// written once per run.
 struct BigReport {
   std::filesystem::path path = BenchDir() / "big.qrp";
   std::filesystem::path ini = BenchDir() / "Solvara.ini";
@@ -93,94 +94,12 @@ struct BigReport {
       std::ofstream settings(ini, std::ios::binary | std::ios::trunc);
       settings << encoding.Start() << encoding.Encode(LabelSettingsSection({&labels}));
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    CReportWriter w(labels, encoding, [&](const std::string& bytes) {
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      size += bytes.size();
-    });
-    auto line = [&](WStringView text) { w.Line(text); };
-    line(u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM");
-    line(u"Report Time\t2024-03-05 PM 2:30:15");
-    line(u"================");
-
-    w.BeginSection(IDS_INFO_ENVIRONMENT);
-    line(u"^:c:1 Name\t2 Value");
-    line(u"SystemRoot\tC:\\WINDOWS");
-    line(u"ProgramFiles\tC:\\Program Files");
-    w.EndSection();
-
-    // Files: 1,600 folders of 70 files.
-    w.BeginSection(IDS_INFO_FILE);
-    line(u"^:c:1 Name\t2 Version\t3 Size\t4 Attributes\t5 Company\t6 Product\t7 Signature");
-    for (std::size_t folder = 0; folder < 1600; ++folder) {
-      line(u"");
-      line(u"C:\\Program Files\\Vendor " + N(folder % 40) + u"\\Product " + N(folder) + u"\\bin");
-      line(u"----------------------------------------");
-      for (std::size_t file = 0; file < 70; ++file) {
-        line(u"component" + N(folder * 70 + file) + u".dll\t10.0.19041." + N(file) +
-             u" (WinBuild.160101.0800)\t" + N(1000 + file * 977) +
-             u",512\ta\tVendor Corporation\tVendor Product Suite\tSigned (Vendor Corporation)");
-      }
+    BigReportFacts facts;
+    if (!WriteBigReport(path.string(), BigReportShape{encoding, 1}, &facts)) {
+      std::printf("cannot write %s\n", path.c_str());
     }
-    line(u"");
-    w.EndSection();
-
-    // Registry: 22,000 keys of 8 values.
-    w.BeginSection(IDS_INFO_REGISTRY);
-    line(u"^:c:1 Name\t2 Type\t3 Value");
-    for (std::size_t key = 0; key < 22000; ++key) {
-      line(u"");
-      line(u"HKLM\\SOFTWARE\\Vendor " + N(key % 50) + u"\\Product\\Settings\\Group" + N(key));
-      line(u"(LastWriteTime)\t2024-03-04 09:12:44");
-      line(u"(Security-Allow)\tAdministrators, SYSTEM, Users(R)");
-      for (std::size_t value = 0; value < 8; ++value) {
-        if (value % 3 == 0) {
-          line(u"Counter" + N(value) + u"\tREG_DWORD\t" + N(key * 8 + value));
-        } else {
-          line(u"Setting" + N(value) + u"\tREG_SZ\tC:\\Program Files\\Vendor\\data\\item" + N(key * 8 + value) +
-               u".bin");
-        }
-      }
-    }
-    line(u"");
-    w.EndSection();
-
-    // Processes and modules: a tree of 200 processes, 300 process rows and
-    // 45,000 module rows.
-    w.BeginSection(IDS_INFO_PROCESS_AND_MODULE);
-    for (std::size_t p = 0; p < 200; ++p) {
-      line(u"+ C:\\Program Files\\Vendor\\app" + N(p) + u".exe");
-      for (std::size_t m = 0; m < 40; ++m) line(u"    C:\\WINDOWS\\System32\\module" + N(m * 7 + p) + u".dll");
-    }
-    line(u"");
-    w.Underlined(labels[IDS_INFO_PROCESS]);
-    line(u"^:c:1 Name\t2 PID\t3 Command Line\t4 Version\t5 Company\t6 Product");
-    for (std::size_t p = 0; p < 300; ++p) {
-      line(u"C:\\Program Files\\Vendor\\app" + N(p) + u".exe\t" + N(1000 + p) + u"\t\"C:\\Program Files\\Vendor\\app" +
-           N(p) + u".exe\" /background\t1.0." + N(p) + u"\tVendor Corporation\tVendor Product Suite");
-    }
-    line(u"");
-    w.Underlined(labels[IDS_INFO_MODULE]);
-    line(u"^:c:1 Name\t2 Path\t3 Version\t4 Company\t5 Product");
-    for (std::size_t m = 0; m < 45000; ++m) {
-      line(u"module" + N(m) + u".dll\tC:\\WINDOWS\\System32\\module" + N(m) +
-           u".dll\t10.0.19041.3996\tMicrosoft Corporation\tMicrosoft® Windows® Operating System");
-    }
-    w.EndSection();
-
-    w.BeginSection(IDS_INFO_SERVICE);
-    line(u"^:c:1 Name\t2 Status\t3 PID\t4 Path\t5 Signature");
-    for (std::size_t s = 0; s < 600; ++s) {
-      line(u"service" + N(s) + u"\tStarted\t" + N(2000 + s) + u"\t\\SystemRoot\\system32\\drivers\\drv" + N(s) +
-           u".sys\tSigned (Vendor Corporation)");
-    }
-    w.EndSection();
-    w.Flush();
-    out.close();
-    // Every line ends in CR LF: count the line feeds.
-    std::string bytes;
-    ReadWholeFile(W(path), &bytes);
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) lines += bytes[i] == '\n' && bytes[i + 1] == 0;
+    size = facts.bytes;
+    lines = facts.lines;
   }
 };
 
@@ -205,9 +124,8 @@ double g_coldSeconds = 0;
 
 bool OpenAndCheck(const BigReport& report) {
   CQrnRptInfo info({W(report.ini), W(BenchDir() / "work")});
-  return info.OpenReport(W(report.path)) == kErrorSuccess &&
-         info.ExistsFile(u"c:\\program files\\vendor 0\\product 0\\bin\\component0.dll") &&
-         info.ExistsModuleInProcess(u"*", u"module44999.dll");
+  return info.OpenReport(W(report.path)) == kErrorSuccess && info.ExistsFile(BigReportFirstFile()) &&
+         info.ExistsModuleInProcess(u"*", BigReportLastModule(BigReportShape{}));
 }
 
 template <typename F>

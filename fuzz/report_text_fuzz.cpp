@@ -2,8 +2,10 @@
 // the line reader, and stops on any difference between the two; every third
 // line is kept and checked again once the reading is over.
 //
-// Input: one byte for the block size (2 to 65 units), then the file's bytes.
-// The file gets the UTF-16 mark in front unless the byte's top bit is set.
+// Input: one byte for the block size (2 to 65 units) and the way of reading,
+// then the file's bytes. The file gets the UTF-16 mark in front unless the
+// byte's top bit is set (then it is 8-bit text, converted with code page
+// 1252); bit 6 reads a UTF-16 file into blocks instead of mapping it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CTextArena arena;
   std::vector<std::pair<WStringView, WString>> kept;
   {
-    CReportText text(&arena, 2 + (data[0] & 0x3F));
+    const auto reading = (data[0] & 0x40) ? CReportText::Reading::kBlocks : CReportText::Reading::kMapped;
+    CReportText text(&arena, 2 + (data[0] & 0x3F), reading);
     if (text.Open(path) != kErrorSuccess) std::abort();
     WString expected;
     WStringView line;

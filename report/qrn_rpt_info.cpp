@@ -92,7 +92,7 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
   m_strReportFolder = FolderOf(path);
 
-  CReportText reader(&m_rowText);
+  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
   if (!ParseHeader(reader)) return kErrorBadFormat;

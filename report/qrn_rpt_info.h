@@ -31,14 +31,13 @@
 #include "report/event_log_info.h"
 #include "report/report_ids.h"
 #include "report/report_row.h"
+#include "report/report_text.h"
 #include "report/report_time.h"
 #include "report/report_views.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
 namespace solvix {
-
-class CReportText;
 
 // Which identifier each field of a row holds, position by position
 // (QRNRPT_NONE for an unknown column label).
@@ -280,6 +279,7 @@ class CQrnRptInfo final : public IReportViews {
   std::vector<CReportRow> m_arrCertificates;
   CTextArena m_certificateText;
   CTextArena m_rowText;  // the text of the rows the tables keep (see CReportText)
+  CReportText::Reading m_reading = CReportText::Reading::kMapped;  // tests choose another
   // Key texts of the tables below: shared heads (folders, registry keys) and
   // lower-cased names of kept rows.
   CTextArena m_heads;

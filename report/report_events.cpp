@@ -141,7 +141,7 @@ void CQrnRptInfo::ReadEventFiles() {
 template <typename ListFn>
 bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf) {
   const EventLayout& layout = combined ? kCombinedLayout : kSeparateLayout;
-  CReportText reader(&m_rowText);
+  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading);
   if (reader.Open(path) != kErrorSuccess) return false;
   WStringView line;
   EventLogList* lastList = nullptr;  // the list that got the last record

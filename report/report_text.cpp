@@ -5,33 +5,141 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "streams/encoded_line.h"
+#include "streams/fl_log_stream.h"
+#include "text/codepage.h"
 
 namespace solvix {
 
 namespace {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr std::size_t kPrefetchAhead = 2048;  // bytes
 
 bool IsBreak(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
+bool IsBreak(char byte) { return byte == '\n' || byte == '\r'; }
+
+// Whether the lines of 8-bit text are the runs of bytes between breaks: the
+// line reader lets a lead byte of a double-byte character take a break byte
+// after it, with the lead bytes of the ANSI code page.
+bool BreaksAreBytes() {
+  for (int b = 0; b < 256; ++b) {
+    if (IsDbcsLeadByte(kCpAcp, static_cast<std::uint8_t>(b))) return false;
+  }
+  return true;
+}
+
+// Code pages of one byte per character that convert without state, so that
+// a line converts byte by byte. The table is still checked against the
+// conversion of a whole run (CReportText::ByteTable).
+bool IsSingleByteCodePage(std::uint32_t codePage) {
+  if (codePage == kCpAcp) codePage = AnsiCodePage();
+  switch (codePage) {
+    case 437: case 850: case 866: case 874:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1257:
+    case 20127:
+    case 28591: case 28592: case 28593: case 28594: case 28595: case 28596: case 28597: case 28598: case 28599:
+    case 28603: case 28605:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Past the last break units, which the line reader trims from converted text.
+std::size_t WithoutTrailingBreaks(const char16_t* units, std::size_t n) {
+  while (n > 0 && IsBreak(units[n - 1])) --n;
+  return n;
+}
 
 }  // namespace
 
-CReportText::CReportText(CTextArena* keep, std::size_t blockUnits)
-    : m_pKeep(keep), m_nBlockUnits(std::max<std::size_t>(blockUnits, 2)) {}
+template <typename Unit>
+template <typename Refill>
+bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_t* size) {
+  if (breakPending) {
+    // The last line ended at the buffer's last unit: a break unit that
+    // begins the next data belongs to it.
+    while (begin == end) {
+      if (!refill()) return false;
+    }
+    breakPending = false;
+    if (IsBreak(units[begin])) ++begin;
+  }
+  for (;;) {
+    const std::size_t from = begin + scanned;
+#if defined(__GNUC__)
+    // The text is read once, page after page of the file: asking for it a
+    // little ahead hides the wait for memory that the processor's own
+    // prefetching, which stops at page ends, leaves.
+    for (std::size_t ahead = kPrefetchAhead; ahead < kPrefetchAhead + 256; ahead += 64) {
+      __builtin_prefetch(units + std::min(from + ahead / sizeof(Unit), end));
+    }
+#endif
+    const std::size_t at = from + LineBreakOffset(units + from, end - from);
+    if (at < end) {
+      *line = units + begin;
+      *size = at - begin;
+      begin = at + 1;
+      scanned = 0;
+      // Any two consecutive break units form one break.
+      if (begin < end) {
+        if (IsBreak(units[begin])) ++begin;
+      } else {
+        breakPending = true;
+      }
+      return true;
+    }
+    scanned = end - begin;
+    if (!refill()) {
+      // The data ends without a break after the last line.
+      if (begin == end) return false;
+      *line = units + begin;
+      *size = end - begin;
+      begin = end;
+      scanned = 0;
+      return true;
+    }
+  }
+}
 
-CReportText::~CReportText() { ReleaseBlock(); }
+CReportText::CReportText(CTextArena* keep, std::size_t blockUnits, Reading reading)
+    : m_pKeep(keep), m_nBlockUnits(std::max<std::size_t>(blockUnits, 2)), m_reading(reading) {}
+
+CReportText::~CReportText() {
+  if (m_pView && m_bKept) m_pKeep->Adopt(std::move(m_pView));
+  ReleaseBlock();
+  if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
+}
 
 ErrorCode CReportText::Open(WStringView path) {
-  if (m_pBlock || m_pLines) return kErrorAlreadyInitialized;
+  if (m_bOpened) return kErrorAlreadyInitialized;
   bool unicode = false;
   const ErrorCode error = OpenTextFile(path, &m_file, &unicode);
   if (error != kErrorSuccess) return error;
-  if (unicode) {
+  m_bOpened = true;
+  if (m_file.GetLength(&m_nFileSize) != kErrorSuccess) m_nFileSize = 0;
+  if (unicode && m_reading != Reading::kLineReader) {
+    if (m_reading == Reading::kMapped && MapUnits(path)) {
+      m_file.Close();
+      return kErrorSuccess;
+    }
     m_pBlock.reset(new (std::nothrow) char16_t[m_nBlockUnits]);
     if (!m_pBlock) return kErrorNotEnoughMemory;
     m_nCapacity = m_nBlockUnits;
+    m_units.units = m_pBlock.get();
+    return kErrorSuccess;
+  }
+  if (!unicode && m_reading != Reading::kLineReader && !IsUpdateAgentLog(path) && BreaksAreBytes() &&
+      m_file.Seek(0, SeekOrigin::kBegin) == kErrorSuccess) {
+    m_pByteBlock.reset(new (std::nothrow) char[m_nBlockUnits]);
+    if (!m_pByteBlock) return kErrorNotEnoughMemory;
+    m_nByteCapacity = m_nBlockUnits;
+    m_bytes.units = m_pByteBlock.get();
+    m_bEightBit = true;
     return kErrorSuccess;
   }
   // Anything else is read line by line, by the reader that knows the kinds.
@@ -41,62 +149,44 @@ ErrorCode CReportText::Open(WStringView path) {
   return m_pLines->Open(path);
 }
 
+bool CReportText::MapUnits(WStringView path) {
+  // The file's bytes are its units only where the processor's order is the
+  // file's (little-endian).
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::unique_ptr<CFileView> view(new (std::nothrow) CFileView);
+  if (!view || view->Map(path) != kErrorSuccess || view->Size() < 2 || view->Data()[0] != 0xFF ||
+      view->Data()[1] != 0xFE) {
+    return false;
+  }
+  m_units.units = reinterpret_cast<const char16_t*>(view->Data() + 2);
+  m_units.end = static_cast<std::size_t>((view->Size() - 2) / 2);  // a last odd byte is no unit
+  m_nFileSize = view->Size();
+  m_pView = std::move(view);
+  m_bMapped = true;
+  m_bEnded = true;
+  return true;
+}
+
 bool CReportText::Next(WStringView* line, std::uint32_t codePage) {
   if (m_pLines) {
     if (!m_pLines->ReadLine(m_strLine, codePage)) return false;
     *line = m_strLine;
     return true;
   }
-  if (!m_pBlock || !NextInBlock(line)) return false;
-  *line = Finish(*line);
+  if (m_bEightBit) return NextEightBit(line, codePage);
+  if (!m_units.units) return false;
+  const char16_t* units = nullptr;
+  std::size_t size = 0;
+  if (!m_units.Next([this] { return RefillUnits(); }, &units, &size)) return false;
+  *line = Finish(WStringView(units, size));
   return true;
 }
 
-bool CReportText::NextInBlock(WStringView* line) {
-  const char16_t* units = m_pBlock.get();
-  if (m_bBreakPending) {
-    // The last line ended at the block's last unit: a break unit that
-    // begins this block belongs to it.
-    while (m_nBegin == m_nEnd) {
-      if (!Refill()) return false;
-    }
-    units = m_pBlock.get();
-    m_bBreakPending = false;
-    if (IsBreak(units[m_nBegin])) ++m_nBegin;
-  }
-  for (;;) {
-    const std::size_t from = m_nBegin + m_nScanned;
-    const std::size_t at = from + LineBreakOffset(units + from, m_nEnd - from);
-    if (at < m_nEnd) {
-      *line = WStringView(units + m_nBegin, at - m_nBegin);
-      m_nBegin = at + 1;
-      m_nScanned = 0;
-      // Any two consecutive break units form one break.
-      if (m_nBegin < m_nEnd) {
-        if (IsBreak(units[m_nBegin])) ++m_nBegin;
-      } else {
-        m_bBreakPending = true;
-      }
-      return true;
-    }
-    m_nScanned = m_nEnd - m_nBegin;
-    if (!Refill()) {
-      // The data ends without a break after the last line.
-      if (m_nBegin == m_nEnd) return false;
-      *line = WStringView(m_pBlock.get() + m_nBegin, m_nEnd - m_nBegin);
-      m_nBegin = m_nEnd;
-      m_nScanned = 0;
-      return true;
-    }
-    units = m_pBlock.get();
-  }
-}
-
-bool CReportText::Refill() {
+bool CReportText::RefillUnits() {
   if (m_bEnded) return false;
-  const std::size_t partial = m_nEnd - m_nBegin;
+  const std::size_t partial = m_units.end - m_units.begin;
   const std::size_t odd = m_bOddByte ? 1 : 0;
-  const auto* source = reinterpret_cast<const std::uint8_t*>(m_pBlock.get() + m_nBegin);
+  const auto* source = reinterpret_cast<const std::uint8_t*>(m_pBlock.get() + m_units.begin);
   if (m_bKept || partial * 2 > m_nCapacity) {
     // A kept block stays as it is; a line longer than half a block gets a
     // block twice its size, so that reading it costs time in proportion to
@@ -111,28 +201,29 @@ bool CReportText::Refill() {
     ReleaseBlock();
     m_pBlock = std::move(block);
     m_nCapacity = capacity;
-  } else if (m_nBegin > 0) {
+  } else if (m_units.begin > 0) {
     std::memmove(m_pBlock.get(), source, partial * 2 + odd);
   }
-  m_nBegin = 0;
-  m_nEnd = partial;
+  m_units.units = m_pBlock.get();
+  m_units.begin = 0;
+  m_units.end = partial;
 
   auto* bytes = reinterpret_cast<std::uint8_t*>(m_pBlock.get());
-  const std::size_t room = std::min<std::size_t>((m_nCapacity - m_nEnd) * 2 - odd, std::size_t{1} << 30);
+  const std::size_t room = std::min<std::size_t>((m_nCapacity - partial) * 2 - odd, std::size_t{1} << 30);
   std::uint32_t got = 0;
   // A read error ends the data just as the end of the file does.
-  if (m_file.Read(bytes + m_nEnd * 2 + odd, static_cast<std::uint32_t>(room), &got) != kErrorSuccess || got == 0) {
+  if (m_file.Read(bytes + partial * 2 + odd, static_cast<std::uint32_t>(room), &got) != kErrorSuccess || got == 0) {
     m_bEnded = true;
     m_file.Close();
     return false;
   }
   const std::size_t total = odd + got;
   if constexpr (std::endian::native == std::endian::big) {
-    for (std::size_t i = m_nEnd; i < m_nEnd + total / 2; ++i) {
+    for (std::size_t i = partial; i < partial + total / 2; ++i) {
       m_pBlock[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
   }
-  m_nEnd += total / 2;
+  m_units.end += total / 2;
   m_bOddByte = total % 2 != 0;
   return true;
 }
@@ -154,12 +245,120 @@ WStringView CReportText::Finish(WStringView line) {
   return m_strLine;
 }
 
+// --- 8-bit text ----------------------------------------------------------------
+
+bool CReportText::RefillBytes() {
+  if (m_bEnded) return false;
+  const std::size_t partial = m_bytes.end - m_bytes.begin;
+  const char* source = m_pByteBlock.get() + m_bytes.begin;
+  if (partial * 2 > m_nByteCapacity) {
+    // A long line gets a block twice its size (see RefillUnits).
+    const std::size_t capacity = partial * 2;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[capacity]);
+    if (!block) {
+      m_bEnded = true;
+      return false;
+    }
+    std::memcpy(block.get(), source, partial);
+    m_pByteBlock = std::move(block);
+    m_nByteCapacity = capacity;
+  } else if (m_bytes.begin > 0) {
+    std::memmove(m_pByteBlock.get(), source, partial);
+  }
+  m_bytes.units = m_pByteBlock.get();
+  m_bytes.begin = 0;
+  m_bytes.end = partial;
+  const std::size_t room = std::min<std::size_t>(m_nByteCapacity - partial, std::size_t{1} << 30);
+  std::uint32_t got = 0;
+  if (m_file.Read(m_pByteBlock.get() + partial, static_cast<std::uint32_t>(room), &got) != kErrorSuccess ||
+      got == 0) {
+    m_bEnded = true;
+    m_file.Close();
+    return false;
+  }
+  m_bytes.end += got;
+  return true;
+}
+
+const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) {
+  if (m_bTableValid && m_nTableCodePage == codePage) return m_bTableUsable ? &m_table : nullptr;
+  m_bTableValid = true;
+  m_nTableCodePage = codePage;
+  m_bTableUsable = false;
+  if (!IsSingleByteCodePage(codePage)) return nullptr;
+  // Every byte but zero gives one character, not zero, and the same alone
+  // as in a run of all of them.
+  std::string run;
+  for (int b = 1; b < 256; ++b) run.push_back(static_cast<char>(b));
+  const WString whole = MultiByteToWide(run, codePage);
+  if (whole.size() != run.size()) return nullptr;
+  m_table[0] = 0;
+  for (std::size_t b = 1; b < 256; ++b) {
+    const WString alone = MultiByteToWide(std::string_view(run).substr(b - 1, 1), codePage);
+    if (whole[b - 1] == 0 || alone.size() != 1 || alone[0] != whole[b - 1]) return nullptr;
+    m_table[b] = whole[b - 1];
+  }
+  m_bTableUsable = true;
+  return &m_table;
+}
+
+char16_t* CReportText::TextRoom(std::size_t units) {
+  // A line goes after the kept text; a line that is not kept is written
+  // over by the next one.
+  if (m_pText && m_nTextCapacity - m_nTextUsed >= units) return m_pText + m_nTextUsed;
+  // Blocks of text are large blocks (huge pages where the system has them):
+  // a report of 8-bit text fills dozens of them.
+  CLargeBlock block;
+  if (!block.Allocate(std::max(m_nBlockUnits, units) * sizeof(char16_t))) return nullptr;
+  if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
+  m_text = std::move(block);
+  m_pText = static_cast<char16_t*>(m_text.Data());
+  m_nTextCapacity = m_text.Size() / sizeof(char16_t);
+  m_nTextUsed = 0;
+  return m_pText;
+}
+
+bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
+  const char* bytes = nullptr;
+  std::size_t size = 0;
+  if (!m_bytes.Next([this] { return RefillBytes(); }, &bytes, &size)) return false;
+  const std::array<char16_t, 256>* table = ByteTable(codePage);
+  char16_t* text = table ? TextRoom(size) : nullptr;
+  if (text) {
+    // The text ends at its first zero character.
+    if (const void* zero = std::memchr(bytes, 0, size)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+    }
+    for (std::size_t i = 0; i < size; ++i) text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];
+    size = WithoutTrailingBreaks(text, size);
+    *line = WStringView(text, size);
+    if (!StartsWith(*line, EncodedLinePrefix())) return true;
+    m_strLine.assign(*line);
+  } else {
+    // As the line reader converts: the whole line, then the cut at its first
+    // zero character.
+    m_strLine = MultiByteToWide(std::string_view(bytes, size), codePage);
+    if (const auto zero = m_strLine.find(u'\0'); zero != WString::npos) m_strLine.resize(zero);
+    m_strLine.resize(WithoutTrailingBreaks(m_strLine.data(), m_strLine.size()));
+  }
+  DecodeEncodedLine(m_strLine);
+  *line = m_strLine;
+  return true;
+}
+
 WStringView CReportText::Keep(WStringView line) {
   if (line.empty()) return {};
   const std::less<const char16_t*> before;
-  const char16_t* block = m_pBlock.get();
-  if (block && !before(line.data(), block) && !before(block + m_nCapacity, line.data() + line.size())) {
+  const auto within = [&](const char16_t* block, std::size_t units) {
+    return block && !before(line.data(), block) && !before(block + units, line.data() + line.size());
+  };
+  if (m_bMapped ? within(m_units.units, m_units.end) : within(m_pBlock.get(), m_nCapacity)) {
     m_bKept = true;
+    return line;
+  }
+  if (within(m_pText, m_nTextCapacity)) {
+    // The kept text stays; the next line goes after it.
+    m_nTextUsed = std::max(m_nTextUsed, static_cast<std::size_t>(line.data() + line.size() - m_pText));
     return line;
   }
   return m_pKeep->Store(line);

@@ -1,39 +1,71 @@
-// The lines of a report file, as views into large blocks of its text.
+// The lines of a report file, as views into the file's text.
 //
 // The report reader keeps most rows of a report (files, modules, processes,
 // services) as the very text of their lines. Rather than copying each line
-// out of the file's block into a string and then into a table's arena, the
-// reader reads the file into large blocks and hands out views into them; a
-// block that holds a kept row goes to the reader's arena whole, the others
-// are reused. For a report that is mostly rows this keeps the text once and
-// copies each unit once (out of the file).
+// out of the file into a string and then into a table's arena, the reader
+// hands out views, and a kept row stays where it was read:
+//  - a UTF-16 file (FF FE) is mapped into memory where the system can
+//    (platform/file_map.h): lines are views into the file's own pages, and a
+//    mapping that holds a kept row goes to the reader's arena. Where it cannot
+//    be mapped (or when told to read blocks) it is read into large blocks of
+//    its text; a block that holds a kept row goes to the arena whole, the
+//    others are reused;
+//  - an 8-bit file in a single-byte code page is read in blocks of bytes and
+//    each line converted into a block of text that goes to the arena when it
+//    holds a kept row, the same way;
+//  - anything else (double-byte code pages, the update agent's enciphered
+//    logs) is read through CLineReaderAuto, one line at a time, and a kept
+//    line is copied.
 //
 // Lines are exactly the lines of CLineReaderAuto (line_reader.h): the same
 // breaks (two consecutive break units form one), the same byte order mark
-// rule, the same decoding of encoded lines. UTF-16 files (FF FE) take the
-// block path; other files are read through CLineReaderAuto, one line at a
-// time, and a kept line is copied.
+// rule, the same conversion and cut at a zero character of 8-bit text, the
+// same decoding of encoded lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/file_map.h"
 #include "report/text_map.h"
 #include "streams/line_reader.h"
 #include "text/text.h"
 
 namespace solvix {
 
+// The unread rest of a file's text in a buffer of units (UTF-16 code units
+// or bytes), and the search for the next line in it.
+template <typename Unit>
+struct ReportLineWindow {
+  const Unit* units = nullptr;
+  std::size_t begin = 0;    // start of the next line
+  std::size_t scanned = 0;  // units from `begin` known to hold no break
+  std::size_t end = 0;      // units in the buffer
+  bool breakPending = false;  // a line ended at a break unit that may pair with the next unit
+
+  // The next line, without its break, as [*line, *line + *size) in `units`.
+  // `refill` moves the unfinished line to the start of a buffer, reads more
+  // after it and sets `units`, `begin` (0) and `end`; false when nothing more
+  // could be read. False at the end of the data.
+  template <typename Refill>
+  bool Next(Refill&& refill, const Unit** line, std::size_t* size);
+};
+
 class CReportText {
  public:
   // Units per block; tests give small blocks to put lines across block ends.
   static constexpr std::size_t kBlockUnits = 1 << 20;  // 2 MB
+  // How a file is read: UTF-16 files mapped where the system can, or into
+  // blocks; or every file through CLineReaderAuto (the reference the tests
+  // compare the others with).
+  enum class Reading { kMapped, kBlocks, kLineReader };
 
   // Kept text goes to `keep`, which must outlive every view kept.
-  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits);
+  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits, Reading reading = Reading::kMapped);
   ~CReportText();
   CReportText(const CReportText&) = delete;
   CReportText& operator=(const CReportText&) = delete;
@@ -52,29 +84,55 @@ class CReportText {
   // valid as long as the arena given at construction.
   WStringView Keep(WStringView line);
 
+  // The size of the file opened, in bytes (0 before Open).
+  std::uint64_t FileSize() const { return m_nFileSize; }
+
  private:
-  bool NextInBlock(WStringView* line);
-  // Moves the unfinished line to the start of a block and reads more of the
-  // file after it. False when nothing more could be read.
-  bool Refill();
+  // Maps a UTF-16 file; false when it cannot be (the file is read into blocks).
+  bool MapUnits(WStringView path);
+  bool RefillUnits();
+  bool RefillBytes();
+  bool NextEightBit(WStringView* line, std::uint32_t codePage);
+  // The conversion table of a single-byte code page, or nullptr when the
+  // code page's text does not convert byte by byte.
+  const std::array<char16_t, 256>* ByteTable(std::uint32_t codePage);
+  // Room for `units` in the text block of converted lines.
+  char16_t* TextRoom(std::size_t units);
   void ReleaseBlock();
   WStringView Finish(WStringView line);
 
   CTextArena* m_pKeep;
   std::size_t m_nBlockUnits;
+  Reading m_reading;
+  std::uint64_t m_nFileSize = 0;
+  bool m_bOpened = false;     // a file has been given (and found)
+  bool m_bFirstLine = false;  // the byte order mark test has been done
 
-  // The block path (UTF-16 files).
+  // UTF-16 files: the window over the mapping or over the block.
+  ReportLineWindow<char16_t> m_units;
+  std::unique_ptr<CFileView> m_pView;  // the mapping, until the arena takes it
+  bool m_bMapped = false;
   CFile m_file;
   std::unique_ptr<char16_t[]> m_pBlock;
-  std::size_t m_nCapacity = 0;  // units
-  std::size_t m_nBegin = 0;     // start of the next line
-  std::size_t m_nScanned = 0;   // units from m_nBegin known to hold no break
-  std::size_t m_nEnd = 0;       // units read into the block
-  bool m_bOddByte = false;      // a byte of the next unit has been read (at m_nEnd)
+  std::size_t m_nCapacity = 0;  // units of m_pBlock
+  bool m_bOddByte = false;      // a byte of the next unit has been read (at the window's end)
   bool m_bEnded = false;        // the file has no more bytes
-  bool m_bKept = false;         // the block holds kept text
-  bool m_bBreakPending = false; // a line ended at a break unit that may pair with the next unit
-  bool m_bFirstLine = false;    // the byte order mark test has been done
+  bool m_bKept = false;         // the block or the mapping holds kept text
+
+  // 8-bit files: bytes read into a reused block, lines converted into text
+  // blocks.
+  bool m_bEightBit = false;
+  ReportLineWindow<char> m_bytes;
+  std::unique_ptr<char[]> m_pByteBlock;
+  std::size_t m_nByteCapacity = 0;
+  CLargeBlock m_text;  // converted lines
+  char16_t* m_pText = nullptr;
+  std::size_t m_nTextCapacity = 0;
+  std::size_t m_nTextUsed = 0;  // units of kept text at the block's start
+  std::uint32_t m_nTableCodePage = 0;
+  bool m_bTableValid = false;  // m_table converts m_nTableCodePage
+  bool m_bTableUsable = false;
+  std::array<char16_t, 256> m_table{};
 
   // The other files.
   std::unique_ptr<CLineReaderAuto> m_pLines;

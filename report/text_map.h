@@ -16,9 +16,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/file_map.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -44,45 +47,67 @@ class CTextArena {
   // Takes over a block of text that views already point into; it lives
   // until Clear like the texts stored here.
   void Adopt(std::unique_ptr<char16_t[]> block) { m_arrLarge.push_back(std::move(block)); }
+  // The same for a mapped file or a large block that views point into.
+  void Adopt(std::unique_ptr<CFileView> view) { m_arrViews.push_back(std::move(view)); }
+  void Adopt(CLargeBlock block) { m_arrChunks.push_back(std::move(block)); }
 
   void Clear() {
     m_arrChunks.clear();
     m_arrLarge.clear();
+    m_arrViews.clear();
+    m_pChunk = nullptr;
+    m_nChunkUnits = 0;
     m_nUsed = 0;
   }
 
  private:
   // Room for `units` (at least 1) units.
   char16_t* Allocate(std::size_t units) {
-    if (units > kChunkUnits / 4) {
+    if (units > kFirstChunkUnits / 4) {
       // A long text gets a block of its own so that it does not waste the
       // rest of a chunk.
       m_arrLarge.emplace_back(new char16_t[units]);
       return m_arrLarge.back().get();
     }
-    if (m_arrChunks.empty() || m_nUsed + units > kChunkUnits) {
-      m_arrChunks.emplace_back(new char16_t[kChunkUnits]);
+    if (!m_pChunk || m_nUsed + units > m_nChunkUnits) {
+      // Chunks double in size up to 2 MB, where they get huge pages: a
+      // small table stays small, a large one costs few page faults.
+      const std::size_t size = m_pChunk ? std::min(m_nChunkUnits * 2, kLastChunkUnits) : kFirstChunkUnits;
+      CLargeBlock chunk;
+      if (!chunk.Allocate(size * sizeof(char16_t))) throw std::bad_alloc();
+      m_pChunk = static_cast<char16_t*>(chunk.Data());
+      m_nChunkUnits = size;
       m_nUsed = 0;
+      m_arrChunks.push_back(std::move(chunk));
     }
-    char16_t* dest = m_arrChunks.back().get() + m_nUsed;
+    char16_t* dest = m_pChunk + m_nUsed;
     m_nUsed += units;
     return dest;
   }
 
-  static constexpr std::size_t kChunkUnits = 32 * 1024;
-  std::vector<std::unique_ptr<char16_t[]>> m_arrChunks;
+  static constexpr std::size_t kFirstChunkUnits = 32 * 1024;
+  static constexpr std::size_t kLastChunkUnits = 1024 * 1024;
+  std::vector<CLargeBlock> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
+  std::vector<std::unique_ptr<CFileView>> m_arrViews;
+  char16_t* m_pChunk = nullptr;  // the chunk being filled
+  std::size_t m_nChunkUnits = 0;
   std::size_t m_nUsed = 0;
 };
 
 // The entries of a map in the order they were added, in blocks that double
-// in size up to 1024 entries: an entry never moves once added, and a table of
-// a hundred thousand entries costs about a hundred allocations (a deque takes
-// one per few entries). Blocks stay small enough for the heap to reuse them
-// rather than map fresh pages for each.
+// in size from 16 entries: an entry never moves once added, and a table of a
+// hundred thousand entries costs a dozen allocations (a deque takes one per
+// few entries). The blocks of a large table are large blocks with huge pages
+// (platform/file_map.h), whose pages are touched only as entries fill them.
 template <typename T>
 class CEntryList {
  public:
+  CEntryList() = default;
+  ~CEntryList() { clear(); }
+  CEntryList(const CEntryList&) = delete;
+  CEntryList& operator=(const CEntryList&) = delete;
+
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -123,39 +148,38 @@ class CEntryList {
 
   void push_back(T value) {
     if (m_nSize == m_nCapacity) {
-      const std::size_t blocks = m_arrBlocks.size();
-      const std::size_t size = blocks < kGrowingBlocks ? kFirstBlock << blocks : kLastBlock;
-      m_arrBlocks.emplace_back(new T[size]);
+      const std::size_t size = kFirstBlock << m_arrBlocks.size();
+      CLargeBlock block;
+      if (!block.Allocate(size * sizeof(T))) throw std::bad_alloc();
+      m_arrItems.push_back(static_cast<T*>(block.Data()));
+      m_arrBlocks.push_back(std::move(block));
       m_nCapacity += size;
     }
-    At(m_nSize) = std::move(value);
+    new (&At(m_nSize)) T(std::move(value));
     ++m_nSize;
   }
 
   void clear() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (std::size_t i = 0; i < m_nSize; ++i) At(i).~T();
+    }
     m_arrBlocks.clear();
+    m_arrItems.clear();
     m_nSize = 0;
     m_nCapacity = 0;
   }
 
  private:
-  // Blocks 0 to 6 hold 16, 32, ... 1024 entries, 2032 in all; every later
-  // block holds 1024.
+  // Block k holds 16 << k entries, from entry 16 * (2^k - 1) on.
   static constexpr std::size_t kFirstBlock = 16;
-  static constexpr std::size_t kLastBlock = 1024;
-  static constexpr std::size_t kGrowingBlocks = 7;
-  static constexpr std::size_t kInGrowingBlocks = kFirstBlock * ((std::size_t{1} << kGrowingBlocks) - 1);
 
   T& At(std::size_t i) const {
-    if (i >= kInGrowingBlocks) {
-      const std::size_t rest = i - kInGrowingBlocks;
-      return m_arrBlocks[kGrowingBlocks + rest / kLastBlock][rest % kLastBlock];
-    }
     const std::size_t block = static_cast<std::size_t>(std::bit_width(i / kFirstBlock + 1)) - 1;
-    return m_arrBlocks[block][i - kFirstBlock * ((std::size_t{1} << block) - 1)];
+    return m_arrItems[block][i - kFirstBlock * ((std::size_t{1} << block) - 1)];
   }
 
-  std::vector<std::unique_ptr<T[]>> m_arrBlocks;
+  std::vector<CLargeBlock> m_arrBlocks;
+  std::vector<T*> m_arrItems;  // the entries of each block
   std::size_t m_nSize = 0;
   std::size_t m_nCapacity = 0;
 };
@@ -326,7 +350,7 @@ class CTextMap {
 
   void Clear() {
     m_arrEntries.clear();
-    std::vector<Slot>().swap(m_arrSlots);
+    CSlots().swap(m_arrSlots);
     m_arena.Clear();
   }
 
@@ -334,6 +358,33 @@ class CTextMap {
   struct Slot {
     std::uint32_t hash;
     std::uint32_t index;  // entry index + 1; 0 for an empty slot
+  };
+  // The slots, zero (empty) when made, in a large block: the slots of a
+  // large table take megabytes, and get huge pages (platform/file_map.h).
+  class CSlots {
+   public:
+    CSlots() = default;
+    explicit CSlots(std::size_t size) {
+      if (!m_block.Allocate(size * sizeof(Slot))) throw std::bad_alloc();
+      m_pSlots = static_cast<Slot*>(m_block.Data());
+      m_nSize = size;
+    }
+    bool empty() const { return m_nSize == 0; }
+    std::size_t size() const { return m_nSize; }
+    Slot& operator[](std::size_t i) { return m_pSlots[i]; }
+    const Slot& operator[](std::size_t i) const { return m_pSlots[i]; }
+    const Slot* begin() const { return m_pSlots; }
+    const Slot* end() const { return m_pSlots + m_nSize; }
+    void swap(CSlots& other) noexcept {
+      std::swap(m_block, other.m_block);
+      std::swap(m_pSlots, other.m_pSlots);
+      std::swap(m_nSize, other.m_nSize);
+    }
+
+   private:
+    CLargeBlock m_block;
+    Slot* m_pSlots = nullptr;
+    std::size_t m_nSize = 0;
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -397,7 +448,7 @@ class CTextMap {
 
   void Grow() {
     const std::size_t size = m_arrSlots.empty() ? 16 : m_arrSlots.size() * 2;
-    std::vector<Slot> old(size, Slot{0, 0});
+    CSlots old(size);
     old.swap(m_arrSlots);
     for (const Slot& slot : old) {
       if (slot.index != 0) Place(slot.hash, slot.index);
@@ -405,7 +456,7 @@ class CTextMap {
   }
 
   CEntryList<Entry> m_arrEntries;
-  std::vector<Slot> m_arrSlots;
+  CSlots m_arrSlots;
   CTextArena m_arena;
 };
 

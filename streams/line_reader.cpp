@@ -53,6 +53,29 @@ std::size_t LineBreakOffset(const char16_t* units, std::size_t n) {
   return i;
 }
 
+std::size_t LineBreakOffset(const char* bytes, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Thirty-two bytes a round, the break's position from the compare masks.
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const auto breaks = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+  };
+  for (; i + 32 <= n; i += 32) {
+    const std::uint32_t mask = breaks(i) | (breaks(i + 16) << 16);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i + 16 <= n) {
+    if (const std::uint32_t mask = breaks(i); mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
+  while (i < n && !IsBreak(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i;
+}
+
 // --- CLineReaderA -----------------------------------------------------------
 
 namespace {

@@ -26,6 +26,8 @@ namespace solvix {
 // The number of units before the first line break unit (CR or LF) among the
 // `n` units at `units`; n when there is none.
 std::size_t LineBreakOffset(const char16_t* units, std::size_t n);
+// The same over `n` bytes of 8-bit text.
+std::size_t LineBreakOffset(const char* bytes, std::size_t n);
 
 // Opens a text file for reading as the line readers do: a path that leads to
 // no file gives kErrorFileNotFound (2), another failure the system's error.

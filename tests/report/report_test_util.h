@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,68 @@ class CQrnRptInfoTestAccess {
   }
   static void SplitRow(WStringView line, std::size_t maxFields, WStringArray* row) {
     CQrnRptInfo::SplitRow(line, maxFields, row);
+  }
+  static void SetReading(CQrnRptInfo& info, CReportText::Reading reading) { info.m_reading = reading; }
+
+  // What a report left in the reader, one text per entry: every table in the
+  // order its entries were added (key, the row's line and field count or the
+  // value), the events and the header values.
+  static std::vector<WString> Dump(const CQrnRptInfo& info) {
+    std::vector<WString> out;
+    const auto number = [](std::uint64_t n) { return FromAscii(std::to_string(n)); };
+    const auto row = [&](const CReportRow& r) { return WString(r.Line()) + u"|" + number(r.FieldCount()); };
+    const auto rows = [&](const char16_t* name, const RowTable& table) {
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + row(e.value));
+    };
+    const auto index = [&](const char16_t* name, const RowIndex& table) {
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + row(*e.value));
+    };
+    const auto numbers = [&](const char16_t* name, const CTextMap<std::uint32_t>& table) {
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + number(e.value));
+    };
+    const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
+      for (const auto& e : table.Entries()) {
+        WString text = WString(name) + u"|" + e.Key();
+        for (const WStringView module : e.value) text += u"|" + WString(module);
+        out.push_back(text);
+      }
+    };
+    const auto events = [&](const char16_t* name, const EventLogList& list) {
+      for (const auto& event : list) {
+        WString text = WString(name) + u"|" + number(event->m_nEventId) + u"|" + number(event->m_nTime) + u"|" +
+                       number(event->m_nType) + u"|" + event->m_strSource;
+        for (const WString& line : event->m_arrStrings) text += u"|" + line;
+        out.push_back(text);
+      }
+    };
+    rows(u"files", info.m_mapFilesByPath);
+    index(u"file names", info.m_mapFilesByName);
+    rows(u"processes", info.m_mapProcessesByPath);
+    index(u"process names", info.m_mapProcessesByName);
+    rows(u"modules", info.m_mapModulesByPath);
+    index(u"module names", info.m_mapModulesByName);
+    rows(u"services", info.m_mapServicesByName);
+    index(u"service image paths", info.m_mapServicesByImagePath);
+    index(u"service image files", info.m_mapServicesByImageFile);
+    rows(u"installed", info.m_mapInstalled);
+    rows(u"lsp", info.m_mapLsp);
+    modules(u"loaded by path", info.m_mapLoadedByProcessPath);
+    modules(u"loaded by name", info.m_mapLoadedByProcessName);
+    for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
+    numbers(u"registry keys", info.m_mapRegKeys);
+    for (const auto& e : info.m_mapRegStrings.Entries()) {
+      out.push_back(u"registry strings|" + e.Key() + u"|" + WString(e.value));
+    }
+    numbers(u"registry numbers", info.m_mapRegDwords);
+    for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + e.Key() + u"|" + e.value);
+    events(u"application", info.m_arrAppEvents);
+    events(u"system", info.m_arrSysEvents);
+    events(u"security", info.m_arrSecEvents);
+    out.push_back(u"folders|" + info.m_strWindowsFolder + u"|" + info.m_strProgramFilesFolder + u"|" +
+                  info.m_strCommonFilesFolder + u"|" + info.m_strAppDataFolder);
+    out.push_back(u"header|" + info.m_strIeVersion + u"|" + info.m_strWmiStatus + u"|" +
+                  number(static_cast<std::uint32_t>(info.m_nFreeSystemPtes)) + u"|" + number(info.m_nCodePage));
+    return out;
   }
 };
 

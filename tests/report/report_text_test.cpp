@@ -10,6 +10,7 @@
 #include "streams/encoded_line.h"
 #include "streams/line_reader.h"
 #include "tests/support/temp_dir.h"
+#include "text/codepage.h"
 
 namespace solvix {
 namespace {
@@ -26,9 +27,12 @@ std::vector<WString> LinesOfLineReader(WStringView path, std::uint32_t codePage 
   return lines;
 }
 
-std::vector<WString> LinesOfReportText(WStringView path, std::size_t blockUnits, std::uint32_t codePage = 0) {
+using Reading = CReportText::Reading;
+
+std::vector<WString> LinesOfReportText(WStringView path, std::size_t blockUnits, std::uint32_t codePage = 0,
+                                       Reading reading = Reading::kBlocks) {
   CTextArena kept;
-  CReportText text(&kept, blockUnits);
+  CReportText text(&kept, blockUnits, reading);
   EXPECT_EQ(text.Open(path), kErrorSuccess);
   std::vector<WString> lines;
   WStringView line;
@@ -68,7 +72,55 @@ TEST(ReportText, GivesTheLinesOfTheLineReaderAtEveryBlockSize) {
     for (const std::size_t block : {2u, 3u, 5u, 8u, 64u, 1u << 20}) {
       EXPECT_EQ(LinesOfReportText(path, block), expected) << c.name << ", block of " << block;
     }
+    EXPECT_EQ(LinesOfReportText(path, 4, 0, Reading::kMapped), expected) << c.name << ", mapped";
   }
+}
+
+// 8-bit text is converted a line at a time into blocks where its code page
+// converts byte by byte (1252, US-ASCII) and line by line otherwise (UTF-8,
+// 949); the lines are the line reader's either way.
+TEST(ReportText, GivesTheLinesOfTheLineReaderForEightBitText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"crlf", "one\r\ntwo\r\n"},
+      {"lf pairs and cr pairs", "a\n\nb\r\rc\n\r"},
+      {"no break at the end", "x\r\nlast"},
+      {"nothing", ""},
+      {"zero byte cuts the line", std::string("ab\0cd\r\nef", 10)},
+      {"high bytes", "caf\xE9\t\x80\x81\xFF\r\n\xC3\xA9t\xE9\r\n\xB0\xA1\xB0\xA2"},
+      {"long line", "s\r\n" + std::string(300, 'y') + "\r\n" + std::string(130, 'z')},
+      {"encoded line", "plain\r\n" + EncodeTraceLine("[INFO Solvix] decoded") + "\r\nafter"},
+      {"code page line", "^:cp:949\r\nrow\xB0\xA1\r\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const WString path = dir.Write("ansi.txt", c.bytes);
+    for (const std::uint32_t codePage : {0u, 1252u, 20127u, 65001u, 949u}) {
+      const std::vector<WString> expected = LinesOfLineReader(path, codePage);
+      for (const std::size_t block : {2u, 3u, 5u, 64u, 1u << 20}) {
+        EXPECT_EQ(LinesOfReportText(path, block, codePage, Reading::kMapped), expected)
+            << c.name << ", code page " << codePage << ", block of " << block;
+      }
+    }
+  }
+}
+
+TEST(ReportText, EightBitTextFollowsTheLeadBytesOfTheAnsiCodePage) {
+  // A lead byte of the ANSI code page takes the break byte after it, so
+  // lines are not runs of bytes between breaks: the line reader reads them.
+  // (Windows keeps the system's ANSI code page; the lines are the line
+  // reader's under it all the same.)
+  const std::uint32_t saved = AnsiCodePage();
+  const bool leadBytes = SetAnsiCodePage(949);
+  TempDir dir;
+  const WString path = dir.Write("ansi.txt", "a\xB0\nb\r\nc\xB0\xA1\r\n");
+  const std::vector<WString> expected = LinesOfLineReader(path, 949);
+  if (leadBytes) EXPECT_EQ(expected.size(), 2u);
+  EXPECT_EQ(LinesOfReportText(path, 3, 949, Reading::kMapped), expected);
+  if (leadBytes) SetAnsiCodePage(saved);
 }
 
 TEST(ReportText, ReadsEightBitFilesThroughTheLineReader) {
@@ -92,12 +144,20 @@ TEST(ReportText, KeptLinesOutliveTheBlocksTheyWereReadIn) {
   expected.push_back(u"decoded row");
 
   TempDir dir;
-  const WString path = dir.Write("kept.txt", Utf16LeBytes(text));
-  for (const std::size_t block : {4u, 16u, 100u}) {
+  const WString unicode = dir.Write("kept.txt", Utf16LeBytes(text));
+  const WString ansi = dir.Write("kept-ansi.txt", ToUtf8(text));
+  struct Way {
+    WString path;
+    std::size_t block;
+    Reading reading;
+  };
+  const Way ways[] = {{unicode, 4, Reading::kBlocks}, {unicode, 16, Reading::kBlocks}, {unicode, 100, Reading::kBlocks},
+                      {unicode, 16, Reading::kMapped}, {ansi, 4, Reading::kMapped}, {ansi, 100, Reading::kMapped}};
+  for (const auto& [path, block, reading] : ways) {
     CTextArena arena;
     std::vector<WStringView> kept;
     {
-      CReportText lines(&arena, block);
+      CReportText lines(&arena, block, reading);
       ASSERT_EQ(lines.Open(path), kErrorSuccess);
       WStringView line;
       std::size_t index = 0;
@@ -108,7 +168,7 @@ TEST(ReportText, KeptLinesOutliveTheBlocksTheyWereReadIn) {
         ++index;
       }
       ASSERT_EQ(index, expected.size());
-    }  // the reader is gone; its kept blocks live in the arena
+    }  // the reader is gone; its kept blocks and its mapping live in the arena
     std::vector<WString> want;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       if (i % 2 == 0 || i == expected.size() - 1) want.push_back(expected[i]);

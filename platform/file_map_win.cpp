@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/file_map.h"
+#include "platform/win_handle.h"
+
+namespace solvix {
+
+ErrorCode CFileView::Map(WStringView path) {
+  Unmap();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const WString z(path);
+  const win::CScopedHandle file(CreateFileW(win::W(z), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
+  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return ERROR_NOT_ENOUGH_MEMORY;
+  if (size.QuadPart > 0) {
+    // The view keeps the mapping alive; neither handle is needed after it.
+    const win::CScopedHandle mapping(CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return GetLastError();
+    const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0);
+    if (!view) return GetLastError();
+    m_pData = static_cast<const std::uint8_t*>(view);
+    m_nSize = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  m_bMapped = true;
+  return ERROR_SUCCESS;
+}
+
+void CFileView::Release(const std::uint8_t* data, std::uint64_t) { UnmapViewOfFile(data); }
+
+// The ordinary allocator: Windows gives large pages only to accounts that
+// hold the right to lock memory.
+bool CLargeBlock::Allocate(std::size_t bytes) {
+  Release();
+  if (bytes == 0) bytes = 1;
+  m_pData = std::calloc(bytes, 1);
+  if (!m_pData) return false;
+  m_nSize = bytes;
+  return true;
+}
+
+void CLargeBlock::Release() {
+  std::free(m_pData);
+  m_pData = nullptr;
+  m_nSize = 0;
+}
+
+}  // namespace solvix

@@ -1,0 +1,110 @@
+// Every way the reader can take in a report's lines leaves the same tables:
+// UTF-16 reports mapped and read in blocks, 8-bit reports converted a line at
+// a time into blocks, beside every report read through the line reader (the
+// reference). Over the shipped sample (in UTF-16 and in its 8-bit code page)
+// and over a generated report of many rows (in UTF-16 and code page 1252).
+// One reader opens one report after another, so that a row left pointing
+// into the mapping or a block of the report before would be seen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/testing/big_report.h"
+#include "tests/report/report_test_util.h"
+
+namespace solvix {
+namespace {
+
+using report_testing::BigReportFacts;
+using report_testing::BigReportShape;
+using report_testing::ReportEncoding;
+using report_testing::ReportLabels;
+using testing::TempDir;
+using Reading = CReportText::Reading;
+
+constexpr Reading kReadings[] = {Reading::kLineReader, Reading::kMapped, Reading::kBlocks};
+
+const char* Name(Reading reading) {
+  switch (reading) {
+    case Reading::kMapped: return "mapped";
+    case Reading::kBlocks: return "blocks";
+    case Reading::kLineReader: return "line reader";
+  }
+  return "";
+}
+
+// The reader's tables after each reading of the report, in kReadings order.
+std::vector<std::vector<WString>> DumpsOf(CQrnRptInfo& info, WStringView report) {
+  std::vector<std::vector<WString>> dumps;
+  for (const Reading reading : kReadings) {
+    CQrnRptInfoTestAccess::SetReading(info, reading);
+    EXPECT_EQ(info.OpenReport(report), kErrorSuccess) << Name(reading);
+    dumps.push_back(CQrnRptInfoTestAccess::Dump(info));
+  }
+  return dumps;
+}
+
+void ExpectSameTables(const std::vector<std::vector<WString>>& dumps, const std::string& what) {
+  for (std::size_t i = 1; i < dumps.size(); ++i) {
+    ASSERT_EQ(dumps[i].size(), dumps[0].size()) << what << ", " << Name(kReadings[i]);
+    for (std::size_t k = 0; k < dumps[0].size(); ++k) {
+      ASSERT_EQ(dumps[i][k], dumps[0][k]) << what << ", " << Name(kReadings[i]) << ", entry " << k;
+    }
+  }
+}
+
+bool Holds(const std::vector<WString>& dump, WStringView prefix) {
+  for (const WString& entry : dump) {
+    if (StartsWith(entry, prefix)) return true;
+  }
+  return false;
+}
+
+TEST(ReportReading, SampleReportGivesTheSameTablesEveryWay) {
+  TempDir work;
+  CQrnRptInfo info({FromUtf8(SX_SOURCE_DIR "/data/Solvara.ini"), work.W("work")});
+  const auto shipped = DumpsOf(info, FromUtf8(SX_SOURCE_DIR "/data/sample/sample.qrp"));
+  ExpectSameTables(shipped, "sample.qrp");
+  // The sample has rows of every large table.
+  for (const WStringView table : {u"files|", u"modules|", u"services|", u"registry strings|", u"application|"}) {
+    EXPECT_TRUE(Holds(shipped[0], table)) << ToUtf8(table);
+  }
+
+  // The same report as the collector writes it on a Korean system without
+  // Unicode: code page 949, whose text does not convert byte by byte.
+  report_testing::ReportDescription sample = report_testing::SampleReport();
+  sample.encoding = ReportEncoding::CodePage(949);
+  TempDir folder;
+  ASSERT_EQ(WriteReport(sample, ReportLabels::Korean(), folder.W(), u"sample949.qrp"), kErrorSuccess);
+  const auto korean = DumpsOf(info, folder.W("sample949.qrp"));
+  ExpectSameTables(korean, "sample949.qrp");
+  EXPECT_TRUE(Holds(korean[0], u"files|"));
+}
+
+TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
+  TempDir folder;
+  const ReportLabels labels = ReportLabels::English();
+  const ReportEncoding utf16 = ReportEncoding::Utf16();
+  const WString ini =
+      folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
+  CQrnRptInfo info({ini, folder.W("work")});
+  std::vector<std::vector<WString>> reference;
+  for (const ReportEncoding encoding : {ReportEncoding::Utf16(), ReportEncoding::CodePage(1252)}) {
+    const std::string name = encoding.bUtf16 ? "big16.qrp" : "big1252.qrp";
+    BigReportFacts facts;
+    ASSERT_TRUE(report_testing::WriteBigReport((folder.path() / name).string(), BigReportShape{encoding, 0.02},
+                                               &facts));
+    const auto dumps = DumpsOf(info, folder.W(name));
+    ExpectSameTables(dumps, name);
+    EXPECT_TRUE(info.ExistsFile(report_testing::BigReportFirstFile()));
+    reference.push_back(dumps[0]);
+  }
+  // Both encodings hold the same rows; only the code page of the header differs.
+  ASSERT_EQ(reference[0].size(), reference[1].size());
+  EXPECT_GT(reference[0].size(), 5000u);
+  for (std::size_t k = 0; k + 1 < reference[0].size(); ++k) ASSERT_EQ(reference[0][k], reference[1][k]) << k;
+}
+
+}  // namespace
+}  // namespace solvix
