@@ -229,10 +229,9 @@ void CLineReaderA::Convert(std::string_view bytes, unsigned kinds, WString& line
     }
     // The text ends at its first zero character: converting first and cutting
     // after keeps a zero trail byte of a double-byte character in the
-    // character. Only a zero byte gives one in the code pages that keep ASCII.
-    if (!ascii || (kinds & kZeroByte)) {
-      if (const auto zero = line.find(u'\0'); zero != WString::npos) line.resize(zero);
-    }
+    // character, and catches a byte that converts to zero (US-ASCII drops
+    // the high bit, so 0x80 becomes zero).
+    if (const auto zero = line.find(u'\0'); zero != WString::npos) line.resize(zero);
     TrimTrailingBreaks(line);
   }
   if (MayBeEncodedLine(line)) DecodeEncodedLine(line);

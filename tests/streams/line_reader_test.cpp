@@ -266,6 +266,7 @@ std::vector<ByteLinesCase> ByteLinesCases() {
       {"text of a double-byte code page without its lead bytes", "a\xB0\nb\xB0\xA1\r\nc\xB0", 1252, 949},
       {"UTF-8", "\xC3\xA9t\xC3\xA9\r\n\xC3\r\nx\xE2\x82\r\n\xEC\x95\x88", kCpUtf8, kCpUtf8},
       {"US-ASCII: a high byte may become a break", "ab\x8A\r\ncd\x8A\x8D\r\nef", 1252, 20127},
+      {"US-ASCII: a high byte may become the zero that ends the text", "ab\x80" "cd\r\n\xC1\x80\r\nef", 1252, 20127},
       {"encoded lines", EncodeTraceLine("trace text \xE9") + "\r\nplain\r\n" + EncodeTraceLine("second") + "\n",
        1252, 1252},
   };
