@@ -45,6 +45,12 @@ class RulesLintCli : public ::testing::Test {
   }
 
   std::string Data() const { return ToUtf8(m_dir.W()); }
+  // A file URI as code-scanning tools read it: forward slashes, and a drive
+  // letter after a third slash ("file:///C:/...").
+  static std::string FileUri(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path.starts_with('/') ? "file://" + path : "file:///" + path;
+  }
 
   ProgramResult Lint(std::vector<std::string> args) {
     args.insert(args.begin(), {"rules", "lint"});
@@ -186,7 +192,7 @@ TEST_F(RulesLintCli, SarifDocumentHasWhatCodeScanningNeeds) {
     EXPECT_TRUE(result["level"] == "error" || result["level"] == "warning");
     ASSERT_TRUE(result["locations"].is_array() && !result["locations"].empty());
     const nlohmann::json& location = result["locations"][0]["physicalLocation"];
-    EXPECT_EQ(location["artifactLocation"]["uri"], "file://" + Data() + "/Troubles/bad.txt");
+    EXPECT_EQ(location["artifactLocation"]["uri"], FileUri(Data() + "/Troubles/bad.txt"));
     EXPECT_GE(location["region"]["startLine"].get<int>(), 1);
     EXPECT_GE(location["region"]["startColumn"].get<int>(), 1);
     seen.push_back(result["ruleId"].get<std::string>() + "@" +
