@@ -22,6 +22,7 @@
 #include "cli/commands.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
+#include "engine/variable_mgr.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -147,18 +148,13 @@ std::vector<WString> EditorLines(WStringView text) {
 }
 
 // The offset of the first percent sign that opens a reference with no
-// closing one, within one string as the variables expand it ("%%" is a
-// percent sign of its own); npos when they pair up.
+// closing one, within one string as the variables expand it; npos when they
+// pair up.
 std::size_t UnpairedPercent(WStringView text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'%') continue;
-    if (i + 1 < text.size() && text[i + 1] == u'%') {
-      ++i;
-      continue;
-    }
-    const std::size_t close = text.find(u'%', i + 1);
-    if (close == WStringView::npos) return i;
-    i = close;
+  std::size_t open = 0;
+  std::size_t close = 0;
+  for (std::size_t pos = 0; NextPercentReference(text, pos, &open, &close); pos = close + 1) {
+    if (close == WStringView::npos) return open;
   }
   return WStringView::npos;
 }

@@ -90,26 +90,32 @@ WString CVariableMgr::UniqueName() {
   return Format(u"%08x%08x", counter, TickCount());
 }
 
+bool NextPercentReference(WStringView text, std::size_t from, std::size_t* open, std::size_t* close) {
+  *open = text.find(u'%', from);
+  if (*open == WStringView::npos) return false;
+  *close = text.find(u'%', *open + 1);
+  return true;
+}
+
 bool CVariableMgr::Expand(WStringView product, WStringView text, WString* result) {
   result->clear();
   WString out;
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t open = text.find(u'%', pos);
-    if (open == WStringView::npos) {
+    std::size_t open = 0;
+    std::size_t close = 0;
+    if (!NextPercentReference(text, pos, &open, &close)) {
       out.append(text.substr(pos));
       *result = std::move(out);
       return true;
     }
-    if (open + 1 < text.size() && text[open + 1] == u'%') {
-      out.append(text.substr(pos, open - pos));
-      out += u'%';
-      pos = open + 2;
-      continue;
-    }
-    const std::size_t close = text.find(u'%', open + 1);
     if (close == WStringView::npos) return false;
     out.append(text.substr(pos, open - pos));
+    if (close == open + 1) {
+      out += u'%';
+      pos = close + 1;
+      continue;
+    }
     const WString reference = ToLower(text.substr(open, close - open + 1));
     if (!product.empty() && reference == u"%installpath%") {
       WString value;

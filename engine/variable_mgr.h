@@ -15,6 +15,12 @@ namespace solvix {
 
 class IShellFolders;
 
+// The next percent sign of `text` at or after `from`, in *open, and what it
+// opens: the closing sign of its reference in *close, open + 1 for "%%" (one
+// percent sign of its own), npos when the reference is never closed. False
+// when no percent sign follows.
+bool NextPercentReference(WStringView text, std::size_t from, std::size_t* open, std::size_t* close);
+
 class CVariableMgr {
  public:
   CVariableMgr() = default;
