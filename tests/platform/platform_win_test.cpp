@@ -259,15 +259,21 @@ TEST(CheckMarkerWin, ALeftoverIsReplacedAndOneKeptOpenIsNeverRun) {
   DeleteFileW(win::W(target));
 }
 
+// The downloader over this system's WinInet and registry, a web server on
+// loopback and a folder for the files.
+class DownloadWin : public ::testing::Test {
+ protected:
+  testing::CTestHttpServer server;
+  const decltype(CreateSystemRegistry()) registry = CreateSystemRegistry();
+  const decltype(CreateSystemInternet()) internet = CreateSystemInternet();
+  CFileDownloader downloader{*internet, *registry};
+  testing::TempDir dir;
+};
+
 // An https URL is fetched over TLS whatever its port: against a server that
 // only speaks plain HTTP the request fails and no clear request arrives.
-TEST(DownloadWin, AnHttpsUrlOnAnyPortNeverGoesOutInClear) {
-  testing::CTestHttpServer server;
+TEST_F(DownloadWin, AnHttpsUrlOnAnyPortNeverGoesOutInClear) {
   server.SetAnswer("/policy/secret.cab", {200, "policy-bytes", "", ""});
-  const auto registry = CreateSystemRegistry();
-  const auto internet = CreateSystemInternet();
-  CFileDownloader downloader(*internet, *registry);
-  testing::TempDir dir;
   WString url = server.Url("/policy/secret.cab");
   ASSERT_EQ(url.rfind(u"http://", 0), 0u);
   url.insert(4, u"s");
@@ -282,13 +288,8 @@ TEST(DownloadWin, AnHttpsUrlOnAnyPortNeverGoesOutInClear) {
   EXPECT_EQ(length, 0u);
 }
 
-TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
-  testing::CTestHttpServer server;
+TEST_F(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   server.SetAnswer("/policy/ok.cab", {200, "signed-policy-bytes", "", ""});
-  const auto registry = CreateSystemRegistry();
-  const auto internet = CreateSystemInternet();
-  CFileDownloader downloader(*internet, *registry);
-  testing::TempDir dir;
 
   const WString target = dir.W("Vaultline") + u"/SolvezTmp/./ok.cab";
   CFile file;
@@ -314,18 +315,13 @@ TEST(DownloadWin, FetchesOverWinInetAndRetriesPerRound) {
   EXPECT_EQ(wininet, 3);
 }
 
-TEST(DownloadWin, FallsBackToTheMonikerAndRemembersIt) {
-  const auto registry = CreateSystemRegistry();
+TEST_F(DownloadWin, FallsBackToTheMonikerAndRemembersIt) {
   std::unique_ptr<IRegistryKey> settings;
   const bool hadSettings =
       registry->OpenKey(RegistryRoot::kCurrentUser, kProductSettingsKey, kKeyRead, &settings) == kErrorSuccess;
   settings.reset();
 
-  testing::CTestHttpServer server;
   server.SetAnswer("/policy/moniker.cab", {200, "from-the-moniker", "", "HttpApp/1.0"});
-  const auto internet = CreateSystemInternet();
-  CFileDownloader downloader(*internet, *registry);
-  testing::TempDir dir;
   CFile file;
   ASSERT_TRUE(downloader.DownloadFile(dir.W("moniker.cab"), server.Url("/policy/moniker.cab"), 1, &file));
   file.Close();
