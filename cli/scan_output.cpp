@@ -1,0 +1,100 @@
+#include "cli/scan_output.h"
+
+#include <algorithm>
+
+#include "cli/cli_common.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/path_info.h"
+
+namespace solvix::cli {
+
+Json ExplainJson(const std::vector<ExplainedTrouble>& troubles) {
+  Json out = Json::array();
+  for (const ExplainedTrouble& trouble : troubles) {
+    Json lines = Json::array();
+    for (const ExplainedLine& line : trouble.m_arrLines) {
+      lines.push_back({{"line", line.m_nLine},
+                       {"keyword", ToUtf8(line.m_strKeyword)},
+                       {"params", ToUtf8(line.m_strParams)},
+                       {"expanded", line.m_bExpanded ? Json(ToUtf8(line.m_strExpanded)) : Json()},
+                       {"result", line.m_nResult},
+                       {"resultName", ToUtf8(ErrorCodeName(line.m_nResult))},
+                       {"gated", line.m_bGated},
+                       {"finished", line.m_bFinished},
+                       {"and", line.m_nAnd},
+                       {"or", line.m_nOr}});
+    }
+    out.push_back({{"id", ToUtf8(trouble.m_strId)},
+                   {"product", ToUtf8(trouble.m_strProduct)},
+                   {"file", ToUtf8(PathFileName(trouble.m_strFile))},
+                   {"lines", lines},
+                   {"found", trouble.m_bFound},
+                   {"reason", ToUtf8(trouble.m_strReason)}});
+  }
+  return out;
+}
+
+std::string ExplainText(const std::vector<ExplainedTrouble>& troubles) {
+  std::string text;
+  for (const ExplainedTrouble& trouble : troubles) {
+    text += "\n" + ToUtf8(trouble.m_strId) + " (product " + ToUtf8(trouble.m_strProduct) + ", " +
+            ToUtf8(PathFileName(trouble.m_strFile)) + ")\n";
+    for (const ExplainedLine& line : trouble.m_arrLines) {
+      text += "  line " + std::to_string(line.m_nLine) + ": " + ToUtf8(line.m_strKeyword) + "=" +
+              ToUtf8(line.m_strParams) + "\n";
+      if (!line.m_bExpanded) {
+        text += "    expanded: (an unbalanced percent sign empties the string)\n";
+      } else if (line.m_strExpanded != line.m_strParams) {
+        text += "    expanded: " + ToUtf8(line.m_strExpanded) + "\n";
+      }
+      text += "    result " + std::to_string(line.m_nResult) + " (" + ToUtf8(ErrorCodeName(line.m_nResult)) +
+              "), AND " + std::to_string(line.m_nAnd) + ", OR " + std::to_string(line.m_nOr);
+      if (line.m_bFinished) text += ", finished";
+      if (line.m_bGated) text += ", skipped by the entry gates";
+      text += "\n";
+    }
+    text += "  " + ToUtf8(trouble.m_strReason) + "\n";
+  }
+  return text;
+}
+
+Json RowsJson(const std::vector<ResultRow>& rows) {
+  Json out = Json::array();
+  for (const ResultRow& row : rows) {
+    out.push_back({{"id", ToUtf8(row.m_strId)},
+                   {"description", ToUtf8(row.m_strDescription)},
+                   {"detail", row.m_strDetail ? Json(ToUtf8(*row.m_strDetail)) : Json()}});
+  }
+  return out;
+}
+
+void PrintRows(const RunOutcome& outcome, bool json) {
+  if (json) {
+    Json result{{"rows", RowsJson(outcome.arrRows)}, {"productMissing", outcome.bProductMissing}};
+    if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
+    WriteStdout(result.dump() + "\n");
+    return;
+  }
+  std::size_t width = 2;
+  for (const ResultRow& row : outcome.arrRows) width = std::max(width, row.m_strId.size());
+  auto line = [width](const WString& id, const WString& description) {
+    return ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
+  };
+  std::string table = line(u"Id", u"Description");
+  for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
+  if (outcome.bProductMissing) table += "(the guarded product was not found)\n";
+  if (outcome.arrExplained) table += ExplainText(*outcome.arrExplained);
+  WriteStdout(table);
+}
+
+std::string DescribeUnusableFile(const UnusableFileNote& note) {
+  const std::string path = ToUtf8(note.m_strPath);
+  if (note.m_eKind == UnusableFile::kRuleFile) {
+    return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
+  }
+  if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+  return DescribeFileError(note.m_nError, note.m_strPath);
+}
+
+}  // namespace solvix::cli

@@ -1,0 +1,27 @@
+// What a run prints: its rows as a table or JSON, the explanation of every
+// trouble, and the message for a file the run could not use.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/scan_run.h"
+
+namespace solvix::cli {
+
+using Json = nlohmann::ordered_json;
+
+// [{"id", "description", "detail"}...], detail null when the row has none.
+Json RowsJson(const std::vector<ResultRow>& rows);
+Json ExplainJson(const std::vector<ExplainedTrouble>& troubles);
+std::string ExplainText(const std::vector<ExplainedTrouble>& troubles);
+
+// The rows on stdout: a table (with the explanation after it), or with
+// `json` one object {"rows", "productMissing"[, "explain"]}.
+void PrintRows(const RunOutcome& outcome, bool json);
+
+// The message for a file the run could not use.
+std::string DescribeUnusableFile(const UnusableFileNote& note);
+
+}  // namespace solvix::cli

@@ -1,0 +1,121 @@
+#include "cli/scan_run.h"
+
+#include <chrono>
+
+#include "checks/scan_services.h"
+#include "cli/cli_common.h"
+#include "engine/engine_services.h"
+#include "lang/language.h"
+#include "platform/folder.h"
+#include "platform/path_info.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
+#include "platform/user_language.h"
+#include "report/report_source.h"
+
+namespace solvix::cli {
+
+namespace {
+
+// The language whose descriptions are listed: --lang, else the language
+// component's own choice.
+WString ChooseLanguage(const std::string& option) {
+  auto probe = CreateSystemLanguageProbe();
+  CLanguage language(probe.get());
+  std::optional<WStringView> code;
+  const WString wanted = FromUtf8(option);
+  if (!option.empty()) code = wanted;
+  language.InitLanguage(code, std::nullopt, kLangStartupFlags);
+  return language.GetLanguageCode();
+}
+
+// The work folder of a report scan: the report reader puts the documents it
+// extracts below it.
+WString MakeWorkFolder(int worker) {
+  WString temp;
+  if (CreateSystemShellFolders()->GetTempFolder(&temp) != kErrorSuccess) return {};
+  WString path = Format(u"%s\\SolvixCli%d", TrimRightChars(temp, u"\\/"), CurrentProcessId());
+  if (worker > 0) path += Format(u"-%d", worker);
+  RecreatePrivateFolder(path);
+  return path;
+}
+
+}  // namespace
+
+bool IsPlaceholder(const ResultRow& row) {
+  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
+}
+
+WString FullPathOf(const WString& path) {
+  WString full;
+  return GetFullPath(path, &full) == kErrorSuccess ? full : path;
+}
+
+std::optional<RunSetup> PrepareRun(const RunOptions& options) {
+  if (options.bQuiet && options.bVerbose) {
+    PrintError("--quiet and --verbose exclude each other");
+    return std::nullopt;
+  }
+  RunSetup setup;
+  setup.strDataFolder = ResolveDataFolder(options.strData);
+  FileStatus status;
+  if (GetFileStatus(setup.strDataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
+    PrintError("no data folder " + ToUtf8(setup.strDataFolder) + " (give --data DIR)");
+    return std::nullopt;
+  }
+  std::string message;
+  if (!ResolveRuleFileKey("", false, setup.strDataFolder, &setup.key, &message)) {
+    PrintError(message);
+    return std::nullopt;
+  }
+  setup.strLanguage = ChooseLanguage(options.strLang);
+  return setup;
+}
+
+CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
+    : m_setup(setup),
+      m_eKind(kind),
+      m_pServices(std::make_unique<CScanServices>(setup.strDataFolder, setup.key, nullptr)),
+      m_nReady(m_pServices->RegisterChecks()) {
+  // Report scans read the report with the labels of the data folder's
+  // settings file.
+  if (kind == RunKind::kReport) {
+    m_strWorkFolder = MakeWorkFolder(worker);
+    m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.strDataFolder)), m_strWorkFolder});
+  }
+}
+
+CRunEngine::~CRunEngine() {
+  // The reader lets go of the last report before its folder goes.
+  m_pServices.reset();
+  if (!m_strWorkFolder.empty()) DeleteFolderTree(m_strWorkFolder);
+}
+
+RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
+  CResultList list(m_setup.strLanguage);
+  if (hooks.onStatus) list.SetStatusObserver(hooks.onStatus);
+
+  std::unique_ptr<CZ5ScanJob> job = m_pServices->Engine().CreateJob(&list, m_eKind, input);
+  list.AttachCancelFlag(&job->CancelFlag());
+  CScanExplainer explainer;
+  if (hooks.bExplain) job->SetObserver(&explainer);
+  RunOutcome outcome;
+  if (!job->Start()) return outcome;
+  outcome.bStarted = true;
+  while (!job->DoneEvent().WaitFor(std::chrono::milliseconds(100))) {
+    if (hooks.cancelRequested && hooks.cancelRequested() && !job->IsCancelled()) {
+      job->SetCancel();
+      job->RunEvent().Set();
+    }
+  }
+  job->Join();
+
+  outcome.bCompleted = !job->IsCancelled();
+  outcome.arrRows = list.Rows();
+  outcome.bProductMissing = list.IsProductMissing();
+  outcome.arrUnusable = list.UnusableFiles();
+  if (hooks.bExplain) outcome.arrExplained = explainer.Troubles();
+  return outcome;
+}
+
+}  // namespace solvix::cli

@@ -1,0 +1,95 @@
+// One run of the engine from the command line: the data folder and key that
+// every run of a call shares, and the engine set that runs jobs on them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/result_list.h"
+#include "engine/scan_explain.h"
+#include "engine/scan_job.h"
+#include "platform/errors.h"
+#include "streams/secure_stream.h"
+#include "text/text.h"
+
+namespace solvix {
+class CScanServices;
+}
+
+namespace solvix::cli {
+
+struct RunOptions {
+  std::string strData;
+  std::string strLang;
+  bool bJson = false;
+  bool bQuiet = false;
+  bool bVerbose = false;
+  bool bExplain = false;
+};
+
+struct RunOutcome {
+  bool bStarted = false;
+  bool bCompleted = false;
+  std::vector<ResultRow> arrRows;
+  bool bProductMissing = false;
+  std::vector<UnusableFileNote> arrUnusable;
+  // With the explainer on: every trouble the scan decided, line by line.
+  std::optional<std::vector<ExplainedTrouble>> arrExplained;
+};
+
+// The "00" row a run lists when its first trouble file finds nothing.
+bool IsPlaceholder(const ResultRow& row);
+
+// What every run of one call shares.
+struct RunSetup {
+  WString strDataFolder;
+  RuleFileKey key;
+  WString strLanguage;  // the descriptions listed
+};
+
+// The data folder, its key and the language of `options`; nullopt after a
+// message when the folder cannot be used.
+std::optional<RunSetup> PrepareRun(const RunOptions& options);
+
+// What a caller hears of a running job.
+struct RunHooks {
+  std::function<void(const WString&)> onStatus;  // every status text; may be empty
+  std::function<bool()> cancelRequested;         // polled while the job runs; may be empty
+  bool bExplain = false;
+};
+
+// One engine set: the check handlers over the data folder and, for report
+// scans, the report reader with a work folder of its own (made afresh, the
+// program's own, removed with all it holds when the set goes). Runs one job
+// at a time; workers of one call each have their own, told apart by
+// `worker`.
+class CRunEngine {
+ public:
+  CRunEngine(const RunSetup& setup, RunKind kind, int worker = 0);
+  ~CRunEngine();
+  CRunEngine(const CRunEngine&) = delete;
+  CRunEngine& operator=(const CRunEngine&) = delete;
+
+  // kErrorSuccess once the handlers are registered; a set that is not ready
+  // must not run (its rules would meet keywords that answer "unknown").
+  ErrorCode Ready() const { return m_nReady; }
+
+  // Runs one job of the set's kind to its end.
+  RunOutcome Run(const WString& input, const RunHooks& hooks);
+
+ private:
+  const RunSetup& m_setup;
+  RunKind m_eKind;
+  WString m_strWorkFolder;
+  std::unique_ptr<CScanServices> m_pServices;
+  ErrorCode m_nReady;
+};
+
+// A path from the command line in its absolute form, so that the folders a
+// report scan derives from it do not depend on the current folder.
+WString FullPathOf(const WString& path);
+
+}  // namespace solvix::cli
