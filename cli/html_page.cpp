@@ -1,0 +1,263 @@
+#include "cli/html_page.h"
+
+#include <map>
+
+namespace solvix::cli {
+
+namespace {
+
+// Nothing from elsewhere: styles and images only from the page itself, and
+// the guide frames (about:srcdoc) inherit the same policy.
+constexpr const char* kPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
+
+constexpr const char* kStyle = R"css(
+body { font-family: "Segoe UI", "Noto Sans", "Noto Sans CJK KR", "Malgun Gothic", sans-serif; margin: 2em; }
+h1 { font-size: 1.6em; margin-bottom: 0.6em; }
+h2 { font-size: 1.25em; margin-top: 1.6em; border-bottom: 1px solid #ccd; padding-bottom: 0.2em; }
+h3 { font-size: 1.05em; margin: 0 0 0.6em 0; }
+table { border-collapse: collapse; margin: 0.4em 0 1em 0; }
+th, td { border: 1px solid #ccd; padding: 0.3em 0.6em; text-align: left; vertical-align: top; }
+th { background: #eef0f6; }
+table.facts th { width: 11em; }
+td.id { white-space: nowrap; font-family: monospace; }
+td.missing { color: #b00020; font-weight: bold; }
+table.detail td { font-family: monospace; word-break: break-all; }
+section.trouble { border: 1px solid #ccd; border-radius: 6px; padding: 1em; margin: 1em 0; }
+iframe.guide { width: 100%; height: 24em; border: 1px solid #ccd; background: #fff; }
+p.no-guide { color: #666; font-style: italic; }
+)css";
+
+std::string Esc(WStringView text) { return ToUtf8(EscapeHtml(text)); }
+
+std::string FormatTime(const LocalTime& t) {
+  return ToUtf8(Format(u"%04d-%02d-%02d %02d:%02d:%02d", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute, t.nSecond));
+}
+
+// --- the detail document ----------------------------------------------------
+
+class CDetailReader {
+ public:
+  explicit CDetailReader(WStringView text) : m_text(text) {}
+
+  bool Read(DetailTable* table) {
+    SkipSpace();
+    if (Next(u"<?")) {
+      const std::size_t end = m_text.find(u"?>", m_pos);
+      if (end == WStringView::npos) return false;
+      m_pos = end + 2;
+    }
+    WString root;
+    bool empty = false;
+    if (!OpenTag(&root, &empty)) return false;
+    if (!empty) {
+      std::map<WString, std::size_t> columnOf;
+      for (;;) {
+        if (CloseTag(root)) break;
+        WString record;
+        bool emptyRecord = false;
+        if (!OpenTag(&record, &emptyRecord)) return false;
+        WStringArray cells(table->arrColumns.size());
+        while (!emptyRecord && !CloseTag(record)) {
+          WString field;
+          bool emptyField = false;
+          if (!OpenTag(&field, &emptyField)) return false;
+          WString value;
+          if (!emptyField && !(ReadValue(&value) && CloseTag(field))) return false;
+          auto [it, added] = columnOf.emplace(field, table->arrColumns.size());
+          if (added) table->arrColumns.push_back(field);
+          if (cells.size() <= it->second) cells.resize(it->second + 1);
+          cells[it->second] = std::move(value);
+        }
+        table->arrRows.push_back(std::move(cells));
+      }
+    }
+    SkipSpace();
+    if (m_pos != m_text.size()) return false;
+    for (WStringArray& row : table->arrRows) row.resize(table->arrColumns.size());
+    return true;
+  }
+
+ private:
+  void SkipSpace() {
+    while (m_pos < m_text.size() && IsCSpace(m_text[m_pos])) ++m_pos;
+  }
+  bool Next(WStringView what) const { return m_text.substr(m_pos, what.size()) == what; }
+
+  bool Name(WString* name) {
+    const std::size_t start = m_pos;
+    while (m_pos < m_text.size() && !IsCSpace(m_text[m_pos]) &&
+           WStringView(u"<>/!?&\"'=").find(m_text[m_pos]) == WStringView::npos) {
+      ++m_pos;
+    }
+    *name = WString(m_text.substr(start, m_pos - start));
+    return !name->empty();
+  }
+
+  // <name> or <name/>, after white space.
+  bool OpenTag(WString* name, bool* empty) {
+    SkipSpace();
+    if (!Next(u"<")) return false;
+    ++m_pos;
+    if (!Name(name)) return false;
+    *empty = Next(u"/>");
+    if (*empty) {
+      m_pos += 2;
+      return true;
+    }
+    if (!Next(u">")) return false;
+    ++m_pos;
+    return true;
+  }
+
+  // </name>, after white space; the position stays when it is not there.
+  bool CloseTag(WStringView name) {
+    const std::size_t saved = m_pos;
+    SkipSpace();
+    const WString tag = u"</" + WString(name) + u">";
+    if (Next(tag)) {
+      m_pos += tag.size();
+      return true;
+    }
+    m_pos = saved;
+    return false;
+  }
+
+  // Text and CDATA sections up to the next tag.
+  bool ReadValue(WString* value) {
+    while (m_pos < m_text.size()) {
+      if (Next(u"<![CDATA[")) {
+        const std::size_t start = m_pos + 9;
+        const std::size_t end = m_text.find(u"]]>", start);
+        if (end == WStringView::npos) return false;
+        *value += m_text.substr(start, end - start);
+        m_pos = end + 3;
+      } else if (m_text[m_pos] == u'<') {
+        return true;
+      } else if (m_text[m_pos] == u'&') {
+        if (!Entity(value)) return false;
+      } else {
+        *value += m_text[m_pos++];
+      }
+    }
+    return false;
+  }
+
+  bool Entity(WString* value) {
+    static constexpr struct {
+      WStringView name;
+      char16_t ch;
+    } kEntities[] = {{u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
+    for (const auto& e : kEntities) {
+      if (Next(e.name)) {
+        *value += e.ch;
+        m_pos += e.name.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  WStringView m_text;
+  std::size_t m_pos = 0;
+};
+
+std::string DetailHtml(WStringView detail) {
+  const DetailTable table = SplitDetail(detail);
+  std::string html = "<table class=\"detail\">\n";
+  if (!table.arrColumns.empty()) {
+    html += "<thead><tr>";
+    for (const WString& column : table.arrColumns) html += "<th>" + Esc(column) + "</th>";
+    html += "</tr></thead>\n";
+  }
+  html += "<tbody>\n";
+  for (const WStringArray& row : table.arrRows) {
+    html += "<tr>";
+    for (const WString& cell : row) html += "<td>" + Esc(cell) + "</td>";
+    html += "</tr>\n";
+  }
+  html += "</tbody></table>\n";
+  return html;
+}
+
+}  // namespace
+
+WString EscapeHtml(WStringView text) {
+  WString out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+DetailTable SplitDetail(WStringView detail) {
+  DetailTable table;
+  if (CDetailReader(detail).Read(&table) && !table.arrColumns.empty()) return table;
+  table = DetailTable();
+  for (const WString& line : Split(detail, u'\n')) {
+    const WString text = TrimRightChars(line, u"\r");
+    if (!IsAllBlank(text)) table.arrRows.push_back({text});
+  }
+  return table;
+}
+
+std::string BuildScanPage(const ScanPageModel& model) {
+  const bool live = model.strReportPath.empty();
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  html += kPolicy;
+  html += "\">\n<title>Solvix scan result</title>\n<style>";
+  html += kStyle;
+  html += "</style>\n</head>\n<body>\n<h1>Solvix scan result</h1>\n<table class=\"facts\">\n";
+  html += "<tr><th>Scanned</th><td id=\"scanned\">";
+  html += live ? "this computer (" + Esc(model.strComputerName) + ")" : "the system report " + Esc(model.strReportPath);
+  html += "</td></tr>\n<tr><th>Scan started</th><td id=\"when\">" + FormatTime(model.scanTime) +
+          " (local time)</td></tr>\n";
+  html += "<tr><th>Guarded product</th><td id=\"product\"";
+  html += model.bProductMissing ? " class=\"missing\">missing" : ">found";
+  html += "</td></tr>\n<tr><th>Language</th><td id=\"language\">" + Esc(model.strLanguage) + "</td></tr>\n</table>\n";
+
+  std::size_t troubles = 0;
+  for (const PageRow& row : model.arrRows) troubles += row.bPlaceholder ? 0 : 1;
+  html += "<h2>Results</h2>\n<table id=\"results\">\n";
+  html += "<thead><tr><th>Id</th><th>Description</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < model.arrRows.size(); ++i) {
+    const PageRow& row = model.arrRows[i];
+    const std::string id = Esc(row.row.m_strId);
+    html += "<tr class=\"result\"><td class=\"id\">";
+    html += row.bPlaceholder ? id : "<a href=\"#trouble-" + std::to_string(i + 1) + "\">" + id + "</a>";
+    html += "</td><td>" + Esc(row.row.m_strDescription) + "</td></tr>\n";
+  }
+  html += "</tbody>\n</table>\n";
+
+  html += "<h2>Troubles found: " + std::to_string(troubles) + "</h2>\n";
+  if (troubles == 0) html += "<p id=\"no-troubles\">The scan found no trouble.</p>\n";
+  for (std::size_t i = 0; i < model.arrRows.size(); ++i) {
+    const PageRow& row = model.arrRows[i];
+    if (row.bPlaceholder) continue;
+    const std::string id = Esc(row.row.m_strId);
+    html += "<section class=\"trouble\" id=\"trouble-" + std::to_string(i + 1) + "\">\n<h3>" + id + " &mdash; " +
+            Esc(row.row.m_strDescription) + "</h3>\n";
+    if (row.row.m_strDetail) html += DetailHtml(*row.row.m_strDetail);
+    if (row.strGuide) {
+      html += "<iframe class=\"guide\" sandbox title=\"Guide " + id + "\" srcdoc=\"" + Esc(*row.strGuide) +
+              "\"></iframe>\n";
+    } else {
+      html += "<p class=\"no-guide\">This trouble has no guide page in " + Esc(model.strLanguage) + ".</p>\n";
+    }
+    html += "</section>\n";
+  }
+  html += "</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace solvix::cli
