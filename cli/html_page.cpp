@@ -1,6 +1,9 @@
 #include "cli/html_page.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <utility>
 
 namespace solvix::cli {
 
@@ -162,6 +165,101 @@ class CDetailReader {
   std::size_t m_pos = 0;
 };
 
+// --- guide images --------------------------------------------------------------
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
+
+// The media type of an image file by its extension; empty for any other file.
+WStringView ImageType(WStringView path) {
+  static constexpr struct {
+    WStringView extension;
+    WStringView type;
+  } kTypes[] = {{u".png", u"image/png"},  {u".gif", u"image/gif"},      {u".jpg", u"image/jpeg"},
+                {u".jpeg", u"image/jpeg"}, {u".bmp", u"image/bmp"},      {u".webp", u"image/webp"},
+                {u".ico", u"image/x-icon"}, {u".svg", u"image/svg+xml"}};
+  for (const auto& t : kTypes) {
+    if (EndsWithNoCase(path, t.extension)) return t.type;
+  }
+  return {};
+}
+
+// A file beside the guide page: relative, without a scheme, a query or a
+// step upwards.
+bool IsBesideThePage(WStringView path) {
+  if (path.empty() || path[0] == u'/' || path[0] == u'\\') return false;
+  if (path.find_first_of(u":?#") != WStringView::npos) return false;
+  for (const WString& part : Split(ReplaceAll(path, u"\\", u"/"), u'/')) {
+    if (part == u"..") return false;
+  }
+  return true;
+}
+
+bool IsTagSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+// The value of the src attribute of the tag `tag` ("<img ...>"): its place
+// in the tag, quotes included; npos when it has none.
+std::pair<std::size_t, std::size_t> SourceAttribute(WStringView tag, WString* value) {
+  std::size_t i = 4;  // after "<img"
+  while (i < tag.size()) {
+    while (i < tag.size() && (IsTagSpace(tag[i]) || tag[i] == u'/')) ++i;
+    const std::size_t nameStart = i;
+    while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/') ++i;
+    const WStringView name = tag.substr(nameStart, i - nameStart);
+    if (name.empty()) break;
+    while (i < tag.size() && IsTagSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != u'=') continue;
+    ++i;
+    while (i < tag.size() && IsTagSpace(tag[i])) ++i;
+    const std::size_t valueStart = i;
+    std::size_t textStart = i;
+    std::size_t textEnd = i;
+    if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
+      const std::size_t close = tag.find(tag[i], i + 1);
+      if (close == WStringView::npos) break;
+      textStart = i + 1;
+      textEnd = close;
+      i = close + 1;
+    } else {
+      while (i < tag.size() && !IsTagSpace(tag[i]) && tag[i] != u'>') ++i;
+      textEnd = i;
+    }
+    if (EqualsNoCase(name, u"src")) {
+      *value = ReplaceAll(tag.substr(textStart, textEnd - textStart), u"&amp;", u"&");
+      return {valueStart, i};
+    }
+  }
+  return {WStringView::npos, WStringView::npos};
+}
+
+// Where the tag that starts at `start` ends (after its ">"), quoted values
+// skipped; npos when it does not end.
+std::size_t TagEnd(WStringView html, std::size_t start) {
+  char16_t quote = 0;
+  for (std::size_t i = start; i < html.size(); ++i) {
+    if (quote) {
+      if (html[i] == quote) quote = 0;
+    } else if (html[i] == u'"' || html[i] == u'\'') {
+      quote = html[i];
+    } else if (html[i] == u'>') {
+      return i + 1;
+    }
+  }
+  return WStringView::npos;
+}
+
 std::string DetailHtml(WStringView detail) {
   const DetailTable table = SplitDetail(detail);
   std::string html = "<table class=\"detail\">\n";
@@ -195,6 +293,34 @@ WString EscapeHtml(WStringView text) {
       default: out += c;
     }
   }
+  return out;
+}
+
+WString InlineGuideImages(WStringView guide, const ImageReader& readImage) {
+  WString out;
+  std::size_t done = 0;
+  for (std::size_t at = FindNoCase(guide, u"<img"); at != WStringView::npos;
+       at = FindNoCase(guide, u"<img", at + 1)) {
+    if (at < done) continue;  // inside a tag already dropped or rewritten
+    if (at + 4 < guide.size() && !IsTagSpace(guide[at + 4]) && guide[at + 4] != u'/' && guide[at + 4] != u'>') {
+      continue;
+    }
+    const std::size_t end = TagEnd(guide, at);
+    const WStringView tag = guide.substr(at, end == WStringView::npos ? WStringView::npos : end - at);
+    WString source;
+    const auto [valueStart, valueEnd] = SourceAttribute(tag, &source);
+    if (valueStart != WStringView::npos && StartsWithNoCase(source, u"data:")) continue;
+    out += guide.substr(done, at - done);
+    done = at + tag.size();
+    const WStringView type = ImageType(source);
+    if (valueStart == WStringView::npos || type.empty() || !IsBesideThePage(source)) continue;
+    const std::optional<std::string> bytes = readImage(source);
+    if (!bytes) continue;
+    out += tag.substr(0, valueStart);
+    out += u"\"data:" + WString(type) + u";base64," + FromAscii(Base64(*bytes)) + u"\"";
+    out += tag.substr(valueEnd);
+  }
+  out += guide.substr(std::min(done, guide.size()));
   return out;
 }
 

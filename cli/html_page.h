@@ -10,6 +10,7 @@
 // details, guide pages) is outside input and is escaped.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ struct DetailTable {
   std::vector<WStringArray> arrRows;
 };
 DetailTable SplitDetail(WStringView detail);
+
+// The guide page with its images made part of it: an <img> whose source is
+// a file beside the page (a relative path without "..") becomes a data: URI
+// of the bytes `readImage` gives for that path; any other image but a data:
+// one (another address, a file that cannot be read, a type that is no image)
+// is dropped. Whatever else a page would fetch, the page's policy blocks.
+using ImageReader = std::function<std::optional<std::string>(WStringView relativePath)>;
+WString InlineGuideImages(WStringView guide, const ImageReader& readImage);
 
 // One row of the page: the row the scan listed and, for a trouble, its
 // guide page (HTML text; none when the data folder has no page for it in

@@ -14,15 +14,22 @@ namespace solvix::cli {
 
 namespace {
 
-// The guide page of a trouble as text; none when there is no page or it is
-// neither UTF-8 nor UTF-16 with a byte order mark.
+// The guide page of a trouble as text, with the images beside it inlined;
+// none when there is no page or it is neither UTF-8 nor UTF-16 with a byte
+// order mark.
 std::optional<WString> LoadGuide(const WString& dataFolder, const WString& id, const WString& language) {
+  const WString page = GuidePagePath(dataFolder, id, language);
   std::string bytes;
-  if (ReadWholeFile(GuidePagePath(dataFolder, id, language), &bytes) != kErrorSuccess) return std::nullopt;
+  if (ReadWholeFile(page, &bytes) != kErrorSuccess) return std::nullopt;
   WString text;
   std::string message;
   if (!DecodePlainText(bytes, &text, &message)) return std::nullopt;
-  return text;
+  const WString folder = page.substr(0, page.rfind(u'\\') + 1);
+  return InlineGuideImages(text, [&folder](WStringView relativePath) -> std::optional<std::string> {
+    std::string image;
+    if (ReadWholeFile(folder + ReplaceAll(relativePath, u"/", u"\\"), &image) != kErrorSuccess) return std::nullopt;
+    return image;
+  });
 }
 
 // Creates or replaces the file; when writing fails after the file was made,

@@ -177,6 +177,42 @@ TEST(HtmlPage, TellsWhatWasScannedWhenAndTheProduct) {
   EXPECT_EQ(Count(page, "<section"), 0u);
 }
 
+TEST(HtmlPageGuideImages, ImagesBesideThePageAreInlinedAndOthersDropped) {
+  std::vector<WString> asked;
+  const ImageReader reader = [&asked](WStringView path) -> std::optional<std::string> {
+    asked.emplace_back(path);
+    if (path == u"pic.png") return std::string("abcd");
+    if (path == u"sub/p.gif") return std::string("ab");
+    if (path == u"a b.jpg") return std::string("abc");
+    return std::nullopt;
+  };
+  const struct {
+    const char16_t* guide;
+    const char16_t* expected;
+  } cases[] = {
+      {u"<p>x</p><img src=\"pic.png\" alt=\"a\"><p>y</p>",
+       u"<p>x</p><img src=\"data:image/png;base64,YWJjZA==\" alt=\"a\"><p>y</p>"},
+      {u"<IMG class=x SRC='sub/p.gif'/>", u"<IMG class=x SRC=\"data:image/gif;base64,YWI=\"/>"},
+      {u"<img\nsrc=a&amp;b.jpg>", u""},
+      {u"<img src = \"a b.jpg\">", u"<img src = \"data:image/jpeg;base64,YWJj\">"},
+      // Elsewhere, upwards, missing, no image, no source: dropped.
+      {u"a<img src=\"https://x.example/a.png\">b", u"ab"},
+      {u"<img src=\"//x.example/a.png\"><img src=\"/a.png\"><img src=\"C:\\a.png\">", u""},
+      {u"<img src=\"../pic.png\"><img src=\"sub/../../pic.png\"><img src=\"missing.png\">", u""},
+      {u"<img src=\"notes.txt\"><img alt=\"pic.png\"><img src=\"pic.png?x=1\">", u""},
+      // A data: image stays; the markup in a dropped tag's values goes with it.
+      {u"<img src=\"data:image/png;base64,AAAA\">", u"<img src=\"data:image/png;base64,AAAA\">"},
+      {u"<img alt=\"<img src=pic.png>\" src=\"https://x.example/\">z", u"z"},
+      {u"<imgx src=\"pic.png\"><image>", u"<imgx src=\"pic.png\"><image>"},
+      {u"<p>not closed <img src=\"pic.png", u"<p>not closed "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InlineGuideImages(c.guide, reader), c.expected) << ToUtf8(c.guide);
+  }
+  // Only paths beside the page were asked for.
+  EXPECT_EQ(asked, (std::vector<WString>{u"pic.png", u"sub/p.gif", u"a&b.jpg", u"a b.jpg", u"missing.png"}));
+}
+
 TEST(HtmlPage, EscapeHtmlCoversTextAndAttributes) {
   EXPECT_EQ(EscapeHtml(u"a<b>&\"c'\u00e9\uc548"), u"a&lt;b&gt;&amp;&quot;c&#39;\u00e9\uc548");
   EXPECT_EQ(EscapeHtml(u"&amp;"), u"&amp;amp;");
