@@ -113,26 +113,24 @@ ScanPageModel SampleModel() {
 TEST(HtmlPage, EscapesEveryTextFromTheScan) {
   const std::string page = BuildScanPage(SampleModel());
   // No markup of the scan's texts reaches the page as markup.
-  EXPECT_EQ(Count(page, "<script"), 0u) << page;
-  EXPECT_EQ(Count(page, "<img"), 0u);
-  EXPECT_EQ(Count(page, "<b>"), 0u);
-  EXPECT_EQ(Count(page, "<iframe src"), 0u);
-  EXPECT_NE(page.find("the system report C:\\Cases\\&lt;b&gt;pc&lt;/b&gt; &amp; &quot;son&#39;s&quot;.qrp"),
-            std::string::npos);
-  EXPECT_NE(page.find("Unsigned &lt;services&gt; &amp; &quot;more&quot;"), std::string::npos);
-  EXPECT_NE(page.find("&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
-  EXPECT_NE(page.find("VL-&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
-  // The detail that is no guide document: one cell per line, escaped.
-  EXPECT_NE(page.find("<tr><td>line one &lt;iframe src=&quot;https://evil.example&quot;&gt;</td></tr>\n"
-                      "<tr><td>line two</td></tr>"),
-            std::string::npos)
-      << page;
-  // The services detail: a header and one row per service, CDATA values escaped.
-  EXPECT_NE(page.find("<thead><tr><th>NAME</th><th>PATH</th><th>COMPANY</th><th>PRODUCT</th></tr></thead>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr><td>Remote&lt;Helper&gt;</td><td>C:\\Tools &amp; More\\rhelp.exe</td>"
-                      "<td>R&amp;D &quot;Tools&quot;</td><td>Helper</td></tr>"),
-            std::string::npos);
+  for (const char* markup : {"<script", "<img", "<b>", "<iframe src"}) {
+    EXPECT_EQ(Count(page, markup), 0u) << markup;
+  }
+  for (const char* escaped : {
+           "the system report C:\\Cases\\&lt;b&gt;pc&lt;/b&gt; &amp; &quot;son&#39;s&quot;.qrp",
+           "Unsigned &lt;services&gt; &amp; &quot;more&quot;",
+           "&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(2)&lt;/script&gt;",
+           "VL-&lt;img src=x onerror=alert(1)&gt;",
+           // The detail that is no guide document: one cell per line.
+           "<tr><td>line one &lt;iframe src=&quot;https://evil.example&quot;&gt;</td></tr>\n"
+           "<tr><td>line two</td></tr>",
+           // The services detail: a header and one row per service, CDATA values escaped.
+           "<thead><tr><th>NAME</th><th>PATH</th><th>COMPANY</th><th>PRODUCT</th></tr></thead>",
+           "<tr><td>Remote&lt;Helper&gt;</td><td>C:\\Tools &amp; More\\rhelp.exe</td>"
+           "<td>R&amp;D &quot;Tools&quot;</td><td>Helper</td></tr>",
+       }) {
+    EXPECT_NE(page.find(escaped), std::string::npos) << escaped << "\n" << page;
+  }
   EXPECT_EQ(Count(page, "<table class=\"detail\">"), 2u);
 }
 
