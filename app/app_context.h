@@ -21,6 +21,7 @@ struct CAppContext {
   WString m_strModuleFolder;         // the executable's folder
   WString m_strExeFolder;            // -exepath: where the report viewer lies (empty: the executable's folder)
   WString m_strWorkFolder;           // the work folder made at start-up
+  WString m_strDataFolder;           // the rule files and guide pages
   WString m_strLanguageCode;         // e.g. "ko_kr", or "en_US"
   TraceHelper::CTraceLog* m_pTrace = nullptr;
   CEngineServices* m_pEngine = nullptr;

@@ -5,10 +5,10 @@
 
 namespace solvix {
 
-CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, WStringView moduleFolder, WStringView language,
+CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, WStringView dataFolder, WStringView language,
                                WStringView troubleId, const WString* detail, HWND parent)
     : CDialog(resources, IDD_HTML_DIALOG, parent),
-      m_strModuleFolder(moduleFolder),
+      m_strDataFolder(dataFolder),
       m_strLanguage(language),
       m_strTroubleId(troubleId),
       m_pDetail(detail) {
@@ -32,11 +32,11 @@ bool CSolvixHtmlDlg::OnInitDialog() {
   }
   m_resizer.AddAnchor(IDOK, kAnchorBottomLeft, kAnchorBottomLeft);
 
-  const WString page = GuidePagePath(m_strModuleFolder, m_strTroubleId, m_strLanguage);
+  const WString page = GuidePagePath(m_strDataFolder, m_strTroubleId, m_strLanguage);
   if (!PathExists(page)) return false;
   const WString address = GuidePageAddress(page);
   // A data file that cannot be written leaves the page without it.
-  m_dataFile.Write(GuideDataPath(m_strModuleFolder, m_strTroubleId, m_strLanguage), m_pDetail);
+  m_dataFile.Write(GuideDataPath(m_strDataFolder, m_strTroubleId, m_strLanguage), m_pDetail);
   m_view.Navigate(address);
   return true;
 }

@@ -13,8 +13,8 @@ namespace solvix {
 class CSolvixHtmlDlg : public win::CDialog {
  public:
   // `detail` is borrowed (the caller keeps it alive while the window is open)
-  // and may be null. Guide pages are looked for below `moduleFolder`.
-  CSolvixHtmlDlg(HINSTANCE resources, WStringView moduleFolder, WStringView language, WStringView troubleId,
+  // and may be null. Guide pages are looked for in `dataFolder`.
+  CSolvixHtmlDlg(HINSTANCE resources, WStringView dataFolder, WStringView language, WStringView troubleId,
                  const WString* detail, HWND parent);
 
   // While the window is open: the data file written (empty when none) and the view.
@@ -30,7 +30,7 @@ class CSolvixHtmlDlg : public win::CDialog {
   void OnDestroyWindow() override;
 
  private:
-  WString m_strModuleFolder;
+  WString m_strDataFolder;
   WString m_strLanguage;
   WString m_strTroubleId;
   const WString* m_pDetail;

@@ -163,6 +163,7 @@ int CSolvixApp::Run() {
   // nothing: an all-clear nobody could trust. The program stops instead,
   // before it has made anything.
   const WString dataFolder = DefaultDataFolder();
+  context.m_strDataFolder = dataFolder;
   const WString settingsFile = SettingsFilePath(dataFolder);
   RuleFileKey key{};
   if (const ErrorCode error = LoadRuleFileKey(settingsFile, &key); error != kErrorSuccess) {

@@ -365,7 +365,7 @@ void CSolvixDlg::OpenGuide() {
   if (row < 0) return;
   const WString id = m_list.GetItemText(row, 0);
   const auto* detail = reinterpret_cast<const WString*>(m_list.GetItemData(row));
-  CSolvixHtmlDlg guide(m_context.m_hResources, m_context.m_strModuleFolder, m_context.m_strLanguageCode, id, detail,
+  CSolvixHtmlDlg guide(m_context.m_hResources, m_context.m_strDataFolder, m_context.m_strLanguageCode, id, detail,
                        Hwnd());
   guide.DoModal();
 }

@@ -12,6 +12,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/scan_output.h"
+#include "cli/scan_page.h"
 #include "cli/scan_run.h"
 #include "cli/status_line.h"
 #include "engine/result_list.h"
@@ -66,6 +67,16 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
   return kExitOk;
 }
 
+// A scan to its end; with `htmlPath`, a run that came to a verdict also
+// writes its result page there.
+int Scan(const RunOptions& options, RunKind kind, const WString& input, const std::string& htmlPath) {
+  const std::optional<RunOutcome> outcome = RunJob(options, kind, input);
+  const int exitCode = Finish(outcome, options.bJson, true);
+  if (htmlPath.empty() || (exitCode != kExitOk && exitCode != kExitFound)) return exitCode;
+  const int pageCode = WriteScanPage(htmlPath, ResolveDataFolder(options.strData), input, *outcome);
+  return pageCode == kExitOk ? exitCode : pageCode;
+}
+
 void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
   command->add_option("--data", options.strData, "the folder with product.db, Troubles\\ and Solvara.ini");
   if (withLang) command->add_option("--lang", options.strLang, "the language whose descriptions are listed");
@@ -80,6 +91,7 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RunOptions>();
   auto text = std::make_shared<std::string>();
   auto report = std::make_shared<std::string>();
+  auto html = std::make_shared<std::string>();
 
   CLI::App* find = app.add_subcommand("find", "list the troubles whose identifier or description contains TEXT");
   find->add_option("TEXT", *text, "the text to look for (empty lists every trouble)")->required();
@@ -98,8 +110,11 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   scan->add_option("--report", *report, "a system report (.qrp) to scan instead of this computer");
   scan->add_flag("--explain", options->bExplain,
                  "after the rows, every trouble line by line: codes, flags and why it was found or not");
+  scan->add_option("--html", *html,
+                   "also write the result page for a support ticket to this file: one HTML file with the "
+                   "rows, their details and guide pages");
   AddDataOptions(scan, *options, true);
-  scan->callback([options, report, &exitCode] {
+  scan->callback([options, report, html, &exitCode] {
     if (!report->empty()) {
       const WString path = FullPathOf(ArgPath(*report));
       // A mistyped path is told before the run; a file that is there but no
@@ -115,14 +130,14 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
         exitCode = kExitFailure;
         return;
       }
-      exitCode = Finish(RunJob(*options, RunKind::kReport, path), options->bJson, true);
+      exitCode = Scan(*options, RunKind::kReport, path, *html);
       return;
     }
 #ifndef _WIN32
     PrintError("a live scan needs Windows; on this system use --report FILE");
     exitCode = kExitUsage;
 #else
-    exitCode = Finish(RunJob(*options, RunKind::kLive, WString()), options->bJson, true);
+    exitCode = Scan(*options, RunKind::kLive, WString(), *html);
 #endif
   });
 }

@@ -100,6 +100,8 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   CScanExplainer explainer;
   if (hooks.bExplain) job->SetObserver(&explainer);
   RunOutcome outcome;
+  outcome.strLanguage = m_setup.strLanguage;
+  outcome.startTime = LocalTimeNow();
   if (!job->Start()) return outcome;
   outcome.bStarted = true;
   while (!job->DoneEvent().WaitFor(std::chrono::milliseconds(100))) {

@@ -12,6 +12,7 @@
 #include "engine/scan_explain.h"
 #include "engine/scan_job.h"
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -33,6 +34,8 @@ struct RunOptions {
 struct RunOutcome {
   bool bStarted = false;
   bool bCompleted = false;
+  LocalTime startTime;   // when the job started, on the local clock
+  WString strLanguage;   // the language of the rows' descriptions
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
   std::vector<UnusableFileNote> arrUnusable;

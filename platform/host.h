@@ -36,6 +36,9 @@ void SetLastErrorCode(ErrorCode code);
 // ("C:\\"); "/" outside Windows.
 ErrorCode GetSystemDriveRoot(WString* root);
 
+// The name of this computer (GetComputerNameW; the host name elsewhere).
+ErrorCode GetComputerNameText(WString* name);
+
 // OutputDebugStringA.
 void DebugOutput(std::string_view text);
 

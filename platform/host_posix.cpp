@@ -1,11 +1,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 
 #include "platform/host.h"
+#include "platform/posix_error.h"
 
 namespace solvix {
 
@@ -34,6 +36,14 @@ void SetLastErrorCode(ErrorCode code) { t_nLastError = code; }
 
 ErrorCode GetSystemDriveRoot(WString* root) {
   *root = u"/";
+  return kErrorSuccess;
+}
+
+ErrorCode GetComputerNameText(WString* name) {
+  name->clear();
+  char buffer[256] = {};
+  if (::gethostname(buffer, sizeof(buffer) - 1) != 0) return ErrnoToWin32(errno);
+  *name = FromUtf8(buffer);
   return kErrorSuccess;
 }
 

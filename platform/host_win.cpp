@@ -29,6 +29,15 @@ ErrorCode GetSystemDriveRoot(WString* root) {
   return ERROR_SUCCESS;
 }
 
+ErrorCode GetComputerNameText(WString* name) {
+  name->clear();
+  wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameW(buffer, &size)) return ::GetLastError();
+  *name = win::FromW(buffer, size);
+  return ERROR_SUCCESS;
+}
+
 void DebugOutput(std::string_view text) {
   const std::string z(text);
   ::OutputDebugStringA(z.c_str());

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev
   mingw-w64 wine wine64 xvfb x11-apps imagemagick xauth osslsigncode
-  fonts-noto-cjk
+  fonts-noto-cjk chromium
   python3 chrony
 )
 

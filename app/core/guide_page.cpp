@@ -7,14 +7,6 @@
 
 namespace solvix {
 
-WString GuidePagePath(WStringView moduleFolder, WStringView troubleId, WStringView language) {
-  return Format(u"%s\\Data\\Guide\\BRVDG-%s\\%s\\BRVDG-%s.html", moduleFolder, troubleId, language, troubleId);
-}
-
-WString GuideDataPath(WStringView moduleFolder, WStringView troubleId, WStringView language) {
-  return Format(u"%s\\Data\\Guide\\%s\\%s\\data.xml", moduleFolder, troubleId, language);
-}
-
 WString GuidePageAddress(WStringView pagePath) { return u"file://" + WString(pagePath); }
 
 WString GuideCaption(WStringView caption, WStringView troubleId) { return Format(u"%s [%s]", caption, troubleId); }

@@ -1,16 +1,13 @@
-// Where the guide of a trouble lies and the data file its page reads.
-//
-//   <program folder>\Data\Guide\BRVDG-<id>\<language>\BRVDG-<id>.html   the page
-//   <program folder>\Data\Guide\<id>\<language>\data.xml                 the trouble's detail text
+// The guide window's address, caption and the data file its page reads
+// (where they lie: engine/guide_paths.h).
 #pragma once
 
+#include "engine/guide_paths.h"
 #include "platform/errors.h"
 #include "text/text.h"
 
 namespace solvix {
 
-WString GuidePagePath(WStringView moduleFolder, WStringView troubleId, WStringView language);
-WString GuideDataPath(WStringView moduleFolder, WStringView troubleId, WStringView language);
 // "file://" and the page path as it is, backslashes included.
 WString GuidePageAddress(WStringView pagePath);
 // "<caption> [<trouble id>]".

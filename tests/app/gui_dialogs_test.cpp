@@ -86,12 +86,12 @@ class GuideWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     OleInitialize(nullptr);
-    m_strModule = m_dir.W();
+    m_strDataFolder = m_dir.W();
     WStringArray made;
-    const WString page = GuidePagePath(m_strModule, u"77", u"ko_kr");
+    const WString page = GuidePagePath(m_strDataFolder, u"77", u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(page.substr(0, page.rfind(u'\\')), &made));
     ASSERT_EQ(WriteWholeFile(page, "<html><body>77</body></html>"), kErrorSuccess);
-    m_strData = GuideDataPath(m_strModule, u"77", u"ko_kr");
+    m_strData = GuideDataPath(m_strDataFolder, u"77", u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(m_strData.substr(0, m_strData.rfind(u'\\')), &made));
   }
   void TearDown() override { OleUninitialize(); }
@@ -100,7 +100,7 @@ class GuideWindowTest : public ::testing::Test {
   HWND Open(WStringView id, const WString* detail) {
     m_strId = WString(id);
     m_pUi = std::make_unique<CUiThread>([this, detail] {
-      CSolvixHtmlDlg guide(Exe(), m_strModule, u"ko_kr", m_strId, detail, nullptr);
+      CSolvixHtmlDlg guide(Exe(), m_strDataFolder, u"ko_kr", m_strId, detail, nullptr);
       m_nResult = guide.DoModal();
     });
     return WaitForThreadWindow(m_pUi->Id(), u"Guide [");
@@ -118,7 +118,7 @@ class GuideWindowTest : public ::testing::Test {
   }
 
   TempDir m_dir;
-  WString m_strModule;
+  WString m_strDataFolder;
   WString m_strData;
   WString m_strId;
   std::unique_ptr<CUiThread> m_pUi;
@@ -138,7 +138,7 @@ TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
   EXPECT_EQ(bytes, testing::Utf16LeBytes(detail, true));
 
   // Without an HTML engine the view names the page instead of showing it.
-  const WString address = GuidePageAddress(GuidePagePath(m_strModule, u"77", u"ko_kr"));
+  const WString address = GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"));
   ASSERT_NE(View(guide), nullptr);
   if (win::HasHtmlEngine()) {
     EXPECT_EQ(FindWindowExW(View(guide), nullptr, L"Edit", nullptr), nullptr);
@@ -166,7 +166,7 @@ TEST_F(GuideWindowTest, WithoutADetailWritesAndRemovesNothing) {
 
 TEST_F(GuideWindowTest, ATroubleWithoutAGuidePageShowsAnEmptyView) {
   WStringArray made;
-  const WString data = GuideDataPath(m_strModule, u"88", u"ko_kr");
+  const WString data = GuideDataPath(m_strDataFolder, u"88", u"ko_kr");
   ASSERT_TRUE(CreateFolderTree(data.substr(0, data.rfind(u'\\')), &made));
   const WString detail = u"detail";
   HWND guide = Open(u"88", &detail);
@@ -187,7 +187,7 @@ TEST_F(GuideWindowTest, AMissingDataFolderStillOpensThePage) {
   EXPECT_FALSE(PathExists(m_strData));
   if (!win::HasHtmlEngine()) {
     EXPECT_EQ(StandInText(guide),
-              win::CWebBrowserHost::NoEngineText(GuidePageAddress(GuidePagePath(m_strModule, u"77", u"ko_kr"))));
+              win::CWebBrowserHost::NoEngineText(GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"))));
   }
   Close(guide);
 }

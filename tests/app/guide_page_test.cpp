@@ -15,9 +15,9 @@ using testing::TempDir;
 using testing::Utf16LeBytes;
 
 TEST(GuidePaths, FollowTheGuideFolderLayout) {
-  EXPECT_EQ(GuidePagePath(u"C:\\Solvix", u"1234", u"ko_kr"),
+  EXPECT_EQ(GuidePagePath(u"C:\\Solvix\\Data", u"1234", u"ko_kr"),
             u"C:\\Solvix\\Data\\Guide\\BRVDG-1234\\ko_kr\\BRVDG-1234.html");
-  EXPECT_EQ(GuideDataPath(u"C:\\Solvix", u"1234", u"en_US"), u"C:\\Solvix\\Data\\Guide\\1234\\en_US\\data.xml");
+  EXPECT_EQ(GuideDataPath(u"C:\\Solvix\\Data", u"1234", u"en_US"), u"C:\\Solvix\\Data\\Guide\\1234\\en_US\\data.xml");
   EXPECT_EQ(GuidePageAddress(u"C:\\Solvix\\Data\\Guide\\BRVDG-1\\ko_kr\\BRVDG-1.html"),
             u"file://C:\\Solvix\\Data\\Guide\\BRVDG-1\\ko_kr\\BRVDG-1.html");
   EXPECT_EQ(GuideCaption(u"Guide", u"1234"), u"Guide [1234]");
@@ -28,7 +28,7 @@ class GuideDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WStringArray made;
-    ASSERT_TRUE(CreateFolderTree(m_dir.W("Data") + u"\\Guide\\77\\ko_kr", &made));
+    ASSERT_TRUE(CreateFolderTree(m_dir.W() + u"\\Guide\\77\\ko_kr", &made));
     m_strPath = GuideDataPath(m_dir.W(), u"77", u"ko_kr");
   }
   std::string Read() {

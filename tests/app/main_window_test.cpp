@@ -171,6 +171,7 @@ class MainWindowTest : public ::testing::Test {
     m_context.m_hExe = GetModuleHandleW(nullptr);
     m_context.m_hResources = m_context.m_hExe;
     m_context.m_strModuleFolder = m_strFolder;
+    m_context.m_strDataFolder = m_strFolder + u"\\Data";
     m_context.m_strExeFolder = m_strFolder + u"\\viewer";
     m_context.m_strWorkFolder = m_strFolder + u"\\work";
     m_context.m_strLanguageCode = u"ko_kr";
@@ -475,14 +476,14 @@ TEST_F(MainWindowTest, ClosingWhileRowsPourInDoesNotHang) {
 
 TEST_F(MainWindowTest, EnterOrADoubleClickOnTheListOpensTheGuide) {
   for (const WString id : {u"GUI-1001", u"GUI-1002"}) {
-    const WString page = GuidePagePath(m_strFolder, id, u"ko_kr");
+    const WString page = GuidePagePath(m_context.m_strDataFolder, id, u"ko_kr");
     WStringArray made;
     ASSERT_TRUE(CreateFolderTree(page.substr(0, page.rfind(u'\\')), &made));
     ASSERT_EQ(WriteWholeFile(page, "<html></html>"), kErrorSuccess);
-    const WString data = GuideDataPath(m_strFolder, id, u"ko_kr");
+    const WString data = GuideDataPath(m_context.m_strDataFolder, id, u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(data.substr(0, data.rfind(u'\\')), &made));
   }
-  const WString data = GuideDataPath(m_strFolder, u"GUI-1002", u"ko_kr");
+  const WString data = GuideDataPath(m_context.m_strDataFolder, u"GUI-1002", u"ko_kr");
   Open();
   PressButton(m_hMain, IDC_BUTTON_START);
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +258,104 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   }
   EXPECT_NE(r.err.find("Scaning product(vaultline)..."), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// scan --html over the sample report: the same output as without it, and a
+// page with every row, the unsigned services as a table and the guides.
+TEST(ReportScanCliSample, HtmlWritesTheResultPageBesideTheUnchangedOutput) {
+  TempDir temp;
+  TempDir pages;
+  std::optional<CTempFolderOverride> tempOverride;
+  tempOverride.emplace(ToUtf8(temp.W()));
+  const std::vector<std::string> args{"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp", "--data",
+                                      testing::BinFolder() + "/Data", "--lang", "en_us", "--json", "--quiet"};
+  auto withHtml = [&args](const std::string& path) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--html", path});
+    return RunProgram("solvix-cli", all);
+  };
+  const ProgramResult plain = RunProgram("solvix-cli", args);
+  const std::string pagePath = ToUtf8(pages.W("result page.html"));
+  const ProgramResult r = withHtml(pagePath);
+  tempOverride.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.err, plain.err);
+  const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(result.is_object()) << r.out;
+  const std::string page = ReadFileBytes(pages.path() / "result page.html");
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';"),
+            std::string::npos);
+  EXPECT_EQ(CountOf(page, " src="), 0u);  // nothing to fetch
+  EXPECT_NE(page.find("sample.qrp</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td id=\"product\">found</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td id=\"language\">en_us</td>"), std::string::npos);
+
+  // Every row in the scan's order, the placeholder row without a section;
+  // every trouble of the sample has its guide page.
+  const nlohmann::json& rows = result["rows"];
+  ASSERT_EQ(rows.size(), 18u);
+  EXPECT_EQ(CountOf(page, "<tr class=\"result\">"), rows.size());
+  std::size_t at = 0;
+  for (const auto& row : rows) {
+    const std::string id = row["id"];
+    // Some descriptions hold an apostrophe ("Vaultline's").
+    std::string description;
+    for (const char c : row["description"].get<std::string>()) {
+      description += c == '\'' ? std::string("&#39;") : std::string(1, c);
+    }
+    at = page.find("<td>" + description + "</td></tr>", at);
+    EXPECT_NE(at, std::string::npos) << id;
+    if (id != "00") EXPECT_NE(page.find(">" + id + " &mdash; "), std::string::npos) << id;
+  }
+  EXPECT_EQ(CountOf(page, "<section class=\"trouble\""), rows.size() - 1);
+  EXPECT_EQ(CountOf(page, "<iframe class=\"guide\" sandbox "), rows.size() - 1);
+  EXPECT_EQ(CountOf(page, "class=\"no-guide\""), 0u);
+  EXPECT_NE(page.find("srcdoc=\"&lt;!DOCTYPE html&gt;\n&lt;html lang=&quot;en&quot;&gt;"), std::string::npos);
+  EXPECT_NE(page.find("&lt;h1&gt;Unsigned programs running as services&lt;/h1&gt;"), std::string::npos);
+  // VL-1006's detail: one row per unsigned service.
+  EXPECT_EQ(CountOf(page, "<table class=\"detail\">"), 1u);
+  EXPECT_NE(page.find("<thead><tr><th>NAME</th><th>PATH</th><th>COMPANY</th><th>PRODUCT</th></tr></thead>\n"
+                      "<tbody>\n"
+                      "<tr><td>msupdt64</td><td>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</td>"
+                      "<td></td><td></td></tr>\n"
+                      "<tr><td>npkcrypt</td><td>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</td><td>INCA Internet</td>"
+                      "<td>nProtect KeyCrypt</td></tr>\n</tbody></table>"),
+            std::string::npos);
+
+  // A page that cannot be written: a message and 3, the output unchanged,
+  // nothing left behind.
+  const struct {
+    std::string path;
+    const char* message;
+  } failures[] = {
+      {ToUtf8(pages.W("no-such-folder")) + "/page.html", ": the result page cannot be written (no such folder)"},
+      {ToUtf8(pages.W()), ": the result page cannot be written ("},
+  };
+  for (const auto& f : failures) {
+    const ProgramResult failed = withHtml(f.path);
+    EXPECT_EQ(failed.exitCode, 3) << f.path;
+    EXPECT_EQ(failed.out, plain.out) << f.path;
+    EXPECT_NE(failed.err.find(f.message), std::string::npos) << failed.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(pages.path() / "no-such-folder"));
+  EXPECT_TRUE(std::filesystem::is_directory(pages.path()));
 }
 
 // scan --explain over the bundled rules and the sample report: what the

@@ -98,11 +98,11 @@ namespace {
 
 // Runs the program with stdout to a file and stderr to `errFd`, or to a file
 // when it is negative; returns its exit status once it has ended.
-pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
                    const std::filesystem::path& outPath, const std::filesystem::path& errPath, int errFd) {
   const pid_t pid = fork();
   if (pid == 0) {
-    std::vector<std::string> all{BinFolder() + "/" + program};
+    std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -124,11 +124,15 @@ int WaitForExit(pid_t pid) {
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunProgramFile(BinFolder() + "/" + program, args);
+}
+
+ProgramResult RunProgramFile(const std::string& path, const std::vector<std::string>& args) {
   ProgramResult result;
   TempDir tmp;
   const auto outPath = tmp.path() / "out.txt";
   const auto errPath = tmp.path() / "err.txt";
-  result.exitCode = WaitForExit(StartProgram(program, args, outPath, errPath, -1));
+  result.exitCode = WaitForExit(StartProgram(path, args, outPath, errPath, -1));
   result.out = ReadAll(outPath);
   result.err = ReadAll(errPath);
   return result;
@@ -144,7 +148,7 @@ ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector
   size.ws_col = 80;
   size.ws_row = 24;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  const pid_t pid = StartProgram(program, args, outPath, {}, slave);
+  const pid_t pid = StartProgram(BinFolder() + "/" + program, args, outPath, {}, slave);
   close(slave);
   // The terminal's side ends (EIO) once the program has closed its end.
   char buffer[4096];

@@ -25,10 +25,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args);
 #endif
 
-#ifdef _WIN32
-// The same for a program given by its full path (a copy placed elsewhere).
+// The same for a program given by its full path (a copy placed elsewhere, a
+// program of the system).
 ProgramResult RunProgramFile(const std::string& path, const std::vector<std::string>& args);
-#endif
 
 // The folder of the running test executable, which is bin/ of the build.
 std::string BinFolder();
