@@ -9,8 +9,9 @@
 // every walk over a table repeatable.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -266,26 +267,41 @@ struct HashedKey {
 template <typename V>
 class CTextMap {
  public:
+  // The key's two texts as pointers and 32-bit sizes: 24 bytes where two
+  // views take 32, for every entry of every table (a report's keys and
+  // lines are far shorter than 4G units; a longer text would be cut).
   struct Entry {
-    WStringView head;
-    WStringView tail;
+    Entry(WStringView h, WStringView t, V v)
+        : pHead(h.data()), pTail(t.data()), nHead(Size32(h.size())), nTail(Size32(t.size())), value(std::move(v)) {}
+
+    const char16_t* pHead;
+    const char16_t* pTail;
+    std::uint32_t nHead;
+    std::uint32_t nTail;
     V value;
 
-    std::size_t KeySize() const { return head.size() + tail.size(); }
+    WStringView Head() const { return {pHead, nHead}; }
+    WStringView Tail() const { return {pTail, nTail}; }
+    std::size_t KeySize() const { return std::size_t{nHead} + nTail; }
     WString Key() const {
-      WString key(head);
-      key.append(tail);
+      WString key(Head());
+      key.append(Tail());
       return key;
     }
     bool KeyEquals(WStringView key) const {
-      return key.size() == KeySize() && key.substr(0, head.size()) == head && key.substr(head.size()) == tail;
+      return key.size() == KeySize() && key.substr(0, nHead) == Head() && key.substr(nHead) == Tail();
     }
     // Whether the key begins with `prefix`, compared without case.
     bool KeyStartsWithNoCase(WStringView prefix) const {
       if (prefix.size() > KeySize()) return false;
-      const std::size_t inHead = std::min(prefix.size(), head.size());
-      return EqualsNoCase(head.substr(0, inHead), prefix.substr(0, inHead)) &&
-             EqualsNoCase(tail.substr(0, prefix.size() - inHead), prefix.substr(inHead));
+      const std::size_t inHead = std::min<std::size_t>(prefix.size(), nHead);
+      return EqualsNoCase(Head().substr(0, inHead), prefix.substr(0, inHead)) &&
+             EqualsNoCase(Tail().substr(0, prefix.size() - inHead), prefix.substr(inHead));
+    }
+
+   private:
+    static std::uint32_t Size32(std::size_t size) {
+      return static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
     }
   };
 
@@ -340,7 +356,7 @@ class CTextMap {
 
   // The key tail of the entry added last, as the map keeps it: another table
   // cleared together with this one may use it as a stored head.
-  WStringView LastTail() const { return m_arrEntries.empty() ? WStringView() : m_arrEntries.back().tail; }
+  WStringView LastTail() const { return m_arrEntries.empty() ? WStringView() : m_arrEntries.back().Tail(); }
 
   // Copies a text into the map's arena, for values that are views.
   WStringView StoreText(WStringView text) { return m_arena.Store(text); }
@@ -407,9 +423,9 @@ class CTextMap {
   static bool Matches(const Entry& e, WStringView head, WStringView tail) {
     if (e.KeySize() != head.size() + tail.size()) return false;
     // Keys of one folder or registry key share the head's very text.
-    if (e.head.data() == head.data() && e.head.size() == head.size()) return e.tail == tail;
+    if (e.pHead == head.data() && e.nHead == head.size()) return e.Tail() == tail;
     // Otherwise compare the joined texts piece by piece.
-    WStringView a1 = e.head, a2 = e.tail, b1 = head, b2 = tail;
+    WStringView a1 = e.Head(), a2 = e.Tail(), b1 = head, b2 = tail;
     while (!a1.empty() || !a2.empty()) {
       if (a1.empty()) std::swap(a1, a2);
       if (b1.empty()) std::swap(b1, b2);
@@ -434,7 +450,7 @@ class CTextMap {
   V& Append(WStringView head, WStringView tail, std::uint32_t hash, V value) {
     // Keep the table at most three quarters full.
     if ((m_arrEntries.size() + 1) * 4 > m_arrSlots.size() * 3) Grow();
-    m_arrEntries.push_back(Entry{head, tail, std::move(value)});
+    m_arrEntries.push_back(Entry(head, tail, std::move(value)));
     Place(hash, static_cast<std::uint32_t>(m_arrEntries.size()));
     return m_arrEntries.back().value;
   }

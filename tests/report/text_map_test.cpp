@@ -37,7 +37,7 @@ TEST(TextMap, KeptKeysAreUsedWhereTheyLieAndFoundLikeCopiedOnes) {
   const HashedKey whole = HashedKey::Of({}, kept);
   auto [value, added] = map.TryAddKept(whole, 1);
   ASSERT_TRUE(added);
-  EXPECT_EQ(map.Entries().back().tail.data(), kept.data());
+  EXPECT_EQ(map.Entries().back().Tail().data(), kept.data());
   EXPECT_FALSE(map.TryAdd(kept, 2).second);
   EXPECT_EQ(*map.Find(kept), 1);
   map.SetKept(whole, 3);
