@@ -4,9 +4,9 @@
 // customer's machine: a header, then sections (files, registry, processes and
 // modules, services, ...), each a label line framed by "=" lines, with tab-
 // separated rows under "^:c:" column headers. CQrnRptInfo reads one report in
-// a single pass into hash tables keyed by text without case (A-Z), plus the event
-// files that lie beside it, and answers the report forms of the checks from
-// those tables.
+// a single pass into hash tables keyed by text without case (A-Z), plus the
+// event files that lie beside it, and answers the report forms of the checks
+// from those tables.
 //
 // Section and column labels are texts in the collector's language; the
 // settings file (Solvara.ini, section "QrnReport") maps them to
