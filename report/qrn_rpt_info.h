@@ -4,9 +4,9 @@
 // customer's machine: a header, then sections (files, registry, processes and
 // modules, services, ...), each a label line framed by "=" lines, with tab-
 // separated rows under "^:c:" column headers. CQrnRptInfo reads one report in
-// a single pass into hash tables keyed by lower-cased text, plus the event
-// files that lie beside it, and answers the report forms of the checks from
-// those tables.
+// a single pass into hash tables keyed by text without case (A-Z), plus the
+// event files that lie beside it, and answers the report forms of the checks
+// from those tables.
 //
 // Section and column labels are texts in the collector's language; the
 // settings file (Solvara.ini, section "QrnReport") maps them to
@@ -257,7 +257,7 @@ class CQrnRptInfo final : public IReportViews {
   std::uint32_t m_nCodePage = 0;
   DatePicture m_datePicture;
   SystemTime m_stReportTime;
-  CTextMap<std::int32_t> m_mapLabels;
+  CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
   bool m_bReportSeen = false;     // a line of the report's own structure was read
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
@@ -287,8 +287,7 @@ class CQrnRptInfo final : public IReportViews {
 #else
   CReportText::Reading m_reading = CReportText::Reading::kMapped;
 #endif
-  // Key texts of the tables below: shared heads (folders, registry keys) and
-  // lower-cased names of kept rows.
+  // Key texts of the tables below: shared heads (folders, registry keys).
   CTextArena m_heads;
   CTextMap<std::uint32_t> m_mapRegKeys;
   CTextMap<WStringView> m_mapRegStrings;

@@ -50,12 +50,13 @@ std::size_t NthTab(WStringView line, std::size_t from, std::size_t& n) {
 
 }  // namespace
 
-CReportRow::CReportRow(WStringView line, std::size_t maxFields) : m_strLine(line) {
+CReportRow::CReportRow(WStringView line, std::size_t maxFields) {
+  SetLine(line);
   // The tabs are counted up to the one that begins the last field: the rest
   // of the line (often the longest field) is not looked at.
   const std::size_t wanted = std::max<std::size_t>(maxFields, 1) - 1;
   std::size_t left = wanted;
-  if (left > 0) NthTab(line, 0, left);
+  if (left > 0) NthTab(Line(), 0, left);
   m_nFields = static_cast<std::uint32_t>(1 + wanted - left);
 }
 
@@ -63,10 +64,11 @@ WStringView CReportRow::Field(std::size_t index) const {
   if (index >= m_nFields) return {};
   // The row has at least as many tabs as it has fields after the first.
   std::size_t before = index;
-  const std::size_t start = index > 0 ? NthTab(m_strLine, 0, before) + 1 : 0;
-  if (index + 1 == m_nFields) return m_strLine.substr(start);
+  const WStringView line = Line();
+  const std::size_t start = index > 0 ? NthTab(line, 0, before) + 1 : 0;
+  if (index + 1 == m_nFields) return line.substr(start);
   std::size_t one = 1;
-  return m_strLine.substr(start, NthTab(m_strLine, start, one) - start);
+  return line.substr(start, NthTab(line, start, one) - start);
 }
 
 CSplitRow::CSplitRow(WStringView line, std::size_t maxFields) {

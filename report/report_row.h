@@ -7,7 +7,9 @@
 // are short, and most are never queried).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "text/text.h"
@@ -24,11 +26,11 @@ class CReportRow {
   std::size_t FieldCount() const { return m_nFields; }
   // The field at `index`, or an empty view past the last field.
   WStringView Field(std::size_t index) const;
-  WStringView Line() const { return m_strLine; }
+  WStringView Line() const { return {m_pLine, m_nLength}; }
   // The same fields over a copy of the line (kept elsewhere).
   CReportRow Rebased(WStringView copy) const {
     CReportRow row = *this;
-    row.m_strLine = copy;
+    row.SetLine(copy);
     return row;
   }
 
@@ -37,12 +39,19 @@ class CReportRow {
   // A row whose fields were counted by its split.
   static CReportRow WithFieldCount(WStringView line, std::uint32_t fields) {
     CReportRow row;
-    row.m_strLine = line;
+    row.SetLine(line);
     row.m_nFields = fields;
     return row;
   }
+  // The line as a pointer and a 32-bit size (16 bytes a row where a view
+  // and the count take 24); a line of 4G units or more is cut there.
+  void SetLine(WStringView line) {
+    m_pLine = line.data();
+    m_nLength = static_cast<std::uint32_t>(std::min<std::size_t>(line.size(), UINT32_MAX));
+  }
 
-  WStringView m_strLine;
+  const char16_t* m_pLine = nullptr;
+  std::uint32_t m_nLength = 0;
   std::uint32_t m_nFields = 1;
 };
 

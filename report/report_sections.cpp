@@ -19,15 +19,6 @@ bool IsSectionEnd(WStringView line) { return !line.empty() && line[0] == u'='; }
 bool IsRuleLine(WStringView line) { return !line.empty() && line[0] == u'-'; }
 bool IsControlLine(WStringView line) { return StartsWith(line, u"^:"); }
 
-// `text` lower-cased, as a view that lives as long as the tables: `text`
-// itself when it holds no capital letter (so it must be kept text), else a
-// lower-cased copy in `arena`. Many names of a report are lower-case already.
-WStringView LowerKept(WStringView text, CTextArena& arena) {
-  bool capitals = false;
-  for (const char16_t c : text) capitals |= static_cast<char16_t>(c - u'A') < 26;
-  return capitals ? arena.StoreLower(text) : text;
-}
-
 // `text` lower-cased with every `remove` taken out, into *out.
 void LowerWithout(WStringView text, WStringView remove, WString* out) {
   out->assign(text);
@@ -98,7 +89,7 @@ const CReportRow* AddKeptRow(RowTable& owner, const HashedKey& key, const CRepor
 // A registry value row on its way into the value tables.
 struct RegValue {
   WStringView head;   // its key with a backslash, stored
-  WStringView name;   // lower-cased, kept; empty for the default value
+  WStringView name;   // kept, as the report gives it (the tables ignore case); empty for the default value
   bool isString = false;
   WStringView text;   // REG_SZ and REG_EXPAND_SZ data without its quotes, kept
   std::uint32_t number = 0;  // REG_DWORD data
@@ -108,12 +99,12 @@ struct RegValue {
 // Reads a value row's columns (kept text) into *value; false for a row the
 // tables do not keep (another type, or REG_DWORD data that is not a number).
 bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name, WStringView data,
-                  CTextArena& keyText, RegValue* value) {
+                  RegValue* value) {
   value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
   if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
   if (EqualsNoCase(name, u"(Default)")) name = {};
   value->head = keyHead.text;
-  value->name = LowerKept(name, keyText);
+  value->name = name;
   if (value->isString) {
     std::size_t first = data.find_first_not_of(u'"');
     if (first == WStringView::npos) first = data.size();
@@ -147,8 +138,8 @@ const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, cons
   return stored;
 }
 
-// A name index takes its key from text kept already: the lower-cased name a
-// late row keyed its owning table with, or the text the owning table just
+// A name index takes its key from text kept already: the name a late row
+// keyed its owning table with (the row's own text: the tables ignore case), or the text the owning table just
 // stored (TextKeyHead over LastTail), so that a name is kept once.
 
 template <typename RowFn>
@@ -193,7 +184,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
   struct FileRow {
     CReportRow row;    // over the line's kept text
     WStringView head;  // the folder, stored
-    WStringView name;  // lower-cased, kept
+    WStringView name;  // kept, as the report gives it (the tables ignore case)
     std::uint32_t pathHash;
     std::uint32_t nameHash;
   };
@@ -239,7 +230,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     const CSplitRow split(reader.Keep(line), m_columns[kColFile].size());
     file.row = split.Row();
     file.head = folderHead.text;
-    file.name = LowerKept(Column(split, kColFile, IDS_COL_NAME), m_heads);
+    file.name = Column(split, kColFile, IDS_COL_NAME);
     file.pathHash = HashedKey::Of(folderHead, file.name).hash;
     file.nameHash = HashedKey::Of({}, file.name).hash;
     m_mapFilesByPath.Prefetch(file.pathHash);
@@ -331,7 +322,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
     RegValue& value = late.Next();
     const CSplitRow row(reader.Keep(line), m_columns[kColRegKey].size());
     if (ReadRegValue(keyHead, Column(row, kColRegKey, IDS_COL_TYPE), Column(row, kColRegKey, IDS_COL_NAME),
-                     Column(row, kColRegKey, IDS_COL_VALUE), m_heads, &value)) {
+                     Column(row, kColRegKey, IDS_COL_VALUE), &value)) {
       if (value.isString) {
         m_mapRegStrings.Prefetch(value.hash);
       } else {
@@ -365,7 +356,7 @@ void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView lin
   const CSplitRow row(line, m_columns[kind].size());
   RegValue value;
   if (ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
-                   Column(row, kind, IDS_COL_VALUE), m_heads, &value)) {
+                   Column(row, kind, IDS_COL_VALUE), &value)) {
     StoreRegValue(value, m_mapRegStrings, m_mapRegDwords);
   }
 }
@@ -455,8 +446,8 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
   enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
   struct ModuleRow {
     CReportRow row;  // over the line's kept text
-    WStringView path;  // lower-cased, kept
-    WStringView name;  // lower-cased, kept
+    WStringView path;  // kept, as the report gives it (the tables ignore case)
+    WStringView name;  // kept, likewise
     std::uint32_t pathHash;
     std::uint32_t nameHash;
   };
@@ -512,8 +503,8 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         ModuleRow& module = late.Next();
         const CSplitRow split(reader.Keep(line), m_columns[kColModule].size());
         module.row = split.Row();
-        module.path = LowerKept(Column(split, kColModule, IDS_COL_PATH), m_heads);
-        module.name = LowerKept(Column(split, kColModule, IDS_COL_NAME), m_heads);
+        module.path = Column(split, kColModule, IDS_COL_PATH);
+        module.name = Column(split, kColModule, IDS_COL_NAME);
         module.pathHash = HashedKey::Of({}, module.path).hash;
         module.nameHash = HashedKey::Of({}, module.name).hash;
         m_mapModulesByPath.Prefetch(module.pathHash);

@@ -9,8 +9,9 @@
 // every walk over a table repeatable.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -184,15 +185,23 @@ class CEntryList {
   std::size_t m_nCapacity = 0;
 };
 
-// Hash map from text to V. The map copies keys into its own arena; lookups
-// compare keys exactly (callers lower-case keys and queries alike).
+// Hash map from text to V. The map copies keys into its own arena. Keys are
+// hashed without case, A-Z folded to a-z only (C-locale folding, as
+// ToLowerC), and compared so too unless the map is told to compare exactly
+// (KeyCase): a key is found by the lower-cased text, so a name the report
+// gives with capitals is kept as it stands, with no lower-cased copy.
 //
 // A key may be given in two parts, a head and a tail, that together form the
 // key text. Rows of one folder or registry key share the folder or key path as
 // their head, stored once: a report cannot make the tables grow faster than
 // the file by repeating a long folder line above many short rows.
+// Whether two texts of one size are the same without case (A-Z): most keys
+// compared are the same text exactly, which one comparison of memory tells.
+inline bool SameText(WStringView a, WStringView b) { return a == b || EqualsNoCase(a, b); }
+
 // Hash of a text fed in pieces: the same value whether a key comes whole or
-// as head and tail. Four code units are mixed at a time.
+// as head and tail, and whatever the case of its letters A-Z. Four code units
+// are mixed at a time.
 class CTextHasher {
  public:
   void Add(WStringView text) {
@@ -202,11 +211,24 @@ class CTextHasher {
     for (; i + 4 <= text.size(); i += 4) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof(word));
-      Mix(word);
+      Mix(FoldWord(word));
     }
     while (i < text.size()) Push(text[i++]);
   }
   void AddUnit(char16_t unit) { Push(unit); }
+
+  // The four units of `word` with A-Z folded to a-z, all at once: a unit
+  // below 0x8000 gets its top bit set by adding 0x8000 - 'A' when it is 'A'
+  // or above, by adding 0x8000 - ('Z' + 1) when it is above 'Z' (neither sum
+  // carries into the next unit), and 0x20 is added where only the first did.
+  static std::uint64_t FoldWord(std::uint64_t word) {
+    constexpr std::uint64_t kTop = 0x8000800080008000ull;
+    const std::uint64_t low = word & ~kTop;
+    const std::uint64_t atLeastA = low + 0x7FBF7FBF7FBF7FBFull;  // 0x8000 - 0x41 a unit
+    const std::uint64_t pastZ = low + 0x7FA57FA57FA57FA5ull;     // 0x8000 - 0x5B a unit
+    const std::uint64_t upper = atLeastA & ~pastZ & ~word & kTop;
+    return word + (upper >> 10);
+  }
   std::uint32_t Finish() const {
     std::uint64_t h = m_nState ^ m_nWord ^ (static_cast<std::uint64_t>(m_nPending) << 62);
     h *= kMultiplier;
@@ -221,7 +243,7 @@ class CTextHasher {
     m_nState ^= m_nState >> 32;
   }
   void Push(char16_t unit) {
-    m_nWord |= static_cast<std::uint64_t>(unit) << (16 * m_nPending);
+    m_nWord |= static_cast<std::uint64_t>(ToLowerC(unit)) << (16 * m_nPending);
     if (++m_nPending == 4) {
       Mix(m_nWord);
       m_nWord = 0;
@@ -263,29 +285,48 @@ struct HashedKey {
   }
 };
 
-template <typename V>
+// Whether a map matches keys without case (A-Z, see above) or exactly.
+enum class KeyCase { kIgnore, kExact };
+
+template <typename V, KeyCase kCase = KeyCase::kIgnore>
 class CTextMap {
  public:
+  // The key's two texts as pointers and 32-bit sizes: 24 bytes where two
+  // views take 32, for every entry of every table (a report's keys and
+  // lines are far shorter than 4G units; a longer text would be cut).
   struct Entry {
-    WStringView head;
-    WStringView tail;
+    Entry(WStringView h, WStringView t, V v)
+        : pHead(h.data()), pTail(t.data()), nHead(Size32(h.size())), nTail(Size32(t.size())), value(std::move(v)) {}
+
+    const char16_t* pHead;
+    const char16_t* pTail;
+    std::uint32_t nHead;
+    std::uint32_t nTail;
     V value;
 
-    std::size_t KeySize() const { return head.size() + tail.size(); }
+    WStringView Head() const { return {pHead, nHead}; }
+    WStringView Tail() const { return {pTail, nTail}; }
+    std::size_t KeySize() const { return std::size_t{nHead} + nTail; }
     WString Key() const {
-      WString key(head);
-      key.append(tail);
+      WString key(Head());
+      key.append(Tail());
       return key;
     }
+    // Whether the key is `key`, compared as the map compares keys.
     bool KeyEquals(WStringView key) const {
-      return key.size() == KeySize() && key.substr(0, head.size()) == head && key.substr(head.size()) == tail;
+      return key.size() == KeySize() && Same(key.substr(0, nHead), Head()) && Same(key.substr(nHead), Tail());
     }
     // Whether the key begins with `prefix`, compared without case.
     bool KeyStartsWithNoCase(WStringView prefix) const {
       if (prefix.size() > KeySize()) return false;
-      const std::size_t inHead = std::min(prefix.size(), head.size());
-      return EqualsNoCase(head.substr(0, inHead), prefix.substr(0, inHead)) &&
-             EqualsNoCase(tail.substr(0, prefix.size() - inHead), prefix.substr(inHead));
+      const std::size_t inHead = std::min<std::size_t>(prefix.size(), nHead);
+      return EqualsNoCase(Head().substr(0, inHead), prefix.substr(0, inHead)) &&
+             EqualsNoCase(Tail().substr(0, prefix.size() - inHead), prefix.substr(inHead));
+    }
+
+   private:
+    static std::uint32_t Size32(std::size_t size) {
+      return static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
     }
   };
 
@@ -340,7 +381,7 @@ class CTextMap {
 
   // The key tail of the entry added last, as the map keeps it: another table
   // cleared together with this one may use it as a stored head.
-  WStringView LastTail() const { return m_arrEntries.empty() ? WStringView() : m_arrEntries.back().tail; }
+  WStringView LastTail() const { return m_arrEntries.empty() ? WStringView() : m_arrEntries.back().Tail(); }
 
   // Copies a text into the map's arena, for values that are views.
   WStringView StoreText(WStringView text) { return m_arena.Store(text); }
@@ -388,6 +429,8 @@ class CTextMap {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  static bool Same(WStringView a, WStringView b) { return kCase == KeyCase::kIgnore ? SameText(a, b) : a == b; }
+
   static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
 
   std::pair<V*, bool> TryAdd(const HashedKey& key, V value, bool keptTail) {
@@ -407,14 +450,14 @@ class CTextMap {
   static bool Matches(const Entry& e, WStringView head, WStringView tail) {
     if (e.KeySize() != head.size() + tail.size()) return false;
     // Keys of one folder or registry key share the head's very text.
-    if (e.head.data() == head.data() && e.head.size() == head.size()) return e.tail == tail;
+    if (e.pHead == head.data() && e.nHead == head.size()) return Same(e.Tail(), tail);
     // Otherwise compare the joined texts piece by piece.
-    WStringView a1 = e.head, a2 = e.tail, b1 = head, b2 = tail;
+    WStringView a1 = e.Head(), a2 = e.Tail(), b1 = head, b2 = tail;
     while (!a1.empty() || !a2.empty()) {
       if (a1.empty()) std::swap(a1, a2);
       if (b1.empty()) std::swap(b1, b2);
       const std::size_t n = std::min(a1.size(), b1.size());
-      if (a1.substr(0, n) != b1.substr(0, n)) return false;
+      if (!Same(a1.substr(0, n), b1.substr(0, n))) return false;
       a1.remove_prefix(n);
       b1.remove_prefix(n);
     }
@@ -434,7 +477,7 @@ class CTextMap {
   V& Append(WStringView head, WStringView tail, std::uint32_t hash, V value) {
     // Keep the table at most three quarters full.
     if ((m_arrEntries.size() + 1) * 4 > m_arrSlots.size() * 3) Grow();
-    m_arrEntries.push_back(Entry{head, tail, std::move(value)});
+    m_arrEntries.push_back(Entry(head, tail, std::move(value)));
     Place(hash, static_cast<std::uint32_t>(m_arrEntries.size()));
     return m_arrEntries.back().value;
   }

@@ -7,6 +7,9 @@
 // into the mapping or a block of the report before would be seen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,47 @@ TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
   ASSERT_EQ(reference[0].size(), reference[1].size());
   EXPECT_GT(reference[0].size(), 5000u);
   for (std::size_t k = 0; k + 1 < reference[0].size(); ++k) ASSERT_EQ(reference[0][k], reference[1][k]) << k;
+}
+
+// The tables of the shipped sample, one entry a line (breaks within an entry
+// written as \r and \n), as tests/report/sample_tables.txt holds them: the
+// tables as the reader first made them, so that a change to how tables are
+// kept shows here as any changed, missing or added row. With
+// SX_WRITE_SAMPLE_TABLES set in the environment the file is written instead.
+TEST(ReportReading, SampleReportGivesTheRecordedTables) {
+  TempDir work;
+  CQrnRptInfo info({FromUtf8(SX_SOURCE_DIR "/data/Solvara.ini"), work.W("work")});
+  ASSERT_EQ(info.OpenReport(FromUtf8(SX_SOURCE_DIR "/data/sample/sample.qrp")), kErrorSuccess);
+  std::string text;
+  for (const WString& entry : CQrnRptInfoTestAccess::Dump(info)) {
+    for (const char c : ToUtf8(entry)) {
+      if (c == '\r') {
+        text += "\\r";
+      } else if (c == '\n') {
+        text += "\\n";
+      } else {
+        text += c;
+      }
+    }
+    text += '\n';
+  }
+  const std::string path = SX_SOURCE_DIR "/tests/report/sample_tables.txt";
+  if (std::getenv("SX_WRITE_SAMPLE_TABLES")) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  std::stringstream recorded;
+  recorded << in.rdbuf();
+  std::istringstream got(text), want(recorded.str());
+  std::string gotLine, wantLine;
+  for (int n = 1;; ++n) {
+    const bool more = static_cast<bool>(std::getline(got, gotLine));
+    const bool wanted = static_cast<bool>(std::getline(want, wantLine));
+    ASSERT_EQ(more, wanted) << "line " << n;
+    if (!more) break;
+    ASSERT_EQ(gotLine, wantLine) << "line " << n;
+  }
 }
 
 }  // namespace

@@ -32,24 +32,25 @@ class CQrnRptInfoTestAccess {
   static void SetReading(CQrnRptInfo& info, CReportText::Reading reading) { info.m_reading = reading; }
 
   // What a report left in the reader, one text per entry: every table in the
-  // order its entries were added (key, the row's line and field count or the
-  // value), the events and the header values.
+  // order its entries were added (key lower-cased, as the tables match it;
+  // the row's line and field count or the value), the events and the header
+  // values.
   static std::vector<WString> Dump(const CQrnRptInfo& info) {
     std::vector<WString> out;
     const auto number = [](std::uint64_t n) { return FromAscii(std::to_string(n)); };
     const auto row = [&](const CReportRow& r) { return WString(r.Line()) + u"|" + number(r.FieldCount()); };
     const auto rows = [&](const char16_t* name, const RowTable& table) {
-      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + row(e.value));
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(e.Key()) + u"|" + row(e.value));
     };
     const auto index = [&](const char16_t* name, const RowIndex& table) {
-      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + row(*e.value));
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(e.Key()) + u"|" + row(*e.value));
     };
     const auto numbers = [&](const char16_t* name, const CTextMap<std::uint32_t>& table) {
-      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + e.Key() + u"|" + number(e.value));
+      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(e.Key()) + u"|" + number(e.value));
     };
     const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
       for (const auto& e : table.Entries()) {
-        WString text = WString(name) + u"|" + e.Key();
+        WString text = WString(name) + u"|" + ToLower(e.Key());
         for (const WStringView module : e.value) text += u"|" + WString(module);
         out.push_back(text);
       }
@@ -78,10 +79,10 @@ class CQrnRptInfoTestAccess {
     for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
     numbers(u"registry keys", info.m_mapRegKeys);
     for (const auto& e : info.m_mapRegStrings.Entries()) {
-      out.push_back(u"registry strings|" + e.Key() + u"|" + WString(e.value));
+      out.push_back(u"registry strings|" + ToLower(e.Key()) + u"|" + WString(e.value));
     }
     numbers(u"registry numbers", info.m_mapRegDwords);
-    for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + e.Key() + u"|" + e.value);
+    for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);
     events(u"application", info.m_arrAppEvents);
     events(u"system", info.m_arrSysEvents);
     events(u"security", info.m_arrSecEvents);

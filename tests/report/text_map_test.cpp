@@ -37,7 +37,7 @@ TEST(TextMap, KeptKeysAreUsedWhereTheyLieAndFoundLikeCopiedOnes) {
   const HashedKey whole = HashedKey::Of({}, kept);
   auto [value, added] = map.TryAddKept(whole, 1);
   ASSERT_TRUE(added);
-  EXPECT_EQ(map.Entries().back().tail.data(), kept.data());
+  EXPECT_EQ(map.Entries().back().Tail().data(), kept.data());
   EXPECT_FALSE(map.TryAdd(kept, 2).second);
   EXPECT_EQ(*map.Find(kept), 1);
   map.SetKept(whole, 3);
@@ -48,6 +48,50 @@ TEST(TextMap, KeptKeysAreUsedWhereTheyLieAndFoundLikeCopiedOnes) {
   hasher.Add(WStringView(kept).substr(0, 5));
   for (const char16_t unit : WStringView(kept).substr(5)) hasher.AddUnit(unit);
   EXPECT_EQ(hasher.Finish(), whole.hash);
+}
+
+TEST(TextMap, KeysAreMatchedWithoutCaseByCLocaleFolding) {
+  // A-Z match a-z, whole or in two parts, from any unit of a word on; no
+  // other unit folds: '@' and '[' border the capitals, U+00C4/U+00E4 and
+  // U+0130/i are letters of other scripts, U+8041 and U+C15A carry 'A' and
+  // 'Z' in their low bytes.
+  const WString stored = u"C:\\Program Files\\Vendor\\VlMain.EXE@[\u00C4\u0130\u8041\uC15A";
+  const WString lower = u"c:\\program files\\vendor\\vlmain.exe@[\u00C4\u0130\u8041\uC15A";
+  CTextArena heads;
+  for (std::size_t split = 0; split <= stored.size(); split += 3) {
+    CTextMap<int> map;
+    CTextMap<int, KeyCase::kExact> exact;
+    const TextKeyHead head = TextKeyHead::Of(heads.Store(WStringView(stored).substr(0, split)));
+    const HashedKey key = HashedKey::Of(head, WStringView(stored).substr(split));
+    ASSERT_TRUE(map.TryAddKept(key, 1).second) << split;
+    ASSERT_TRUE(exact.TryAddKept(key, 1).second) << split;
+    EXPECT_EQ(key.hash, HashedKey::Of({}, lower).hash) << split;
+    ASSERT_NE(map.Find(lower), nullptr) << split;
+    EXPECT_NE(map.Find(stored), nullptr) << split;
+    EXPECT_FALSE(map.TryAdd(ToUpper(lower), 2).second) << split;
+    EXPECT_EQ(map.Entries().back().Key(), stored);  // kept as given
+    // A map told to compare exactly finds the key as stored only.
+    EXPECT_NE(exact.Find(stored), nullptr) << split;
+    EXPECT_EQ(exact.Find(lower), nullptr) << split;
+    for (const WString& other : {WString(u"c:\\program files\\vendor\\vlmain.exe`[\u00C4\u0130\u8041\uC15A"),
+                                 WString(u"c:\\program files\\vendor\\vlmain.exe@{\u00C4\u0130\u8041\uC15A"),
+                                 WString(u"c:\\program files\\vendor\\vlmain.exe@[\u00E4\u0130\u8041\uC15A"),
+                                 WString(u"c:\\program files\\vendor\\vlmain.exe@[\u00C4i\u8041\uC15A"),
+                                 WString(u"c:\\program files\\vendor\\vlmain.exe@[\u00C4\u0130\u8061\uC15A"),
+                                 WString(u"c:\\program files\\vendor\\vlmain.exe@[\u00C4\u0130\u8041\uC17A")}) {
+      EXPECT_EQ(map.Find(other), nullptr) << split << " " << ToUtf8(other);
+    }
+  }
+  // Words of four units fold as the units one by one.
+  for (const WString& text : {WString(u"AZaz"), WString(u"@[`{"), WString(u"\u8041\uC15A\u00C4\uFFFF")}) {
+    std::uint64_t word = 0;
+    std::uint64_t folded = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      word |= std::uint64_t{text[i]} << (16 * i);
+      folded |= std::uint64_t{ToLowerC(text[i])} << (16 * i);
+    }
+    EXPECT_EQ(CTextHasher::FoldWord(word), folded) << ToUtf8(text);
+  }
 }
 
 TEST(TextArena, StoresLowerCasedCopiesWithCLocaleFolding) {
