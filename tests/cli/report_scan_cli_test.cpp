@@ -230,6 +230,32 @@ TEST_F(ReportScanCli, TriageWithoutTroublesExitsZeroAndSummarises) {
       << r.out;
 }
 
+#ifndef _WIN32
+// On a terminal the progress is one line that rewrites itself: reports done,
+// troubles found, time left; it steps aside for every record.
+TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::vector<std::string> args{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
+                                      ToUtf8(m_data.W()), "--jobs", "1"};
+  ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Records(r.out).size(), 2u) << r.out;
+  // The time left after the first report is an estimate: "m:ss left".
+  const std::string first = "\r1/2 reports, 0 troubles found, ";
+  ASSERT_EQ(r.err.compare(0, first.size(), first), 0) << r.err;
+  const std::string left = r.err.substr(first.size(), 9);
+  EXPECT_TRUE(left.size() == 9 && left[1] == ':' && left.substr(4) == " left") << r.err;
+  const std::string cleared = "\r" + std::string(40, ' ') + "\r";
+  EXPECT_EQ(r.err, first + left + cleared + "\r2/2 reports, 0 troubles found, 0:00 left" + cleared);
+
+  std::vector<std::string> quiet = args;
+  quiet.emplace_back("--quiet");
+  r = testing::RunProgramOnTerminal("solvix-cli", quiet);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+}
+#endif
+
 // One report alone is the plain scan (the tests above); --jobs or --summary
 // make it a triage of one.
 TEST_F(ReportScanCli, OneReportIsATriageOnlyWithJobsOrSummary) {
