@@ -1,6 +1,6 @@
 // A program of the build run as a child process, timed from its start to its
 // end, with the processor time and the peak resident memory the system
-// accounts to it (wait4).
+// accounts to it (wait4); and what the process benchmarks share beside it.
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,17 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
+}
+
+// What a child wrote to its output file.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace solvix::bench

@@ -34,16 +34,8 @@ namespace {
 using namespace solvix;
 using namespace solvix::report_testing;
 using bench::ChildRun;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
+using bench::ReadFile;
 
 struct Form {
   const char* name = "";

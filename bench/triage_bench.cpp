@@ -27,20 +27,12 @@
 namespace {
 
 using solvix::bench::ChildRun;
+using solvix::bench::Median;
+using solvix::bench::ReadFile;
 using solvix::bench::RunChild;
 
 constexpr double kSpeedAim = 1.6;   // two jobs' reports per second over one job's
 constexpr double kMemoryAim = 1.2;  // peak memory of many reports over that of a few
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 std::size_t CountLines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
