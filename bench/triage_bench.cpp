@@ -7,7 +7,10 @@
 // Every round runs 200 reports with one job and with two (reports per second
 // of each and their ratio; aim: two jobs at least 1.6 times as fast), and 50
 // reports with two jobs, whose peak memory should be about that of 200:
-// memory grows with the jobs, not with the reports.
+// memory grows with the jobs, not with the reports. Beside the wall-time
+// ratio, the processor time (user and system) of two jobs over one's: what
+// the parallel run costs beyond the work itself, and steadier than wall time
+// on a machine that others share (there two jobs may not get two cores).
 //
 //   triage_bench [--rounds N] [--reports N] [--few N] [--dir FOLDER] [--bin FOLDER]
 //
@@ -83,11 +86,11 @@ int main(int argc, char** argv) {
   };
 
   std::printf("%d reports: hard links to %s/data/sample/sample.qrp in %s\n", reports, SX_SOURCE_DIR, dir.c_str());
-  std::printf("%5s %14s %14s %8s %14s %14s %9s\n", "round", "jobs 1 rep/s", "jobs 2 rep/s", "ratio", "peak MB few",
-              "peak MB many", "many/few");
+  std::printf("%5s %14s %14s %8s %9s %14s %14s %9s\n", "round", "jobs 1 rep/s", "jobs 2 rep/s", "ratio", "cpu 2/1",
+              "peak MB few", "peak MB many", "many/few");
   bool failed = false;
   std::string firstRecords;
-  std::vector<double> one, two, ratio, peakFew, peakMany, peakRatio;
+  std::vector<double> one, two, ratio, cpuRatio, peakFew, peakMany, peakRatio;
   for (int round = 0; round < rounds; ++round) {
     std::string recordsOne, recordsTwo, recordsFew;
     const ChildRun runOne = triage(reports, 1, &recordsOne);
@@ -102,14 +105,15 @@ int main(int argc, char** argv) {
     one.push_back(reports / runOne.seconds);
     two.push_back(reports / runTwo.seconds);
     ratio.push_back(runOne.seconds / runTwo.seconds);
+    cpuRatio.push_back(runTwo.cpuSeconds / runOne.cpuSeconds);
     peakFew.push_back(runFew.peakBytes / 1e6);
     peakMany.push_back(runTwo.peakBytes / 1e6);
     peakRatio.push_back(runTwo.peakBytes / runFew.peakBytes);
-    std::printf("%5d %14.1f %14.1f %8.2f %14.1f %14.1f %9.2f\n", round + 1, one.back(), two.back(), ratio.back(),
-                peakFew.back(), peakMany.back(), peakRatio.back());
+    std::printf("%5d %14.1f %14.1f %8.2f %9.2f %14.1f %14.1f %9.2f\n", round + 1, one.back(), two.back(), ratio.back(),
+                cpuRatio.back(), peakFew.back(), peakMany.back(), peakRatio.back());
   }
-  std::printf("%5s %14.1f %14.1f %8.2f %14.1f %14.1f %9.2f\n", "median", Median(one), Median(two), Median(ratio),
-              Median(peakFew), Median(peakMany), Median(peakRatio));
+  std::printf("%5s %14.1f %14.1f %8.2f %9.2f %14.1f %14.1f %9.2f\n", "median", Median(one), Median(two),
+              Median(ratio), Median(cpuRatio), Median(peakFew), Median(peakMany), Median(peakRatio));
   std::printf("aims: jobs 2 over jobs 1 at least %.1f; peak memory of %d reports over %d at most %.1f%s\n", kSpeedAim,
               reports, few, kMemoryAim, failed ? "\nFAILED: a run's exit status or records were not as expected" : "");
   std::filesystem::remove_all(dir);
