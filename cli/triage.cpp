@@ -114,13 +114,14 @@ class CTriage {
       return;
     }
     ++m_nDone;
-    const std::size_t troubles = result.Troubles();
+    // The rows of a failed report are no verdict: they count nowhere.
+    const std::size_t troubles = result.strError ? 0 : result.Troubles();
     m_nTroubles += troubles;
     if (result.strError) ++m_nFailed;
     if (troubles > 0) ++m_nWithTroubles;
     if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
     if (m_options.bSummary) {
-      Count(result);
+      if (!result.strError) Count(result);
     } else {
       m_pending.emplace(index, std::move(result));
       WriteReady();

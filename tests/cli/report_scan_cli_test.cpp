@@ -230,6 +230,42 @@ TEST_F(ReportScanCli, TriageWithoutTroublesExitsZeroAndSummarises) {
       << r.out;
 }
 
+// A report whose scan met a rule file it could not use is a failed one, and
+// the troubles it listed count nowhere: its rows are no verdict.
+TEST_F(ReportScanCli, TriageCountsNoTroubleOfAFailedReport) {
+  Encipher("Troubles/explorer.db",
+           "id=PS-2\n"
+           "product=common\n"
+           "description_en_us=Explorer is there\n"
+           "exist_file_and=\"%windir%\\explorer.exe\"\n");
+  ProgramResult r = Triage({m_strReport}, {"--summary", "--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"troubles":[{"id":"PS-2","description":"Explorer is there","reports":1}],
+                                        "scanned":1,"withTroubles":1,"failed":0})js"))
+      << r.out;
+
+  // A rule file that does not decipher to its end, read after the one that finds.
+  m_data.Write("Troubles/zz.db", testing::NoiseBytes(4096, 3));
+  const ProgramResult alone = Scan(m_strReport, true);
+  EXPECT_EQ(alone.exitCode, 3) << alone.err;
+  EXPECT_NE(alone.out.find("PS-2"), std::string::npos) << alone.out;
+  r = Triage({m_strReport}, {"--summary", "--json"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"troubles":[],"scanned":1,"withTroubles":0,"failed":1})js"))
+      << r.out;
+  r = Triage({m_strReport}, {"--jobs", "1"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::vector<nlohmann::json> records = Records(r.out);
+  ASSERT_EQ(records.size(), 1u) << r.out;
+  // The message the scan alone prints.
+  const std::string error = records[0]["error"].is_string() ? records[0]["error"].get<std::string>() : "";
+  EXPECT_NE(error.find("zz.db: cannot be deciphered to its end"), std::string::npos) << r.out;
+  EXPECT_NE(alone.err.find("solvix-cli: " + error + "\n"), std::string::npos) << alone.err;
+  EXPECT_NE(records[0]["rows"].dump().find("PS-2"), std::string::npos) << r.out;
+}
+
 #ifndef _WIN32
 // On a terminal the progress is one line that rewrites itself: reports done,
 // troubles found, time left; it steps aside for every record.
