@@ -15,12 +15,6 @@
 //
 // --bin takes solvix-cli and Data from another build's bin folder (an older
 // build, to set figures side by side).
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,59 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "report/testing/big_report.h"
 #include "report/testing/report_writer.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace solvix;
 using namespace solvix::report_testing;
-
-struct ChildRun {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system
-  double peakBytes = 0;
-  int status = -1;  // the exit code, -1 when it did not exit normally
-};
-
-// Runs `argv` with stdout to `out` and stderr discarded.
-ChildRun Run(const std::vector<std::string>& argv, const std::string& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-      run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::ChildRun;
+using bench::Median;
+using bench::ReadFile;
 
 struct Form {
   const char* name = "";
@@ -139,10 +91,11 @@ int main(int argc, char** argv) {
   const std::string out = (dir / "out.txt").string();
   for (int round = 0; round < rounds; ++round) {
     for (Form& form : forms) {
-      const ChildRun wc = Run({"wc", "-l", form.path.string()}, out);
+      const ChildRun wc = bench::RunChild({"wc", "-l", form.path.string()}, out);
       const std::string counted = ReadFile(out);
       if (wc.status != 0 || std::strtoull(counted.c_str(), nullptr, 10) != form.facts.lines) form.failed = true;
-      const ChildRun scan = Run({cli, "scan", "--report", form.path.string(), "--data", data, "--json"}, out);
+      const ChildRun scan =
+          bench::RunChild({cli, "scan", "--report", form.path.string(), "--data", data, "--json"}, out);
       // 0: nothing found, 1: troubles listed; the same list every time.
       const std::string listed = ReadFile(out);
       if (scan.status < 0 || scan.status > 1 || listed.empty()) form.failed = true;

@@ -15,6 +15,7 @@
 #include "cli/scan_page.h"
 #include "cli/scan_run.h"
 #include "cli/status_line.h"
+#include "cli/triage.h"
 #include "engine/result_list.h"
 #include "engine/scan_explain.h"
 #include "platform/console.h"
@@ -90,7 +91,8 @@ void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
 void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RunOptions>();
   auto text = std::make_shared<std::string>();
-  auto report = std::make_shared<std::string>();
+  auto reports = std::make_shared<std::vector<std::string>>();
+  auto triage = std::make_shared<TriageArgs>();
   auto html = std::make_shared<std::string>();
 
   CLI::App* find = app.add_subcommand("find", "list the troubles whose identifier or description contains TEXT");
@@ -107,26 +109,29 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   });
 
   CLI::App* scan = app.add_subcommand("scan", "scan this computer (Windows) or a system report for troubles");
-  scan->add_option("--report", *report, "a system report (.qrp) to scan instead of this computer");
+  scan->add_option("--report", *reports,
+                   "a system report (.qrp) to scan instead of this computer; several are scanned in parallel");
+  AddTriageOptions(scan, *triage);
   scan->add_flag("--explain", options->bExplain,
                  "after the rows, every trouble line by line: codes, flags and why it was found or not");
   scan->add_option("--html", *html,
                    "also write the result page for a support ticket to this file: one HTML file with the "
                    "rows, their details and guide pages");
   AddDataOptions(scan, *options, true);
-  scan->callback([options, report, html, &exitCode] {
-    if (!report->empty()) {
-      const WString path = FullPathOf(ArgPath(*report));
-      // A mistyped path is told before the run; a file that is there but no
-      // report is told by the run itself.
-      FileStatus status;
-      if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
-        PrintError(DescribeFileError(error, path));
-        exitCode = kExitFailure;
+  scan->callback([options, reports, triage, html, &exitCode] {
+    if (triage->Wanted(reports->size())) {
+      if (!html->empty()) {
+        PrintError("--html scans one report, without --jobs and --summary");
+        exitCode = kExitUsage;
         return;
       }
-      if (status.IsDirectory()) {
-        PrintError(ToUtf8(path) + ": a folder, not a report file");
+      exitCode = RunTriageCommand(*options, *triage, *reports);
+      return;
+    }
+    if (!reports->empty()) {
+      const WString path = FullPathOf(ArgPath(reports->front()));
+      if (const std::optional<std::string> problem = ReportPathProblem(path)) {
+        PrintError(*problem);
         exitCode = kExitFailure;
         return;
       }

@@ -51,6 +51,15 @@ WString FullPathOf(const WString& path) {
   return GetFullPath(path, &full) == kErrorSuccess ? full : path;
 }
 
+std::optional<std::string> ReportPathProblem(const WString& path) {
+  FileStatus status;
+  if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
+    return DescribeFileError(error, path);
+  }
+  if (status.IsDirectory()) return ToUtf8(path) + ": a folder, not a report file";
+  return std::nullopt;
+}
+
 std::optional<RunSetup> PrepareRun(const RunOptions& options) {
   if (options.bQuiet && options.bVerbose) {
     PrintError("--quiet and --verbose exclude each other");

@@ -95,4 +95,9 @@ class CRunEngine {
 // report scan derives from it do not depend on the current folder.
 WString FullPathOf(const WString& path);
 
+// Why `path` cannot be a report, told before a run (a mistyped path, a
+// folder); nullopt when a file is there. A file that is there but no report
+// is told by the run itself.
+std::optional<std::string> ReportPathProblem(const WString& path);
+
 }  // namespace solvix::cli

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 
 #include "platform/interrupt.h"
@@ -6,9 +7,13 @@ namespace solvix {
 
 namespace {
 
-volatile std::sig_atomic_t g_nInterrupted = 0;
+// Set by the signal handler, read by every thread that polls it (the workers
+// of a triage too): a lock-free atomic, which a handler may store to, where a
+// volatile sig_atomic_t would only be safe for the thread the signal lands on.
+std::atomic<bool> g_bInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { g_nInterrupted = 1; }
+extern "C" void OnInterrupt(int) { g_bInterrupted.store(true); }
 
 }  // namespace
 
@@ -19,6 +24,6 @@ void WatchInterrupt() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool InterruptRequested() { return g_nInterrupted != 0; }
+bool InterruptRequested() { return g_bInterrupted.load(); }
 
 }  // namespace solvix

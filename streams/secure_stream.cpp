@@ -58,9 +58,9 @@ CSecureUnicodeFileInputStream::~CSecureUnicodeFileInputStream() { Close(); }
 
 bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   if (path.empty() || !m_pKeyBlob) return false;
-  // Rule files are opened without sharing: nobody may rewrite one while it is
-  // being deciphered.
-  if (m_file.Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareNone) != kErrorSuccess) return false;
+  // Nobody may rewrite a rule file while it is being deciphered; other
+  // readers may (the engine sets of a triage read the same rule files at once).
+  if (m_file.Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareRead) != kErrorSuccess) return false;
   m_pContext.reset();
   // The context builds the AES key schedule once, in the platform's crypto
   // library, and every step uses it.

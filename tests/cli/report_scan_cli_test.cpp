@@ -20,51 +20,17 @@
 #include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder_override.h"
 
 namespace solvix {
 namespace {
 
 using report_testing::ReportDescription;
 using report_testing::ReportLabels;
+using testing::CTempFolderOverride;
 using testing::ProgramResult;
 using testing::RunProgram;
 using testing::TempDir;
-
-// Points the temporary folder of the programs a test starts at a folder of
-// its own, and back where it was at the end (the test's own TempDirs use it).
-class CTempFolderOverride {
- public:
-  explicit CTempFolderOverride(const std::string& folder) {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      Set(name, folder);
-    }
-  }
-  ~CTempFolderOverride() {
-    for (const auto& [name, value] : m_saved) {
-      if (value) {
-        Set(name, *value);
-      } else {
-        Unset(name);
-      }
-    }
-  }
-  CTempFolderOverride(const CTempFolderOverride&) = delete;
-  CTempFolderOverride& operator=(const CTempFolderOverride&) = delete;
-
- private:
-#ifdef _WIN32
-  static constexpr const char* kNames[] = {"TMP", "TEMP"};
-  static void Set(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
-  static void Unset(const std::string& name) { _putenv((name + "=").c_str()); }
-#else
-  static constexpr const char* kNames[] = {"TMPDIR"};
-  static void Set(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
-  static void Unset(const std::string& name) { unsetenv(name.c_str()); }
-#endif
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 ReportDescription SmallReport() {
   ReportDescription d;
@@ -119,6 +85,22 @@ class ReportScanCli : public ::testing::Test {
     std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W()), "--verbose"};
     if (json) args.emplace_back("--json");
     return RunProgram("solvix-cli", args);
+  }
+
+  // scan --report with the reports given in order, then `extra`.
+  ProgramResult Triage(const std::vector<std::string>& reports, const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"scan", "--report"};
+    args.insert(args.end(), reports.begin(), reports.end());
+    args.insert(args.end(), {"--data", ToUtf8(m_data.W())});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram("solvix-cli", args);
+  }
+
+  static std::vector<nlohmann::json> Records(const std::string& out) {
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line, nullptr, false));
+    return records;
   }
 
   TempDir m_data;
@@ -184,6 +166,163 @@ TEST_F(ReportScanCli, ReportPathThatNamesNoFileFailsWithThree) {
     const ProgramResult r = Scan(c.path, true);
     EXPECT_EQ(r.exitCode, 3) << c.path;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+// Several reports in one call: a JSON Lines record for each, in the order
+// given, each failed one with the message its scan alone prints, and the
+// others go on.
+TEST_F(ReportScanCli, TriageWritesARecordPerReportInTheGivenOrder) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::string second = ToUtf8(m_reports.W("pc2.qrp"));
+  const std::string missing = ToUtf8(m_reports.W("missing.qrp"));
+  const std::string notes = ToUtf8(m_reports.Write("notes.qrp", "meeting notes\r\nno report in here\r\n"));
+  const std::string folder = ToUtf8(m_reports.W());
+  const std::vector<std::string> reports{m_strReport, missing, notes, folder, second};
+  const ProgramResult r = Triage(reports, {"--jobs", "2"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::vector<nlohmann::json> records = Records(r.out);
+  ASSERT_EQ(records.size(), reports.size()) << r.out;
+  const nlohmann::json verdict = nlohmann::json::parse(
+      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"productMissing":true,
+            "error":null})js");
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    nlohmann::json record = records[i];
+    ASSERT_TRUE(record.is_object()) << r.out;
+    EXPECT_EQ(record["report"], reports[i]);
+    record.erase("report");
+    if (reports[i] == m_strReport || reports[i] == second) {
+      EXPECT_EQ(record, verdict) << i;
+      continue;
+    }
+    EXPECT_EQ(record["rows"], nlohmann::json::array()) << i;
+    EXPECT_EQ(record["productMissing"], false) << i;
+    ASSERT_TRUE(record["error"].is_string()) << record.dump();
+    const ProgramResult alone = Scan(reports[i], true);
+    EXPECT_EQ(alone.exitCode, 3);
+    EXPECT_NE(alone.err.find("solvix-cli: " + record["error"].get<std::string>() + "\n"), std::string::npos)
+        << record["error"] << "\n" << alone.err;
+  }
+}
+
+TEST_F(ReportScanCli, TriageWithoutTroublesExitsZeroAndSummarises) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::string second = ToUtf8(m_reports.W("pc2.qrp"));
+  ProgramResult r = Triage({m_strReport, second}, {});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Records(r.out).size(), 2u) << r.out;
+  // Stderr is no terminal: no progress, and no status texts of the runs.
+  EXPECT_EQ(r.err, "");
+
+  r = Triage({m_strReport, second}, {"--summary", "--verbose"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Reports  Id  Description\n2 reports scanned, 0 with troubles, 0 failed\n");
+  // A line for every finished report.
+  for (const std::string& report : {m_strReport, second}) {
+    EXPECT_NE(r.err.find(" " + report + ": no troubles\n"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(r.err.find("Scaning"), std::string::npos) << r.err;
+
+  r = Triage({m_strReport, ToUtf8(m_reports.W("missing.qrp"))}, {"--summary", "--json"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"troubles":[],"scanned":2,"withTroubles":0,"failed":1})js"))
+      << r.out;
+}
+
+// A report whose scan met a rule file it could not use is a failed one, and
+// the troubles it listed count nowhere: its rows are no verdict.
+TEST_F(ReportScanCli, TriageCountsNoTroubleOfAFailedReport) {
+  Encipher("Troubles/explorer.db",
+           "id=PS-2\n"
+           "product=common\n"
+           "description_en_us=Explorer is there\n"
+           "exist_file_and=\"%windir%\\explorer.exe\"\n");
+  ProgramResult r = Triage({m_strReport}, {"--summary", "--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"troubles":[{"id":"PS-2","description":"Explorer is there","reports":1}],
+                                        "scanned":1,"withTroubles":1,"failed":0})js"))
+      << r.out;
+
+  // A rule file that does not decipher to its end, read after the one that finds.
+  m_data.Write("Troubles/zz.db", testing::NoiseBytes(4096, 3));
+  const ProgramResult alone = Scan(m_strReport, true);
+  EXPECT_EQ(alone.exitCode, 3) << alone.err;
+  EXPECT_NE(alone.out.find("PS-2"), std::string::npos) << alone.out;
+  r = Triage({m_strReport}, {"--summary", "--json"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
+            nlohmann::json::parse(R"js({"troubles":[],"scanned":1,"withTroubles":0,"failed":1})js"))
+      << r.out;
+  r = Triage({m_strReport}, {"--jobs", "1"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::vector<nlohmann::json> records = Records(r.out);
+  ASSERT_EQ(records.size(), 1u) << r.out;
+  // The message the scan alone prints.
+  const std::string error = records[0]["error"].is_string() ? records[0]["error"].get<std::string>() : "";
+  EXPECT_NE(error.find("zz.db: cannot be deciphered to its end"), std::string::npos) << r.out;
+  EXPECT_NE(alone.err.find("solvix-cli: " + error + "\n"), std::string::npos) << alone.err;
+  EXPECT_NE(records[0]["rows"].dump().find("PS-2"), std::string::npos) << r.out;
+}
+
+#ifndef _WIN32
+// On a terminal the progress is one line that rewrites itself: reports done,
+// troubles found, time left; it steps aside for every record.
+TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::vector<std::string> args{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
+                                      ToUtf8(m_data.W()), "--jobs", "1"};
+  ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Records(r.out).size(), 2u) << r.out;
+  // The time left after the first report is an estimate: "m:ss left".
+  const std::string first = "\r1/2 reports, 0 troubles found, ";
+  ASSERT_EQ(r.err.compare(0, first.size(), first), 0) << r.err;
+  const std::string left = r.err.substr(first.size(), 9);
+  EXPECT_TRUE(left.size() == 9 && left[1] == ':' && left.substr(4) == " left") << r.err;
+  const std::string cleared = "\r" + std::string(40, ' ') + "\r";
+  EXPECT_EQ(r.err, first + left + cleared + "\r2/2 reports, 0 troubles found, 0:00 left" + cleared);
+
+  std::vector<std::string> quiet = args;
+  quiet.emplace_back("--quiet");
+  r = testing::RunProgramOnTerminal("solvix-cli", quiet);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+}
+#endif
+
+// One report alone is the plain scan (the tests above); --jobs or --summary
+// make it a triage of one.
+TEST_F(ReportScanCli, OneReportIsATriageOnlyWithJobsOrSummary) {
+  const ProgramResult plain = Scan(m_strReport, true);
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_FALSE(nlohmann::json::parse(plain.out).contains("report"));
+
+  const ProgramResult one = Triage({m_strReport}, {"--jobs", "1"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  const std::vector<nlohmann::json> records = Records(one.out);
+  ASSERT_EQ(records.size(), 1u) << one.out;
+  EXPECT_EQ(records[0]["report"], m_strReport);
+  EXPECT_EQ(records[0]["rows"], nlohmann::json::parse(plain.out)["rows"]);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } usage[] = {
+      {{"scan", "--summary", "--data", ToUtf8(m_data.W())}, "--jobs and --summary go with --report"},
+      {{"scan", "--report", m_strReport, m_strReport, "--explain", "--data", ToUtf8(m_data.W())},
+       "--explain scans one report"},
+      {{"scan", "--report", m_strReport, "--summary", "--html", ToUtf8(m_data.W()) + "/page.html", "--data",
+        ToUtf8(m_data.W())},
+       "--html scans one report"},
+      {{"scan", "--report", m_strReport, "--jobs", "0", "--data", ToUtf8(m_data.W())}, "--jobs"},
+  };
+  for (const auto& u : usage) {
+    const ProgramResult r = RunProgram("solvix-cli", u.args);
+    EXPECT_EQ(r.exitCode, 2) << u.message;
+    EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
 }

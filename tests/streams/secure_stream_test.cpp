@@ -266,15 +266,23 @@ TEST(SecureStream, UnderALineReader) {
 }
 
 #ifdef _WIN32
-TEST(SecureStream, FileIsNotSharedWhileOpen) {
+TEST(SecureStream, FileIsSharedWithReadersOnlyWhileOpen) {
   TempDir dir;
   const WString path = dir.Write("rules.db", EncipherRuleText(ShippedRuleFileKey(), u"ab"));
   CSecureUnicodeFileInputStream stream(ShippedRuleFileKey());
   ASSERT_TRUE(stream.Open(path));
+  // Another stream of the same file (another engine set) reads it too.
+  CSecureUnicodeFileInputStream second(ShippedRuleFileKey());
+  ASSERT_TRUE(second.Open(path));
+  CLineReaderW reader(&second);
+  EXPECT_EQ(ReadAllLines(reader), WStringArray{u"ab"});
+  // Nobody writes it meanwhile.
   CFile other;
-  EXPECT_EQ(other.Open(path, FileAccess::kRead), kErrorSharingViolation);
+  EXPECT_EQ(other.Open(path, FileAccess::kReadWrite), kErrorSharingViolation);
+  EXPECT_EQ(other.Open(path, FileAccess::kWrite), kErrorSharingViolation);
   stream.Close();
-  EXPECT_EQ(other.Open(path, FileAccess::kRead), kErrorSuccess);
+  second.Close();
+  EXPECT_EQ(other.Open(path, FileAccess::kReadWrite), kErrorSuccess);
 }
 #endif
 

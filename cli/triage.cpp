@@ -1,0 +1,278 @@
+#include "cli/triage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/scan_output.h"
+#include "cli/status_line.h"
+
+namespace solvix::cli {
+
+namespace {
+
+// What one report gave.
+struct ReportResult {
+  std::vector<ResultRow> arrRows;
+  bool bProductMissing = false;
+  std::optional<std::string> strError;  // why the report gave no verdict
+  bool bCancelled = false;
+
+  std::size_t Troubles() const {
+    return static_cast<std::size_t>(
+        std::count_if(arrRows.begin(), arrRows.end(), [](const ResultRow& row) { return !IsPlaceholder(row); }));
+  }
+};
+
+ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks& hooks) {
+  ReportResult result;
+  const WString path = FullPathOf(given);
+  if (std::optional<std::string> problem = ReportPathProblem(path)) {
+    result.strError = std::move(problem);
+    return result;
+  }
+  RunOutcome outcome = engine.Run(path, hooks);
+  if (!outcome.bStarted) {
+    result.strError = "the scan job cannot be started";
+    return result;
+  }
+  if (!outcome.bCompleted) {
+    result.bCancelled = true;
+    return result;
+  }
+  result.arrRows = std::move(outcome.arrRows);
+  result.bProductMissing = outcome.bProductMissing;
+  // Whatever the rows say, a file the run could not use makes them no verdict.
+  for (const UnusableFileNote& note : outcome.arrUnusable) {
+    std::string text = result.strError ? *result.strError + "\n" : std::string();
+    result.strError = text + DescribeUnusableFile(note);
+  }
+  return result;
+}
+
+// "m:ss" (or "h:mm:ss").
+std::string ClockText(double seconds) {
+  const long total = std::lround(std::max(0.0, seconds));
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
+struct TroubleCount {
+  WString strDescription;
+  std::size_t nReports = 0;
+};
+
+// What the workers share: the next report to take, the records that wait
+// for an earlier one, the counts and the progress line. Every member is
+// guarded by m_cs.
+class CTriage {
+ public:
+  CTriage(const TriageOptions& options, const TriageIo& io, std::size_t jobs)
+      : m_options(options),
+        m_io(io),
+        m_nWindow(4 * jobs),
+        m_status(options.bQuiet, options.bVerbose, options.nTerminalColumns),
+        m_start(std::chrono::steady_clock::now()) {}
+
+  // The index of the next report to scan; nullopt once none is left or the
+  // triage stops. Records are written in order, so a worker runs at most a
+  // few reports ahead of the first one not yet written: records waiting
+  // for an earlier report are all that is kept.
+  std::optional<std::size_t> Take() {
+    std::unique_lock<std::mutex> lock(m_cs);
+    m_cvWritten.wait(lock, [this] {
+      return m_bStopped || m_options.bSummary || m_nNext < m_nWritten + m_nWindow;
+    });
+    if (m_bStopped || m_nNext >= m_options.arrReports.size()) return std::nullopt;
+    if (m_io.cancelRequested && m_io.cancelRequested()) {
+      Stop();
+      return std::nullopt;
+    }
+    return m_nNext++;
+  }
+
+  void Done(std::size_t index, ReportResult result) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    if (result.bCancelled) {
+      Stop();
+      return;
+    }
+    ++m_nDone;
+    // The rows of a failed report are no verdict: they count nowhere.
+    const std::size_t troubles = result.strError ? 0 : result.Troubles();
+    m_nTroubles += troubles;
+    if (result.strError) ++m_nFailed;
+    if (troubles > 0) ++m_nWithTroubles;
+    if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
+    if (m_options.bSummary) {
+      if (!result.strError) Count(result);
+    } else {
+      m_pending.emplace(index, std::move(result));
+      WriteReady();
+    }
+    if (m_status.GetMode() == CStatusLine::Mode::kRewrite) m_status.Show(ProgressText());
+  }
+
+  // After the workers: the summary, and the exit status.
+  int Close() {
+    std::lock_guard<std::mutex> lock(m_cs);
+    m_status.Finish();
+    if (m_bStopped) {
+      PrintError("cancelled");
+      return kExitFailure;
+    }
+    if (m_options.bSummary) WriteSummary();
+    if (m_nFailed > 0) return kExitFailure;
+    return m_nWithTroubles > 0 ? kExitFound : kExitOk;
+  }
+
+ private:
+  void Stop() {
+    m_bStopped = true;
+    m_cvWritten.notify_all();
+  }
+
+  void Write(const std::string& text) {
+    // The progress line steps aside for what goes to stdout (the same
+    // terminal, often) and comes back after it.
+    m_status.Finish();
+    m_io.write(text);
+  }
+
+  void WriteReady() {
+    bool wrote = false;
+    for (auto it = m_pending.begin(); it != m_pending.end() && it->first == m_nWritten; it = m_pending.erase(it)) {
+      const ReportResult& result = it->second;
+      const Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
+                        {"rows", RowsJson(result.arrRows)},
+                        {"productMissing", result.bProductMissing},
+                        {"error", result.strError ? Json(*result.strError) : Json()}};
+      Write(record.dump() + "\n");
+      ++m_nWritten;
+      wrote = true;
+    }
+    if (wrote) m_cvWritten.notify_all();
+  }
+
+  void Count(const ReportResult& result) {
+    std::set<WString> seen;  // a trouble counts once in a report
+    for (const ResultRow& row : result.arrRows) {
+      if (IsPlaceholder(row) || !seen.insert(row.m_strId).second) continue;
+      TroubleCount& count = m_counts[row.m_strId];
+      if (count.nReports++ == 0) count.strDescription = row.m_strDescription;
+    }
+  }
+
+  void WriteSummary() {
+    std::vector<std::pair<WString, TroubleCount>> troubles(m_counts.begin(), m_counts.end());
+    std::stable_sort(troubles.begin(), troubles.end(),
+                     [](const auto& a, const auto& b) { return a.second.nReports > b.second.nReports; });
+    if (m_options.bJson) {
+      Json list = Json::array();
+      for (const auto& [id, count] : troubles) {
+        list.push_back(
+            {{"id", ToUtf8(id)}, {"description", ToUtf8(count.strDescription)}, {"reports", count.nReports}});
+      }
+      const Json summary{{"troubles", list},
+                         {"scanned", m_nDone},
+                         {"withTroubles", m_nWithTroubles},
+                         {"failed", m_nFailed}};
+      Write(summary.dump() + "\n");
+      return;
+    }
+    std::size_t width = 2;
+    for (const auto& [id, count] : troubles) width = std::max(width, id.size());
+    auto line = [width](const std::string& reports, const WString& id, const WString& description) {
+      return std::string(std::max<std::size_t>(7, reports.size()) - reports.size(), ' ') + reports + "  " +
+             ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
+    };
+    std::string table = line("Reports", u"Id", u"Description");
+    for (const auto& [id, count] : troubles) table += line(std::to_string(count.nReports), id, count.strDescription);
+    table += std::to_string(m_nDone) + " reports scanned, " + std::to_string(m_nWithTroubles) + " with troubles, " +
+             std::to_string(m_nFailed) + " failed\n";
+    Write(table);
+  }
+
+  WString FinishedLine(std::size_t index, const ReportResult& result, std::size_t troubles) const {
+    // An error names the file itself.
+    std::string text = std::to_string(m_nDone) + "/" + std::to_string(m_options.arrReports.size()) + " ";
+    if (result.strError) {
+      text += *result.strError;
+    } else {
+      text += ToUtf8(m_options.arrReports[index]) + ": ";
+      text += troubles == 0 ? "no troubles" : std::to_string(troubles) + (troubles == 1 ? " trouble" : " troubles");
+    }
+    return FromUtf8(text);
+  }
+
+  WString ProgressText() const {
+    const std::size_t total = m_options.arrReports.size();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const double left = elapsed / static_cast<double>(m_nDone) * static_cast<double>(total - m_nDone);
+    return FromUtf8(std::to_string(m_nDone) + "/" + std::to_string(total) + " reports, " +
+                    std::to_string(m_nTroubles) + " troubles found, " + ClockText(left) + " left");
+  }
+
+  const TriageOptions& m_options;
+  const TriageIo& m_io;
+  const std::size_t m_nWindow;
+  std::mutex m_cs;
+  std::condition_variable m_cvWritten;
+  CStatusLine m_status;
+  const std::chrono::steady_clock::time_point m_start;
+  bool m_bStopped = false;
+  std::size_t m_nNext = 0;
+  std::size_t m_nWritten = 0;
+  std::size_t m_nDone = 0;
+  std::size_t m_nFailed = 0;
+  std::size_t m_nWithTroubles = 0;
+  std::size_t m_nTroubles = 0;
+  std::map<std::size_t, ReportResult> m_pending;
+  std::map<WString, TroubleCount> m_counts;
+};
+
+}  // namespace
+
+int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageIo& io) {
+  const unsigned jobs = options.nJobs > 0 ? options.nJobs : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(jobs, options.arrReports.size()));
+  std::vector<std::unique_ptr<CRunEngine>> engines;
+  for (std::size_t i = 0; i < workers; ++i) {
+    engines.push_back(std::make_unique<CRunEngine>(setup, RunKind::kReport, static_cast<int>(i)));
+    if (const ErrorCode error = engines.back()->Ready(); error != kErrorSuccess) {
+      PrintError("the check handlers cannot be registered (error " + std::to_string(error) + ")");
+      return kExitUsage;
+    }
+  }
+  CTriage triage(options, io, workers);
+  RunHooks hooks;
+  hooks.cancelRequested = io.cancelRequested;
+  std::vector<std::thread> threads;
+  for (const std::unique_ptr<CRunEngine>& engine : engines) {
+    threads.emplace_back([&triage, &hooks, &options, engine = engine.get()] {
+      while (const std::optional<std::size_t> index = triage.Take()) {
+        triage.Done(*index, ScanReport(*engine, options.arrReports[*index], hooks));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return triage.Close();
+}
+
+}  // namespace solvix::cli

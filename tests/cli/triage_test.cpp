@@ -1,0 +1,240 @@
+// RunTriage in process over copies of the shipped sample report, with the
+// bundled rules (bin/Data): what it writes, in which order, what the summary
+// counts and how it stops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/triage.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder_override.h"
+
+namespace solvix {
+namespace {
+
+using cli::RunTriage;
+using cli::TriageIo;
+using cli::TriageOptions;
+using testing::CTempFolderOverride;
+using testing::TempDir;
+
+class Triage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_tempOverride.emplace(ToUtf8(m_temp.W()));
+    cli::RunOptions options;
+    options.strData = testing::BinFolder() + "/Data";
+    options.bQuiet = true;
+    m_setup = cli::PrepareRun(options);
+    ASSERT_TRUE(m_setup);
+    // The report with what the collector put beside it, which every copy
+    // in the same folder shares.
+    std::filesystem::copy(SX_SOURCE_DIR "/data/sample", m_reports.path(), std::filesystem::copy_options::recursive);
+  }
+
+  void TearDown() override {
+    m_tempOverride.reset();
+    // Every engine set removed its work folder.
+    EXPECT_TRUE(std::filesystem::is_empty(m_temp.path()));
+  }
+
+  // Copies of the sample report named 1.qrp ... count.qrp.
+  std::vector<WString> Copies(int count) {
+    std::vector<WString> paths;
+    for (int i = 1; i <= count; ++i) {
+      const std::string name = std::to_string(i) + ".qrp";
+      std::filesystem::copy_file(m_reports.path() / "sample.qrp", m_reports.path() / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+      paths.push_back(m_reports.W(name));
+    }
+    return paths;
+  }
+
+  struct Output {
+    int exitCode = -1;
+    std::string text;
+    std::vector<std::string> writes;  // one call of the writer each
+  };
+
+  Output Run(const std::vector<WString>& reports, unsigned jobs, bool summary = false, bool json = false,
+             std::function<bool(const Output&)> cancel = {}) {
+    TriageOptions options;
+    options.arrReports = reports;
+    options.nJobs = jobs;
+    options.bSummary = summary;
+    options.bJson = json;
+    options.bQuiet = true;
+    Output output;
+    TriageIo io;
+    io.write = [&output](std::string_view text) {
+      output.text += text;
+      output.writes.emplace_back(text);
+    };
+    if (cancel) io.cancelRequested = [&output, cancel] { return cancel(output); };
+    output.exitCode = RunTriage(*m_setup, options, io);
+    return output;
+  }
+
+  static std::vector<nlohmann::json> Records(const std::string& text) {
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      records.push_back(nlohmann::json::parse(line, nullptr, false));
+      EXPECT_TRUE(records.back().is_object()) << line;
+    }
+    return records;
+  }
+
+  static std::vector<std::string> TroubleIds(const nlohmann::json& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+      if (row["id"] != "00") ids.push_back(row["id"]);
+    }
+    return ids;
+  }
+
+  TempDir m_temp;
+  TempDir m_reports;
+  std::optional<CTempFolderOverride> m_tempOverride;
+  std::optional<cli::RunSetup> m_setup;
+};
+
+TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
+  const std::vector<WString> copies = Copies(3);
+  const WString notes = m_reports.Write("notes.qrp", "meeting notes\r\nno report in here\r\n");
+  const WString missing = m_reports.W("missing.qrp");
+  const std::vector<WString> reports{copies[0], missing, notes, copies[1], m_reports.W(), copies[2]};
+  const Output out = Run(reports, 2);
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  const std::vector<nlohmann::json> records = Records(out.text);
+  ASSERT_EQ(records.size(), reports.size()) << out.text;
+  // A record is written whole, one at a time.
+  EXPECT_EQ(out.writes.size(), reports.size());
+
+  const struct {
+    std::size_t index;
+    std::string error;  // empty: a verdict
+  } expected[] = {
+      {0, ""},
+      {1, ToUtf8(missing) + ": no such file"},
+      {2, ToUtf8(notes) + ": not a system report"},
+      {3, ""},
+      {4, ToUtf8(m_reports.W()) + ": a folder, not a report file"},
+      {5, ""},
+  };
+  for (const auto& e : expected) {
+    const nlohmann::json& record = records[e.index];
+    EXPECT_EQ(record["report"], ToUtf8(reports[e.index])) << e.index;
+    if (e.error.empty()) {
+      EXPECT_TRUE(record["error"].is_null()) << record.dump();
+      EXPECT_EQ(record["productMissing"], false);
+      // The troubles of the sample report (see the sample's scan test).
+      EXPECT_EQ(TroubleIds(record["rows"]).size(), 17u) << record.dump();
+      EXPECT_EQ(record["rows"], records[0]["rows"]);
+    } else {
+      EXPECT_EQ(record["error"], e.error);
+      EXPECT_EQ(record["rows"], nlohmann::json::array());
+      EXPECT_EQ(record["productMissing"], false);
+    }
+  }
+}
+
+TEST_F(Triage, OneJobAndTwoWriteTheSameRecords) {
+  std::vector<WString> reports = Copies(6);
+  reports.insert(reports.begin() + 2, m_reports.Write("empty.qrp", ""));
+  const Output one = Run(reports, 1);
+  const Output two = Run(reports, 2);
+  EXPECT_EQ(one.exitCode, cli::kExitFailure);
+  EXPECT_EQ(two.exitCode, cli::kExitFailure);
+  EXPECT_EQ(Records(one.text).size(), reports.size());
+  EXPECT_EQ(one.text, two.text);
+}
+
+TEST_F(Triage, SummaryCountsEachTroubleOncePerReportMostFirst) {
+  std::vector<WString> reports = Copies(3);
+  reports.push_back(m_reports.W("missing.qrp"));
+  const Output records = Run({reports[0]}, 1);
+  const std::vector<std::string> ids = TroubleIds(Records(records.text).at(0)["rows"]);
+  ASSERT_EQ(ids.size(), 17u);
+
+  const Output json = Run(reports, 2, true, true);
+  EXPECT_EQ(json.exitCode, cli::kExitFailure);
+  const nlohmann::json summary = nlohmann::json::parse(json.text, nullptr, false);
+  ASSERT_TRUE(summary.is_object()) << json.text;
+  EXPECT_EQ(summary["scanned"], 4);
+  EXPECT_EQ(summary["withTroubles"], 3);
+  EXPECT_EQ(summary["failed"], 1);
+  std::vector<std::string> counted;
+  for (const auto& trouble : summary["troubles"]) {
+    counted.push_back(trouble["id"]);
+    EXPECT_EQ(trouble["reports"], 3) << trouble.dump();
+    EXPECT_FALSE(trouble["description"].get<std::string>().empty());
+  }
+  std::vector<std::string> sortedIds = ids;
+  std::sort(sortedIds.begin(), sortedIds.end());
+  EXPECT_EQ(counted, sortedIds);  // equal counts: by id
+
+  const Output table = Run(reports, 2, true, false);
+  EXPECT_EQ(table.exitCode, cli::kExitFailure);
+  EXPECT_EQ(table.text.rfind("Reports  Id       Description\n", 0), 0u) << table.text;
+  EXPECT_NE(table.text.find("\n      3  VL-1004  "), std::string::npos) << table.text;
+  const std::string last = "\n4 reports scanned, 3 with troubles, 1 failed\n";
+  EXPECT_EQ(table.text.substr(table.text.size() - last.size()), last) << table.text;
+
+  // Without a failed report the troubles decide.
+  reports.pop_back();
+  EXPECT_EQ(Run(reports, 2, true, true).exitCode, cli::kExitFound);
+}
+
+TEST_F(Triage, SummaryPutsTheTroublesMoreReportsShowFirst) {
+  // A copy without the files the collector put beside the report (the
+  // System log, the service logs) shows fewer troubles.
+  const std::vector<WString> copies = Copies(2);
+  TempDir bareFolder;
+  std::filesystem::copy_file(m_reports.path() / "sample.qrp", bareFolder.path() / "bare.qrp");
+  const WString bare = bareFolder.W("bare.qrp");
+  const std::vector<std::string> all = TroubleIds(Records(Run({copies[0]}, 1).text).at(0)["rows"]);
+  const std::vector<std::string> fewer = TroubleIds(Records(Run({bare}, 1).text).at(0)["rows"]);
+  ASSERT_LT(fewer.size(), all.size());
+
+  std::map<std::string, int> reportsOf;
+  for (const std::vector<std::string>* ids : {&all, &fewer, &all}) {
+    for (const std::string& id : *ids) ++reportsOf[id];
+  }
+  std::vector<std::pair<int, std::string>> expected;
+  for (const auto& [id, count] : reportsOf) expected.emplace_back(-count, id);
+  std::sort(expected.begin(), expected.end());
+
+  const Output json = Run({copies[0], bare, copies[1]}, 2, true, true);
+  EXPECT_EQ(json.exitCode, cli::kExitFound);
+  const nlohmann::json summary = nlohmann::json::parse(json.text, nullptr, false);
+  ASSERT_TRUE(summary.is_object()) << json.text;
+  std::vector<std::pair<int, std::string>> listed;
+  for (const auto& trouble : summary["troubles"]) listed.emplace_back(-trouble["reports"].get<int>(), trouble["id"]);
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(summary["scanned"], 3);
+  EXPECT_EQ(summary["withTroubles"], 3);
+  EXPECT_EQ(summary["failed"], 0);
+}
+
+TEST_F(Triage, CancelStopsTakingReportsAndFails) {
+  const std::vector<WString> reports = Copies(4);
+  // Ctrl+C once the first record is out.
+  const Output out = Run(reports, 1, false, false, [](const Output& o) { return !o.writes.empty(); });
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  EXPECT_EQ(Records(out.text).size(), 1u) << out.text;
+}
+
+}  // namespace
+}  // namespace solvix
