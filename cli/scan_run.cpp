@@ -102,31 +102,46 @@ CRunEngine::~CRunEngine() {
 
 RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   CResultList list(m_setup.strLanguage);
-  if (hooks.onStatus) list.SetStatusObserver(hooks.onStatus);
-
   std::unique_ptr<CZ5ScanJob> job = m_pServices->Engine().CreateJob(&list, m_eKind, input);
+  CZ5ScanJob* const running = job.get();
+  if (hooks.bOnCallingThread) {
+    list.SetStatusObserver([&hooks, running](const WString& text) {
+      if (hooks.cancelRequested && hooks.cancelRequested()) running->SetCancel();
+      if (hooks.onStatus) hooks.onStatus(text);
+    });
+  } else if (hooks.onStatus) {
+    list.SetStatusObserver(hooks.onStatus);
+  }
   list.AttachCancelFlag(&job->CancelFlag());
   CScanExplainer explainer;
   if (hooks.bExplain) job->SetObserver(&explainer);
   RunOutcome outcome;
   outcome.strLanguage = m_setup.strLanguage;
   outcome.startTime = LocalTimeNow();
-  if (!job->Start()) return outcome;
-  outcome.bStarted = true;
-  while (!job->DoneEvent().WaitFor(std::chrono::milliseconds(100))) {
-    if (hooks.cancelRequested && hooks.cancelRequested() && !job->IsCancelled()) {
-      job->SetCancel();
-      job->RunEvent().Set();
-    }
+  if (hooks.bOnCallingThread) {
+    outcome.bStarted = true;
+    job->Run();
+  } else {
+    if (!job->Start()) return outcome;
+    outcome.bStarted = true;
+    WatchJob(*job, hooks);
   }
-  job->Join();
-
   outcome.bCompleted = !job->IsCancelled();
   outcome.arrRows = list.Rows();
   outcome.bProductMissing = list.IsProductMissing();
   outcome.arrUnusable = list.UnusableFiles();
   if (hooks.bExplain) outcome.arrExplained = explainer.Troubles();
   return outcome;
+}
+
+void CRunEngine::WatchJob(CZ5ScanJob& job, const RunHooks& hooks) {
+  while (!job.DoneEvent().WaitFor(std::chrono::milliseconds(100))) {
+    if (hooks.cancelRequested && hooks.cancelRequested() && !job.IsCancelled()) {
+      job.SetCancel();
+      job.RunEvent().Set();
+    }
+  }
+  job.Join();
 }
 
 }  // namespace solvix::cli

@@ -29,6 +29,12 @@ struct RunOptions {
   bool bQuiet = false;
   bool bVerbose = false;
   bool bExplain = false;
+  // The job runs on the calling thread, cancelled at its next status text
+  // once cancelRequested says so; else on a thread of its own that the
+  // caller's thread watches. A triage's workers run their jobs themselves:
+  // a thread made and ended for each report costs more than a small
+  // report's scan.
+  bool bOnCallingThread = false;
 };
 
 struct RunOutcome {
@@ -62,6 +68,12 @@ struct RunHooks {
   std::function<void(const WString&)> onStatus;  // every status text; may be empty
   std::function<bool()> cancelRequested;         // polled while the job runs; may be empty
   bool bExplain = false;
+  // The job runs on the calling thread, cancelled at its next status text
+  // once cancelRequested says so; else on a thread of its own that the
+  // caller's thread watches. A triage's workers run their jobs themselves:
+  // a thread made and ended for each report costs more than a small
+  // report's scan.
+  bool bOnCallingThread = false;
 };
 
 // One engine set: the check handlers over the data folder and, for report
@@ -84,6 +96,10 @@ class CRunEngine {
   RunOutcome Run(const WString& input, const RunHooks& hooks);
 
  private:
+  // Waits for a job on its own thread to end, cancelling it once the hooks
+  // say so.
+  static void WatchJob(CZ5ScanJob& job, const RunHooks& hooks);
+
   const RunSetup& m_setup;
   RunKind m_eKind;
   WString m_strWorkFolder;

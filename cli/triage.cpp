@@ -263,6 +263,7 @@ int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageI
   CTriage triage(options, io, workers);
   RunHooks hooks;
   hooks.cancelRequested = io.cancelRequested;
+  hooks.bOnCallingThread = true;
   std::vector<std::thread> threads;
   for (const std::unique_ptr<CRunEngine>& engine : engines) {
     threads.emplace_back([&triage, &hooks, &options, engine = engine.get()] {

@@ -279,13 +279,14 @@ class CQrnRptInfo final : public IReportViews {
   std::vector<CReportRow> m_arrCertificates;
   CTextArena m_certificateText;
   CTextArena m_rowText;  // the text of the rows the tables keep (see CReportText)
-  // Tests choose another. Windows keeps no view of the report: a mapped file
-  // cannot be deleted there, and the program deletes an unpacked report's
-  // folder while the reader still holds the last report it read.
+  // Tests choose another. Large reports are mapped (kAuto), except on
+  // Windows, which keeps no view of the report: a mapped file cannot be
+  // deleted there, and the program deletes an unpacked report's folder while
+  // the reader still holds the last report it read.
 #if defined(_WIN32)
   CReportText::Reading m_reading = CReportText::Reading::kBlocks;
 #else
-  CReportText::Reading m_reading = CReportText::Reading::kMapped;
+  CReportText::Reading m_reading = CReportText::Reading::kAuto;
 #endif
   // Key texts of the tables below: shared heads (folders, registry keys).
   CTextArena m_heads;

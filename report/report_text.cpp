@@ -123,10 +123,12 @@ ErrorCode CReportText::Open(WStringView path) {
   m_bOpened = true;
   if (m_file.GetLength(&m_nFileSize) != kErrorSuccess) m_nFileSize = 0;
   if (unicode && m_reading != Reading::kLineReader) {
-    if (m_reading == Reading::kMapped && MapUnits(path)) {
+    const bool map = m_reading == Reading::kMapped || (m_reading == Reading::kAuto && m_nFileSize >= kMapFromBytes);
+    if (map && MapUnits(path)) {
       m_file.Close();
       return kErrorSuccess;
     }
+    m_nBlockUnits = BlockUnitsFor(m_nFileSize / sizeof(char16_t));
     m_pBlock.reset(new (std::nothrow) char16_t[m_nBlockUnits]);
     if (!m_pBlock) return kErrorNotEnoughMemory;
     m_nCapacity = m_nBlockUnits;
@@ -135,6 +137,7 @@ ErrorCode CReportText::Open(WStringView path) {
   }
   if (!unicode && m_reading != Reading::kLineReader && !IsUpdateAgentLog(path) && BreaksAreBytes() &&
       m_file.Seek(0, SeekOrigin::kBegin) == kErrorSuccess) {
+    m_nBlockUnits = BlockUnitsFor(m_nFileSize);
     m_pByteBlock.reset(new (std::nothrow) char[m_nBlockUnits]);
     if (!m_pByteBlock) return kErrorNotEnoughMemory;
     m_nByteCapacity = m_nBlockUnits;

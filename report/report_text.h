@@ -23,6 +23,7 @@
 // same decoding of encoded lines.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,13 +60,20 @@ class CReportText {
  public:
   // Units per block; tests give small blocks to put lines across block ends.
   static constexpr std::size_t kBlockUnits = 1 << 20;  // 2 MB
-  // How a file is read: UTF-16 files mapped where the system can, or into
-  // blocks; or every file through CLineReaderAuto (the reference the tests
-  // compare the others with).
-  enum class Reading { kMapped, kBlocks, kLineReader };
+  // Files below this size are not mapped by kAuto: a mapping of a few pages
+  // costs more than reading them (the unmapping flushes the address space
+  // on every processor the program runs on), and a scan of many small
+  // reports would pay it for each.
+  static constexpr std::uint64_t kMapFromBytes = std::uint64_t{1} << 20;
+  // How a file is read: UTF-16 files mapped where the system can (kMapped),
+  // or into blocks; kAuto maps a UTF-16 file of kMapFromBytes or more and
+  // reads a smaller one into blocks; or every file through CLineReaderAuto
+  // (the reference the tests compare the others with). Blocks are never
+  // larger than the file needs.
+  enum class Reading { kAuto, kMapped, kBlocks, kLineReader };
 
   // Kept text goes to `keep`, which must outlive every view kept.
-  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits, Reading reading = Reading::kMapped);
+  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits, Reading reading = Reading::kAuto);
   ~CReportText();
   CReportText(const CReportText&) = delete;
   CReportText& operator=(const CReportText&) = delete;
@@ -90,6 +98,13 @@ class CReportText {
  private:
   // Maps a UTF-16 file; false when it cannot be (the file is read into blocks).
   bool MapUnits(WStringView path);
+  // The block for a file of `fileUnits`: the whole file and one unit more
+  // (so the read that finds its end needs no second block), at most the
+  // block size given; the block size when the file's size is not known.
+  std::size_t BlockUnitsFor(std::uint64_t fileUnits) const {
+    if (fileUnits == 0 || fileUnits >= m_nBlockUnits) return m_nBlockUnits;
+    return std::max<std::size_t>(static_cast<std::size_t>(fileUnits) + 1, 2);
+  }
   bool RefillUnits();
   bool RefillBytes();
   bool NextEightBit(WStringView* line, std::uint32_t codePage);

@@ -26,13 +26,14 @@ using report_testing::ReportLabels;
 using testing::TempDir;
 using Reading = CReportText::Reading;
 
-constexpr Reading kReadings[] = {Reading::kLineReader, Reading::kMapped, Reading::kBlocks};
+constexpr Reading kReadings[] = {Reading::kLineReader, Reading::kMapped, Reading::kBlocks, Reading::kAuto};
 
 const char* Name(Reading reading) {
   switch (reading) {
     case Reading::kMapped: return "mapped";
     case Reading::kBlocks: return "blocks";
     case Reading::kLineReader: return "line reader";
+    case Reading::kAuto: return "auto";
   }
   return "";
 }
