@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -292,11 +293,22 @@ bool CLineReaderW::Refill() {
 }
 
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
-  line.clear();
+  WStringView view;
+  const bool read = ReadLineView(&view);
+  line.assign(view);
+  return read;
+}
+
+bool CLineReaderW::ReadLineView(WStringView* line) {
+  *line = {};
   if (m_bBreakPending) {
     m_bBreakPending = false;
     if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pUnits[m_nNext])) ++m_nNext;
   }
+  // The line is viewed in the batch unless it runs over the batch's end; then
+  // its parts are gathered in m_line before the next batch replaces them.
+  m_line.clear();
+  bool gathered = false;
   bool collected = false;  // any unit taken, break units included
   for (;;) {
     if (m_nNext == m_nEnd && !Refill()) {
@@ -307,19 +319,33 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
     // Every unit that is not a line break is text.
     const char16_t* run = m_pUnits.get() + m_nNext;
     const std::size_t n = LineBreakOffset(run, m_nEnd - m_nNext);
-    line.append(run, n);
     m_nNext += n;
     if (m_nNext < m_nEnd) {
+      if (gathered) {
+        m_line.append(run, n);
+      } else {
+        *line = WStringView(run, n);
+      }
       m_nNext = PastBreak(m_pUnits.get(), m_nNext, m_nEnd, &m_bBreakPending);
       break;
     }
+    m_line.append(run, n);
+    gathered = true;
   }
-  if (!m_bFirstLine && !line.empty()) {
-    if (line.front() == kByteOrderMark) line.erase(0, 1);
+  if (gathered) *line = m_line;
+  if (!m_bFirstLine && !line->empty()) {
+    if (line->front() == kByteOrderMark) line->remove_prefix(1);
     m_bFirstLine = true;
   }
   // No break unit ever enters the line here, so there is nothing to trim.
-  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
+  if (MayBeEncodedLine(*line)) {
+    // Rare: the decoded text replaces the line in the reader.
+    WString decoded(*line);
+    if (DecodeEncodedLine(decoded)) {
+      m_line = std::move(decoded);
+      *line = m_line;
+    }
+  }
   return true;
 }
 

@@ -116,6 +116,12 @@ class CLineReaderW : public ILineReader {
   CLineReaderW& operator=(const CLineReaderW&) = delete;
 
   bool ReadLine(WString& line, std::uint32_t codePage) override;
+  // The same line as a view, without copying it: *line stays valid until the
+  // next call or the reader's end. A line that lies whole in a batch of units
+  // is viewed where it was deciphered or read; one that runs over the end of
+  // a batch, and an encoded line, are put together in the reader first.
+  // False, leaving *line empty, at the end of the data.
+  bool ReadLineView(WStringView* line);
 
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
@@ -130,6 +136,7 @@ class CLineReaderW : public ILineReader {
   bool m_bEnded = false;         // the stream has no more units
   bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
   bool m_bFirstLine = false;     // the byte order mark test has been done
+  WString m_line;                // a line put together by the reader (see ReadLineView)
 };
 
 // The reader for every text file that is not a rule file: it looks at the file

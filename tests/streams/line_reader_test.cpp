@@ -188,6 +188,17 @@ TEST(LineReaderA, LeadBytesAtEveryOffset) {
   }
 }
 
+// Every line up to the end of the data, taken as views (each copied before
+// the next is asked for: a view lasts until then). The view after the last
+// line is empty.
+WStringArray ReadAllLineViews(CLineReaderW& reader) {
+  WStringArray lines;
+  WStringView line = u"not read";
+  while (reader.ReadLineView(&line)) lines.emplace_back(line);
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
 TEST(LineReaderW, RemovesTheMarkFromTheFirstNonEmptyLineOnly) {
   struct Case {
     const char* what;
@@ -206,6 +217,9 @@ TEST(LineReaderW, RemovesTheMarkFromTheFirstNonEmptyLineOnly) {
     CUnitStream stream(c.units);
     CLineReaderW reader(&stream);
     EXPECT_EQ(ReadAllLines(reader), c.lines) << c.what;
+    CUnitStream again(c.units);
+    CLineReaderW views(&again);
+    EXPECT_EQ(ReadAllLineViews(views), c.lines) << c.what << " (views)";
   }
 }
 
@@ -230,6 +244,12 @@ TEST(LineReaders, DecodeEncodedLines) {
     CUnitStream units(UnitsOf(c.line + "\r\nnext"));
     CLineReaderW w(&units);
     EXPECT_EQ(ReadAllLines(w), (WStringArray{c.expected, u"next"})) << c.what;
+    // Marked first: the mark goes before the line is decoded.
+    std::vector<std::int32_t> marked = UnitsOf(c.line + "\r\nnext");
+    marked.insert(marked.begin(), 0xFEFF);
+    CUnitStream markedUnits(marked);
+    CLineReaderW markedViews(&markedUnits);
+    EXPECT_EQ(ReadAllLineViews(markedViews), (WStringArray{c.expected, u"next"})) << c.what << " (views)";
   }
 }
 
@@ -329,6 +349,10 @@ TEST(LineReaderW, SameLinesWhereverBatchesEnd) {
       CUnitStream stream(UnitsOf(text));
       CLineReaderW reader(&stream);
       ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(text)) << c.what << " after " << before;
+      // Lines that run over a batch end are gathered by the reader.
+      CUnitStream again(UnitsOf(text));
+      CLineReaderW views(&again);
+      ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(text)) << c.what << " after " << before << " (views)";
     }
   }
 }
