@@ -279,7 +279,8 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
 
 // --- CLineReaderW -----------------------------------------------------------
 
-CLineReaderW::CLineReaderW(InputStream* stream) : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch]) {}
+CLineReaderW::CLineReaderW(InputStream* stream)
+    : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch + kChunk]()) {}
 
 CLineReaderW::~CLineReaderW() = default;
 
@@ -287,9 +288,53 @@ bool CLineReaderW::Refill() {
   m_nNext = m_nEnd = 0;
   if (m_bEnded || !m_pStream || !m_pUnits) return false;
   m_nEnd = m_pStream->ReadUnits(m_pUnits.get(), kBatch);
+  m_nChunk = m_nEnd;  // no chunk looked at yet
+  m_nChunkBreaks = 0;
   // A short batch means the data has ended: no need to ask again.
   if (m_nEnd < kBatch) m_bEnded = true;
   return m_nEnd > 0;
+}
+
+std::size_t CLineReaderW::NextBreak(std::size_t i) {
+  const char16_t* units = m_pUnits.get();
+  // The break units among the chunk's kChunk units, as bits, those from
+  // m_nEnd on left out.
+  const auto breaks = [&](std::size_t at) {
+    std::uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(kLf);
+    const __m128i cr = _mm_set1_epi16(kCr);
+    const auto half = [&](std::size_t from) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
+      const __m128i hits = _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(a, cr)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(b, lf), _mm_cmpeq_epi16(b, cr)));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    };
+    mask = half(at) | (half(at + 16) << 16);
+#else
+    for (std::size_t k = 0; k < kChunk; ++k) mask |= static_cast<std::uint32_t>(IsBreak(units[at + k])) << k;
+#endif
+    if (m_nEnd - at < kChunk) mask &= (std::uint32_t{1} << (m_nEnd - at)) - 1;
+    return mask;
+  };
+  std::uint32_t mask;
+  if (i >= m_nChunk && i - m_nChunk < kChunk) {
+    mask = m_nChunkBreaks & (~std::uint32_t{0} << (i - m_nChunk));
+  } else {
+    m_nChunk = i;
+    mask = breaks(i);
+  }
+  while (mask == 0) {
+    m_nChunk += kChunk;
+    if (m_nChunk >= m_nEnd) {
+      m_nChunkBreaks = 0;
+      return m_nEnd;
+    }
+    mask = breaks(m_nChunk);
+  }
+  m_nChunkBreaks = mask;
+  return m_nChunk + static_cast<std::size_t>(std::countr_zero(mask));
 }
 
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
@@ -318,7 +363,7 @@ bool CLineReaderW::ReadLineView(WStringView* line) {
     collected = true;
     // Every unit that is not a line break is text.
     const char16_t* run = m_pUnits.get() + m_nNext;
-    const std::size_t n = LineBreakOffset(run, m_nEnd - m_nNext);
+    const std::size_t n = NextBreak(m_nNext) - m_nNext;
     m_nNext += n;
     if (m_nNext < m_nEnd) {
       if (gathered) {

@@ -107,7 +107,7 @@ class CLineReaderA : public ILineReader {
 // Lines of UTF-16 text. The first non-empty line loses a leading byte order
 // mark (the rule-file stream hands the mark out as its first unit). Units are
 // taken from the stream in large batches (the rule-file stream deciphers
-// straight into them) and line breaks are found by LineBreakOffset.
+// straight into them) and line breaks are found a chunk of units at a time.
 class CLineReaderW : public ILineReader {
  public:
   explicit CLineReaderW(InputStream* stream);  // not owned
@@ -126,13 +126,23 @@ class CLineReaderW : public ILineReader {
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
 
+  // Line breaks are looked for this many units at a time.
+  static constexpr std::size_t kChunk = 32;
+
  private:
   bool Refill();
+  // The first break unit at or after `i` (not before m_nNext), or m_nEnd.
+  std::size_t NextBreak(std::size_t i);
 
   InputStream* m_pStream;  // not owned
-  std::unique_ptr<char16_t[]> m_pUnits;
+  std::unique_ptr<char16_t[]> m_pUnits;  // kBatch units and a chunk more, for the last chunk's reads
   std::size_t m_nNext = 0;
   std::size_t m_nEnd = 0;
+  // The chunk last looked at: its first unit and its break units not yet
+  // passed, one bit each (units at m_nEnd and after never count). Lines are
+  // short, so one chunk usually serves several: each unit is compared once.
+  std::size_t m_nChunk = 0;
+  std::uint32_t m_nChunkBreaks = 0;
   bool m_bEnded = false;         // the stream has no more units
   bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
   bool m_bFirstLine = false;     // the byte order mark test has been done

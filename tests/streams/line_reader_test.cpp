@@ -357,6 +357,30 @@ TEST(LineReaderW, SameLinesWhereverBatchesEnd) {
   }
 }
 
+TEST(LineReaderW, BreaksNearChunkEndsAndStaleUnitsAfterAShortBatch) {
+  // Breaks are looked for kChunk units at a time: lines of every length
+  // around a chunk, then a last batch shorter than the one before it, whose
+  // units beyond the data (the previous batch's, breaks among them) must
+  // not count.
+  const std::size_t batch = CLineReaderW::kBatch;
+  const std::size_t chunk = CLineReaderW::kChunk;
+  WString lines;
+  for (std::size_t i = 0; lines.size() < batch; ++i) {
+    lines.append(i % (2 * chunk + 3), u'a' + static_cast<char16_t>(i % 26));
+    lines += i % 3 == 0 ? u"\r\n" : u"\n";
+  }
+  for (std::size_t tail : {std::size_t{1}, std::size_t{5}, chunk - 1, chunk, chunk + 1, 3 * chunk}) {
+    WString text = lines.substr(0, batch);
+    text.append(tail, u'z');
+    CUnitStream stream(UnitsOf(text));
+    CLineReaderW reader(&stream);
+    ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(text)) << "tail " << tail;
+    CUnitStream again(UnitsOf(text));
+    CLineReaderW views(&again);
+    ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(text)) << "tail " << tail << " (views)";
+  }
+}
+
 TEST(LineReaderAuto, PicksStreamAndReaderFromTheFile) {
   TempDir dir;
   const std::vector<std::string> records = {"alpha", "beta"};
