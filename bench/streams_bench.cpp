@@ -1,6 +1,6 @@
 // How fast rule files and plain logs are read, each beside a baseline:
 //  - a rule file of several MB through CSecureUnicodeFileInputStream and
-//    CLineReaderW, beside AES-256-ECB deciphering of the same bytes in memory
+//    CLineReaderW (lines as views, as the engine takes them), beside AES-256-ECB deciphering of the same bytes in memory
 //    with the same library (both in MB/s of ciphertext);
 //  - a large 8-bit log through CLineReaderAuto (code page 1252), beside a
 //    plain memchr split of the same file;
@@ -125,9 +125,10 @@ std::size_t RuleFilePass() {
   CSecureUnicodeFileInputStream stream(Key());
   if (!stream.Open(path)) return 0;
   CLineReaderW reader(&stream);
-  WString line;
+  // As the engine reads rule lines: one at a time, as views.
+  WStringView line;
   std::size_t lines = 0;
-  while (reader.ReadLine(line, 0)) ++lines;
+  while (reader.ReadLineView(&line)) ++lines;
   return lines;
 }
 

@@ -31,6 +31,9 @@ ErrorCode CRuleFileReader::Open(WStringView path) {
   return kErrorSuccess;
 }
 
-bool CRuleFileReader::ReadLine(WString* line) { return m_pReader && m_pReader->ReadLine(*line, 0); }
+bool CRuleFileReader::ReadLine(WStringView* line) {
+  *line = {};
+  return m_pReader && m_pReader->ReadLineView(line);
+}
 
 }  // namespace solvix

@@ -38,8 +38,9 @@ class CRuleFileReader {
   // file.
   ErrorCode Open(WStringView path);
   // The next line (byte order mark removed, encoded lines decoded); false at
-  // the end of the file.
-  bool ReadLine(WString* line);
+  // the end of the file. The view lasts until the next call (the reader's
+  // CLineReaderW::ReadLineView): a line is not copied to be handed out.
+  bool ReadLine(WStringView* line);
   // Once ReadLine has said false: 0 when the file was deciphered to its end,
   // 11 when a step failed (a wrong key or a damaged file). With a wrong key
   // the lines handed out were noise, so a walk must not take its silence

@@ -277,7 +277,7 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
   if (err == kErrorBadFormat) ReportUnusableRuleFile(window, path);
   if (err != kErrorSuccess) return err;
   RuleLine rule;
-  WString text;
+  WStringView text;  // valid until the next line is read
   for (;;) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
     if (!reader.ReadLine(&text)) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -278,7 +279,8 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
 
 // --- CLineReaderW -----------------------------------------------------------
 
-CLineReaderW::CLineReaderW(InputStream* stream) : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch]) {}
+CLineReaderW::CLineReaderW(InputStream* stream)
+    : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch + kChunk]()) {}
 
 CLineReaderW::~CLineReaderW() = default;
 
@@ -286,17 +288,72 @@ bool CLineReaderW::Refill() {
   m_nNext = m_nEnd = 0;
   if (m_bEnded || !m_pStream || !m_pUnits) return false;
   m_nEnd = m_pStream->ReadUnits(m_pUnits.get(), kBatch);
+  m_nChunk = m_nEnd;  // no chunk looked at yet
+  m_nChunkBreaks = 0;
   // A short batch means the data has ended: no need to ask again.
   if (m_nEnd < kBatch) m_bEnded = true;
   return m_nEnd > 0;
 }
 
+std::size_t CLineReaderW::NextBreak(std::size_t i) {
+  const char16_t* units = m_pUnits.get();
+  // The break units among the chunk's kChunk units, as bits, those from
+  // m_nEnd on left out.
+  const auto breaks = [&](std::size_t at) {
+    std::uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(kLf);
+    const __m128i cr = _mm_set1_epi16(kCr);
+    const auto half = [&](std::size_t from) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
+      const __m128i hits = _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(a, cr)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(b, lf), _mm_cmpeq_epi16(b, cr)));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    };
+    mask = half(at) | (half(at + 16) << 16);
+#else
+    for (std::size_t k = 0; k < kChunk; ++k) mask |= static_cast<std::uint32_t>(IsBreak(units[at + k])) << k;
+#endif
+    if (m_nEnd - at < kChunk) mask &= (std::uint32_t{1} << (m_nEnd - at)) - 1;
+    return mask;
+  };
+  std::uint32_t mask;
+  if (i >= m_nChunk && i - m_nChunk < kChunk) {
+    mask = m_nChunkBreaks & (~std::uint32_t{0} << (i - m_nChunk));
+  } else {
+    m_nChunk = i;
+    mask = breaks(i);
+  }
+  while (mask == 0) {
+    m_nChunk += kChunk;
+    if (m_nChunk >= m_nEnd) {
+      m_nChunkBreaks = 0;
+      return m_nEnd;
+    }
+    mask = breaks(m_nChunk);
+  }
+  m_nChunkBreaks = mask;
+  return m_nChunk + static_cast<std::size_t>(std::countr_zero(mask));
+}
+
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
-  line.clear();
+  WStringView view;
+  const bool read = ReadLineView(&view);
+  line.assign(view);
+  return read;
+}
+
+bool CLineReaderW::ReadLineView(WStringView* line) {
+  *line = {};
   if (m_bBreakPending) {
     m_bBreakPending = false;
     if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pUnits[m_nNext])) ++m_nNext;
   }
+  // The line is viewed in the batch unless it runs over the batch's end; then
+  // its parts are gathered in m_line before the next batch replaces them.
+  m_line.clear();
+  bool gathered = false;
   bool collected = false;  // any unit taken, break units included
   for (;;) {
     if (m_nNext == m_nEnd && !Refill()) {
@@ -306,20 +363,34 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
     collected = true;
     // Every unit that is not a line break is text.
     const char16_t* run = m_pUnits.get() + m_nNext;
-    const std::size_t n = LineBreakOffset(run, m_nEnd - m_nNext);
-    line.append(run, n);
+    const std::size_t n = NextBreak(m_nNext) - m_nNext;
     m_nNext += n;
     if (m_nNext < m_nEnd) {
+      if (gathered) {
+        m_line.append(run, n);
+      } else {
+        *line = WStringView(run, n);
+      }
       m_nNext = PastBreak(m_pUnits.get(), m_nNext, m_nEnd, &m_bBreakPending);
       break;
     }
+    m_line.append(run, n);
+    gathered = true;
   }
-  if (!m_bFirstLine && !line.empty()) {
-    if (line.front() == kByteOrderMark) line.erase(0, 1);
+  if (gathered) *line = m_line;
+  if (!m_bFirstLine && !line->empty()) {
+    if (line->front() == kByteOrderMark) line->remove_prefix(1);
     m_bFirstLine = true;
   }
   // No break unit ever enters the line here, so there is nothing to trim.
-  if (MayBeEncodedLine(line)) DecodeEncodedLine(line);
+  if (MayBeEncodedLine(*line)) {
+    // Rare: the decoded text replaces the line in the reader.
+    WString decoded(*line);
+    if (DecodeEncodedLine(decoded)) {
+      m_line = std::move(decoded);
+      *line = m_line;
+    }
+  }
   return true;
 }
 

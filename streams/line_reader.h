@@ -107,7 +107,7 @@ class CLineReaderA : public ILineReader {
 // Lines of UTF-16 text. The first non-empty line loses a leading byte order
 // mark (the rule-file stream hands the mark out as its first unit). Units are
 // taken from the stream in large batches (the rule-file stream deciphers
-// straight into them) and line breaks are found by LineBreakOffset.
+// straight into them) and line breaks are found a chunk of units at a time.
 class CLineReaderW : public ILineReader {
  public:
   explicit CLineReaderW(InputStream* stream);  // not owned
@@ -116,20 +116,37 @@ class CLineReaderW : public ILineReader {
   CLineReaderW& operator=(const CLineReaderW&) = delete;
 
   bool ReadLine(WString& line, std::uint32_t codePage) override;
+  // The same line as a view, without copying it: *line stays valid until the
+  // next call or the reader's end. A line that lies whole in a batch of units
+  // is viewed where it was deciphered or read; one that runs over the end of
+  // a batch, and an encoded line, are put together in the reader first.
+  // False, leaving *line empty, at the end of the data.
+  bool ReadLineView(WStringView* line);
 
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
 
+  // Line breaks are looked for this many units at a time.
+  static constexpr std::size_t kChunk = 32;
+
  private:
   bool Refill();
+  // The first break unit at or after `i` (not before m_nNext), or m_nEnd.
+  std::size_t NextBreak(std::size_t i);
 
   InputStream* m_pStream;  // not owned
-  std::unique_ptr<char16_t[]> m_pUnits;
+  std::unique_ptr<char16_t[]> m_pUnits;  // kBatch units and a chunk more, for the last chunk's reads
   std::size_t m_nNext = 0;
   std::size_t m_nEnd = 0;
+  // The chunk last looked at: its first unit and its break units not yet
+  // passed, one bit each (units at m_nEnd and after never count). Lines are
+  // short, so one chunk usually serves several: each unit is compared once.
+  std::size_t m_nChunk = 0;
+  std::uint32_t m_nChunkBreaks = 0;
   bool m_bEnded = false;         // the stream has no more units
   bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
   bool m_bFirstLine = false;     // the byte order mark test has been done
+  WString m_line;                // a line put together by the reader (see ReadLineView)
 };
 
 // The reader for every text file that is not a rule file: it looks at the file

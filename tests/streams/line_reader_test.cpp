@@ -188,6 +188,17 @@ TEST(LineReaderA, LeadBytesAtEveryOffset) {
   }
 }
 
+// Every line up to the end of the data, taken as views (each copied before
+// the next is asked for: a view lasts until then). The view after the last
+// line is empty.
+WStringArray ReadAllLineViews(CLineReaderW& reader) {
+  WStringArray lines;
+  WStringView line = u"not read";
+  while (reader.ReadLineView(&line)) lines.emplace_back(line);
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
 TEST(LineReaderW, RemovesTheMarkFromTheFirstNonEmptyLineOnly) {
   struct Case {
     const char* what;
@@ -206,6 +217,9 @@ TEST(LineReaderW, RemovesTheMarkFromTheFirstNonEmptyLineOnly) {
     CUnitStream stream(c.units);
     CLineReaderW reader(&stream);
     EXPECT_EQ(ReadAllLines(reader), c.lines) << c.what;
+    CUnitStream again(c.units);
+    CLineReaderW views(&again);
+    EXPECT_EQ(ReadAllLineViews(views), c.lines) << c.what << " (views)";
   }
 }
 
@@ -230,6 +244,12 @@ TEST(LineReaders, DecodeEncodedLines) {
     CUnitStream units(UnitsOf(c.line + "\r\nnext"));
     CLineReaderW w(&units);
     EXPECT_EQ(ReadAllLines(w), (WStringArray{c.expected, u"next"})) << c.what;
+    // Marked first: the mark goes before the line is decoded.
+    std::vector<std::int32_t> marked = UnitsOf(c.line + "\r\nnext");
+    marked.insert(marked.begin(), 0xFEFF);
+    CUnitStream markedUnits(marked);
+    CLineReaderW markedViews(&markedUnits);
+    EXPECT_EQ(ReadAllLineViews(markedViews), (WStringArray{c.expected, u"next"})) << c.what << " (views)";
   }
 }
 
@@ -329,7 +349,35 @@ TEST(LineReaderW, SameLinesWhereverBatchesEnd) {
       CUnitStream stream(UnitsOf(text));
       CLineReaderW reader(&stream);
       ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(text)) << c.what << " after " << before;
+      // Lines that run over a batch end are gathered by the reader.
+      CUnitStream again(UnitsOf(text));
+      CLineReaderW views(&again);
+      ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(text)) << c.what << " after " << before << " (views)";
     }
+  }
+}
+
+TEST(LineReaderW, BreaksNearChunkEndsAndStaleUnitsAfterAShortBatch) {
+  // Breaks are looked for kChunk units at a time: lines of every length
+  // around a chunk, then a last batch shorter than the one before it, whose
+  // units beyond the data (the previous batch's, breaks among them) must
+  // not count.
+  const std::size_t batch = CLineReaderW::kBatch;
+  const std::size_t chunk = CLineReaderW::kChunk;
+  WString lines;
+  for (std::size_t i = 0; lines.size() < batch; ++i) {
+    lines.append(i % (2 * chunk + 3), u'a' + static_cast<char16_t>(i % 26));
+    lines += i % 3 == 0 ? u"\r\n" : u"\n";
+  }
+  for (std::size_t tail : {std::size_t{1}, std::size_t{5}, chunk - 1, chunk, chunk + 1, 3 * chunk}) {
+    WString text = lines.substr(0, batch);
+    text.append(tail, u'z');
+    CUnitStream stream(UnitsOf(text));
+    CLineReaderW reader(&stream);
+    ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(text)) << "tail " << tail;
+    CUnitStream again(UnitsOf(text));
+    CLineReaderW views(&again);
+    ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(text)) << "tail " << tail << " (views)";
   }
 }
 
