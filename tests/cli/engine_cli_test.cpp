@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -237,7 +239,40 @@ TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {
   EXPECT_EQ(r.exitCode, 2);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A live scan of this computer lists what its checks find here, and --html
+// writes the page of that scan beside the rows.
+TEST_F(EngineCli, LiveScanListsWhatThisComputerShowsAndWritesItsPage) {
+  WriteRules("product.db", "product=vaultline\n");
+  WriteRules("Troubles/system.db",
+             "id=T-1\n"
+             "product=common\n"
+             "description_en_us=kernel32 is there\n"
+             "exist_file_and=\"%sysdir%\\kernel32.dll\"\n"
+             "id=T-2\n"
+             "product=common\n"
+             "description_en_us=a file nobody made\n"
+             "exist_file_and=\"%sysdir%\\no-such-solvix-file.dll\"\n");
+  const std::string page = ToUtf8(m_dir.W("page.html"));
+  const ProgramResult plain = RunProgram("solvix-cli", {"scan", "--data", Data(), "--json", "--lang", "en_us"});
+  const ProgramResult r =
+      RunProgram("solvix-cli", {"scan", "--data", Data(), "--json", "--lang", "en_us", "--html", page});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out, plain.out);
+  const nlohmann::json result = Json(r);
+  std::vector<std::string> ids;
+  for (const auto& row : result["rows"]) ids.push_back(row["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"T-1"})) << r.out;
+  // No Vaultline here: the common troubles are scanned all the same.
+  EXPECT_EQ(result["productMissing"], true);
+
+  std::ifstream in(std::filesystem::path(m_dir.W("page.html")), std::ios::binary);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("this computer ("), std::string::npos);
+  EXPECT_NE(html.find("kernel32 is there"), std::string::npos);
+  EXPECT_EQ(html.find("a file nobody made"), std::string::npos);
+}
+#else
 TEST_F(EngineCli, LiveScanNeedsWindows) {
   const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", Data()});
   EXPECT_EQ(r.exitCode, 2);
