@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "text/base64.h"
+
 namespace solvix::cli {
 
 namespace {
@@ -167,21 +169,6 @@ class CDetailReader {
 
 // --- guide images --------------------------------------------------------------
 
-std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      group = (group << 8) | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
-  }
-  return out;
-}
-
 // The media type of an image file by its extension; empty for any other file.
 WStringView ImageType(WStringView path) {
   static constexpr struct {
@@ -317,7 +304,7 @@ WString InlineGuideImages(WStringView guide, const ImageReader& readImage) {
     const std::optional<std::string> bytes = readImage(source);
     if (!bytes) continue;
     out += tag.substr(0, valueStart);
-    out += u"\"data:" + WString(type) + u";base64," + FromAscii(Base64(*bytes)) + u"\"";
+    out += u"\"data:" + WString(type) + u";base64," + FromAscii(EncodeBase64(*bytes, kBase64Alphabet, '=')) + u"\"";
     out += tag.substr(valueEnd);
   }
   out += guide.substr(std::min(done, guide.size()));

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "text/base64.h"
 #include "text/codepage.h"
 
 namespace solvix {
@@ -22,27 +23,7 @@ constexpr std::size_t kMaxEncodedChars = 8191;
 }  // namespace
 
 std::string EncodeBase64Variant(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                            (static_cast<std::uint8_t>(bytes[i + 1]) << 8) | static_cast<std::uint8_t>(bytes[i + 2]);
-    out.push_back(kEncodedLineAlphabet[(v >> 18) & 63]);
-    out.push_back(kEncodedLineAlphabet[(v >> 12) & 63]);
-    out.push_back(kEncodedLineAlphabet[(v >> 6) & 63]);
-    out.push_back(kEncodedLineAlphabet[v & 63]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    out.push_back(kEncodedLineAlphabet[(v >> 18) & 63]);
-    out.push_back(kEncodedLineAlphabet[(v >> 12) & 63]);
-    out.push_back(rest == 2 ? kEncodedLineAlphabet[(v >> 6) & 63] : kEncodedLinePad);
-    out.push_back(kEncodedLinePad);
-  }
-  return out;
+  return EncodeBase64(bytes, kEncodedLineAlphabet, kEncodedLinePad);
 }
 
 bool DecodeBase64Variant(std::string_view chars, std::string* bytes) {
