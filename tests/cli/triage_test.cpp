@@ -236,5 +236,15 @@ TEST_F(Triage, CancelStopsTakingReportsAndFails) {
   EXPECT_EQ(Records(out.text).size(), 1u) << out.text;
 }
 
+TEST_F(Triage, CancelDuringAReportStopsItsScan) {
+  const std::vector<WString> reports = Copies(2);
+  // Ctrl+C after the first report was taken: its scan asks at its first
+  // status text and stops there, so not even the first record is written.
+  int asked = 0;
+  const Output out = Run(reports, 1, false, false, [&asked](const Output&) { return ++asked > 1; });
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  EXPECT_TRUE(out.text.empty()) << out.text;
+}
+
 }  // namespace
 }  // namespace solvix
