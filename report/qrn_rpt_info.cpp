@@ -103,12 +103,29 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
   }
+  SealTables();
   // Any file has an "=" line somewhere sooner or later; a file in which
   // nothing else is a report's (the wrong file picked) would otherwise scan
   // as a clean computer.
   if (!m_bReportSeen) return kErrorBadFormat;
   ReadEventFiles();
   return kErrorSuccess;
+}
+
+const CReportRow* CQrnRptInfo::ModuleByName(WStringView name) const {
+  const std::uint32_t* index = m_mapModulesByName.Find(name);
+  return index ? &m_mapModulesByPath[*index].value : nullptr;
+}
+
+void CQrnRptInfo::SealTables() {
+  m_mapFilesByPath.Seal();
+  m_mapFilesByName.Seal(m_mapFilesByPath);
+  m_mapModulesByPath.Seal();
+  // A module's name is indexed only when its path was new.
+  m_mapModulesByName.Seal([this](const auto& entry) { return m_mapModulesByPath.IsFound(entry.value); });
+  m_mapRegKeys.Seal();
+  m_mapRegStrings.Seal();
+  m_mapRegDwords.Seal();
 }
 
 bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }
@@ -290,26 +307,18 @@ bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns,
   return true;
 }
 
-bool CQrnRptInfo::LookupRowValue(WStringView key, const RowTable& table, std::int32_t column,
-                                 const ColumnList& columns, WString* out) {
+bool CQrnRptInfo::LookupRowValue(const CReportRow* row, std::int32_t column, const ColumnList& columns,
+                                 WString* out) {
   out->clear();
-  const CReportRow* row = table.Find(key);
   return row && GetColumnValue(column, columns, *row, out);
-}
-
-bool CQrnRptInfo::LookupRowValue(WStringView key, const RowIndex& table, std::int32_t column,
-                                 const ColumnList& columns, WString* out) {
-  out->clear();
-  const CReportRow* const* row = table.Find(key);
-  return row && GetColumnValue(column, columns, **row, out);
 }
 
 // --- folders -------------------------------------------------------------------
 
 WString CQrnRptInfo::GetSystemFolder() const {
-  const CReportRow* const* row = m_mapModulesByName.Find(u"kernel32.dll");
+  const CReportRow* row = ModuleByName(u"kernel32.dll");
   if (!row) return {};
-  WString path(Column(**row, kColModule, IDS_COL_PATH));
+  WString path(Column(*row, kColModule, IDS_COL_PATH));
   MakeLower(path);
   const std::size_t pos = path.rfind(u'\\');
   return pos == WString::npos ? WString() : path.substr(0, pos);

@@ -34,6 +34,7 @@
 #include "report/report_text.h"
 #include "report/report_time.h"
 #include "report/report_views.h"
+#include "report/sealed_map.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
@@ -44,6 +45,15 @@ namespace solvix {
 using ColumnList = std::vector<std::int32_t>;
 using RowTable = CTextMap<CReportRow>;           // owns its rows
 using RowIndex = CTextMap<const CReportRow*>;    // rows owned by another table
+using SealedRowTable = CSealedTextMap<CReportRow>;
+// The file name of a file row's key: the tail under a folder head, the last
+// part of a whole path.
+struct FileNameOfEntry {
+  WStringView operator()(const SealedRowTable::Entry& entry) const {
+    return entry.nHead != 0 ? entry.Tail() : PathFileName(entry.Tail());
+  }
+};
+using FileNameIndex = CSealedIndex<SealedRowTable, FileNameOfEntry>;
 
 // Where the reader finds its settings and puts what it extracts.
 struct QrnReportSetup {
@@ -153,11 +163,8 @@ class CQrnRptInfo final : public IReportViews {
 
   // The field of `row` at the first position of `column` in `columns`.
   static bool GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row, WString* out);
-  // The row under `key` (already lower-cased) in `table`, then GetColumnValue.
-  static bool LookupRowValue(WStringView key, const RowTable& table, std::int32_t column, const ColumnList& columns,
-                             WString* out);
-  static bool LookupRowValue(WStringView key, const RowIndex& table, std::int32_t column, const ColumnList& columns,
-                             WString* out);
+  // GetColumnValue of `row`; false when it is nullptr.
+  static bool LookupRowValue(const CReportRow* row, std::int32_t column, const ColumnList& columns, WString* out);
 
  private:
   // The steps of OpenReport; tests reach them through CQrnRptInfoTestAccess.
@@ -199,6 +206,10 @@ class CQrnRptInfo final : public IReportViews {
   using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
+  // Readies the tables filled first and looked up after (sealed_map.h).
+  void SealTables();
+  // The module row under a file name, or nullptr.
+  const CReportRow* ModuleByName(WStringView name) const;
   bool ReadLine(CReportText& reader, WStringView* line);
   // Reads up to and including the next line that begins with "=".
   void SkipToSectionEnd(CReportText& reader);
@@ -263,12 +274,12 @@ class CQrnRptInfo final : public IReportViews {
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 
-  RowTable m_mapFilesByPath;
-  RowIndex m_mapFilesByName;
+  SealedRowTable m_mapFilesByPath{Repeats::kFirstWins};
+  FileNameIndex m_mapFilesByName;
   RowTable m_mapProcessesByPath;
   RowIndex m_mapProcessesByName;
-  RowTable m_mapModulesByPath;
-  RowIndex m_mapModulesByName;
+  SealedRowTable m_mapModulesByPath{Repeats::kFirstWins};
+  CSealedTextMap<std::uint32_t> m_mapModulesByName{Repeats::kFirstWins};  // entries of m_mapModulesByPath
   RowTable m_mapServicesByName;
   RowIndex m_mapServicesByImagePath;
   RowIndex m_mapServicesByImageFile;
@@ -290,9 +301,9 @@ class CQrnRptInfo final : public IReportViews {
 #endif
   // Key texts of the tables below: shared heads (folders, registry keys).
   CTextArena m_heads;
-  CTextMap<std::uint32_t> m_mapRegKeys;
-  CTextMap<WStringView> m_mapRegStrings;
-  CTextMap<std::uint32_t> m_mapRegDwords;
+  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins};
+  CSealedTextMap<WStringView> m_mapRegStrings{Repeats::kLastWins};
+  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins};
   CTextMap<WString> m_mapProductVersions;
   std::array<ColumnList, kColumnKindCount> m_columns;
   // First position of each identifier in m_columns, -1 when absent, so that

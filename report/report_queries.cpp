@@ -13,9 +13,14 @@ bool Has(const Table& table, WStringView key) {
 }
 
 const CReportRow* RowOf(const RowTable& table, WStringView key) { return table.Find(key); }
+const CReportRow* RowOf(const SealedRowTable& table, WStringView key) { return table.Find(key); }
 const CReportRow* RowOf(const RowIndex& table, WStringView key) {
   const CReportRow* const* row = table.Find(key);
   return row ? *row : nullptr;
+}
+const CReportRow* RowOf(const FileNameIndex& index, const SealedRowTable& owner, WStringView key) {
+  const SealedRowTable::Entry* entry = index.Find(owner, key);
+  return entry ? &entry->value : nullptr;
 }
 
 // A text holding a markup character goes into a CDATA section.
@@ -58,7 +63,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
     return true;
   }
   const WStringView name = PathFileName(lower);
-  return Has(m_mapFilesByName, name) || Has(m_mapProcessesByName, name) || Has(m_mapModulesByName, name) ||
+  return RowOf(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || Has(m_mapModulesByName, name) ||
          Has(m_mapServicesByImageFile, name);
 }
 
@@ -72,8 +77,8 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
   };
   const Source sources[] = {
       {RowOf(m_mapFilesByPath, lower), kColFile},       {RowOf(m_mapProcessesByPath, lower), kColProcess},
-      {RowOf(m_mapModulesByPath, lower), kColModule},   {RowOf(m_mapFilesByName, name), kColFile},
-      {RowOf(m_mapProcessesByName, name), kColProcess}, {RowOf(m_mapModulesByName, name), kColModule},
+      {RowOf(m_mapModulesByPath, lower), kColModule},   {RowOf(m_mapFilesByName, m_mapFilesByPath, name), kColFile},
+      {RowOf(m_mapProcessesByName, name), kColProcess}, {ModuleByName(name), kColModule},
       {RowOf(m_mapServicesByImageFile, name), kColService},
   };
   for (const Source& source : sources) {
@@ -88,7 +93,7 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
 bool CQrnRptInfo::GetFileAttr(WStringView path, std::uint32_t* attributes) const {
   *attributes = 0;
   WString text;
-  if (!LookupRowValue(ToLower(path), m_mapFilesByPath, IDS_COL_ATTR, m_columns[kColFile], &text) || text.empty()) {
+  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_ATTR, m_columns[kColFile], &text) || text.empty()) {
     return false;
   }
   struct Letter {
@@ -108,7 +113,7 @@ bool CQrnRptInfo::GetFileAttr(WStringView path, std::uint32_t* attributes) const
 bool CQrnRptInfo::GetFileSize(WStringView path, std::uint64_t* size) const {
   *size = 0;
   WString text;
-  if (!LookupRowValue(ToLower(path), m_mapFilesByPath, IDS_COL_SIZE, m_columns[kColFile], &text) || text.empty()) {
+  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_SIZE, m_columns[kColFile], &text) || text.empty()) {
     return false;
   }
   text.erase(std::remove(text.begin(), text.end(), u','), text.end());
@@ -210,13 +215,13 @@ bool CQrnRptInfo::IsServiceRegistered(WStringView serviceName) const {
 
 bool CQrnRptInfo::IsServiceRunning(WStringView serviceName) const {
   WString status;
-  return LookupRowValue(ToLower(serviceName), m_mapServicesByName, IDS_COL_STATUS, m_columns[kColService], &status) &&
+  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_STATUS, m_columns[kColService], &status) &&
          EqualsNoCase(status, u"Started");
 }
 
 bool CQrnRptInfo::IsServiceSigned(WStringView serviceName) const {
   WString verdict;
-  return LookupRowValue(ToLower(serviceName), m_mapServicesByName, IDS_COL_SIGN_VERIFY, m_columns[kColService],
+  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_SIGN_VERIFY, m_columns[kColService],
                         &verdict) &&
          verdict.find(u"Signed") != WString::npos;
 }

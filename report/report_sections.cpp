@@ -2,7 +2,6 @@
 // label line, reads the framing line, and stops after the next line that
 // begins with "=" or at the end of the data.
 #include <algorithm>
-#include <array>
 #include <string>
 #include <utility>
 
@@ -39,53 +38,6 @@ bool ReplaceAllBounded(WString* text, WStringView from, WStringView to) {
   return true;
 }
 
-// Table insertions one row late. The slot a new key lands in is nearly always
-// a cache miss in the tables of a large report, so a row's keys are hashed and
-// their slots prefetched when the row is read, and `commit` puts the row into
-// its tables only after the next line has been read and split. Whatever else
-// touches the same tables calls Flush first, so the tables see the rows in
-// file order, just as without the delay; leaving the scope flushes too.
-template <typename Row, typename Commit>
-class CLateRows {
- public:
-  explicit CLateRows(Commit commit) : m_commit(std::move(commit)) {}
-  ~CLateRows() { Flush(); }
-  CLateRows(const CLateRows&) = delete;
-  CLateRows& operator=(const CLateRows&) = delete;
-
-  // The row to fill for the line being read.
-  Row& Next() { return m_rows[m_nNext]; }
-  // Commits the waiting row, if any, and lets Next() wait in its place.
-  void Push() {
-    Flush();
-    m_bWaiting = true;
-    m_nNext ^= 1;
-  }
-  void Flush() {
-    if (!m_bWaiting) return;
-    m_bWaiting = false;
-    m_commit(m_rows[m_nNext ^ 1]);
-  }
-
- private:
-  Commit m_commit;
-  std::array<Row, 2> m_rows{};
-  std::size_t m_nNext = 0;
-  bool m_bWaiting = false;
-};
-
-template <typename Row, typename Commit>
-CLateRows<Row, Commit> LateRows(Commit commit) {
-  return CLateRows<Row, Commit>(std::move(commit));
-}
-
-// Stores `row` in `owner` under `key` unless the key is present; nullptr when
-// it was. The row's text and the key's tail are kept text.
-const CReportRow* AddKeptRow(RowTable& owner, const HashedKey& key, const CReportRow& row) {
-  auto [stored, added] = owner.TryAddKept(key, row);
-  return added ? stored : nullptr;
-}
-
 // A registry value row on its way into the value tables.
 struct RegValue {
   WStringView head;   // its key with a backslash, stored
@@ -119,12 +71,12 @@ bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name
   return true;
 }
 
-void StoreRegValue(const RegValue& value, CTextMap<WStringView>& strings, CTextMap<std::uint32_t>& numbers) {
+void StoreRegValue(const RegValue& value, CSealedTextMap<WStringView>& strings, CSealedTextMap<std::uint32_t>& numbers) {
   const HashedKey key{value.head, value.name, value.hash};
   if (value.isString) {
-    strings.SetKept(key, value.text);
+    strings.AddKept(key, value.text);
   } else {
-    numbers.SetKept(key, value.number);
+    numbers.AddKept(key, value.number);
   }
 }
 
@@ -137,10 +89,6 @@ const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, cons
   *stored = row.Rebased(reader.Keep(row.Line()));
   return stored;
 }
-
-// A name index takes its key from text kept already: the name a late row
-// keyed its owning table with (the row's own text: the tables ignore case), or the text the owning table just
-// stored (TextKeyHead over LastTail), so that a name is kept once.
 
 template <typename RowFn>
 void CQrnRptInfo::ReadRows(CReportText& reader, ColumnKind kind, RowFn&& onRow) {
@@ -181,18 +129,6 @@ ErrorCode CQrnRptInfo::ReadProductSection(CReportText& reader) {
 // --- files -----------------------------------------------------------------------
 
 ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
-  struct FileRow {
-    CReportRow row;    // over the line's kept text
-    WStringView head;  // the folder, stored
-    WStringView name;  // kept, as the report gives it (the tables ignore case)
-    std::uint32_t pathHash;
-    std::uint32_t nameHash;
-  };
-  auto late = LateRows<FileRow>([this](FileRow& file) {
-    if (const CReportRow* row = AddKeptRow(m_mapFilesByPath, {file.head, file.name, file.pathHash}, file.row)) {
-      m_mapFilesByName.TryAddKept({file.name, {}, file.nameHash}, row);
-    }
-  });
   WStringView line;
   TextKeyHead folderHead;  // the current folder, lower-cased, with its backslash
   bool hasFolder = false;
@@ -212,7 +148,6 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     if (IsRuleLine(line)) continue;
     if (folderNext) {
       if (EqualsNoCase(line, u"Stealth")) {
-        late.Flush();
         ReadStealthFileBlock(reader);
         continue;
       }
@@ -226,16 +161,11 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     }
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
-    FileRow& file = late.Next();
     const CSplitRow split(reader.Keep(line), m_columns[kColFile].size());
-    file.row = split.Row();
-    file.head = folderHead.text;
-    file.name = Column(split, kColFile, IDS_COL_NAME);
-    file.pathHash = HashedKey::Of(folderHead, file.name).hash;
-    file.nameHash = HashedKey::Of({}, file.name).hash;
-    m_mapFilesByPath.Prefetch(file.pathHash);
-    m_mapFilesByName.Prefetch(file.nameHash);
-    late.Push();
+    // The name is the row's own text: the tables ignore case.
+    const WStringView name = Column(split, kColFile, IDS_COL_NAME);
+    const std::size_t index = m_mapFilesByPath.AddKept(HashedKey::Of(folderHead, name), split.Row());
+    m_mapFilesByName.Add(HashedKey::Of({}, name).hash, index);
   }
   return kErrorSuccess;
 }
@@ -252,9 +182,8 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
     const CReportRow probe(line, m_columns[kColFile].size());
     path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
-    if (const CReportRow* row = AddRow(reader, m_mapFilesByPath, {}, path, probe)) {
-      m_mapFilesByName.TryAdd(TextKeyHead::Of(PathFileName(m_mapFilesByPath.LastTail())), {}, row);
-    }
+    const std::size_t index = m_mapFilesByPath.Add(HashedKey::Of({}, path), probe.Rebased(reader.Keep(probe.Line())));
+    m_mapFilesByName.Add(HashedKey::Of({}, PathFileName(path)).hash, index);
   }
 }
 
@@ -268,13 +197,12 @@ TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
   m_strKey.push_back(u'\\');
   TextKeyHead head{m_heads.Store(m_strKey), {}};
   head.hasher.Add(lowerKey);
-  m_mapRegKeys.Set(HashedKey{head.text.substr(0, lowerKey.size()), {}, head.hasher.Finish()}, status);
+  m_mapRegKeys.AddKept(HashedKey{head.text.substr(0, lowerKey.size()), {}, head.hasher.Finish()}, status);
   head.hasher.AddUnit(u'\\');
   return head;
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
-  auto late = LateRows<RegValue>([this](RegValue& value) { StoreRegValue(value, m_mapRegStrings, m_mapRegDwords); });
   WStringView line;
   WString key;              // the current key, lower-cased
   TextKeyHead keyHead;      // the same with a backslash, for its value paths
@@ -295,7 +223,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
       if (!key.empty() && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
-        m_mapRegKeys.Set(key, static_cast<std::uint32_t>(status));
+        m_mapRegKeys.Add(key, static_cast<std::uint32_t>(status));
       }
       continue;
     }
@@ -306,10 +234,8 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
     }
     if (keyNext) {
       if (EqualsNoCase(line, u"etc.")) {
-        late.Flush();
         ReadRegistryBlock(reader, true);
       } else if (EqualsNoCase(line, u"Stealth")) {
-        late.Flush();
         ReadRegistryBlock(reader, false);
       } else {
         LowerWithout(line, u" (part)", &key);
@@ -319,17 +245,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       continue;
     }
     if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
-    RegValue& value = late.Next();
-    const CSplitRow row(reader.Keep(line), m_columns[kColRegKey].size());
-    if (ReadRegValue(keyHead, Column(row, kColRegKey, IDS_COL_TYPE), Column(row, kColRegKey, IDS_COL_NAME),
-                     Column(row, kColRegKey, IDS_COL_VALUE), &value)) {
-      if (value.isString) {
-        m_mapRegStrings.Prefetch(value.hash);
-      } else {
-        m_mapRegDwords.Prefetch(value.hash);
-      }
-      late.Push();
-    }
+    StoreRegistryValue(keyHead, reader.Keep(line), kColRegKey);
   }
   return kErrorSuccess;
 }
@@ -444,18 +360,6 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
   // modules), then the process rows and the module rows, each under its own
   // label underlined by a "-" line.
   enum class Mode { kTree, kProcesses, kModules, kNone } mode = Mode::kTree;
-  struct ModuleRow {
-    CReportRow row;  // over the line's kept text
-    WStringView path;  // kept, as the report gives it (the tables ignore case)
-    WStringView name;  // kept, likewise
-    std::uint32_t pathHash;
-    std::uint32_t nameHash;
-  };
-  auto late = LateRows<ModuleRow>([this](ModuleRow& module) {
-    if (const CReportRow* row = AddKeptRow(m_mapModulesByPath, {{}, module.path, module.pathHash}, module.row)) {
-      m_mapModulesByName.TryAddKept({{}, module.name, module.nameHash}, row);
-    }
-  });
   ModuleList* pathList = nullptr;
   ModuleList* nameList = nullptr;
   WStringView line;
@@ -500,16 +404,12 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
       if (IsControlLine(line)) {
         HandleControlLine(line, kColModule);
       } else {
-        ModuleRow& module = late.Next();
         const CSplitRow split(reader.Keep(line), m_columns[kColModule].size());
-        module.row = split.Row();
-        module.path = Column(split, kColModule, IDS_COL_PATH);
-        module.name = Column(split, kColModule, IDS_COL_NAME);
-        module.pathHash = HashedKey::Of({}, module.path).hash;
-        module.nameHash = HashedKey::Of({}, module.name).hash;
-        m_mapModulesByPath.Prefetch(module.pathHash);
-        m_mapModulesByName.Prefetch(module.nameHash);
-        late.Push();
+        // Path and name are the row's own text: the tables ignore case.
+        const std::size_t index =
+            m_mapModulesByPath.AddKept(HashedKey::Of({}, Column(split, kColModule, IDS_COL_PATH)), split.Row());
+        m_mapModulesByName.AddKept(HashedKey::Of({}, Column(split, kColModule, IDS_COL_NAME)),
+                                   static_cast<std::uint32_t>(index));
       }
     }
     previous.assign(line);

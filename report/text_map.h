@@ -270,8 +270,8 @@ struct TextKeyHead {
   }
 };
 
-// A key with its hash, worked out once for a Prefetch and the TryAdd or Set
-// that follows it. The head is kept by the map as it is (stored text, see
+// A key with its hash, worked out once for the TryAdd or Set (or a sealed
+// table's Add) that takes it. The head is kept by the map as it is (stored text, see
 // TextKeyHead); the tail is copied.
 struct HashedKey {
   WStringView head;
@@ -288,47 +288,70 @@ struct HashedKey {
 // Whether a map matches keys without case (A-Z, see above) or exactly.
 enum class KeyCase { kIgnore, kExact };
 
+// An entry of a table keyed by text: the key's head and tail, and the value.
+// The key's two texts as pointers and 32-bit sizes: 24 bytes where two
+// views take 32, for every entry of every table (a report's keys and
+// lines are far shorter than 4G units; a longer text would be cut).
+template <typename V, KeyCase kCase = KeyCase::kIgnore>
+struct CTextEntry {
+  CTextEntry(WStringView h, WStringView t, V v)
+      : pHead(h.data()), pTail(t.data()), nHead(Size32(h.size())), nTail(Size32(t.size())), value(std::move(v)) {}
+
+  const char16_t* pHead;
+  const char16_t* pTail;
+  std::uint32_t nHead;
+  std::uint32_t nTail;
+  V value;
+
+  WStringView Head() const { return {pHead, nHead}; }
+  WStringView Tail() const { return {pTail, nTail}; }
+  std::size_t KeySize() const { return std::size_t{nHead} + nTail; }
+  WString Key() const {
+    WString key(Head());
+    key.append(Tail());
+    return key;
+  }
+  // Whether the key is `key`, compared as the map compares keys.
+  bool KeyEquals(WStringView key) const {
+    return key.size() == KeySize() && Same(key.substr(0, nHead), Head()) && Same(key.substr(nHead), Tail());
+  }
+  // Whether the key begins with `prefix`, compared without case.
+  bool KeyStartsWithNoCase(WStringView prefix) const {
+    if (prefix.size() > KeySize()) return false;
+    const std::size_t inHead = std::min<std::size_t>(prefix.size(), nHead);
+    return EqualsNoCase(Head().substr(0, inHead), prefix.substr(0, inHead)) &&
+           EqualsNoCase(Tail().substr(0, prefix.size() - inHead), prefix.substr(inHead));
+  }
+
+  // Whether the key is head + tail, compared as the map compares keys.
+  bool KeyMatches(WStringView head, WStringView tail) const {
+    if (KeySize() != head.size() + tail.size()) return false;
+    // Keys of one folder or registry key share the head's very text.
+    if (pHead == head.data() && nHead == head.size()) return Same(Tail(), tail);
+    // Otherwise compare the joined texts piece by piece.
+    WStringView a1 = Head(), a2 = Tail(), b1 = head, b2 = tail;
+    while (!a1.empty() || !a2.empty()) {
+      if (a1.empty()) std::swap(a1, a2);
+      if (b1.empty()) std::swap(b1, b2);
+      const std::size_t n = std::min(a1.size(), b1.size());
+      if (!Same(a1.substr(0, n), b1.substr(0, n))) return false;
+      a1.remove_prefix(n);
+      b1.remove_prefix(n);
+    }
+    return true;
+  }
+
+ private:
+  static bool Same(WStringView a, WStringView b) { return kCase == KeyCase::kIgnore ? SameText(a, b) : a == b; }
+  static std::uint32_t Size32(std::size_t size) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
+  }
+};
+
 template <typename V, KeyCase kCase = KeyCase::kIgnore>
 class CTextMap {
  public:
-  // The key's two texts as pointers and 32-bit sizes: 24 bytes where two
-  // views take 32, for every entry of every table (a report's keys and
-  // lines are far shorter than 4G units; a longer text would be cut).
-  struct Entry {
-    Entry(WStringView h, WStringView t, V v)
-        : pHead(h.data()), pTail(t.data()), nHead(Size32(h.size())), nTail(Size32(t.size())), value(std::move(v)) {}
-
-    const char16_t* pHead;
-    const char16_t* pTail;
-    std::uint32_t nHead;
-    std::uint32_t nTail;
-    V value;
-
-    WStringView Head() const { return {pHead, nHead}; }
-    WStringView Tail() const { return {pTail, nTail}; }
-    std::size_t KeySize() const { return std::size_t{nHead} + nTail; }
-    WString Key() const {
-      WString key(Head());
-      key.append(Tail());
-      return key;
-    }
-    // Whether the key is `key`, compared as the map compares keys.
-    bool KeyEquals(WStringView key) const {
-      return key.size() == KeySize() && Same(key.substr(0, nHead), Head()) && Same(key.substr(nHead), Tail());
-    }
-    // Whether the key begins with `prefix`, compared without case.
-    bool KeyStartsWithNoCase(WStringView prefix) const {
-      if (prefix.size() > KeySize()) return false;
-      const std::size_t inHead = std::min<std::size_t>(prefix.size(), nHead);
-      return EqualsNoCase(Head().substr(0, inHead), prefix.substr(0, inHead)) &&
-             EqualsNoCase(Tail().substr(0, prefix.size() - inHead), prefix.substr(inHead));
-    }
-
-   private:
-    static std::uint32_t Size32(std::size_t size) {
-      return static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
-    }
-  };
+  using Entry = CTextEntry<V, kCase>;
 
   CTextMap() = default;
   CTextMap(const CTextMap&) = delete;
@@ -366,18 +389,6 @@ class CTextMap {
   V& Set(const HashedKey& key, V value) { return Set(key, std::move(value), false); }
   // The same without copying the key's tail (see TryAddKept).
   V& SetKept(const HashedKey& key, V value) { return Set(key, std::move(value), true); }
-
-  // Starts loading the slot where a key of this hash is looked up. The tables
-  // of a large report are many times the size of the processor's caches, so
-  // nearly every new key meets a cache miss there; a caller that prefetches
-  // and does other work before its TryAdd or Set does not wait for it.
-  void Prefetch(std::uint32_t hash) const {
-#if defined(__GNUC__)
-    if (!m_arrSlots.empty()) __builtin_prefetch(&m_arrSlots[hash & (m_arrSlots.size() - 1)]);
-#else
-    (void)hash;
-#endif
-  }
 
   // The key tail of the entry added last, as the map keeps it: another table
   // cleared together with this one may use it as a stored head.
@@ -429,8 +440,6 @@ class CTextMap {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  static bool Same(WStringView a, WStringView b) { return kCase == KeyCase::kIgnore ? SameText(a, b) : a == b; }
-
   static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
 
   std::pair<V*, bool> TryAdd(const HashedKey& key, V value, bool keptTail) {
@@ -447,22 +456,6 @@ class CTextMap {
     return Append(key.head, keptTail ? key.tail : m_arena.Store(key.tail), key.hash, std::move(value));
   }
 
-  static bool Matches(const Entry& e, WStringView head, WStringView tail) {
-    if (e.KeySize() != head.size() + tail.size()) return false;
-    // Keys of one folder or registry key share the head's very text.
-    if (e.pHead == head.data() && e.nHead == head.size()) return Same(e.Tail(), tail);
-    // Otherwise compare the joined texts piece by piece.
-    WStringView a1 = e.Head(), a2 = e.Tail(), b1 = head, b2 = tail;
-    while (!a1.empty() || !a2.empty()) {
-      if (a1.empty()) std::swap(a1, a2);
-      if (b1.empty()) std::swap(b1, b2);
-      const std::size_t n = std::min(a1.size(), b1.size());
-      if (!Same(a1.substr(0, n), b1.substr(0, n))) return false;
-      a1.remove_prefix(n);
-      b1.remove_prefix(n);
-    }
-    return true;
-  }
 
   std::size_t FindIndex(WStringView head, WStringView tail, std::uint32_t hash) const {
     if (m_arrSlots.empty()) return kNone;
@@ -470,7 +463,7 @@ class CTextMap {
     for (std::size_t pos = hash & mask;; pos = (pos + 1) & mask) {
       const Slot& slot = m_arrSlots[pos];
       if (slot.index == 0) return kNone;
-      if (slot.hash == hash && Matches(m_arrEntries[slot.index - 1], head, tail)) return slot.index - 1;
+      if (slot.hash == hash && m_arrEntries[slot.index - 1].KeyMatches(head, tail)) return slot.index - 1;
     }
   }
 

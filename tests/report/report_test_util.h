@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,23 @@ class CQrnRptInfoTestAccess {
     const auto index = [&](const char16_t* name, const RowIndex& table) {
       for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(e.Key()) + u"|" + row(*e.value));
     };
-    const auto numbers = [&](const char16_t* name, const CTextMap<std::uint32_t>& table) {
-      for (const auto& e : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(e.Key()) + u"|" + number(e.value));
+    // A sealed table keeps repeats of a key: each key is listed once, where
+    // it came first, with what a lookup finds under it.
+    const auto sealed = [&](const char16_t* name, const auto& table, const auto& text) {
+      std::set<WString> seen;
+      for (const auto& e : table.Entries()) {
+        const WString key = ToLower(e.Key());
+        if (!seen.insert(key).second) continue;
+        if (const auto* value = table.Find(key)) out.push_back(WString(name) + u"|" + key + u"|" + text(*value));
+      }
+    };
+    const auto names = [&](const char16_t* name, const SealedRowTable& owner, const auto& find) {
+      std::set<WString> seen;
+      for (const auto& e : owner.Entries()) {
+        const WString key = ToLower(FileNameOfEntry()(e));
+        if (!seen.insert(key).second) continue;
+        if (const CReportRow* value = find(key)) out.push_back(WString(name) + u"|" + key + u"|" + row(*value));
+      }
     };
     const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
       for (const auto& e : table.Entries()) {
@@ -63,12 +79,16 @@ class CQrnRptInfoTestAccess {
         out.push_back(text);
       }
     };
-    rows(u"files", info.m_mapFilesByPath);
-    index(u"file names", info.m_mapFilesByName);
+    sealed(u"files", info.m_mapFilesByPath, row);
+    names(u"file names", info.m_mapFilesByPath, [&](WStringView name) -> const CReportRow* {
+      const auto* entry = info.m_mapFilesByName.Find(info.m_mapFilesByPath, name);
+      return entry ? &entry->value : nullptr;
+    });
     rows(u"processes", info.m_mapProcessesByPath);
     index(u"process names", info.m_mapProcessesByName);
-    rows(u"modules", info.m_mapModulesByPath);
-    index(u"module names", info.m_mapModulesByName);
+    sealed(u"modules", info.m_mapModulesByPath, row);
+    sealed(u"module names", info.m_mapModulesByName,
+           [&](std::uint32_t index) { return row(info.m_mapModulesByPath[index].value); });
     rows(u"services", info.m_mapServicesByName);
     index(u"service image paths", info.m_mapServicesByImagePath);
     index(u"service image files", info.m_mapServicesByImageFile);
@@ -77,11 +97,9 @@ class CQrnRptInfoTestAccess {
     modules(u"loaded by path", info.m_mapLoadedByProcessPath);
     modules(u"loaded by name", info.m_mapLoadedByProcessName);
     for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
-    numbers(u"registry keys", info.m_mapRegKeys);
-    for (const auto& e : info.m_mapRegStrings.Entries()) {
-      out.push_back(u"registry strings|" + ToLower(e.Key()) + u"|" + WString(e.value));
-    }
-    numbers(u"registry numbers", info.m_mapRegDwords);
+    sealed(u"registry keys", info.m_mapRegKeys, number);
+    sealed(u"registry strings", info.m_mapRegStrings, [](WStringView value) { return WString(value); });
+    sealed(u"registry numbers", info.m_mapRegDwords, number);
     for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);
     events(u"application", info.m_arrAppEvents);
     events(u"system", info.m_arrSysEvents);

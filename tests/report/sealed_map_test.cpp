@@ -1,0 +1,120 @@
+// Tables filled first and looked up after sealing: repeated keys, left-out
+// entries, a second key over another table's entries, and colliding hashes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/sealed_map.h"
+
+namespace solvix {
+namespace {
+
+WString Key(std::size_t i) { return FromAscii("c:\\windows\\file" + std::to_string(i) + ".dll"); }
+
+TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
+  struct Case {
+    Repeats repeats;
+    int expected;
+  };
+  for (const Case c : {Case{Repeats::kFirstWins, 1}, Case{Repeats::kLastWins, 3}}) {
+    CSealedTextMap<int> map(c.repeats);
+    CTextArena heads;
+    const TextKeyHead folder = TextKeyHead::Of(heads.Store(u"c:\\windows\\"));
+    map.Add(HashedKey::Of(folder, u"VlMain.exe"), 1);
+    map.Add(u"c:\\windows\\system32\\other.dll", 10);
+    map.Add(u"C:\\WINDOWS\\vlmain.EXE", 2);  // the same key whole, in other capitals
+    map.Add(HashedKey::Of(folder, u"vlmain.exe"), 3);
+    // Nothing is found before the table is sealed.
+    EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.exe"), nullptr);
+    map.Seal();
+    ASSERT_NE(map.Find(u"c:\\windows\\vlmain.exe"), nullptr);
+    EXPECT_EQ(*map.Find(u"c:\\windows\\vlmain.exe"), c.expected);
+    EXPECT_EQ(*map.Find(u"c:\\windows\\system32\\other.dll"), 10);
+    EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.ex"), nullptr);
+    EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.exe "), nullptr);
+    // Every entry is kept in the order added; only one of the key's is found.
+    EXPECT_EQ(map.Size(), 4u);
+    EXPECT_EQ(map.IsFound(0), c.repeats == Repeats::kFirstWins);
+    EXPECT_TRUE(map.IsFound(1));
+    EXPECT_FALSE(map.IsFound(2));
+    EXPECT_EQ(map.IsFound(3), c.repeats == Repeats::kLastWins);
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+    EXPECT_EQ(map.Find(u"c:\\windows\\system32\\other.dll"), nullptr);
+  }
+}
+
+TEST(SealedTextMap, EntriesLeftOutAtTheSealAreNotFoundAndRepeatsFallToTheNextKept) {
+  CSealedTextMap<int> map(Repeats::kFirstWins);
+  map.Add(u"a.dll", -1);  // left out
+  map.Add(u"a.dll", 2);
+  map.Add(u"b.dll", -3);  // left out, no other under its key
+  map.Add(u"A.DLL", 4);
+  map.Seal([](const auto& entry) { return entry.value >= 0; });
+  ASSERT_NE(map.Find(u"a.dll"), nullptr);
+  EXPECT_EQ(*map.Find(u"a.dll"), 2);
+  EXPECT_EQ(map.Find(u"b.dll"), nullptr);
+  EXPECT_FALSE(map.IsFound(0));
+  EXPECT_TRUE(map.IsFound(1));
+  EXPECT_FALSE(map.IsFound(2));
+  EXPECT_FALSE(map.IsFound(3));
+}
+
+TEST(SealedTextMap, ManyKeysAndKeysOfOneHashAreAllFound) {
+  // Keys by the thousand over buckets of every size, then keys forced to one
+  // hash, which all land in one bucket and are told apart by their text.
+  for (const bool oneHash : {false, true}) {
+    CSealedTextMap<std::size_t> map(Repeats::kLastWins);
+    const std::size_t count = oneHash ? 300 : 20000;
+    std::vector<WString> keys;
+    for (std::size_t i = 0; i < count; ++i) keys.push_back(Key(i));
+    for (std::size_t i = 0; i < count; ++i) {
+      HashedKey key = HashedKey::Of({}, keys[i]);
+      if (oneHash) key.hash = 0x9E3779B9u;
+      map.AddKept(key, i);
+    }
+    HashedKey again = HashedKey::Of({}, keys[7]);
+    if (oneHash) again.hash = 0x9E3779B9u;
+    map.Add(again, 777);
+    map.Seal();
+    for (std::size_t i = 0; i < count; ++i) {
+      // Find would hash the text itself; the forced hash is given instead.
+      const std::size_t index =
+          map.FindIndex(keys[i], oneHash ? 0x9E3779B9u : HashedKey::Of({}, keys[i]).hash);
+      ASSERT_NE(index, map.kNone) << oneHash << "/" << i;
+      EXPECT_EQ(map[index].value, i == 7 ? 777u : i) << oneHash << "/" << i;
+    }
+    EXPECT_EQ(map.FindIndex(Key(count), oneHash ? 0x9E3779B9u : HashedKey::Of({}, Key(count)).hash), map.kNone);
+  }
+}
+
+TEST(SealedIndex, ASecondKeyFindsTheFirstEntryItsOwnerFinds) {
+  // Paths, indexed also by their file name: a path that came twice is
+  // indexed once; of two paths with one name the first is found.
+  struct NameOf {
+    WStringView operator()(const CSealedTextMap<int>::Entry& entry) const { return PathFileName(entry.Tail()); }
+  };
+  CSealedTextMap<int> paths(Repeats::kFirstWins);
+  CSealedIndex<CSealedTextMap<int>, NameOf> names;
+  const WString added[] = {u"c:\\a\\one.dll", u"c:\\b\\two.dll", u"c:\\A\\ONE.DLL", u"c:\\c\\One.dll"};
+  for (std::size_t i = 0; i < std::size(added); ++i) {
+    const std::size_t index = paths.Add(added[i], static_cast<int>(i));
+    names.Add(HashedKey::Of({}, PathFileName(added[i])).hash, index);
+  }
+  paths.Seal();
+  names.Seal(paths);
+  const auto* one = names.Find(paths, u"one.dll");
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->value, 0);
+  ASSERT_NE(names.Find(paths, u"TWO.dll"), nullptr);
+  EXPECT_EQ(names.Find(paths, u"TWO.dll")->value, 1);
+  EXPECT_EQ(names.Find(paths, u"three.dll"), nullptr);
+  EXPECT_EQ(names.Find(paths, u"one.dl"), nullptr);
+  // The repeated path is not the owner's, so a name index never yields it.
+  EXPECT_FALSE(paths.IsFound(2));
+  EXPECT_EQ(*paths.Find(u"c:\\c\\one.dll"), 3);
+}
+
+}  // namespace
+}  // namespace solvix
