@@ -42,6 +42,7 @@ void CQrnRptInfo::Reset() {
   m_mapProcessesByName.Clear();
   m_mapModulesByPath.Clear();
   m_mapModulesByName.Clear();
+  m_arrModuleNamePos.clear();
   m_mapServicesByName.Clear();
   m_mapServicesByImagePath.Clear();
   m_mapServicesByImageFile.Clear();
@@ -57,6 +58,8 @@ void CQrnRptInfo::Reset() {
   m_mapRegStrings.Clear();
   m_mapRegDwords.Clear();
   m_mapProductVersions.Clear();
+  m_keyHeads.Clear();
+  m_pool.Clear();  // after every table and text that took memory from it
   for (ColumnList& list : m_columns) list.clear();
   for (auto& positions : m_columnPos) positions.fill(-1);
   m_arrAppEvents.clear();
@@ -113,16 +116,26 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
 }
 
 const CReportRow* CQrnRptInfo::ModuleByName(WStringView name) const {
-  const std::uint32_t* index = m_mapModulesByName.Find(name);
-  return index ? &m_mapModulesByPath[*index].value : nullptr;
+  const std::size_t index = m_mapModulesByName.Find(name);
+  return index == m_mapModulesByName.kNone ? nullptr : &m_mapModulesByPath[index].value;
+}
+
+WStringView CQrnRptInfo::ModuleNameAt(std::size_t index) const {
+  // The last column change at or before the entry.
+  const auto after = std::upper_bound(m_arrModuleNamePos.begin(), m_arrModuleNamePos.end(), index,
+                                      [](std::size_t i, const auto& change) { return i < change.first; });
+  if (after == m_arrModuleNamePos.begin()) return {};
+  const std::int32_t pos = std::prev(after)->second;
+  const CReportRow& row = m_mapModulesByPath[index].value;
+  return pos < 0 || static_cast<std::size_t>(pos) >= row.FieldCount() ? WStringView() : row.Field(pos);
 }
 
 void CQrnRptInfo::SealTables() {
   m_mapFilesByPath.Seal();
-  m_mapFilesByName.Seal(m_mapFilesByPath);
+  m_mapFilesByName.Seal([this](std::size_t index) { return m_mapFilesByPath.IsFound(index); });
   m_mapModulesByPath.Seal();
   // A module's name is indexed only when its path was new.
-  m_mapModulesByName.Seal([this](const auto& entry) { return m_mapModulesByPath.IsFound(entry.value); });
+  m_mapModulesByName.Seal([this](std::size_t index) { return m_mapModulesByPath.IsFound(index); });
   m_mapRegKeys.Seal();
   m_mapRegStrings.Seal();
   m_mapRegDwords.Seal();

@@ -48,12 +48,20 @@ using RowIndex = CTextMap<const CReportRow*>;    // rows owned by another table
 using SealedRowTable = CSealedTextMap<CReportRow>;
 // The file name of a file row's key: the tail under a folder head, the last
 // part of a whole path.
-struct FileNameOfEntry {
-  WStringView operator()(const SealedRowTable::Entry& entry) const {
-    return entry.nHead != 0 ? entry.Tail() : PathFileName(entry.Tail());
-  }
+inline WStringView FileNameOfEntry(const SealedRowTable::Entry& entry) {
+  return entry.headId != 0 ? entry.Tail() : PathFileName(entry.Tail());
+}
+struct FileNameOf {
+  const SealedRowTable* files;
+  WStringView operator()(std::size_t index) const { return FileNameOfEntry((*files)[index]); }
 };
-using FileNameIndex = CSealedIndex<SealedRowTable, FileNameOfEntry>;
+using FileNameIndex = CSealedIndex<FileNameOf>;
+// A registry value's text: where it lies in the row from the value's name
+// (the tail of its key), and its size.
+struct RegText {
+  std::int32_t offset = 0;
+  std::uint32_t size = 0;
+};
 
 // Where the reader finds its settings and puts what it extracts.
 struct QrnReportSetup {
@@ -210,6 +218,8 @@ class CQrnRptInfo final : public IReportViews {
   void SealTables();
   // The module row under a file name, or nullptr.
   const CReportRow* ModuleByName(WStringView name) const;
+  // The name column of module entry `index`, as its row was read.
+  WStringView ModuleNameAt(std::size_t index) const;
   bool ReadLine(CReportText& reader, WStringView* line);
   // Reads up to and including the next line that begins with "=".
   void SkipToSectionEnd(CReportText& reader);
@@ -241,11 +251,14 @@ class CQrnRptInfo final : public IReportViews {
   void ReadStealthFileBlock(CReportText& reader);
   ErrorCode ReadRegistrySection(CReportText& reader);
   void ReadRegistryBlock(CReportText& reader, bool ownColumns);
-  // Sets the key's status and returns the key followed by a backslash, kept
-  // for the value paths under it.
-  TextKeyHead AddRegKey(WStringView lowerKey, std::uint32_t status);
+  // The text of a registry key as the tables take it: `kept` (text the
+  // reader keeps), or a copy of it without " (part)" where it has that.
+  WStringView RegKeyText(WStringView kept);
+  // Adds the key (its text from RegKeyText) with status 0 and returns it as
+  // the head of the value paths under it.
+  CKeyHeads::Head AddRegKey(WStringView keyText);
   // Adds the value of a row whose line is kept text (CReportText::Keep).
-  void StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind);
+  void StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, ColumnKind kind);
   ErrorCode ReadDocumentSection(CReportText& reader);
   ErrorCode WriteDocument(WStringView name, const WString& buffer);
   ErrorCode ReadProcessModuleSection(CReportText& reader);
@@ -274,22 +287,33 @@ class CQrnRptInfo final : public IReportViews {
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 
-  SealedRowTable m_mapFilesByPath{Repeats::kFirstWins};
-  FileNameIndex m_mapFilesByName;
-  RowTable m_mapProcessesByPath;
-  RowIndex m_mapProcessesByName;
-  SealedRowTable m_mapModulesByPath{Repeats::kFirstWins};
-  CSealedTextMap<std::uint32_t> m_mapModulesByName{Repeats::kFirstWins};  // entries of m_mapModulesByPath
-  RowTable m_mapServicesByName;
-  RowIndex m_mapServicesByImagePath;
-  RowIndex m_mapServicesByImageFile;
-  RowTable m_mapInstalled;
-  RowTable m_mapLsp;
-  CTextMap<ModuleList> m_mapLoadedByProcessPath;
-  CTextMap<ModuleList> m_mapLoadedByProcessName;
+  // The memory of one report's tables and texts, cleared with them (declared
+  // before them, so that it outlives them).
+  CPagePool m_pool;
+  CKeyHeads m_keyHeads{&m_pool};  // folders and registry keys, for the sealed tables
+  SealedRowTable m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads};
+  FileNameIndex m_mapFilesByName{&m_pool, FileNameOf{&m_mapFilesByPath}};
+  RowTable m_mapProcessesByPath{&m_pool};
+  RowIndex m_mapProcessesByName{&m_pool};
+  SealedRowTable m_mapModulesByPath{Repeats::kFirstWins, &m_pool};
+  // The name column of the module rows from their first entry on, as the
+  // rows were read; and the modules by that name.
+  std::vector<std::pair<std::size_t, std::int32_t>> m_arrModuleNamePos;
+  struct ModuleNameOf {
+    const CQrnRptInfo* info;
+    WStringView operator()(std::size_t index) const { return info->ModuleNameAt(index); }
+  };
+  CSealedIndex<ModuleNameOf> m_mapModulesByName{&m_pool, ModuleNameOf{this}};
+  RowTable m_mapServicesByName{&m_pool};
+  RowIndex m_mapServicesByImagePath{&m_pool};
+  RowIndex m_mapServicesByImageFile{&m_pool};
+  RowTable m_mapInstalled{&m_pool};
+  RowTable m_mapLsp{&m_pool};
+  CTextMap<ModuleList> m_mapLoadedByProcessPath{&m_pool};
+  CTextMap<ModuleList> m_mapLoadedByProcessName{&m_pool};
   std::vector<CReportRow> m_arrCertificates;
-  CTextArena m_certificateText;
-  CTextArena m_rowText;  // the text of the rows the tables keep (see CReportText)
+  CTextArena m_certificateText{&m_pool};
+  CTextArena m_rowText{&m_pool};  // the text of the rows the tables keep (see CReportText)
   // Tests choose another. Large reports are mapped (kAuto), except on
   // Windows, which keeps no view of the report: a mapped file cannot be
   // deleted there, and the program deletes an unpacked report's folder while
@@ -299,12 +323,12 @@ class CQrnRptInfo final : public IReportViews {
 #else
   CReportText::Reading m_reading = CReportText::Reading::kAuto;
 #endif
-  // Key texts of the tables below: shared heads (folders, registry keys).
-  CTextArena m_heads;
-  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins};
-  CSealedTextMap<WStringView> m_mapRegStrings{Repeats::kLastWins};
-  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins};
-  CTextMap<WString> m_mapProductVersions;
+  // Registry key texts that are not the report's own (see RegKeyText).
+  CTextArena m_heads{&m_pool};
+  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, &m_pool};
+  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, &m_pool, &m_keyHeads};
+  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, &m_pool, &m_keyHeads};
+  CTextMap<WString> m_mapProductVersions{&m_pool};
   std::array<ColumnList, kColumnKindCount> m_columns;
   // First position of each identifier in m_columns, -1 when absent, so that
   // a row's field is found without walking a column list of any length.

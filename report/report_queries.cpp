@@ -19,8 +19,8 @@ const CReportRow* RowOf(const RowIndex& table, WStringView key) {
   return row ? *row : nullptr;
 }
 const CReportRow* RowOf(const FileNameIndex& index, const SealedRowTable& owner, WStringView key) {
-  const SealedRowTable::Entry* entry = index.Find(owner, key);
-  return entry ? &entry->value : nullptr;
+  const std::size_t i = index.Find(key);
+  return i == index.kNone ? nullptr : &owner[i].value;
 }
 
 // A text holding a markup character goes into a CDATA section.
@@ -63,7 +63,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
     return true;
   }
   const WStringView name = PathFileName(lower);
-  return RowOf(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || Has(m_mapModulesByName, name) ||
+  return RowOf(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || ModuleByName(name) ||
          Has(m_mapServicesByImageFile, name);
 }
 
@@ -157,7 +157,7 @@ bool CQrnRptInfo::ExistsModuleInProcess(WStringView process, WStringView module)
   const WString modulePath = ToLower(module);
   const WStringView processName = PathFileName(processPath);
   const WStringView moduleName = PathFileName(modulePath);
-  if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || Has(m_mapModulesByName, moduleName);
+  if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || ModuleByName(moduleName);
   // Module texts are stored lower-cased, so plain comparison is enough.
   if (const ModuleList* list = m_mapLoadedByProcessPath.Find(processPath)) {
     return std::find(list->begin(), list->end(), WStringView(modulePath)) != list->end();
@@ -189,9 +189,9 @@ bool CQrnRptInfo::GetRegDword(WStringView valuePath, std::uint32_t* value) const
 
 bool CQrnRptInfo::GetRegString(WStringView valuePath, WString* value) const {
   value->clear();
-  const WStringView* found = m_mapRegStrings.Find(ToLower(valuePath));
+  const auto* found = m_mapRegStrings.FindEntry(ToLower(valuePath));
   if (!found) return false;
-  value->assign(*found);
+  if (found->value.size != 0) value->assign(found->pTail + found->value.offset, found->value.size);
   return true;
 }
 

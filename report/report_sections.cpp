@@ -2,6 +2,7 @@
 // label line, reads the framing line, and stops after the next line that
 // begins with "=" or at the end of the data.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -40,44 +41,41 @@ bool ReplaceAllBounded(WString* text, WStringView from, WStringView to) {
 
 // A registry value row on its way into the value tables.
 struct RegValue {
-  WStringView head;   // its key with a backslash, stored
-  WStringView name;   // kept, as the report gives it (the tables ignore case); empty for the default value
+  SealedKey key;       // its key's head, its name as the report gives it (the tables ignore case)
   bool isString = false;
-  WStringView text;   // REG_SZ and REG_EXPAND_SZ data without its quotes, kept
+  RegText text;        // REG_SZ and REG_EXPAND_SZ data without its quotes, from the name
   std::uint32_t number = 0;  // REG_DWORD data
-  std::uint32_t hash = 0;
 };
 
 // Reads a value row's columns (kept text) into *value; false for a row the
-// tables do not keep (another type, or REG_DWORD data that is not a number).
-bool ReadRegValue(const TextKeyHead& keyHead, WStringView type, WStringView name, WStringView data,
+// tables do not keep (another type, REG_DWORD data that is not a number).
+bool ReadRegValue(const CKeyHeads::Head& keyHead, WStringView type, WStringView name, WStringView data,
                   RegValue* value) {
   value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
   if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
-  if (EqualsNoCase(name, u"(Default)")) name = {};
-  value->head = keyHead.text;
-  value->name = name;
+  // The default value has an empty name, which still points into the row:
+  // the value's text is found from it.
+  if (EqualsNoCase(name, u"(Default)")) name = name.substr(0, 0);
   if (value->isString) {
     std::size_t first = data.find_first_not_of(u'"');
     if (first == WStringView::npos) first = data.size();
     const std::size_t last = data.find_last_not_of(u'"');
-    value->text = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
+    const WStringView text = last == WStringView::npos ? WStringView() : data.substr(first, last + 1 - first);
+    value->text = {};
+    if (!text.empty()) {
+      if (name.data() == nullptr) name = text.substr(0, 0);
+      const std::ptrdiff_t offset = text.data() - name.data();
+      // A value further from its name than 2G units is no report's.
+      if (offset < INT32_MIN || offset > INT32_MAX || text.size() > UINT32_MAX) return false;
+      value->text = {static_cast<std::int32_t>(offset), static_cast<std::uint32_t>(text.size())};
+    }
   } else {
     std::int32_t number = 0;
     if (!ScanInt32(data, &number)) return false;
     value->number = static_cast<std::uint32_t>(number);
   }
-  value->hash = HashedKey::Of(keyHead, value->name).hash;
+  value->key = SealedKey::Of(keyHead, name);
   return true;
-}
-
-void StoreRegValue(const RegValue& value, CSealedTextMap<WStringView>& strings, CSealedTextMap<std::uint32_t>& numbers) {
-  const HashedKey key{value.head, value.name, value.hash};
-  if (value.isString) {
-    strings.AddKept(key, value.text);
-  } else {
-    numbers.AddKept(key, value.number);
-  }
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ ErrorCode CQrnRptInfo::ReadProductSection(CReportText& reader) {
 
 ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
   WStringView line;
-  TextKeyHead folderHead;  // the current folder, lower-cased, with its backslash
+  CKeyHeads::Head folderHead;  // the current folder, the report's own text
   bool hasFolder = false;
   bool folderNext = false;
   if (!ReadLine(reader, &line)) return kErrorSuccess;
@@ -151,10 +149,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
         ReadStealthFileBlock(reader);
         continue;
       }
-      m_strKey.assign(line);
-      m_strKey.push_back(u'\\');
-      MakeLower(m_strKey);
-      folderHead = TextKeyHead::Of(m_heads.Store(m_strKey));
+      folderHead = m_keyHeads.Add(reader.Keep(line), true);
       hasFolder = true;
       folderNext = false;
       continue;
@@ -164,8 +159,8 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     const CSplitRow split(reader.Keep(line), m_columns[kColFile].size());
     // The name is the row's own text: the tables ignore case.
     const WStringView name = Column(split, kColFile, IDS_COL_NAME);
-    const std::size_t index = m_mapFilesByPath.AddKept(HashedKey::Of(folderHead, name), split.Row());
-    m_mapFilesByName.Add(HashedKey::Of({}, name).hash, index);
+    const std::size_t index = m_mapFilesByPath.AddKept(SealedKey::Of(folderHead, name), split.Row());
+    m_mapFilesByName.Add(SealedKey::Of(name).hash, index);
   }
   return kErrorSuccess;
 }
@@ -182,36 +177,39 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
     const CReportRow probe(line, m_columns[kColFile].size());
     path.assign(Column(probe, kColFile, IDS_COL_NAME));
     MakeLower(path);
-    const std::size_t index = m_mapFilesByPath.Add(HashedKey::Of({}, path), probe.Rebased(reader.Keep(probe.Line())));
-    m_mapFilesByName.Add(HashedKey::Of({}, PathFileName(path)).hash, index);
+    const std::size_t index = m_mapFilesByPath.Add(SealedKey::Of(path), probe.Rebased(reader.Keep(probe.Line())));
+    m_mapFilesByName.Add(SealedKey::Of(PathFileName(path)).hash, index);
   }
 }
 
 // --- registry ----------------------------------------------------------------------
 
-TextKeyHead CQrnRptInfo::AddRegKey(WStringView lowerKey, std::uint32_t status) {
-  // The key is stored once, with the backslash of its value paths; the key
-  // table uses the same text without it, and its hash is the head's hash
-  // state before the backslash.
-  m_strKey.assign(lowerKey);
-  m_strKey.push_back(u'\\');
-  TextKeyHead head{m_heads.Store(m_strKey), {}};
-  head.hasher.Add(lowerKey);
-  m_mapRegKeys.AddKept(HashedKey{head.text.substr(0, lowerKey.size()), {}, head.hasher.Finish()}, status);
-  head.hasher.AddUnit(u'\\');
-  return head;
+WStringView CQrnRptInfo::RegKeyText(WStringView kept) {
+  static constexpr WStringView kPart = u" (part)";
+  if (FindNoCase(kept, kPart) == WStringView::npos) return kept;
+  // A key the collector listed in parts is the key without the mark.
+  WString key;
+  LowerWithout(kept, kPart, &key);
+  return m_heads.Store(key);
+}
+
+CKeyHeads::Head CQrnRptInfo::AddRegKey(WStringView keyText) {
+  // The key table takes the text itself; the value paths under it, the same
+  // text with a backslash.
+  m_mapRegKeys.AddKept(SealedKey::Of(keyText), 0);
+  return m_keyHeads.Add(keyText, true);
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
   WStringView line;
-  WString key;              // the current key, lower-cased
-  TextKeyHead keyHead;      // the same with a backslash, for its value paths
+  WStringView key;           // the current key (RegKeyText)
+  CKeyHeads::Head keyHead;   // the same as the head of its value paths
   bool keyNext = false;
   if (!ReadLine(reader, &line)) return kErrorSuccess;
   while (ReadLine(reader, &line)) {
     if (IsSectionEnd(line)) break;
     if (line.empty()) {
-      key.clear();
+      key = {};
       keyNext = true;
       continue;
     }
@@ -223,7 +221,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
       if (!key.empty() && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
-        m_mapRegKeys.Add(key, static_cast<std::uint32_t>(status));
+        m_mapRegKeys.AddKept(SealedKey::Of(key), static_cast<std::uint32_t>(status));
       }
       continue;
     }
@@ -238,8 +236,8 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       } else if (EqualsNoCase(line, u"Stealth")) {
         ReadRegistryBlock(reader, false);
       } else {
-        LowerWithout(line, u" (part)", &key);
-        keyHead = AddRegKey(key, 0);
+        key = RegKeyText(reader.Keep(line));
+        keyHead = AddRegKey(key);
         keyNext = false;
       }
       continue;
@@ -254,7 +252,6 @@ void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
   // Rows that carry their own key: the "etc." block has a column header of
   // its own; the "Stealth" block (keys hidden from the usual listing) reuses it.
   WStringView line;
-  WString key;
   if (!ReadLine(reader, &line)) return;
   while (ReadLine(reader, &line)) {
     if (line.empty()) return;
@@ -263,17 +260,23 @@ void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
       if (ownColumns) HandleControlLine(line, kColRegEtc);
       continue;
     }
-    LowerWithout(Column(CReportRow(line, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY), u" (part)", &key);
-    StoreRegistryValue(AddRegKey(key, 0), reader.Keep(line), kColRegEtc);
+    const WStringView kept = reader.Keep(line);
+    const WStringView key = Column(CReportRow(kept, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY);
+    StoreRegistryValue(AddRegKey(RegKeyText(key)), kept, kColRegEtc);
   }
 }
 
-void CQrnRptInfo::StoreRegistryValue(const TextKeyHead& keyHead, WStringView line, ColumnKind kind) {
+void CQrnRptInfo::StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, ColumnKind kind) {
   const CSplitRow row(line, m_columns[kind].size());
   RegValue value;
-  if (ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
-                   Column(row, kind, IDS_COL_VALUE), &value)) {
-    StoreRegValue(value, m_mapRegStrings, m_mapRegDwords);
+  if (!ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
+                    Column(row, kind, IDS_COL_VALUE), &value)) {
+    return;
+  }
+  if (value.isString) {
+    m_mapRegStrings.AddKept(value.key, value.text);
+  } else {
+    m_mapRegDwords.AddKept(value.key, value.number);
   }
 }
 
@@ -407,9 +410,14 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         const CSplitRow split(reader.Keep(line), m_columns[kColModule].size());
         // Path and name are the row's own text: the tables ignore case.
         const std::size_t index =
-            m_mapModulesByPath.AddKept(HashedKey::Of({}, Column(split, kColModule, IDS_COL_PATH)), split.Row());
-        m_mapModulesByName.AddKept(HashedKey::Of({}, Column(split, kColModule, IDS_COL_NAME)),
-                                   static_cast<std::uint32_t>(index));
+            m_mapModulesByPath.AddKept(SealedKey::Of(Column(split, kColModule, IDS_COL_PATH)), split.Row());
+        // The name index takes the name from the row again when asked, at
+        // the position the columns gave it now.
+        const std::int32_t namePos = m_columnPos[kColModule][IDS_COL_NAME];
+        if (m_arrModuleNamePos.empty() || m_arrModuleNamePos.back().second != namePos) {
+          m_arrModuleNamePos.emplace_back(index, namePos);
+        }
+        m_mapModulesByName.Add(SealedKey::Of(Column(split, kColModule, IDS_COL_NAME)).hash, index);
       }
     }
     previous.assign(line);

@@ -5,9 +5,8 @@
 // meets a cache miss for nearly every row. These tables do not look anything
 // up while they are filled: an entry is appended as its row comes, with its
 // key's hash beside it, and Seal() then groups the hashes into buckets by
-// their top bits in one counting pass, in the order the entries came. A
-// lookup reads one bucket (a few hashes, side by side) and compares the keys
-// of the entries whose hash is the one asked for.
+// their top bits, in place. A lookup reads one bucket (a few hashes, side by
+// side) and compares the keys of the entries whose hash is the one asked for.
 //
 // A key that comes again is kept as the table says (Repeats): the first
 // entry under it or the last, as a table that adds or that sets would hold it;
@@ -18,10 +17,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <utility>
 #include <vector>
 
-#include "platform/file_map.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
@@ -30,70 +28,106 @@ namespace solvix {
 // Which entry a repeated key finds: the first added under it, or the last.
 enum class Repeats { kFirstWins, kLastWins };
 
-// Hashes of entries, grouped by bucket once all have come.
+// Hashes of entries, grouped by bucket once all have come. The grouping
+// moves the (hash, entry) pairs within the list they were added to, so a
+// table's hashes take eight bytes an entry at every moment; within a bucket
+// the pairs are in no particular order.
 class CHashBuckets {
  public:
-  void Add(std::uint32_t hash, std::uint32_t index) { m_arrPending.push_back({hash, index}); }
-  std::size_t Pending() const { return m_arrPending.size(); }
+  // `pool`, when given, must be cleared with or after the buckets.
+  explicit CHashBuckets(CPagePool* pool = nullptr) : m_arrPairs(pool) {}
 
-  // Groups the hashes added by bucket, in the order added, leaving out those
-  // `keep` refuses (keep(index) -> bool).
+  void Add(std::uint32_t hash, std::uint32_t index) { m_arrPairs.push_back({hash, index}); }
+
+  // Groups the hashes added by bucket, leaving out those `keep` refuses
+  // (keep(index) -> bool).
   template <typename Keep>
   void Seal(Keep&& keep) {
-    std::size_t count = 0;
-    for (const Pair& pair : m_arrPending) count += keep(pair.index) ? 1 : 0;
-    // About four hashes a bucket: one or two cache lines a lookup, and the
-    // bucket starts cost a byte an entry.
-    m_nBits = std::max(1, static_cast<int>(std::bit_width(count)) - 2);
+    const std::size_t count = m_arrPairs.size();
+    // Four to eight hashes a bucket: one or two cache lines a lookup, and
+    // the bucket starts cost half a byte an entry.
+    m_nBits = std::max(1, static_cast<int>(std::bit_width(count)) - 3);
     const std::size_t buckets = std::size_t{1} << m_nBits;
     m_arrStarts.assign(buckets + 1, 0);
-    for (const Pair& pair : m_arrPending) {
-      if (keep(pair.index)) ++m_arrStarts[Bucket(pair.hash) + 1];
+    for (std::size_t i = 0; i < count; ++i) {
+      Pair& pair = m_arrPairs[i];
+      if (!keep(pair.index)) pair.index = kLeftOut;
+      ++m_arrStarts[Bucket(pair.hash) + 1];
     }
     for (std::size_t b = 0; b < buckets; ++b) m_arrStarts[b + 1] += m_arrStarts[b];
-    if (!m_pairs.Allocate(std::max<std::size_t>(count, 1) * sizeof(Pair))) throw std::bad_alloc();
-    Pair* pairs = static_cast<Pair*>(m_pairs.Data());
-    std::vector<std::uint32_t> next(m_arrStarts.begin(), m_arrStarts.end() - 1);
-    for (const Pair& pair : m_arrPending) {
-      if (keep(pair.index)) pairs[next[Bucket(pair.hash)]++] = pair;
+    // Two passes that each stay within the processor's caches: the pairs
+    // are swapped into place by their top bits only (at most 256 regions,
+    // each filled from its start, so the places written next are few), then
+    // each region, small now, is spread over its buckets through a copy.
+    const int coarseBits = std::min(m_nBits, 8);
+    const int fineBits = m_nBits - coarseBits;
+    const std::size_t regions = std::size_t{1} << coarseBits;
+    const auto regionStart = [&](std::size_t r) { return m_arrStarts[r << fineBits]; };
+    std::vector<std::uint32_t> next(regions);
+    for (std::size_t r = 0; r < regions; ++r) next[r] = regionStart(r);
+    for (std::size_t r = 0; r < regions; ++r) {
+      const std::uint32_t end = regionStart(r + 1);
+      while (next[r] < end) {
+        Pair& pair = m_arrPairs[next[r]];
+        const std::size_t home = Bucket(pair.hash) >> fineBits;
+        if (home == r) {
+          ++next[r];
+        } else {
+          std::swap(pair, m_arrPairs[next[home]++]);
+        }
+      }
     }
-    m_arrPending.clear();
+    if (fineBits > 0) {
+      std::vector<Pair> region;
+      std::vector<std::uint32_t> place;
+      for (std::size_t r = 0; r < regions; ++r) {
+        const std::uint32_t begin = regionStart(r), end = regionStart(r + 1);
+        region.clear();
+        for (std::uint32_t i = begin; i < end; ++i) region.push_back(m_arrPairs[i]);
+        place.assign(m_arrStarts.begin() + static_cast<std::ptrdiff_t>(r << fineBits),
+                     m_arrStarts.begin() + static_cast<std::ptrdiff_t>((r + 1) << fineBits));
+        const std::size_t first = r << fineBits;
+        for (const Pair& pair : region) m_arrPairs[place[Bucket(pair.hash) - first]++] = pair;
+      }
+    }
     m_bSealed = true;
   }
   bool Sealed() const { return m_bSealed; }
 
-  // Calls fn(index) for each entry added with `hash`, in the order added,
+  // Calls fn(index) for each entry kept with `hash`, in no particular order,
   // until fn returns true; true when it did.
   template <typename Fn>
   bool ForEach(std::uint32_t hash, Fn&& fn) const {
     if (!m_bSealed) return false;
-    const Pair* pairs = static_cast<const Pair*>(m_pairs.Data());
     const std::size_t b = Bucket(hash);
     for (std::uint32_t i = m_arrStarts[b]; i < m_arrStarts[b + 1]; ++i) {
-      if (pairs[i].hash == hash && fn(pairs[i].index)) return true;
+      const Pair& pair = m_arrPairs[i];
+      if (pair.hash == hash && pair.index != kLeftOut && fn(pair.index)) return true;
     }
     return false;
   }
 
-  // The same for every bucket's entries whose hashes are equal, as runs:
-  // fn(const std::uint32_t* indexes, std::size_t count) for each hash that
-  // more than one entry has, the indexes in the order added.
+  // Calls fn(indexes, count) for each hash that more than one kept entry
+  // has, with those entries' indexes in no particular order.
   template <typename Fn>
   void ForEachRepeatedHash(Fn&& fn) const {
     if (!m_bSealed) return;
-    const Pair* pairs = static_cast<const Pair*>(m_pairs.Data());
     std::vector<std::uint32_t> run;
     for (std::size_t b = 0; b + 1 < m_arrStarts.size(); ++b) {
       const std::uint32_t begin = m_arrStarts[b], end = m_arrStarts[b + 1];
       if (end - begin < 2) continue;
       for (std::uint32_t i = begin; i < end; ++i) {
+        const Pair& first = m_arrPairs[i];
+        if (first.index == kLeftOut) continue;
         // Only the first of each hash in the bucket starts a run.
         bool seen = false;
-        for (std::uint32_t j = begin; j < i && !seen; ++j) seen = pairs[j].hash == pairs[i].hash;
+        for (std::uint32_t j = begin; j < i && !seen; ++j) {
+          seen = m_arrPairs[j].hash == first.hash && m_arrPairs[j].index != kLeftOut;
+        }
         if (seen) continue;
         run.clear();
         for (std::uint32_t j = i; j < end; ++j) {
-          if (pairs[j].hash == pairs[i].hash) run.push_back(pairs[j].index);
+          if (m_arrPairs[j].hash == first.hash && m_arrPairs[j].index != kLeftOut) run.push_back(m_arrPairs[j].index);
         }
         if (run.size() > 1) fn(run.data(), run.size());
       }
@@ -101,9 +135,8 @@ class CHashBuckets {
   }
 
   void Clear() {
-    m_arrPending.clear();
+    m_arrPairs.clear();
     m_arrStarts.clear();
-    m_pairs.Release();
     m_nBits = 1;
     m_bSealed = false;
   }
@@ -113,32 +146,102 @@ class CHashBuckets {
     std::uint32_t hash;
     std::uint32_t index;
   };
+  static constexpr std::uint32_t kLeftOut = 0xFFFFFFFFu;
   std::size_t Bucket(std::uint32_t hash) const { return hash >> (32 - m_nBits); }
 
-  CEntryList<Pair> m_arrPending;
+  CEntryList<Pair> m_arrPairs;
   std::vector<std::uint32_t> m_arrStarts;  // per bucket, then the end
-  CLargeBlock m_pairs;
   int m_nBits = 1;
   bool m_bSealed = false;
 };
 
+// The heads that the keys of sealed tables share (a folder, a registry key),
+// each over text kept elsewhere (the report's own line, say) and joined to
+// its tails by a backslash or directly. An entry names its head by a 32-bit
+// id, not by a view of its text.
+class CKeyHeads {
+ public:
+  // A head as a table's keys take it: its id and the hash state of its text
+  // and separator, to which each tail is added.
+  struct Head {
+    std::uint32_t id = 0;  // 0: no head
+    CTextHasher hasher;
+  };
+
+  explicit CKeyHeads(CPagePool* pool = nullptr) : m_arrHeads(pool) {}
+
+  // Adds a head over `kept`, text that stays valid until Clear; with
+  // `separator` a backslash comes between it and each tail.
+  Head Add(WStringView kept, bool separator) {
+    m_arrHeads.push_back(Text{kept.data(), static_cast<std::uint32_t>(std::min<std::size_t>(kept.size(), kMaxSize)),
+                              separator});
+    Head head{static_cast<std::uint32_t>(m_arrHeads.size()), {}};
+    head.hasher.Add(kept);
+    if (separator) head.hasher.AddUnit(u'\\');
+    return head;
+  }
+  // The text of head `id` (not 0) and whether a backslash follows it.
+  WStringView TextOf(std::uint32_t id) const { return {m_arrHeads[id - 1].pText, m_arrHeads[id - 1].nSize}; }
+  bool SeparatorOf(std::uint32_t id) const { return m_arrHeads[id - 1].bSeparator; }
+
+  void Clear() { m_arrHeads.clear(); }
+
+ private:
+  static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
+  struct Text {
+    const char16_t* pText;
+    std::uint32_t nSize;
+    bool bSeparator;
+  };
+  CEntryList<Text> m_arrHeads;
+};
+
+// A key of a sealed table: a head (see CKeyHeads; 0 for none), a tail and the
+// hash of the whole.
+struct SealedKey {
+  std::uint32_t headId = 0;
+  WStringView tail;
+  std::uint32_t hash = 0;
+
+  static SealedKey Of(const CKeyHeads::Head& head, WStringView tail) {
+    CTextHasher hasher = head.hasher;
+    hasher.Add(tail);
+    return {head.id, tail, hasher.Finish()};
+  }
+  static SealedKey Of(WStringView key) { return Of({}, key); }
+};
+
+// An entry of a sealed table: 16 bytes of key beside the value.
+template <typename V>
+struct CSealedEntry {
+  const char16_t* pTail;
+  std::uint32_t nTail;
+  std::uint32_t headId;
+  V value;
+
+  WStringView Tail() const { return {pTail, nTail}; }
+};
+
 // A table from text to V, filled first and sealed, then looked up. Keys are
-// matched as CTextMap matches them.
-template <typename V, KeyCase kCase = KeyCase::kIgnore>
+// matched without case, as CTextMap matches them.
+template <typename V>
 class CSealedTextMap {
  public:
-  using Entry = CTextEntry<V, kCase>;
+  using Entry = CSealedEntry<V>;
 
-  explicit CSealedTextMap(Repeats repeats) : m_repeats(repeats) {}
+  // Entries, hashes and copied keys come from `pool` when one is given (see
+  // CPagePool); `heads` are those the keys name (none when nullptr); both
+  // must outlive the table's contents.
+  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr)
+      : m_repeats(repeats), m_pHeads(heads), m_arrEntries(pool), m_buckets(pool), m_arena(pool) {}
   CSealedTextMap(const CSealedTextMap&) = delete;
   CSealedTextMap& operator=(const CSealedTextMap&) = delete;
 
   // Appends an entry; returns its index. The key's tail is copied (Add) or
-  // kept by the caller until the table is cleared (AddKept); its head is
-  // always the caller's (see TextKeyHead). Not after Seal.
-  std::size_t Add(const HashedKey& key, V value) { return Append(key, m_arena.Store(key.tail), std::move(value)); }
-  std::size_t AddKept(const HashedKey& key, V value) { return Append(key, key.tail, std::move(value)); }
-  std::size_t Add(WStringView key, V value) { return Add(HashedKey::Of({}, key), std::move(value)); }
+  // kept by the caller until the table is cleared (AddKept). Not after Seal.
+  std::size_t Add(const SealedKey& key, V value) { return Append(key, m_arena.Store(key.tail), std::move(value)); }
+  std::size_t AddKept(const SealedKey& key, V value) { return Append(key, key.tail, std::move(value)); }
+  std::size_t Add(WStringView key, V value) { return Add(SealedKey::Of(key), std::move(value)); }
 
   // Groups the entries' hashes for lookups and drops the repeats of a key.
   void Seal() {
@@ -157,15 +260,13 @@ class CSealedTextMap {
       return false;
     });
     m_buckets.ForEachRepeatedHash([&](const std::uint32_t* indexes, std::size_t count) {
-      // Indexes in the order added: among those of one key, all but the
-      // first (or the last) are shadowed.
+      // Of two entries with one key the later (or the earlier) is shadowed:
+      // the first (or the last) added wins every comparison and stays.
       for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t j = i + 1; j < count; ++j) {
-          if (IsShadowed(indexes[i]) || IsShadowed(indexes[j])) continue;
-          const Entry& a = m_arrEntries[indexes[i]];
-          const Entry& b = m_arrEntries[indexes[j]];
-          if (!a.KeyMatches(b.Head(), b.Tail())) continue;
-          Shadow(m_repeats == Repeats::kFirstWins ? indexes[j] : indexes[i]);
+        for (std::size_t j = i + 1; j < count && !IsShadowed(indexes[i]); ++j) {
+          if (IsShadowed(indexes[j]) || !SameKeys(m_arrEntries[indexes[i]], m_arrEntries[indexes[j]])) continue;
+          const bool laterLoses = m_repeats == Repeats::kFirstWins;
+          Shadow((indexes[i] < indexes[j]) == laterLoses ? indexes[j] : indexes[i]);
         }
       }
     });
@@ -174,14 +275,18 @@ class CSealedTextMap {
 
   // The value under `key`; nullptr when there is none or before Seal.
   const V* Find(WStringView key) const {
-    const std::size_t i = FindIndex(key, HashedKey::Of({}, key).hash);
-    return i == kNone ? nullptr : &m_arrEntries[i].value;
+    const Entry* entry = FindEntry(key);
+    return entry ? &entry->value : nullptr;
   }
-  // The index of the entry `key` finds, or kNone.
+  const Entry* FindEntry(WStringView key) const {
+    const std::size_t i = FindIndex(key, SealedKey::Of(key).hash);
+    return i == kNone ? nullptr : &m_arrEntries[i];
+  }
+  // The index of the entry `key` (whose hash is `hash`) finds, or kNone.
   std::size_t FindIndex(WStringView key, std::uint32_t hash) const {
     std::size_t found = kNone;
     m_buckets.ForEach(hash, [&](std::uint32_t index) {
-      if (IsShadowed(index) || !m_arrEntries[index].KeyEquals(key)) return false;
+      if (IsShadowed(index) || !KeyEquals(m_arrEntries[index], key)) return false;
       found = index;
       return true;
     });
@@ -190,10 +295,20 @@ class CSealedTextMap {
   // Whether the entry is the one its key finds (after Seal).
   bool IsFound(std::size_t index) const { return !IsShadowed(index); }
 
+  // The whole key of an entry.
+  WString KeyOf(const Entry& entry) const {
+    WString key;
+    if (entry.headId != 0) {
+      key.assign(m_pHeads->TextOf(entry.headId));
+      if (m_pHeads->SeparatorOf(entry.headId)) key.push_back(u'\\');
+    }
+    key.append(entry.Tail());
+    return key;
+  }
+
   std::size_t Size() const { return m_arrEntries.size(); }
   bool Empty() const { return m_arrEntries.empty(); }
   const Entry& operator[](std::size_t index) const { return m_arrEntries[index]; }
-  V& ValueAt(std::size_t index) { return m_arrEntries[index].value; }
   // Entries in the order added, repeats included (see IsFound).
   const CEntryList<Entry>& Entries() const { return m_arrEntries; }
 
@@ -207,11 +322,35 @@ class CSealedTextMap {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
  private:
-  std::size_t Append(const HashedKey& key, WStringView tail, V value) {
+  std::size_t Append(const SealedKey& key, WStringView tail, V value) {
     const std::size_t index = m_arrEntries.size();
-    m_arrEntries.push_back(Entry(key.head, tail, std::move(value)));
+    m_arrEntries.push_back(
+        Entry{tail.data(), static_cast<std::uint32_t>(std::min<std::size_t>(tail.size(), 0xFFFFFFFFu)), key.headId,
+              std::move(value)});
     m_buckets.Add(key.hash, static_cast<std::uint32_t>(index));
     return index;
+  }
+  // Whether the entry's key is `key`, without case.
+  bool KeyEquals(const Entry& entry, WStringView key) const {
+    if (entry.headId != 0) {
+      const WStringView head = m_pHeads->TextOf(entry.headId);
+      const bool separator = m_pHeads->SeparatorOf(entry.headId);
+      if (key.size() != head.size() + (separator ? 1 : 0) + entry.nTail || !SameText(key.substr(0, head.size()), head)) {
+        return false;
+      }
+      key.remove_prefix(head.size());
+      if (separator) {
+        if (key[0] != u'\\') return false;
+        key.remove_prefix(1);
+      }
+    }
+    return SameText(key, entry.Tail());
+  }
+  bool SameKeys(const Entry& a, const Entry& b) const {
+    // Keys under one head compare by their tails; others (a key listed
+    // twice in a report has two heads of one text) whole.
+    if (a.headId == b.headId) return SameText(a.Tail(), b.Tail());
+    return KeyEquals(a, KeyOf(b));
   }
   bool IsShadowed(std::size_t index) const { return index < m_arrShadowed.size() && m_arrShadowed[index]; }
   void Shadow(std::size_t index) {
@@ -220,41 +359,43 @@ class CSealedTextMap {
   }
 
   Repeats m_repeats;
+  const CKeyHeads* m_pHeads;
   CEntryList<Entry> m_arrEntries;
   CHashBuckets m_buckets;
   std::vector<bool> m_arrShadowed;  // empty while no key came twice
   CTextArena m_arena;
 };
 
-// A second key over the entries of a sealed table, taken from each entry by
-// KeyOf (WStringView(const Entry&)): a name over a table of paths, say. Only
-// entries their own table finds are indexed, and of several with one key the
-// first added is found.
-template <typename Owner, typename KeyOf>
+// A second key over the entries of a table (a file name over a table of
+// paths, say), taken from an entry by KeyOf (WStringView(std::size_t index)),
+// without a copy of the key. Of several entries with one key the first
+// added is found.
+template <typename KeyOf>
 class CSealedIndex {
  public:
-  explicit CSealedIndex(KeyOf keyOf = {}) : m_keyOf(keyOf) {}
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // Notes the owner's entry `index` under the hash of its key
-  // (HashedKey::Of({}, key).hash). Not after Seal.
+  explicit CSealedIndex(CPagePool* pool, KeyOf keyOf) : m_keyOf(std::move(keyOf)), m_buckets(pool) {}
+
+  // Notes entry `index` under the hash of its key (SealedKey::Of(key).hash).
+  // Not after Seal.
   void Add(std::uint32_t hash, std::size_t index) { m_buckets.Add(hash, static_cast<std::uint32_t>(index)); }
 
-  // After the owner's Seal.
-  void Seal(const Owner& owner) {
-    if (m_buckets.Sealed()) return;
-    m_buckets.Seal([&](std::uint32_t index) { return owner.IsFound(index); });
+  // Readies the index for lookups, leaving out the entries `keep` refuses
+  // (keep(index) -> bool; those its own table does not find, say).
+  template <typename Keep>
+  void Seal(Keep&& keep) {
+    if (!m_buckets.Sealed()) m_buckets.Seal(keep);
   }
 
-  // The owner's entry under `key`, or nullptr.
-  const typename Owner::Entry* Find(const Owner& owner, WStringView key) const {
-    const typename Owner::Entry* found = nullptr;
-    m_buckets.ForEach(HashedKey::Of({}, key).hash, [&](std::uint32_t index) {
-      const typename Owner::Entry& entry = owner[index];
-      if (!SameText(m_keyOf(entry), key)) return false;
-      found = &entry;
-      return true;
+  // The first entry under `key`, or kNone.
+  std::size_t Find(WStringView key) const {
+    std::size_t first = kNone;
+    m_buckets.ForEach(SealedKey::Of(key).hash, [&](std::uint32_t index) {
+      if (index < first && SameText(m_keyOf(index), key)) first = index;
+      return false;
     });
-    return found;
+    return first;
   }
 
   void Clear() { m_buckets.Clear(); }

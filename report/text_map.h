@@ -27,9 +27,60 @@
 
 namespace solvix {
 
+// Memory that many growing tables share, handed out in order from regions
+// that double from 256 KB to 32 MB; a region of 2 MB or more is a large
+// block with huge pages (platform/file_map.h). Tables that take their blocks
+// from one pool fill its pages one after another, so only the pool's last
+// page is partly used, where tables with large blocks of their own would
+// each leave one partly used huge page. Nothing is given back before Clear.
+class CPagePool {
+ public:
+  CPagePool() = default;
+  CPagePool(const CPagePool&) = delete;
+  CPagePool& operator=(const CPagePool&) = delete;
+
+  // `bytes` zero-filled bytes, aligned for any type.
+  void* Allocate(std::size_t bytes) {
+    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (bytes > m_nLeft) NewRegion(bytes);
+    void* data = m_pNext;
+    m_pNext += bytes;
+    m_nLeft -= bytes;
+    return data;
+  }
+
+  void Clear() {
+    m_arrRegions.clear();
+    m_pNext = nullptr;
+    m_nLeft = 0;
+    m_nRegionBytes = kFirstRegion;
+  }
+
+ private:
+  void NewRegion(std::size_t bytes) {
+    CLargeBlock region;
+    if (!region.Allocate(std::max(bytes, m_nRegionBytes))) throw std::bad_alloc();
+    m_nRegionBytes = std::min(m_nRegionBytes * 2, kLastRegion);
+    m_pNext = static_cast<unsigned char*>(region.Data());
+    m_nLeft = region.Size();
+    m_arrRegions.push_back(std::move(region));
+  }
+
+  static constexpr std::size_t kAlign = 16;
+  static constexpr std::size_t kFirstRegion = std::size_t{256} << 10;
+  static constexpr std::size_t kLastRegion = std::size_t{32} << 20;
+  std::vector<CLargeBlock> m_arrRegions;
+  unsigned char* m_pNext = nullptr;
+  std::size_t m_nLeft = 0;
+  std::size_t m_nRegionBytes = kFirstRegion;
+};
+
 // Stores texts that live until Clear. Views handed out stay valid until then.
 class CTextArena {
  public:
+  // Chunks come from `pool` when one is given (it must be cleared with or
+  // after the arena), else from large blocks of the arena's own.
+  explicit CTextArena(CPagePool* pool = nullptr) : m_pPool(pool) {}
   WStringView Store(WStringView text) {
     if (text.empty()) return {};
     char16_t* dest = Allocate(text.size());
@@ -71,15 +122,21 @@ class CTextArena {
       return m_arrLarge.back().get();
     }
     if (!m_pChunk || m_nUsed + units > m_nChunkUnits) {
-      // Chunks double in size up to 2 MB, where they get huge pages: a
-      // small table stays small, a large one costs few page faults.
-      const std::size_t size = m_pChunk ? std::min(m_nChunkUnits * 2, kLastChunkUnits) : kFirstChunkUnits;
-      CLargeBlock chunk;
-      if (!chunk.Allocate(size * sizeof(char16_t))) throw std::bad_alloc();
-      m_pChunk = static_cast<char16_t*>(chunk.Data());
-      m_nChunkUnits = size;
+      if (m_pPool) {
+        // Chunks of the first size, one after another in the pool's pages.
+        m_pChunk = static_cast<char16_t*>(m_pPool->Allocate(kFirstChunkUnits * sizeof(char16_t)));
+        m_nChunkUnits = kFirstChunkUnits;
+      } else {
+        // Chunks double in size up to 2 MB, where they get huge pages: a
+        // small table stays small, a large one costs few page faults.
+        const std::size_t size = m_pChunk ? std::min(m_nChunkUnits * 2, kLastChunkUnits) : kFirstChunkUnits;
+        CLargeBlock chunk;
+        if (!chunk.Allocate(size * sizeof(char16_t))) throw std::bad_alloc();
+        m_pChunk = static_cast<char16_t*>(chunk.Data());
+        m_nChunkUnits = size;
+        m_arrChunks.push_back(std::move(chunk));
+      }
       m_nUsed = 0;
-      m_arrChunks.push_back(std::move(chunk));
     }
     char16_t* dest = m_pChunk + m_nUsed;
     m_nUsed += units;
@@ -88,6 +145,7 @@ class CTextArena {
 
   static constexpr std::size_t kFirstChunkUnits = 32 * 1024;
   static constexpr std::size_t kLastChunkUnits = 1024 * 1024;
+  CPagePool* m_pPool;
   std::vector<CLargeBlock> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
   std::vector<std::unique_ptr<CFileView>> m_arrViews;
@@ -97,14 +155,16 @@ class CTextArena {
 };
 
 // The entries of a map in the order they were added, in blocks that double
-// in size from 16 entries: an entry never moves once added, and a table of a
-// hundred thousand entries costs a dozen allocations (a deque takes one per
-// few entries). The blocks of a large table are large blocks with huge pages
-// (platform/file_map.h), whose pages are touched only as entries fill them.
+// in size from 16 entries up to 1024, then blocks of 1024: an entry never
+// moves once added, a small table stays small, and a large one takes a block
+// per thousand entries (a deque takes one per few). The blocks come from a
+// pool shared with other tables when one is given (see CPagePool), else from
+// the heap.
 template <typename T>
 class CEntryList {
  public:
-  CEntryList() = default;
+  // `pool`, when given, must be cleared with or after the list.
+  explicit CEntryList(CPagePool* pool = nullptr) : m_pPool(pool) {}
   ~CEntryList() { clear(); }
   CEntryList(const CEntryList&) = delete;
   CEntryList& operator=(const CEntryList&) = delete;
@@ -149,11 +209,15 @@ class CEntryList {
 
   void push_back(T value) {
     if (m_nSize == m_nCapacity) {
-      const std::size_t size = kFirstBlock << m_arrBlocks.size();
-      CLargeBlock block;
-      if (!block.Allocate(size * sizeof(T))) throw std::bad_alloc();
-      m_arrItems.push_back(static_cast<T*>(block.Data()));
-      m_arrBlocks.push_back(std::move(block));
+      const std::size_t size = m_arrItems.size() < kDoublingBlocks ? kFirstBlock << m_arrItems.size() : kLastBlock;
+      if (m_pPool) {
+        m_arrItems.push_back(static_cast<T*>(m_pPool->Allocate(size * sizeof(T))));
+      } else {
+        CLargeBlock block;
+        if (!block.Allocate(size * sizeof(T))) throw std::bad_alloc();
+        m_arrItems.push_back(static_cast<T*>(block.Data()));
+        m_arrBlocks.push_back(std::move(block));
+      }
       m_nCapacity += size;
     }
     new (&At(m_nSize)) T(std::move(value));
@@ -171,14 +235,23 @@ class CEntryList {
   }
 
  private:
-  // Block k holds 16 << k entries, from entry 16 * (2^k - 1) on.
+  // Block k < 6 holds 16 << k entries, from entry 16 * (2^k - 1) on; the
+  // blocks after them hold 1024 each, from entry 1008 on.
   static constexpr std::size_t kFirstBlock = 16;
+  static constexpr std::size_t kDoublingBlocks = 6;
+  static constexpr std::size_t kLastBlock = 1024;
+  static constexpr std::size_t kDoublingEntries = kFirstBlock * ((std::size_t{1} << kDoublingBlocks) - 1);
 
   T& At(std::size_t i) const {
+    if (i >= kDoublingEntries) {
+      const std::size_t j = i - kDoublingEntries;
+      return m_arrItems[kDoublingBlocks + j / kLastBlock][j % kLastBlock];
+    }
     const std::size_t block = static_cast<std::size_t>(std::bit_width(i / kFirstBlock + 1)) - 1;
     return m_arrItems[block][i - kFirstBlock * ((std::size_t{1} << block) - 1)];
   }
 
+  CPagePool* m_pPool;
   std::vector<CLargeBlock> m_arrBlocks;
   std::vector<T*> m_arrItems;  // the entries of each block
   std::size_t m_nSize = 0;
@@ -353,7 +426,9 @@ class CTextMap {
  public:
   using Entry = CTextEntry<V, kCase>;
 
-  CTextMap() = default;
+  // Entries and copied keys come from `pool` when one is given (see
+  // CPagePool); the slots are always the map's own.
+  explicit CTextMap(CPagePool* pool = nullptr) : m_arrEntries(pool), m_arena(pool) {}
   CTextMap(const CTextMap&) = delete;
   CTextMap& operator=(const CTextMap&) = delete;
 

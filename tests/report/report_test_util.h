@@ -51,19 +51,23 @@ class CQrnRptInfoTestAccess {
     const auto sealed = [&](const char16_t* name, const auto& table, const auto& text) {
       std::set<WString> seen;
       for (const auto& e : table.Entries()) {
-        const WString key = ToLower(e.Key());
+        const WString key = ToLower(table.KeyOf(e));
         if (!seen.insert(key).second) continue;
-        if (const auto* value = table.Find(key)) out.push_back(WString(name) + u"|" + key + u"|" + text(*value));
+        if (const auto* found = table.FindEntry(key)) out.push_back(WString(name) + u"|" + key + u"|" + text(*found));
       }
     };
-    const auto names = [&](const char16_t* name, const SealedRowTable& owner, const auto& find) {
+    // A name index over a table's rows: each name once, where it came first.
+    const auto names = [&](const char16_t* name, const SealedRowTable& owner, const auto& nameAt, const auto& find) {
       std::set<WString> seen;
-      for (const auto& e : owner.Entries()) {
-        const WString key = ToLower(FileNameOfEntry()(e));
+      for (std::size_t i = 0; i < owner.Size(); ++i) {
+        if (!owner.IsFound(i)) continue;
+        const WString key = ToLower(nameAt(i));
         if (!seen.insert(key).second) continue;
         if (const CReportRow* value = find(key)) out.push_back(WString(name) + u"|" + key + u"|" + row(*value));
       }
     };
+    const auto rowOf = [&](const SealedRowTable::Entry& e) { return row(e.value); };
+    const auto numberOf = [&](const auto& e) { return number(e.value); };
     const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
       for (const auto& e : table.Entries()) {
         WString text = WString(name) + u"|" + ToLower(e.Key());
@@ -79,16 +83,20 @@ class CQrnRptInfoTestAccess {
         out.push_back(text);
       }
     };
-    sealed(u"files", info.m_mapFilesByPath, row);
-    names(u"file names", info.m_mapFilesByPath, [&](WStringView name) -> const CReportRow* {
-      const auto* entry = info.m_mapFilesByName.Find(info.m_mapFilesByPath, name);
-      return entry ? &entry->value : nullptr;
-    });
+    sealed(u"files", info.m_mapFilesByPath, rowOf);
+    names(
+        u"file names", info.m_mapFilesByPath,
+        [&](std::size_t i) { return FileNameOfEntry(info.m_mapFilesByPath[i]); },
+        [&](WStringView name) -> const CReportRow* {
+          const std::size_t i = info.m_mapFilesByName.Find(name);
+          return i == FileNameIndex::kNone ? nullptr : &info.m_mapFilesByPath[i].value;
+        });
     rows(u"processes", info.m_mapProcessesByPath);
     index(u"process names", info.m_mapProcessesByName);
-    sealed(u"modules", info.m_mapModulesByPath, row);
-    sealed(u"module names", info.m_mapModulesByName,
-           [&](std::uint32_t index) { return row(info.m_mapModulesByPath[index].value); });
+    sealed(u"modules", info.m_mapModulesByPath, rowOf);
+    names(
+        u"module names", info.m_mapModulesByPath, [&](std::size_t i) { return info.ModuleNameAt(i); },
+        [&](WStringView name) { return info.ModuleByName(name); });
     rows(u"services", info.m_mapServicesByName);
     index(u"service image paths", info.m_mapServicesByImagePath);
     index(u"service image files", info.m_mapServicesByImageFile);
@@ -97,9 +105,11 @@ class CQrnRptInfoTestAccess {
     modules(u"loaded by path", info.m_mapLoadedByProcessPath);
     modules(u"loaded by name", info.m_mapLoadedByProcessName);
     for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
-    sealed(u"registry keys", info.m_mapRegKeys, number);
-    sealed(u"registry strings", info.m_mapRegStrings, [](WStringView value) { return WString(value); });
-    sealed(u"registry numbers", info.m_mapRegDwords, number);
+    sealed(u"registry keys", info.m_mapRegKeys, numberOf);
+    sealed(u"registry strings", info.m_mapRegStrings, [](const auto& e) {
+      return e.value.size == 0 ? WString() : WString(e.pTail + e.value.offset, e.value.size);
+    });
+    sealed(u"registry numbers", info.m_mapRegDwords, numberOf);
     for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);
     events(u"application", info.m_arrAppEvents);
     events(u"system", info.m_arrSysEvents);

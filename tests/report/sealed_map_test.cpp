@@ -18,13 +18,16 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
     int expected;
   };
   for (const Case c : {Case{Repeats::kFirstWins, 1}, Case{Repeats::kLastWins, 3}}) {
-    CSealedTextMap<int> map(c.repeats);
-    CTextArena heads;
-    const TextKeyHead folder = TextKeyHead::Of(heads.Store(u"c:\\windows\\"));
-    map.Add(HashedKey::Of(folder, u"VlMain.exe"), 1);
+    // Keys under a head that is joined to its tails by a backslash, and
+    // keys given whole.
+    CKeyHeads heads;
+    CSealedTextMap<int> map(c.repeats, nullptr, &heads);
+    const WString folderText = u"C:\\Windows";
+    const CKeyHeads::Head folder = heads.Add(folderText, true);
+    map.Add(SealedKey::Of(folder, u"VlMain.exe"), 1);
     map.Add(u"c:\\windows\\system32\\other.dll", 10);
     map.Add(u"C:\\WINDOWS\\vlmain.EXE", 2);  // the same key whole, in other capitals
-    map.Add(HashedKey::Of(folder, u"vlmain.exe"), 3);
+    map.Add(SealedKey::Of(heads.Add(folderText, true), u"vlmain.exe"), 3);  // under a second head of one text
     // Nothing is found before the table is sealed.
     EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.exe"), nullptr);
     map.Seal();
@@ -33,6 +36,9 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
     EXPECT_EQ(*map.Find(u"c:\\windows\\system32\\other.dll"), 10);
     EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.ex"), nullptr);
     EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.exe "), nullptr);
+    EXPECT_EQ(map.Find(u"c:\\windowsvlmain.exe"), nullptr);
+    EXPECT_EQ(map.Find(u"c:\\windows/vlmain.exe"), nullptr);
+    EXPECT_EQ(map.KeyOf(map[0]), u"C:\\Windows\\VlMain.exe");
     // Every entry is kept in the order added; only one of the key's is found.
     EXPECT_EQ(map.Size(), 4u);
     EXPECT_EQ(map.IsFound(0), c.repeats == Repeats::kFirstWins);
@@ -70,50 +76,52 @@ TEST(SealedTextMap, ManyKeysAndKeysOfOneHashAreAllFound) {
     std::vector<WString> keys;
     for (std::size_t i = 0; i < count; ++i) keys.push_back(Key(i));
     for (std::size_t i = 0; i < count; ++i) {
-      HashedKey key = HashedKey::Of({}, keys[i]);
+      SealedKey key = SealedKey::Of(keys[i]);
       if (oneHash) key.hash = 0x9E3779B9u;
       map.AddKept(key, i);
     }
-    HashedKey again = HashedKey::Of({}, keys[7]);
+    SealedKey again = SealedKey::Of(keys[7]);
     if (oneHash) again.hash = 0x9E3779B9u;
     map.Add(again, 777);
     map.Seal();
     for (std::size_t i = 0; i < count; ++i) {
       // Find would hash the text itself; the forced hash is given instead.
       const std::size_t index =
-          map.FindIndex(keys[i], oneHash ? 0x9E3779B9u : HashedKey::Of({}, keys[i]).hash);
+          map.FindIndex(keys[i], oneHash ? 0x9E3779B9u : SealedKey::Of(keys[i]).hash);
       ASSERT_NE(index, map.kNone) << oneHash << "/" << i;
       EXPECT_EQ(map[index].value, i == 7 ? 777u : i) << oneHash << "/" << i;
     }
-    EXPECT_EQ(map.FindIndex(Key(count), oneHash ? 0x9E3779B9u : HashedKey::Of({}, Key(count)).hash), map.kNone);
+    EXPECT_EQ(map.FindIndex(Key(count), oneHash ? 0x9E3779B9u : SealedKey::Of(Key(count)).hash), map.kNone);
   }
 }
 
 TEST(SealedIndex, ASecondKeyFindsTheFirstEntryItsOwnerFinds) {
   // Paths, indexed also by their file name: a path that came twice is
   // indexed once; of two paths with one name the first is found.
-  struct NameOf {
-    WStringView operator()(const CSealedTextMap<int>::Entry& entry) const { return PathFileName(entry.Tail()); }
-  };
   CSealedTextMap<int> paths(Repeats::kFirstWins);
-  CSealedIndex<CSealedTextMap<int>, NameOf> names;
+  const auto nameOf = [&paths](std::size_t i) { return PathFileName(paths[i].Tail()); };
+  CSealedIndex<decltype(nameOf)> names(nullptr, nameOf);
   const WString added[] = {u"c:\\a\\one.dll", u"c:\\b\\two.dll", u"c:\\A\\ONE.DLL", u"c:\\c\\One.dll"};
   for (std::size_t i = 0; i < std::size(added); ++i) {
     const std::size_t index = paths.Add(added[i], static_cast<int>(i));
-    names.Add(HashedKey::Of({}, PathFileName(added[i])).hash, index);
+    names.Add(SealedKey::Of(PathFileName(added[i])).hash, index);
   }
   paths.Seal();
-  names.Seal(paths);
-  const auto* one = names.Find(paths, u"one.dll");
-  ASSERT_NE(one, nullptr);
-  EXPECT_EQ(one->value, 0);
-  ASSERT_NE(names.Find(paths, u"TWO.dll"), nullptr);
-  EXPECT_EQ(names.Find(paths, u"TWO.dll")->value, 1);
-  EXPECT_EQ(names.Find(paths, u"three.dll"), nullptr);
-  EXPECT_EQ(names.Find(paths, u"one.dl"), nullptr);
-  // The repeated path is not the owner's, so a name index never yields it.
+  names.Seal([&paths](std::size_t i) { return paths.IsFound(i); });
+  EXPECT_EQ(names.Find(u"one.dll"), 0u);
+  EXPECT_EQ(names.Find(u"TWO.dll"), 1u);
+  EXPECT_EQ(names.Find(u"three.dll"), names.kNone);
+  EXPECT_EQ(names.Find(u"one.dl"), names.kNone);
+  // The repeated path is not the owner's, so the index never yields it.
   EXPECT_FALSE(paths.IsFound(2));
   EXPECT_EQ(*paths.Find(u"c:\\c\\one.dll"), 3);
+
+  // Left out of the owner's entries, the first path's name falls to the next
+  // entry that has it.
+  CSealedIndex<decltype(nameOf)> later(nullptr, nameOf);
+  for (std::size_t i = 0; i < std::size(added); ++i) later.Add(SealedKey::Of(PathFileName(added[i])).hash, i);
+  later.Seal([](std::size_t i) { return i != 0; });
+  EXPECT_EQ(later.Find(u"one.dll"), 2u);
 }
 
 }  // namespace
