@@ -444,5 +444,65 @@ TEST(ReportSections, RowsReachTheirTablesInFileOrder) {
   EXPECT_EQ(number, 2u);
 }
 
+TEST(ReportSections, ModuleNamesFollowTheColumnsTheirRowsWereReadWith) {
+  // The module rows' columns change between rows: each row's name is the
+  // one its own columns gave. A row whose path came before gives no name.
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Processes and Modules",
+              {u"Modules", u"-------", u"^:c:1 Name\t2 Path\t3 Version", u"first.dll\tC:\\M\\one.dll\t1.0",
+               u"^:c:1 Path\t2 Version\t3 Name", u"C:\\M\\two.dll\t2.0\tsecond.dll",
+               u"C:\\M\\ONE.DLL\t9.0\trepeat.dll", u"C:\\M\\three.dll\t3.0"}));
+  const struct {
+    WStringView name;
+    bool found;
+  } names[] = {
+      {u"first.dll", true},
+      {u"SECOND.DLL", true},
+      {u"repeat.dll", false},  // its path was listed already
+      {u"one.dll", false},     // a path's file name is not the row's name
+      {u"", true},             // a row without the name field has an empty name
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(info->ExistsModuleInProcess(u"*", WString(u"x:\\") + WString(n.name)), n.found) << ToUtf8(n.name);
+  }
+  // Fields are read by the columns the section ended with.
+  for (const auto& [path, expected] : {std::pair<WStringView, WStringView>{u"x:\\second.dll", u"2.0"},
+                                       {u"x:\\", u"3.0"}}) {
+    WString version;
+    EXPECT_TRUE(info->GetFileField(path, IDS_COL_VERSION, &version)) << ToUtf8(path);
+    EXPECT_EQ(version, expected) << ToUtf8(path);
+  }
+  EXPECT_TRUE(info->ExistsFile(u"C:\\M\\One.dll"));
+}
+
+TEST(ReportSections, ARegistryKeyListedAgainTakesItsLastStatusAndValues) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Registry Information",
+              {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Soft\\K", u"(Security-Allow)\tx Err=5",
+               u"(Default)\tREG_SZ\t\"first\"", u"", u"HKLM\\Soft\\L", u"(Security-Allow)\tx Err=2", u"",
+               u"hklm\\SOFT\\k", u"(Default)\tREG_SZ\t\"\"", u"Other\tREG_SZ\tv", u"", u"HKLM\\Soft\\L (part)",
+               u"(Security-Allow)\tx Err=3"}));
+  std::uint32_t status = 99;
+  // Listed again without an error: the key's status is 0 again.
+  EXPECT_TRUE(info->GetRegKey(u"HKLM\\Soft\\K", &status));
+  EXPECT_EQ(status, 0u);
+  // Listed again in parts, with another error: the last one.
+  EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\l", &status));
+  EXPECT_EQ(status, 3u);
+  WString text = u"unset";
+  // The default value's path ends at the key's backslash; an empty value
+  // listed last is found, and empty.
+  EXPECT_TRUE(info->GetRegString(u"hklm\\soft\\k\\", &text));
+  EXPECT_EQ(text, u"");
+  EXPECT_TRUE(info->GetRegString(u"HKLM\\SOFT\\K\\OTHER", &text));
+  EXPECT_EQ(text, u"v");
+  EXPECT_FALSE(info->GetRegString(u"hklm\\soft\\k", &text));
+  EXPECT_FALSE(info->GetRegString(u"hklm\\soft\\kother", &text));
+}
+
 }  // namespace
 }  // namespace solvix
