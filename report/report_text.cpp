@@ -288,6 +288,7 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
   m_bTableValid = true;
   m_nTableCodePage = codePage;
   m_bTableUsable = false;
+  m_bTableAscii = false;
   if (!IsSingleByteCodePage(codePage)) return nullptr;
   // Every byte but zero gives one character, not zero, and the same alone
   // as in a run of all of them.
@@ -302,6 +303,8 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
     m_table[b] = whole[b - 1];
   }
   m_bTableUsable = true;
+  m_bTableAscii = true;
+  for (std::size_t b = 1; b < 0x80; ++b) m_bTableAscii = m_bTableAscii && m_table[b] == b;
   return &m_table;
 }
 
@@ -326,13 +329,25 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
   std::size_t size = 0;
   if (!m_bytes.Next([this] { return RefillBytes(); }, &bytes, &size)) return false;
   const std::array<char16_t, 256>* table = ByteTable(codePage);
-  char16_t* text = table ? TextRoom(size) : nullptr;
+  // Room for sixteen units more: runs of ASCII are widened sixteen at a time.
+  char16_t* text = table ? TextRoom(size + 16) : nullptr;
   if (text) {
     // The text ends at its first zero character.
     if (const void* zero = std::memchr(bytes, 0, size)) {
       size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     }
-    for (std::size_t i = 0; i < size; ++i) text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];
+    if (m_bTableAscii) {
+      for (std::size_t i = 0; i < size;) {
+        const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, text + i);
+        i += ascii;
+        if (ascii < 16 && i < size) {
+          text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];
+          ++i;
+        }
+      }
+    } else {
+      for (std::size_t i = 0; i < size; ++i) text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];
+    }
     size = WithoutTrailingBreaks(text, size);
     *line = WStringView(text, size);
     if (!StartsWith(*line, EncodedLinePrefix())) return true;

@@ -147,6 +147,7 @@ class CReportText {
   std::uint32_t m_nTableCodePage = 0;
   bool m_bTableValid = false;  // m_table converts m_nTableCodePage
   bool m_bTableUsable = false;
+  bool m_bTableAscii = false;  // m_table gives every byte below 0x80 its own number
   std::array<char16_t, 256> m_table{};
 
   // The other files.

@@ -35,6 +35,12 @@ WString MultiByteToWide(std::string_view bytes, std::uint32_t codePage);
 // UTF-16 -> bytes. Characters the code page lacks become '?'.
 std::string WideToMultiByte(WStringView text, std::uint32_t codePage);
 
+// Widens the bytes below 0x80 at the start of `bytes` (n of them) into
+// `units`, sixteen at most, and returns how many there were. Up to sixteen
+// units may be written whatever it returns: `units` needs room for
+// min(n, 16) of them.
+std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units);
+
 // Whether `byte` begins a two-byte character in `codePage` (IsDBCSLeadByteEx).
 bool IsDbcsLeadByte(std::uint32_t codePage, std::uint8_t byte);
 

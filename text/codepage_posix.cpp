@@ -97,25 +97,6 @@ char16_t ConvertCharacter(iconv_t cd, const char* bytes, std::size_t len, WStrin
   return out.size() == start + 1 ? out.back() : 0;
 }
 
-// Widens the bytes below 0x80 at the start of `bytes` (n of them, room for
-// as many units at `units`), sixteen at most; returns how many there were.
-// Units past them may be written as well: they are overwritten next.
-std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    return high ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
-  }
-#endif
-  std::size_t i = 0;
-  for (; i < n && i < 16 && static_cast<std::uint8_t>(bytes[i]) < 0x80; ++i) units[i] = static_cast<std::uint8_t>(bytes[i]);
-  return i;
-}
-
 // A character not converted before, written after the `k` units at `at` in
 // `out` and kept in *slot when it is one unit; room is kept for one unit per
 // byte still to come (`rest`). Returns the units written in all. Out of the

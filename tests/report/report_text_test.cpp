@@ -94,6 +94,17 @@ TEST(ReportText, GivesTheLinesOfTheLineReaderForEightBitText) {
       {"long line", "s\r\n" + std::string(300, 'y') + "\r\n" + std::string(130, 'z')},
       {"encoded line", "plain\r\n" + EncodeTraceLine("[INFO Solvix] decoded") + "\r\nafter"},
       {"code page line", "^:cp:949\r\nrow\xB0\xA1\r\n"},
+      {"high bytes around runs of sixteen", [] {
+         // ASCII is widened sixteen bytes at a time: a high byte at every
+         // place around the ends of such runs, and lines of high bytes only.
+         std::string text;
+         for (const std::size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+           std::string line(48, 'a');
+           line[at] = '\xE9';
+           text += line + "\r\n";
+         }
+         return text + std::string(40, '\xFF') + "\r\n" + std::string(17, '\x80');
+       }()},
   };
   TempDir dir;
   for (const Case& c : cases) {
