@@ -282,8 +282,10 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
 
 CLineReaderW::CLineReaderW(InputStream* stream)
     : m_pStream(stream),
-      m_pUnits(new (std::nothrow) char16_t[kBatch + 1]()),
-      m_pEnds(new (std::nothrow) std::uint16_t[kBatch + 4]()) {}
+      // Neither is cleared: only units read (and the zeros after them) and
+      // places listed are ever looked at.
+      m_pUnits(new (std::nothrow) char16_t[kBatch + 1]),
+      m_pEnds(new (std::nothrow) std::uint16_t[kBatch + 4]) {}
 
 CLineReaderW::~CLineReaderW() = default;
 
@@ -351,12 +353,12 @@ void CLineReaderW::FindLineEnds() {
   for (std::size_t w = 0; w * kChunk < m_nEnd; ++w) {
     std::uint64_t left = LineEndBits(BreakBits(units + w * kChunk), endsBefore);
     endsBefore = left >> 63;
-    // Most words hold at most three line ends: three places are written
-    // whatever the count (the spare ones are overwritten later), without a
-    // branch on it. (The top bit added keeps the count of zeros defined
-    // without a test.)
+    // A word holds one or two line ends as a rule: two places are written
+    // whatever the count (a spare one is overwritten later), without a
+    // branch on it, and a loop takes any more. (The top bit added keeps the
+    // count of zeros defined without a test.)
     const auto base = static_cast<std::uint16_t>(w * kChunk);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 2; ++k) {
       ends[n] = static_cast<std::uint16_t>(base + std::countr_zero(left | kTopBit));
       n += static_cast<std::size_t>(left != 0);
       left &= left - 1;
