@@ -1,5 +1,6 @@
 #include "streams/line_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -280,61 +281,92 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
 // --- CLineReaderW -----------------------------------------------------------
 
 CLineReaderW::CLineReaderW(InputStream* stream)
-    : m_pStream(stream), m_pUnits(new (std::nothrow) char16_t[kBatch + kChunk]()) {}
+    : m_pStream(stream),
+      // Neither is cleared: only units read (and the zeros after them) and
+      // places listed are ever looked at.
+      m_pUnits(new (std::nothrow) char16_t[kBatch + 1]),
+      m_pEnds(new (std::nothrow) std::uint16_t[kBatch + 4]) {}
 
 CLineReaderW::~CLineReaderW() = default;
 
 bool CLineReaderW::Refill() {
-  m_nNext = m_nEnd = 0;
-  if (m_bEnded || !m_pStream || !m_pUnits) return false;
+  m_nNext = m_nEnd = m_nLine = m_nLines = 0;
+  if (m_bEnded || !m_pStream || !m_pUnits || !m_pEnds) return false;
   m_nEnd = m_pStream->ReadUnits(m_pUnits.get(), kBatch);
-  m_nChunk = m_nEnd;  // no chunk looked at yet
-  m_nChunkBreaks = 0;
+  // Zero after the units up to the end of their last word (a full batch:
+  // the one unit after it), so that no break is found there.
+  std::fill(m_pUnits.get() + m_nEnd, m_pUnits.get() + std::max(m_nEnd + 1, (m_nEnd + kChunk - 1) / kChunk * kChunk),
+            char16_t{0});
   // A short batch means the data has ended: no need to ask again.
   if (m_nEnd < kBatch) m_bEnded = true;
+  FindLineEnds();
   return m_nEnd > 0;
 }
 
-std::size_t CLineReaderW::NextBreak(std::size_t i) {
-  const char16_t* units = m_pUnits.get();
-  // The break units among the chunk's kChunk units, as bits, those from
-  // m_nEnd on left out.
-  const auto breaks = [&](std::size_t at) {
-    std::uint32_t mask = 0;
+namespace {
+
+// The break units among the 64 at `units`, one bit each.
+std::uint64_t BreakBits(const char16_t* units) {
+  std::uint64_t bits = 0;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(kLf);
-    const __m128i cr = _mm_set1_epi16(kCr);
-    const auto half = [&](std::size_t from) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
-      const __m128i hits = _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(a, cr)),
-                                           _mm_or_si128(_mm_cmpeq_epi16(b, lf), _mm_cmpeq_epi16(b, cr)));
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-    };
-    mask = half(at) | (half(at + 16) << 16);
+  // Sixteen units narrowed to sixteen bytes with unsigned saturation (a unit
+  // above 0xFF becomes 0xFF or 0, never CR or LF), then compared.
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k + 8));
+    const __m128i narrow = _mm_packus_epi16(a, b);
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(narrow, lf), _mm_cmpeq_epi8(narrow, cr));
+    bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << k;
+  }
 #else
-    for (std::size_t k = 0; k < kChunk; ++k) mask |= static_cast<std::uint32_t>(IsBreak(units[at + k])) << k;
+  for (std::size_t k = 0; k < 64; ++k) bits |= static_cast<std::uint64_t>(IsBreak(units[k])) << k;
 #endif
-    if (m_nEnd - at < kChunk) mask &= (std::uint32_t{1} << (m_nEnd - at)) - 1;
-    return mask;
-  };
-  std::uint32_t mask;
-  if (i >= m_nChunk && i - m_nChunk < kChunk) {
-    mask = m_nChunkBreaks & (~std::uint32_t{0} << (i - m_nChunk));
-  } else {
-    m_nChunk = i;
-    mask = breaks(i);
-  }
-  while (mask == 0) {
-    m_nChunk += kChunk;
-    if (m_nChunk >= m_nEnd) {
-      m_nChunkBreaks = 0;
-      return m_nEnd;
+  return bits;
+}
+
+// Of the break units `breaks` (bit k for unit k), those that end a line: a
+// break unit right after one that ends a line is the second of its pair, any
+// other ends a line. So in a run of break units the first, third, fifth...
+// end lines, unless `endsBefore` (1 when the unit before bit 0 ended a line)
+// makes bit 0 a second: runs that start on an even bit end lines on even
+// bits, the others on odd bits. Adding the runs' first bits on even bits
+// clears those runs (the carry ripples through them), which tells the two
+// kinds of run apart.
+std::uint64_t LineEndBits(std::uint64_t breaks, std::uint64_t endsBefore) {
+  constexpr std::uint64_t kEven = 0x5555555555555555;
+  const std::uint64_t starts = breaks & ~(breaks << 1);
+  const std::uint64_t cleared = breaks + (starts & (kEven ^ endsBefore));
+  // A break bit that the carry cleared lies in a run begun on an even bit.
+  return breaks & (cleared ^ kEven);
+}
+
+}  // namespace
+
+void CLineReaderW::FindLineEnds() {
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  const char16_t* units = m_pUnits.get();
+  std::uint16_t* ends = m_pEnds.get();
+  std::size_t n = 0;
+  std::uint64_t endsBefore = m_nEndsLine;
+  for (std::size_t w = 0; w * kChunk < m_nEnd; ++w) {
+    std::uint64_t left = LineEndBits(BreakBits(units + w * kChunk), endsBefore);
+    endsBefore = left >> 63;
+    // A word holds one or two line ends as a rule: two places are written
+    // whatever the count (a spare one is overwritten later), without a
+    // branch on it, and a loop takes any more. (The top bit added keeps the
+    // count of zeros defined without a test.)
+    const auto base = static_cast<std::uint16_t>(w * kChunk);
+    for (int k = 0; k < 2; ++k) {
+      ends[n] = static_cast<std::uint16_t>(base + std::countr_zero(left | kTopBit));
+      n += static_cast<std::size_t>(left != 0);
+      left &= left - 1;
     }
-    mask = breaks(m_nChunk);
+    for (; left != 0; left &= left - 1) ends[n++] = static_cast<std::uint16_t>(base + std::countr_zero(left));
   }
-  m_nChunkBreaks = mask;
-  return m_nChunk + static_cast<std::size_t>(std::countr_zero(mask));
+  m_nLines = n;
+  m_nEndsLine = endsBefore;
 }
 
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
@@ -344,40 +376,44 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
   return read;
 }
 
-bool CLineReaderW::ReadLineView(WStringView* line) {
+bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
   *line = {};
   if (m_bBreakPending) {
+    // The last line ended at the batch's last unit: a break unit first in the
+    // next batch is the second of its pair (and ends no line there).
     m_bBreakPending = false;
     if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pUnits[m_nNext])) ++m_nNext;
   }
-  // The line is viewed in the batch unless it runs over the batch's end; then
-  // its parts are gathered in m_line before the next batch replaces them.
-  m_line.clear();
-  bool gathered = false;
-  bool collected = false;  // any unit taken, break units included
-  for (;;) {
-    if (m_nNext == m_nEnd && !Refill()) {
-      if (!collected) return false;
-      break;  // the data ends without a break after the line
-    }
-    collected = true;
-    // Every unit that is not a line break is text.
-    const char16_t* run = m_pUnits.get() + m_nNext;
-    const std::size_t n = NextBreak(m_nNext) - m_nNext;
-    m_nNext += n;
-    if (m_nNext < m_nEnd) {
-      if (gathered) {
-        m_line.append(run, n);
-      } else {
-        *line = WStringView(run, n);
+  if (m_nNext == m_nEnd && !Refill()) return false;
+  const char16_t* units = m_pUnits.get();
+  if (m_nLine < m_nLines) {
+    // The line ends within the batch and is viewed there.
+    const std::size_t at = m_pEnds[m_nLine++];
+    *line = WStringView(units + m_nNext, at - m_nNext);
+    PassBreak(at);
+  } else {
+    // The line runs over the end of the batch: its parts are gathered in
+    // m_line before the next batch replaces them. Every unit that is not a
+    // line break is text.
+    m_line.assign(units + m_nNext, m_nEnd - m_nNext);
+    while (Refill()) {
+      if (m_nLines > 0) {
+        const std::size_t at = m_pEnds[m_nLine++];
+        m_line.append(units, at);
+        PassBreak(at);
+        break;
       }
-      m_nNext = PastBreak(m_pUnits.get(), m_nNext, m_nEnd, &m_bBreakPending);
-      break;
+      m_line.append(units, m_nEnd);
+      m_nNext = m_nEnd;
     }
-    m_line.append(run, n);
-    gathered = true;
+    // Else the data ends without a break after the line.
+    *line = m_line;
   }
-  if (gathered) *line = m_line;
+  FinishLine(line);
+  return true;
+}
+
+void CLineReaderW::FinishLine(WStringView* line) {
   if (!m_bFirstLine && !line->empty()) {
     if (line->front() == kByteOrderMark) line->remove_prefix(1);
     m_bFirstLine = true;
@@ -391,7 +427,6 @@ bool CLineReaderW::ReadLineView(WStringView* line) {
       *line = m_line;
     }
   }
-  return true;
 }
 
 // --- CLineReaderAuto --------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "streams/encoded_line.h"
 #include "streams/input_stream.h"
 #include "text/codepage.h"
 #include "text/text.h"
@@ -107,7 +108,11 @@ class CLineReaderA : public ILineReader {
 // Lines of UTF-16 text. The first non-empty line loses a leading byte order
 // mark (the rule-file stream hands the mark out as its first unit). Units are
 // taken from the stream in large batches (the rule-file stream deciphers
-// straight into them) and line breaks are found a chunk of units at a time.
+// straight into them). Each new batch is swept once, a word of kChunk units
+// at a time: its break units as bits, then the ones that end a line (a break
+// unit that is not the second of a pair), whose places are listed. Reading a
+// line then takes the next place from the list, so finding one line's end
+// never waits for the line before.
 class CLineReaderW : public ILineReader {
  public:
   explicit CLineReaderW(InputStream* stream);  // not owned
@@ -121,28 +126,59 @@ class CLineReaderW : public ILineReader {
   // is viewed where it was deciphered or read; one that runs over the end of
   // a batch, and an encoded line, are put together in the reader first.
   // False, leaving *line empty, at the end of the data.
-  bool ReadLineView(WStringView* line);
+  bool ReadLineView(WStringView* line) {
+    // Inline for the usual line, which ends within the batch, is viewed
+    // there and needs no more than a look at its first unit.
+    if (m_nLine >= m_nLines) return ReadLineViewSlow(line);
+    const std::size_t at = m_pEnds[m_nLine++];
+    const char16_t* units = m_pUnits.get();
+    *line = WStringView(units + m_nNext, at - m_nNext);
+    PassBreak(at);
+    if (!m_bFirstLine || MayBeEncodedLine(*line)) FinishLine(line);
+    return true;
+  }
 
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
 
-  // Line breaks are looked for this many units at a time.
-  static constexpr std::size_t kChunk = 32;
+  // Units per word of break bits.
+  static constexpr std::size_t kChunk = 64;
 
  private:
+  static_assert(kBatch % kChunk == 0);
+  static_assert(kBatch + kChunk <= 0xFFFF, "places in the batch are 16-bit");
+
   bool Refill();
-  // The first break unit at or after `i` (not before m_nNext), or m_nEnd.
-  std::size_t NextBreak(std::size_t i);
+  // Lists the places of the batch's line-ending break units in m_pEnds.
+  void FindLineEnds();
+  // Past the line-ending break unit at `at`, and past a second break unit
+  // right behind it (the unit after the batch is never a break); notes a
+  // break that ends the batch.
+  void PassBreak(std::size_t at) {
+    ++at;
+    m_bBreakPending = at == m_nEnd;
+    const char16_t next = m_pUnits[at];
+    m_nNext = at + static_cast<std::size_t>(next == u'\n' || next == u'\r');
+  }
+  // A line that does not end within the batch, or the end of the data.
+  bool ReadLineViewSlow(WStringView* line);
+  // The first line's byte order mark, and an encoded line's decoding.
+  void FinishLine(WStringView* line);
 
   InputStream* m_pStream;  // not owned
-  std::unique_ptr<char16_t[]> m_pUnits;  // kBatch units and a chunk more, for the last chunk's reads
+  // kBatch units and one more; after the units read, zeros to the end of
+  // their last word of kChunk (at least one).
+  std::unique_ptr<char16_t[]> m_pUnits;
+  // The places of the batch's line ends in order, and room for a few more
+  // (FindLineEnds writes a word's first places without counting them first).
+  std::unique_ptr<std::uint16_t[]> m_pEnds;  // kBatch + 4
   std::size_t m_nNext = 0;
   std::size_t m_nEnd = 0;
-  // The chunk last looked at: its first unit and its break units not yet
-  // passed, one bit each (units at m_nEnd and after never count). Lines are
-  // short, so one chunk usually serves several: each unit is compared once.
-  std::size_t m_nChunk = 0;
-  std::uint32_t m_nChunkBreaks = 0;
+  std::size_t m_nLine = 0;   // the next of m_pEnds
+  std::size_t m_nLines = 0;  // line ends listed
+  // 1 when the batch's last unit ends a line: a break unit first in the next
+  // batch is then the second of its pair.
+  std::uint64_t m_nEndsLine = 0;
   bool m_bEnded = false;         // the stream has no more units
   bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
   bool m_bFirstLine = false;     // the byte order mark test has been done

@@ -67,11 +67,9 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   if (CipherInitialise(kCipherAlgorithmAes256, m_pKeyBlob.get(), kUnusedVector, sizeof kUnusedVector, kCipherDecipher,
                        kCipherModeEcb, 0, &m_pContext) != kCipherOk)
     return false;  // the file stays open until Close
-  try {
-    m_cipher.resize(kReadSize);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // Not cleared: only bytes read from the file are ever deciphered.
+  if (!m_pCipher) m_pCipher.reset(new (std::nothrow) std::uint8_t[kReadSize]);
+  if (!m_pCipher) return false;
   m_nCipherPos = m_nCipherEnd = 0;
   m_bFileEnded = false;
   m_bFinalDone = false;
@@ -82,13 +80,13 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
 
 void CSecureUnicodeFileInputStream::TopUp() {
   const std::size_t left = m_nCipherEnd - m_nCipherPos;
-  std::memmove(m_cipher.data(), m_cipher.data() + m_nCipherPos, left);
+  std::memmove(m_pCipher.get(), m_pCipher.get() + m_nCipherPos, left);
   m_nCipherPos = 0;
   m_nCipherEnd = left;
-  while (m_nCipherEnd < m_cipher.size()) {
+  while (m_nCipherEnd < kReadSize) {
     std::uint32_t got = 0;
     // A read error is taken as the end of the file; the final step then decides.
-    if (m_file.Read(m_cipher.data() + m_nCipherEnd, static_cast<std::uint32_t>(m_cipher.size() - m_nCipherEnd), &got) !=
+    if (m_file.Read(m_pCipher.get() + m_nCipherEnd, static_cast<std::uint32_t>(kReadSize - m_nCipherEnd), &got) !=
             kErrorSuccess ||
         got == 0) {
       m_bFileEnded = true;
@@ -106,7 +104,7 @@ std::size_t CSecureUnicodeFileInputStream::WholeSteps() {
 std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
   if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return -1;
   const bool update = WholeSteps() > 0;  // may read more of the file first
-  const std::uint8_t* input = m_cipher.data() + m_nCipherPos;
+  const std::uint8_t* input = m_pCipher.get() + m_nCipherPos;
   CipherStatus status;
   if (update) {
     status = CipherUpdate(m_pContext.get(), input, kStepSize, &m_text);
@@ -136,7 +134,7 @@ std::size_t CSecureUnicodeFileInputStream::FillUnits(char16_t* units, std::size_
   for (std::size_t steps; (steps = std::min(WholeSteps(), (room - written) / kStepSize)) > 0;) {
     const std::size_t length = steps * kStepSize;
     std::size_t done = 0;
-    if (CipherUpdateTo(m_pContext.get(), m_cipher.data() + m_nCipherPos, static_cast<std::uint32_t>(length),
+    if (CipherUpdateTo(m_pContext.get(), m_pCipher.get() + m_nCipherPos, static_cast<std::uint32_t>(length),
                        out + written, room - written, &done) != kCipherOk) {
       // Nothing more is deciphered; FillBlock then ends the data.
       m_bFailed = true;

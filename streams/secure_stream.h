@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,7 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
  private:
   std::int32_t FillBlock(const std::uint8_t** data) override;
   std::size_t FillUnits(char16_t* units, std::size_t max) override;
-  // Whole steps of ciphertext ready in m_cipher, after reading more of the
+  // Whole steps of ciphertext ready in m_pCipher, after reading more of the
   // file when less than a step is left.
   std::size_t WholeSteps();
   void TopUp();
@@ -92,9 +93,9 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   bool m_bFinalDone = false;
   bool m_bFailed = false;
   std::vector<std::uint8_t> m_text;  // deciphered bytes of the last step
-  std::vector<std::uint8_t> m_cipher;  // kReadSize bytes of the file
-  std::size_t m_nCipherPos = 0;        // next byte of m_cipher to decipher
-  std::size_t m_nCipherEnd = 0;        // bytes read into m_cipher
+  std::unique_ptr<std::uint8_t[]> m_pCipher;  // kReadSize bytes of the file
+  std::size_t m_nCipherPos = 0;               // next byte of m_pCipher to decipher
+  std::size_t m_nCipherEnd = 0;               // bytes read into m_pCipher
   bool m_bFileEnded = false;           // the file has nothing more to read
 };
 

@@ -358,7 +358,7 @@ TEST(LineReaderW, SameLinesWhereverBatchesEnd) {
 }
 
 TEST(LineReaderW, BreaksNearChunkEndsAndStaleUnitsAfterAShortBatch) {
-  // Breaks are looked for kChunk units at a time: lines of every length
+  // Breaks are found kChunk units at a time: lines of every length
   // around a chunk, then a last batch shorter than the one before it, whose
   // units beyond the data (the previous batch's, breaks among them) must
   // not count.
@@ -378,6 +378,35 @@ TEST(LineReaderW, BreaksNearChunkEndsAndStaleUnitsAfterAShortBatch) {
     CUnitStream again(UnitsOf(text));
     CLineReaderW views(&again);
     ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(text)) << "tail " << tail << " (views)";
+  }
+}
+
+TEST(LineReaderW, RunsOfBreakUnitsAcrossWordAndBatchEnds) {
+  // Break units pair up two by two along a run of them, also where the run
+  // crosses the end of a word of kChunk units or of a batch; units with CR
+  // or LF in one of their bytes are text.
+  const std::size_t batch = CLineReaderW::kBatch;
+  const std::size_t chunk = CLineReaderW::kChunk;
+  const WString runs[] = {u"\n", u"\r\n", u"\n\n\n", u"\r\n\r\n", u"\r\r\r\r\r", u"\n\r\n\r\n\r\n", u"\r\n\r\n\r"};
+  const WString text = u"ab\u010A\u0D00\uFF0D\u0A0Dc";
+  for (const WString& run : runs) {
+    for (std::size_t at : {chunk - 3, chunk - 2, chunk - 1, chunk, chunk + 1, 3 * chunk - 2, batch - 4, batch - 3,
+                           batch - 2, batch - 1, batch}) {
+      // The run at `at`, then lines of 0 to 6 units each followed by the
+      // run, so that runs start at every offset of the later words.
+      WString units(at, u'a');
+      units += run;
+      for (std::size_t k = 0; units.size() < batch + 3 * chunk; ++k) {
+        units += text.substr(0, k % 7);
+        units += run;
+      }
+      CUnitStream stream(UnitsOf(units));
+      CLineReaderW reader(&stream);
+      ASSERT_EQ(ReadAllLines(reader), ReferenceLinesW(units)) << "run " << run.size() << " at " << at;
+      CUnitStream again(UnitsOf(units));
+      CLineReaderW views(&again);
+      ASSERT_EQ(ReadAllLineViews(views), ReferenceLinesW(units)) << "run " << run.size() << " at " << at << " (views)";
+    }
   }
 }
 
