@@ -280,6 +280,7 @@ bool CReportText::RefillBytes() {
     return false;
   }
   m_bytes.end += got;
+  m_nBytesRead += got;
   return true;
 }
 
@@ -313,9 +314,17 @@ char16_t* CReportText::TextRoom(std::size_t units) {
   // over by the next one.
   if (m_pText && m_nTextCapacity - m_nTextUsed >= units) return m_pText + m_nTextUsed;
   // Blocks of text are large blocks (huge pages where the system has them):
-  // a report of 8-bit text fills dozens of them.
+  // a report of 8-bit text fills dozens of them. The last is no larger than
+  // the rest of the file's text needs (a byte gives at most one unit), so
+  // that no huge page at its end is left unused.
+  std::size_t size = std::max(m_nBlockUnits, units);
+  if (m_nFileSize > 0) {
+    const std::uint64_t unread = m_nFileSize > m_nBytesRead ? m_nFileSize - m_nBytesRead : 0;
+    const std::uint64_t rest = unread + (m_bytes.end - m_bytes.begin) + units;
+    if (rest < size) size = static_cast<std::size_t>(rest);
+  }
   CLargeBlock block;
-  if (!block.Allocate(std::max(m_nBlockUnits, units) * sizeof(char16_t))) return nullptr;
+  if (!block.Allocate(size * sizeof(char16_t))) return nullptr;
   if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
   m_text = std::move(block);
   m_pText = static_cast<char16_t*>(m_text.Data());

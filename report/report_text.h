@@ -138,6 +138,7 @@ class CReportText {
   // blocks.
   bool m_bEightBit = false;
   ReportLineWindow<char> m_bytes;
+  std::uint64_t m_nBytesRead = 0;  // bytes of the file read into m_pByteBlock so far
   std::unique_ptr<char[]> m_pByteBlock;
   std::size_t m_nByteCapacity = 0;
   CLargeBlock m_text;  // converted lines
