@@ -32,14 +32,16 @@ namespace solvix {
 // block with huge pages (platform/file_map.h). Tables that take their blocks
 // from one pool fill its pages one after another, so only the pool's last
 // page is partly used, where tables with large blocks of their own would
-// each leave one partly used huge page. Nothing is given back before Clear.
+// each leave one partly used huge page. Nothing is given back before Clear,
+// and Clear keeps the first region for the next tables: a program that reads
+// report after report of a few hundred kilobytes asks the system for none.
 class CPagePool {
  public:
   CPagePool() = default;
   CPagePool(const CPagePool&) = delete;
   CPagePool& operator=(const CPagePool&) = delete;
 
-  // `bytes` zero-filled bytes, aligned for any type.
+  // `bytes` bytes (not cleared), aligned for any type.
   void* Allocate(std::size_t bytes) {
     bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
     if (bytes > m_nLeft) NewRegion(bytes);
@@ -50,10 +52,10 @@ class CPagePool {
   }
 
   void Clear() {
-    m_arrRegions.clear();
-    m_pNext = nullptr;
-    m_nLeft = 0;
-    m_nRegionBytes = kFirstRegion;
+    if (m_arrRegions.size() > 1) m_arrRegions.resize(1);
+    m_pNext = m_arrRegions.empty() ? nullptr : static_cast<unsigned char*>(m_arrRegions[0].Data());
+    m_nLeft = m_arrRegions.empty() ? 0 : m_arrRegions[0].Size();
+    m_nRegionBytes = m_arrRegions.empty() ? kFirstRegion : std::min(m_arrRegions[0].Size() * 2, kLastRegion);
   }
 
  private:
