@@ -10,7 +10,7 @@
 //
 // A key that comes again is kept as the table says (Repeats): the first
 // entry under it or the last, as a table that adds or that sets would hold it;
-// Seal() drops the others from the buckets.
+// Seal() marks the others, and no lookup finds them.
 #pragma once
 
 #include <algorithm>
