@@ -29,12 +29,6 @@ struct RunOptions {
   bool bQuiet = false;
   bool bVerbose = false;
   bool bExplain = false;
-  // The job runs on the calling thread, cancelled at its next status text
-  // once cancelRequested says so; else on a thread of its own that the
-  // caller's thread watches. A triage's workers run their jobs themselves:
-  // a thread made and ended for each report costs more than a small
-  // report's scan.
-  bool bOnCallingThread = false;
 };
 
 struct RunOutcome {

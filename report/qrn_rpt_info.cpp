@@ -116,8 +116,7 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
 }
 
 const CReportRow* CQrnRptInfo::ModuleByName(WStringView name) const {
-  const std::size_t index = m_mapModulesByName.Find(name);
-  return index == m_mapModulesByName.kNone ? nullptr : &m_mapModulesByPath[index].value;
+  return RowByName(m_mapModulesByName, m_mapModulesByPath, name);
 }
 
 WStringView CQrnRptInfo::ModuleNameAt(std::size_t index) const {

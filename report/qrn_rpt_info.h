@@ -56,6 +56,12 @@ struct FileNameOf {
   WStringView operator()(std::size_t index) const { return FileNameOfEntry((*files)[index]); }
 };
 using FileNameIndex = CSealedIndex<FileNameOf>;
+// The row of `owner` that a name index over it finds under `name`, or nullptr.
+template <typename KeyOf>
+const CReportRow* RowByName(const CSealedIndex<KeyOf>& index, const SealedRowTable& owner, WStringView name) {
+  const std::size_t i = index.Find(name);
+  return i == index.kNone ? nullptr : &owner[i].value;
+}
 // A registry value's text: where it lies in the row from the value's name
 // (the tail of its key), and its size.
 struct RegText {

@@ -12,15 +12,14 @@ bool Has(const Table& table, WStringView key) {
   return table.Find(key) != nullptr;
 }
 
-const CReportRow* RowOf(const RowTable& table, WStringView key) { return table.Find(key); }
-const CReportRow* RowOf(const SealedRowTable& table, WStringView key) { return table.Find(key); }
+// The row under `key` of a table that owns its rows.
+template <typename Table>
+const CReportRow* RowOf(const Table& table, WStringView key) {
+  return table.Find(key);
+}
 const CReportRow* RowOf(const RowIndex& table, WStringView key) {
   const CReportRow* const* row = table.Find(key);
   return row ? *row : nullptr;
-}
-const CReportRow* RowOf(const FileNameIndex& index, const SealedRowTable& owner, WStringView key) {
-  const std::size_t i = index.Find(key);
-  return i == index.kNone ? nullptr : &owner[i].value;
 }
 
 // A text holding a markup character goes into a CDATA section.
@@ -63,7 +62,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
     return true;
   }
   const WStringView name = PathFileName(lower);
-  return RowOf(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || ModuleByName(name) ||
+  return RowByName(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || ModuleByName(name) ||
          Has(m_mapServicesByImageFile, name);
 }
 
@@ -77,7 +76,7 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
   };
   const Source sources[] = {
       {RowOf(m_mapFilesByPath, lower), kColFile},       {RowOf(m_mapProcessesByPath, lower), kColProcess},
-      {RowOf(m_mapModulesByPath, lower), kColModule},   {RowOf(m_mapFilesByName, m_mapFilesByPath, name), kColFile},
+      {RowOf(m_mapModulesByPath, lower), kColModule},   {RowByName(m_mapFilesByName, m_mapFilesByPath, name), kColFile},
       {RowOf(m_mapProcessesByName, name), kColProcess}, {ModuleByName(name), kColModule},
       {RowOf(m_mapServicesByImageFile, name), kColService},
   };

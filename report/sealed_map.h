@@ -90,15 +90,15 @@ class CHashBuckets {
         for (const Pair& pair : region) m_arrPairs[place[Bucket(pair.hash) - first]++] = pair;
       }
     }
-    m_bSealed = true;
   }
-  bool Sealed() const { return m_bSealed; }
+  // Sealed: the bucket starts are there.
+  bool Sealed() const { return !m_arrStarts.empty(); }
 
   // Calls fn(index) for each entry kept with `hash`, in no particular order,
   // until fn returns true; true when it did.
   template <typename Fn>
   bool ForEach(std::uint32_t hash, Fn&& fn) const {
-    if (!m_bSealed) return false;
+    if (!Sealed()) return false;
     const std::size_t b = Bucket(hash);
     for (std::uint32_t i = m_arrStarts[b]; i < m_arrStarts[b + 1]; ++i) {
       const Pair& pair = m_arrPairs[i];
@@ -111,7 +111,7 @@ class CHashBuckets {
   // has, with those entries' indexes in no particular order.
   template <typename Fn>
   void ForEachRepeatedHash(Fn&& fn) const {
-    if (!m_bSealed) return;
+    if (!Sealed()) return;
     std::vector<std::uint32_t> run;
     for (std::size_t b = 0; b + 1 < m_arrStarts.size(); ++b) {
       const std::uint32_t begin = m_arrStarts[b], end = m_arrStarts[b + 1];
@@ -138,7 +138,6 @@ class CHashBuckets {
     m_arrPairs.clear();
     m_arrStarts.clear();
     m_nBits = 1;
-    m_bSealed = false;
   }
 
  private:
@@ -152,7 +151,6 @@ class CHashBuckets {
   CEntryList<Pair> m_arrPairs;
   std::vector<std::uint32_t> m_arrStarts;  // per bucket, then the end
   int m_nBits = 1;
-  bool m_bSealed = false;
 };
 
 // The heads that the keys of sealed tables share (a folder, a registry key),
@@ -271,7 +269,6 @@ class CSealedTextMap {
       }
     });
   }
-  bool Sealed() const { return m_buckets.Sealed(); }
 
   // The value under `key`; nullptr when there is none or before Seal.
   const V* Find(WStringView key) const {

@@ -386,10 +386,6 @@ struct CTextEntry {
     key.append(Tail());
     return key;
   }
-  // Whether the key is `key`, compared as the map compares keys.
-  bool KeyEquals(WStringView key) const {
-    return key.size() == KeySize() && Same(key.substr(0, nHead), Head()) && Same(key.substr(nHead), Tail());
-  }
   // Whether the key begins with `prefix`, compared without case.
   bool KeyStartsWithNoCase(WStringView prefix) const {
     if (prefix.size() > KeySize()) return false;

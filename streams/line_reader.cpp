@@ -388,9 +388,7 @@ bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
   const char16_t* units = m_pUnits.get();
   if (m_nLine < m_nLines) {
     // The line ends within the batch and is viewed there.
-    const std::size_t at = m_pEnds[m_nLine++];
-    *line = WStringView(units + m_nNext, at - m_nNext);
-    PassBreak(at);
+    TakeListedLine(line);
   } else {
     // The line runs over the end of the batch: its parts are gathered in
     // m_line before the next batch replaces them. Every unit that is not a
@@ -398,9 +396,9 @@ bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
     m_line.assign(units + m_nNext, m_nEnd - m_nNext);
     while (Refill()) {
       if (m_nLines > 0) {
-        const std::size_t at = m_pEnds[m_nLine++];
-        m_line.append(units, at);
-        PassBreak(at);
+        WStringView rest;
+        TakeListedLine(&rest);
+        m_line.append(rest);
         break;
       }
       m_line.append(units, m_nEnd);

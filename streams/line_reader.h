@@ -130,10 +130,7 @@ class CLineReaderW : public ILineReader {
     // Inline for the usual line, which ends within the batch, is viewed
     // there and needs no more than a look at its first unit.
     if (m_nLine >= m_nLines) return ReadLineViewSlow(line);
-    const std::size_t at = m_pEnds[m_nLine++];
-    const char16_t* units = m_pUnits.get();
-    *line = WStringView(units + m_nNext, at - m_nNext);
-    PassBreak(at);
+    TakeListedLine(line);
     if (!m_bFirstLine || MayBeEncodedLine(*line)) FinishLine(line);
     return true;
   }
@@ -159,6 +156,12 @@ class CLineReaderW : public ILineReader {
     m_bBreakPending = at == m_nEnd;
     const char16_t next = m_pUnits[at];
     m_nNext = at + static_cast<std::size_t>(next == u'\n' || next == u'\r');
+  }
+  // The next line of the batch, up to its listed end, and past its break.
+  void TakeListedLine(WStringView* line) {
+    const std::size_t at = m_pEnds[m_nLine++];
+    *line = WStringView(m_pUnits.get() + m_nNext, at - m_nNext);
+    PassBreak(at);
   }
   // A line that does not end within the batch, or the end of the data.
   bool ReadLineViewSlow(WStringView* line);

@@ -87,10 +87,7 @@ class CQrnRptInfoTestAccess {
     names(
         u"file names", info.m_mapFilesByPath,
         [&](std::size_t i) { return FileNameOfEntry(info.m_mapFilesByPath[i]); },
-        [&](WStringView name) -> const CReportRow* {
-          const std::size_t i = info.m_mapFilesByName.Find(name);
-          return i == FileNameIndex::kNone ? nullptr : &info.m_mapFilesByPath[i].value;
-        });
+        [&](WStringView name) { return RowByName(info.m_mapFilesByName, info.m_mapFilesByPath, name); });
     rows(u"processes", info.m_mapProcessesByPath);
     index(u"process names", info.m_mapProcessesByName);
     sealed(u"modules", info.m_mapModulesByPath, rowOf);
