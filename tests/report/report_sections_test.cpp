@@ -484,24 +484,34 @@ TEST(ReportSections, ARegistryKeyListedAgainTakesItsLastStatusAndValues) {
       Section(u"Registry Information",
               {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Soft\\K", u"(Security-Allow)\tx Err=5",
                u"(Default)\tREG_SZ\t\"first\"", u"", u"HKLM\\Soft\\L", u"(Security-Allow)\tx Err=2", u"",
-               u"hklm\\SOFT\\k", u"(Default)\tREG_SZ\t\"\"", u"Other\tREG_SZ\tv", u"", u"HKLM\\Soft\\L (part)",
+               u"hklm\\SOFT\\k", u"(Default)\tREG_SZ\t\"\"", u"Other\tREG_SZ\tv", u"", u"HKLM\\Soft\\L (PART)",
                u"(Security-Allow)\tx Err=3"}));
   std::uint32_t status = 99;
   // Listed again without an error: the key's status is 0 again.
   EXPECT_TRUE(info->GetRegKey(u"HKLM\\Soft\\K", &status));
   EXPECT_EQ(status, 0u);
-  // Listed again in parts, with another error: the last one.
+  // Listed again in parts (the mark in any case), with another error: the
+  // last one.
   EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\l", &status));
   EXPECT_EQ(status, 3u);
-  WString text = u"unset";
   // The default value's path ends at the key's backslash; an empty value
-  // listed last is found, and empty.
-  EXPECT_TRUE(info->GetRegString(u"hklm\\soft\\k\\", &text));
-  EXPECT_EQ(text, u"");
-  EXPECT_TRUE(info->GetRegString(u"HKLM\\SOFT\\K\\OTHER", &text));
-  EXPECT_EQ(text, u"v");
-  EXPECT_FALSE(info->GetRegString(u"hklm\\soft\\k", &text));
-  EXPECT_FALSE(info->GetRegString(u"hklm\\soft\\kother", &text));
+  // listed last is found, and empty. No path runs the key and a name
+  // together.
+  const struct {
+    WStringView path;
+    bool found;
+    WStringView text;
+  } values[] = {
+      {u"hklm\\soft\\k\\", true, u""},
+      {u"HKLM\\SOFT\\K\\OTHER", true, u"v"},
+      {u"hklm\\soft\\k", false, u""},
+      {u"hklm\\soft\\kother", false, u""},
+  };
+  for (const auto& v : values) {
+    WString text = u"unset";
+    EXPECT_EQ(info->GetRegString(v.path, &text), v.found) << ToUtf8(v.path);
+    EXPECT_EQ(text, v.text) << ToUtf8(v.path);
+  }
 }
 
 }  // namespace
