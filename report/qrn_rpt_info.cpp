@@ -37,12 +37,9 @@ void CQrnRptInfo::Reset() {
   m_datePicture = DatePicture();
   m_stReportTime = SystemTime();
   m_mapFilesByPath.Clear();
-  m_mapFilesByName.Clear();
   m_mapProcessesByPath.Clear();
   m_mapProcessesByName.Clear();
   m_mapModulesByPath.Clear();
-  m_mapModulesByName.Clear();
-  m_arrModuleNamePos.clear();
   m_mapServicesByName.Clear();
   m_mapServicesByImagePath.Clear();
   m_mapServicesByImageFile.Clear();
@@ -115,26 +112,10 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   return kErrorSuccess;
 }
 
-const CReportRow* CQrnRptInfo::ModuleByName(WStringView name) const {
-  return RowByName(m_mapModulesByName, m_mapModulesByPath, name);
-}
-
-WStringView CQrnRptInfo::ModuleNameAt(std::size_t index) const {
-  // The last column change at or before the entry.
-  const auto after = std::upper_bound(m_arrModuleNamePos.begin(), m_arrModuleNamePos.end(), index,
-                                      [](std::size_t i, const auto& change) { return i < change.first; });
-  if (after == m_arrModuleNamePos.begin()) return {};
-  const std::int32_t pos = std::prev(after)->second;
-  const CReportRow& row = m_mapModulesByPath[index].value;
-  return pos < 0 || static_cast<std::size_t>(pos) >= row.FieldCount() ? WStringView() : row.Field(pos);
-}
-
 void CQrnRptInfo::SealTables() {
+  // A file's or a module's name is indexed only when its path was new.
   m_mapFilesByPath.Seal();
-  m_mapFilesByName.Seal([this](std::size_t index) { return m_mapFilesByPath.IsFound(index); });
   m_mapModulesByPath.Seal();
-  // A module's name is indexed only when its path was new.
-  m_mapModulesByName.Seal([this](std::size_t index) { return m_mapModulesByPath.IsFound(index); });
   m_mapRegKeys.Seal();
   m_mapRegStrings.Seal();
   m_mapRegDwords.Seal();
@@ -319,7 +300,7 @@ bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns,
   return true;
 }
 
-bool CQrnRptInfo::LookupRowValue(const CReportRow* row, std::int32_t column, const ColumnList& columns,
+bool CQrnRptInfo::LookupRowValue(const std::optional<CReportRow>& row, std::int32_t column, const ColumnList& columns,
                                  WString* out) {
   out->clear();
   return row && GetColumnValue(column, columns, *row, out);
@@ -328,7 +309,7 @@ bool CQrnRptInfo::LookupRowValue(const CReportRow* row, std::int32_t column, con
 // --- folders -------------------------------------------------------------------
 
 WString CQrnRptInfo::GetSystemFolder() const {
-  const CReportRow* row = ModuleByName(u"kernel32.dll");
+  const std::optional<CReportRow> row = m_mapModulesByPath.FindByName(u"kernel32.dll");
   if (!row) return {};
   WString path(Column(*row, kColModule, IDS_COL_PATH));
   MakeLower(path);

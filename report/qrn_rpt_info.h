@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "report/report_time.h"
 #include "report/report_views.h"
 #include "report/sealed_map.h"
+#include "report/sealed_rows.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
@@ -45,23 +47,6 @@ namespace solvix {
 using ColumnList = std::vector<std::int32_t>;
 using RowTable = CTextMap<CReportRow>;           // owns its rows
 using RowIndex = CTextMap<const CReportRow*>;    // rows owned by another table
-using SealedRowTable = CSealedTextMap<CReportRow>;
-// The file name of a file row's key: the tail under a folder head, the last
-// part of a whole path.
-inline WStringView FileNameOfEntry(const SealedRowTable::Entry& entry) {
-  return entry.headId != 0 ? entry.Tail() : PathFileName(entry.Tail());
-}
-struct FileNameOf {
-  const SealedRowTable* files;
-  WStringView operator()(std::size_t index) const { return FileNameOfEntry((*files)[index]); }
-};
-using FileNameIndex = CSealedIndex<FileNameOf>;
-// The row of `owner` that a name index over it finds under `name`, or nullptr.
-template <typename KeyOf>
-const CReportRow* RowByName(const CSealedIndex<KeyOf>& index, const SealedRowTable& owner, WStringView name) {
-  const std::size_t i = index.Find(name);
-  return i == index.kNone ? nullptr : &owner[i].value;
-}
 // A registry value's text: where it lies in the row from the value's name
 // (the tail of its key), and its size.
 struct RegText {
@@ -178,7 +163,7 @@ class CQrnRptInfo final : public IReportViews {
   // The field of `row` at the first position of `column` in `columns`.
   static bool GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row, WString* out);
   // GetColumnValue of `row`; false when it is nullptr.
-  static bool LookupRowValue(const CReportRow* row, std::int32_t column, const ColumnList& columns, WString* out);
+  static bool LookupRowValue(const std::optional<CReportRow>& row, std::int32_t column, const ColumnList& columns, WString* out);
 
  private:
   // The steps of OpenReport; tests reach them through CQrnRptInfoTestAccess.
@@ -222,10 +207,8 @@ class CQrnRptInfo final : public IReportViews {
   void Reset();
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
-  // The module row under a file name, or nullptr.
-  const CReportRow* ModuleByName(WStringView name) const;
-  // The name column of module entry `index`, as its row was read.
-  WStringView ModuleNameAt(std::size_t index) const;
+  // How the file rows read now are split and keyed.
+  CSealedRows::Shape FileShape() const;
   bool ReadLine(CReportText& reader, WStringView* line);
   // Reads up to and including the next line that begins with "=".
   void SkipToSectionEnd(CReportText& reader);
@@ -297,19 +280,10 @@ class CQrnRptInfo final : public IReportViews {
   // before them, so that it outlives them).
   CPagePool m_pool;
   CKeyHeads m_keyHeads{&m_pool};  // folders and registry keys, for the sealed tables
-  SealedRowTable m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads};
-  FileNameIndex m_mapFilesByName{&m_pool, FileNameOf{&m_mapFilesByPath}};
+  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads};  // and by name
   RowTable m_mapProcessesByPath{&m_pool};
   RowIndex m_mapProcessesByName{&m_pool};
-  SealedRowTable m_mapModulesByPath{Repeats::kFirstWins, &m_pool};
-  // The name column of the module rows from their first entry on, as the
-  // rows were read; and the modules by that name.
-  std::vector<std::pair<std::size_t, std::int32_t>> m_arrModuleNamePos;
-  struct ModuleNameOf {
-    const CQrnRptInfo* info;
-    WStringView operator()(std::size_t index) const { return info->ModuleNameAt(index); }
-  };
-  CSealedIndex<ModuleNameOf> m_mapModulesByName{&m_pool, ModuleNameOf{this}};
+  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, &m_pool};  // and by name
   RowTable m_mapServicesByName{&m_pool};
   RowIndex m_mapServicesByImagePath{&m_pool};
   RowIndex m_mapServicesByImageFile{&m_pool};

@@ -1,6 +1,7 @@
 // The questions the report forms of the checks ask. Every lookup lower-cases
 // its argument and never trims it.
 #include <algorithm>
+#include <optional>
 
 #include "report/qrn_rpt_info.h"
 
@@ -9,17 +10,18 @@ namespace {
 
 template <typename Table>
 bool Has(const Table& table, WStringView key) {
-  return table.Find(key) != nullptr;
+  return static_cast<bool>(table.Find(key));
 }
 
-// The row under `key` of a table that owns its rows.
-template <typename Table>
-const CReportRow* RowOf(const Table& table, WStringView key) {
-  return table.Find(key);
+// The row under `key` of a table of rows, or of an index over another's.
+std::optional<CReportRow> RowOf(const CSealedRows& table, WStringView key) { return table.Find(key); }
+std::optional<CReportRow> RowOf(const RowTable& table, WStringView key) {
+  const CReportRow* row = table.Find(key);
+  return row ? std::optional<CReportRow>(*row) : std::nullopt;
 }
-const CReportRow* RowOf(const RowIndex& table, WStringView key) {
+std::optional<CReportRow> RowOf(const RowIndex& table, WStringView key) {
   const CReportRow* const* row = table.Find(key);
-  return row ? *row : nullptr;
+  return row ? std::optional<CReportRow>(**row) : std::nullopt;
 }
 
 // A text holding a markup character goes into a CDATA section.
@@ -62,7 +64,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
     return true;
   }
   const WStringView name = PathFileName(lower);
-  return RowByName(m_mapFilesByName, m_mapFilesByPath, name) || Has(m_mapProcessesByName, name) || ModuleByName(name) ||
+  return m_mapFilesByPath.FindByName(name) || Has(m_mapProcessesByName, name) || m_mapModulesByPath.FindByName(name) ||
          Has(m_mapServicesByImageFile, name);
 }
 
@@ -71,13 +73,13 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
   const WString lower = ToLower(path);
   const WStringView name = PathFileName(lower);
   struct Source {
-    const CReportRow* row;
+    std::optional<CReportRow> row;
     ColumnKind kind;
   };
   const Source sources[] = {
       {RowOf(m_mapFilesByPath, lower), kColFile},       {RowOf(m_mapProcessesByPath, lower), kColProcess},
-      {RowOf(m_mapModulesByPath, lower), kColModule},   {RowByName(m_mapFilesByName, m_mapFilesByPath, name), kColFile},
-      {RowOf(m_mapProcessesByName, name), kColProcess}, {ModuleByName(name), kColModule},
+      {RowOf(m_mapModulesByPath, lower), kColModule},   {m_mapFilesByPath.FindByName(name), kColFile},
+      {RowOf(m_mapProcessesByName, name), kColProcess}, {m_mapModulesByPath.FindByName(name), kColModule},
       {RowOf(m_mapServicesByImageFile, name), kColService},
   };
   for (const Source& source : sources) {
@@ -156,7 +158,7 @@ bool CQrnRptInfo::ExistsModuleInProcess(WStringView process, WStringView module)
   const WString modulePath = ToLower(module);
   const WStringView processName = PathFileName(processPath);
   const WStringView moduleName = PathFileName(modulePath);
-  if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || ModuleByName(moduleName);
+  if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || m_mapModulesByPath.FindByName(moduleName);
   // Module texts are stored lower-cased, so plain comparison is enough.
   if (const ModuleList* list = m_mapLoadedByProcessPath.Find(processPath)) {
     return std::find(list->begin(), list->end(), WStringView(modulePath)) != list->end();
@@ -188,9 +190,11 @@ bool CQrnRptInfo::GetRegDword(WStringView valuePath, std::uint32_t* value) const
 
 bool CQrnRptInfo::GetRegString(WStringView valuePath, WString* value) const {
   value->clear();
-  const auto* found = m_mapRegStrings.FindEntry(ToLower(valuePath));
-  if (!found) return false;
-  if (found->value.size != 0) value->assign(found->pTail + found->value.offset, found->value.size);
+  const std::size_t found = m_mapRegStrings.FindIndex(ToLower(valuePath));
+  if (found == m_mapRegStrings.kNone) return false;
+  if (const RegText& text = m_mapRegStrings.Value(found); text.size != 0) {
+    value->assign(m_mapRegStrings.Tail(found).data() + text.offset, text.size);
+  }
   return true;
 }
 

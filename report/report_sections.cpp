@@ -126,6 +126,12 @@ ErrorCode CQrnRptInfo::ReadProductSection(CReportText& reader) {
 
 // --- files -----------------------------------------------------------------------
 
+CSealedRows::Shape CQrnRptInfo::FileShape() const {
+  // A row under a folder is keyed by its name; a row with a whole path (the
+  // "Stealth" block) by that path, and named by its last part.
+  return {m_columns[kColFile].size(), m_columnPos[kColFile][IDS_COL_NAME], CSealedRows::Shape::kNameOfKey};
+}
+
 ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
   WStringView line;
   CKeyHeads::Head folderHead;  // the current folder, the report's own text
@@ -156,11 +162,8 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     }
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
-    const CSplitRow split(reader.Keep(line), m_columns[kColFile].size());
-    // The name is the row's own text: the tables ignore case.
-    const WStringView name = Column(split, kColFile, IDS_COL_NAME);
-    const std::size_t index = m_mapFilesByPath.AddKept(SealedKey::Of(folderHead, name), split.Row());
-    m_mapFilesByName.Add(SealedKey::Of(name).hash, index);
+    // The key's tail is the row's own name: the tables ignore case.
+    m_mapFilesByPath.Add(folderHead, reader.Keep(line), FileShape());
   }
   return kErrorSuccess;
 }
@@ -169,16 +172,11 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
   // Files the collector found hidden from the usual listing: each row names
   // its full path. The block ends at an empty line, not at "=".
   WStringView line;
-  WString path;
   if (!ReadLine(reader, &line)) return;
   while (ReadLine(reader, &line)) {
     if (line.empty()) return;
     if (IsSectionEnd(line) || IsRuleLine(line) || IsControlLine(line)) continue;
-    const CReportRow probe(line, m_columns[kColFile].size());
-    path.assign(Column(probe, kColFile, IDS_COL_NAME));
-    MakeLower(path);
-    const std::size_t index = m_mapFilesByPath.Add(SealedKey::Of(path), probe.Rebased(reader.Keep(probe.Line())));
-    m_mapFilesByName.Add(SealedKey::Of(PathFileName(path)).hash, index);
+    m_mapFilesByPath.Add({}, reader.Keep(line), FileShape());
   }
 }
 
@@ -407,17 +405,10 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
       if (IsControlLine(line)) {
         HandleControlLine(line, kColModule);
       } else {
-        const CSplitRow split(reader.Keep(line), m_columns[kColModule].size());
         // Path and name are the row's own text: the tables ignore case.
-        const std::size_t index =
-            m_mapModulesByPath.AddKept(SealedKey::Of(Column(split, kColModule, IDS_COL_PATH)), split.Row());
-        // The name index takes the name from the row again when asked, at
-        // the position the columns gave it now.
-        const std::int32_t namePos = m_columnPos[kColModule][IDS_COL_NAME];
-        if (m_arrModuleNamePos.empty() || m_arrModuleNamePos.back().second != namePos) {
-          m_arrModuleNamePos.emplace_back(index, namePos);
-        }
-        m_mapModulesByName.Add(SealedKey::Of(Column(split, kColModule, IDS_COL_NAME)).hash, index);
+        m_mapModulesByPath.Add({}, reader.Keep(line),
+                               CSealedRows::Shape{m_columns[kColModule].size(), m_columnPos[kColModule][IDS_COL_PATH],
+                                                  m_columnPos[kColModule][IDS_COL_NAME]});
       }
     }
     previous.assign(line);

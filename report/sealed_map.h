@@ -209,51 +209,32 @@ struct SealedKey {
   static SealedKey Of(WStringView key) { return Of({}, key); }
 };
 
-// An entry of a sealed table: 16 bytes of key beside the value.
-template <typename V>
-struct CSealedEntry {
-  const char16_t* pTail;
-  std::uint32_t nTail;
-  std::uint32_t headId;
-  V value;
-
-  WStringView Tail() const { return {pTail, nTail}; }
-};
-
-// A table from text to V, filled first and sealed, then looked up. Keys are
-// matched without case, as CTextMap matches them.
-template <typename V>
-class CSealedTextMap {
+// The lookups of a sealed table over keys that the table keeps its own way:
+// `keys` gives each entry's head id (0 for none) and tail by its index,
+// keys.HeadId(i) and keys.Tail(i). Keys are matched without case, as
+// CTextMap matches them.
+template <typename Keys>
+class CSealedLookup {
  public:
-  using Entry = CSealedEntry<V>;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // Entries, hashes and copied keys come from `pool` when one is given (see
-  // CPagePool); `heads` are those the keys name (none when nullptr); both
-  // must outlive the table's contents.
-  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr)
-      : m_repeats(repeats), m_pHeads(heads), m_arrEntries(pool), m_buckets(pool), m_arena(pool) {}
-  CSealedTextMap(const CSealedTextMap&) = delete;
-  CSealedTextMap& operator=(const CSealedTextMap&) = delete;
+  // `heads` are those the keys name (nullptr when none do); `pool` as for
+  // CHashBuckets.
+  CSealedLookup(const Keys* keys, const CKeyHeads* heads, Repeats repeats, CPagePool* pool)
+      : m_pKeys(keys), m_pHeads(heads), m_repeats(repeats), m_buckets(pool) {}
 
-  // Appends an entry; returns its index. The key's tail is copied (Add) or
-  // kept by the caller until the table is cleared (AddKept). Not after Seal.
-  std::size_t Add(const SealedKey& key, V value) { return Append(key, m_arena.Store(key.tail), std::move(value)); }
-  std::size_t AddKept(const SealedKey& key, V value) { return Append(key, key.tail, std::move(value)); }
-  std::size_t Add(WStringView key, V value) { return Add(SealedKey::Of(key), std::move(value)); }
+  // Notes entry `index` under its key's hash. Not after Seal.
+  void Add(std::uint32_t hash, std::size_t index) { m_buckets.Add(hash, static_cast<std::uint32_t>(index)); }
 
-  // Groups the entries' hashes for lookups and drops the repeats of a key.
-  void Seal() {
-    Seal([](const Entry&) { return true; });
-  }
-  // The same leaving out the entries `keep` refuses (keep(const Entry&) ->
-  // bool): no key finds them, and a repeat of a key finds its first (or
-  // last) entry that was kept.
+  // Groups the hashes for lookups, leaving out the entries `keep` refuses
+  // (keep(index) -> bool): no key finds them, and a repeat of a key finds
+  // its first (or last) entry that was kept.
   template <typename Keep>
   void Seal(Keep&& keep) {
     if (m_buckets.Sealed()) return;
     m_arrShadowed.clear();
     m_buckets.Seal([&](std::uint32_t index) {
-      if (keep(m_arrEntries[index])) return true;
+      if (keep(static_cast<std::size_t>(index))) return true;
       Shadow(index);
       return false;
     });
@@ -262,28 +243,22 @@ class CSealedTextMap {
       // the first (or the last) added wins every comparison and stays.
       for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = i + 1; j < count && !IsShadowed(indexes[i]); ++j) {
-          if (IsShadowed(indexes[j]) || !SameKeys(m_arrEntries[indexes[i]], m_arrEntries[indexes[j]])) continue;
+          if (IsShadowed(indexes[j]) || !SameKeys(indexes[i], indexes[j])) continue;
           const bool laterLoses = m_repeats == Repeats::kFirstWins;
           Shadow((indexes[i] < indexes[j]) == laterLoses ? indexes[j] : indexes[i]);
         }
       }
     });
   }
+  bool Sealed() const { return m_buckets.Sealed(); }
 
-  // The value under `key`; nullptr when there is none or before Seal.
-  const V* Find(WStringView key) const {
-    const Entry* entry = FindEntry(key);
-    return entry ? &entry->value : nullptr;
-  }
-  const Entry* FindEntry(WStringView key) const {
-    const std::size_t i = FindIndex(key, SealedKey::Of(key).hash);
-    return i == kNone ? nullptr : &m_arrEntries[i];
-  }
-  // The index of the entry `key` (whose hash is `hash`) finds, or kNone.
-  std::size_t FindIndex(WStringView key, std::uint32_t hash) const {
+  // The index of the entry `key` finds (`hash` its hash), or kNone; kNone
+  // before Seal.
+  std::size_t Find(WStringView key) const { return Find(key, SealedKey::Of(key).hash); }
+  std::size_t Find(WStringView key, std::uint32_t hash) const {
     std::size_t found = kNone;
     m_buckets.ForEach(hash, [&](std::uint32_t index) {
-      if (IsShadowed(index) || !KeyEquals(m_arrEntries[index], key)) return false;
+      if (IsShadowed(index) || !KeyEquals(index, key)) return false;
       found = index;
       return true;
     });
@@ -293,46 +268,29 @@ class CSealedTextMap {
   bool IsFound(std::size_t index) const { return !IsShadowed(index); }
 
   // The whole key of an entry.
-  WString KeyOf(const Entry& entry) const {
+  WString KeyOf(std::size_t index) const {
     WString key;
-    if (entry.headId != 0) {
-      key.assign(m_pHeads->TextOf(entry.headId));
-      if (m_pHeads->SeparatorOf(entry.headId)) key.push_back(u'\\');
+    if (const std::uint32_t head = m_pKeys->HeadId(index); head != 0) {
+      key.assign(m_pHeads->TextOf(head));
+      if (m_pHeads->SeparatorOf(head)) key.push_back(u'\\');
     }
-    key.append(entry.Tail());
+    key.append(m_pKeys->Tail(index));
     return key;
   }
 
-  std::size_t Size() const { return m_arrEntries.size(); }
-  bool Empty() const { return m_arrEntries.empty(); }
-  const Entry& operator[](std::size_t index) const { return m_arrEntries[index]; }
-  // Entries in the order added, repeats included (see IsFound).
-  const CEntryList<Entry>& Entries() const { return m_arrEntries; }
-
   void Clear() {
-    m_arrEntries.clear();
     m_buckets.Clear();
     m_arrShadowed.clear();
-    m_arena.Clear();
   }
-
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
  private:
-  std::size_t Append(const SealedKey& key, WStringView tail, V value) {
-    const std::size_t index = m_arrEntries.size();
-    m_arrEntries.push_back(
-        Entry{tail.data(), static_cast<std::uint32_t>(std::min<std::size_t>(tail.size(), 0xFFFFFFFFu)), key.headId,
-              std::move(value)});
-    m_buckets.Add(key.hash, static_cast<std::uint32_t>(index));
-    return index;
-  }
   // Whether the entry's key is `key`, without case.
-  bool KeyEquals(const Entry& entry, WStringView key) const {
-    if (entry.headId != 0) {
-      const WStringView head = m_pHeads->TextOf(entry.headId);
-      const bool separator = m_pHeads->SeparatorOf(entry.headId);
-      if (key.size() != head.size() + (separator ? 1 : 0) + entry.nTail || !SameText(key.substr(0, head.size()), head)) {
+  bool KeyEquals(std::size_t index, WStringView key) const {
+    const WStringView tail = m_pKeys->Tail(index);
+    if (const std::uint32_t headId = m_pKeys->HeadId(index); headId != 0) {
+      const WStringView head = m_pHeads->TextOf(headId);
+      const bool separator = m_pHeads->SeparatorOf(headId);
+      if (key.size() != head.size() + (separator ? 1 : 0) + tail.size() || !SameText(key.substr(0, head.size()), head)) {
         return false;
       }
       key.remove_prefix(head.size());
@@ -341,25 +299,107 @@ class CSealedTextMap {
         key.remove_prefix(1);
       }
     }
-    return SameText(key, entry.Tail());
+    return SameText(key, tail);
   }
-  bool SameKeys(const Entry& a, const Entry& b) const {
+  bool SameKeys(std::size_t a, std::size_t b) const {
     // Keys under one head compare by their tails; others (a key listed
     // twice in a report has two heads of one text) whole.
-    if (a.headId == b.headId) return SameText(a.Tail(), b.Tail());
+    if (m_pKeys->HeadId(a) == m_pKeys->HeadId(b)) return SameText(m_pKeys->Tail(a), m_pKeys->Tail(b));
     return KeyEquals(a, KeyOf(b));
   }
   bool IsShadowed(std::size_t index) const { return index < m_arrShadowed.size() && m_arrShadowed[index]; }
   void Shadow(std::size_t index) {
-    if (m_arrShadowed.size() <= index) m_arrShadowed.resize(m_arrEntries.size());
+    if (m_arrShadowed.size() <= index) m_arrShadowed.resize(m_pKeys->Size());
     m_arrShadowed[index] = true;
   }
 
-  Repeats m_repeats;
+  const Keys* m_pKeys;
   const CKeyHeads* m_pHeads;
-  CEntryList<Entry> m_arrEntries;
+  Repeats m_repeats;
   CHashBuckets m_buckets;
   std::vector<bool> m_arrShadowed;  // empty while no key came twice
+};
+
+// A table from text to V, filled first and sealed, then looked up. Keys are
+// matched without case, as CTextMap matches them. A key costs 16 bytes (its
+// tail as a pointer and a size, its head's id), kept apart from the values so
+// that a small value takes no padding.
+template <typename V>
+class CSealedTextMap {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Keys, values, hashes and copied keys come from `pool` when one is given
+  // (see CPagePool); `heads` are those the keys name (none when nullptr);
+  // both must outlive the table's contents.
+  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr)
+      : m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool), m_arena(pool) {}
+  CSealedTextMap(const CSealedTextMap&) = delete;
+  CSealedTextMap& operator=(const CSealedTextMap&) = delete;
+
+  // Appends an entry; returns its index. The key's tail is copied (Add) or
+  // kept by the caller until the table is cleared (AddKept). Not after Seal.
+  std::size_t Add(const SealedKey& key, V value) { return Append(key, m_arena.Store(key.tail), std::move(value)); }
+  std::size_t AddKept(const SealedKey& key, V value) { return Append(key, key.tail, std::move(value)); }
+  std::size_t Add(WStringView key, V value) { return Add(SealedKey::Of(key), std::move(value)); }
+
+  // Groups the entries' hashes for lookups and drops the repeats of a key;
+  // with `keep` (keep(index) -> bool), leaves out the entries it refuses
+  // (see CSealedLookup::Seal).
+  void Seal() {
+    Seal([](std::size_t) { return true; });
+  }
+  template <typename Keep>
+  void Seal(Keep&& keep) {
+    m_lookup.Seal(keep);
+  }
+
+  // The value under `key`; nullptr when there is none or before Seal.
+  const V* Find(WStringView key) const {
+    const std::size_t i = m_lookup.Find(key);
+    return i == kNone ? nullptr : &m_arrValues[i];
+  }
+  // The index of the entry `key` (whose hash is `hash`) finds, or kNone.
+  std::size_t FindIndex(WStringView key) const { return m_lookup.Find(key); }
+  std::size_t FindIndex(WStringView key, std::uint32_t hash) const { return m_lookup.Find(key, hash); }
+  // Whether the entry is the one its key finds (after Seal).
+  bool IsFound(std::size_t index) const { return m_lookup.IsFound(index); }
+
+  // Entry `index`, in the order added (repeats included, see IsFound): its
+  // value, its whole key, and the key's head id and tail.
+  const V& Value(std::size_t index) const { return m_arrValues[index]; }
+  WString KeyOf(std::size_t index) const { return m_lookup.KeyOf(index); }
+  std::uint32_t HeadId(std::size_t index) const { return m_arrKeys[index].headId; }
+  WStringView Tail(std::size_t index) const { return {m_arrKeys[index].pTail, m_arrKeys[index].nTail}; }
+
+  std::size_t Size() const { return m_arrKeys.size(); }
+  bool Empty() const { return m_arrKeys.empty(); }
+
+  void Clear() {
+    m_arrKeys.clear();
+    m_arrValues.clear();
+    m_lookup.Clear();
+    m_arena.Clear();
+  }
+
+ private:
+  struct Key {
+    const char16_t* pTail;
+    std::uint32_t nTail;
+    std::uint32_t headId;
+  };
+  std::size_t Append(const SealedKey& key, WStringView tail, V value) {
+    const std::size_t index = m_arrKeys.size();
+    m_arrKeys.push_back(
+        Key{tail.data(), static_cast<std::uint32_t>(std::min<std::size_t>(tail.size(), 0xFFFFFFFFu)), key.headId});
+    m_arrValues.push_back(std::move(value));
+    m_lookup.Add(key.hash, index);
+    return index;
+  }
+
+  CEntryList<Key> m_arrKeys;
+  CEntryList<V> m_arrValues;
+  CSealedLookup<CSealedTextMap> m_lookup;
   CTextArena m_arena;
 };
 

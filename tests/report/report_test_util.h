@@ -50,24 +50,30 @@ class CQrnRptInfoTestAccess {
     // it came first, with what a lookup finds under it.
     const auto sealed = [&](const char16_t* name, const auto& table, const auto& text) {
       std::set<WString> seen;
-      for (const auto& e : table.Entries()) {
-        const WString key = ToLower(table.KeyOf(e));
+      for (std::size_t i = 0; i < table.Size(); ++i) {
+        const WString key = ToLower(table.KeyOf(i));
         if (!seen.insert(key).second) continue;
-        if (const auto* found = table.FindEntry(key)) out.push_back(WString(name) + u"|" + key + u"|" + text(*found));
+        const std::size_t found = table.FindIndex(key);
+        if (found != table.kNone) out.push_back(WString(name) + u"|" + key + u"|" + text(table, found));
       }
     };
-    // A name index over a table's rows: each name once, where it came first.
-    const auto names = [&](const char16_t* name, const SealedRowTable& owner, const auto& nameAt, const auto& find) {
+    // Rows by their key, then by their name: each once, where it came first.
+    const auto sealedRows = [&](const char16_t* name, const char16_t* byName, const CSealedRows& table) {
       std::set<WString> seen;
-      for (std::size_t i = 0; i < owner.Size(); ++i) {
-        if (!owner.IsFound(i)) continue;
-        const WString key = ToLower(nameAt(i));
+      for (std::size_t i = 0; i < table.Size(); ++i) {
+        const WString key = ToLower(table.KeyOf(i));
         if (!seen.insert(key).second) continue;
-        if (const CReportRow* value = find(key)) out.push_back(WString(name) + u"|" + key + u"|" + row(*value));
+        if (const auto found = table.Find(key)) out.push_back(WString(name) + u"|" + key + u"|" + row(*found));
+      }
+      seen.clear();
+      for (std::size_t i = 0; i < table.Size(); ++i) {
+        if (!table.IsFound(i)) continue;
+        const WString key = ToLower(table.NameAt(i));
+        if (!seen.insert(key).second) continue;
+        if (const auto found = table.FindByName(key)) out.push_back(WString(byName) + u"|" + key + u"|" + row(*found));
       }
     };
-    const auto rowOf = [&](const SealedRowTable::Entry& e) { return row(e.value); };
-    const auto numberOf = [&](const auto& e) { return number(e.value); };
+    const auto numberOf = [&](const auto& table, std::size_t i) { return number(table.Value(i)); };
     const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
       for (const auto& e : table.Entries()) {
         WString text = WString(name) + u"|" + ToLower(e.Key());
@@ -83,17 +89,10 @@ class CQrnRptInfoTestAccess {
         out.push_back(text);
       }
     };
-    sealed(u"files", info.m_mapFilesByPath, rowOf);
-    names(
-        u"file names", info.m_mapFilesByPath,
-        [&](std::size_t i) { return FileNameOfEntry(info.m_mapFilesByPath[i]); },
-        [&](WStringView name) { return RowByName(info.m_mapFilesByName, info.m_mapFilesByPath, name); });
+    sealedRows(u"files", u"file names", info.m_mapFilesByPath);
     rows(u"processes", info.m_mapProcessesByPath);
     index(u"process names", info.m_mapProcessesByName);
-    sealed(u"modules", info.m_mapModulesByPath, rowOf);
-    names(
-        u"module names", info.m_mapModulesByPath, [&](std::size_t i) { return info.ModuleNameAt(i); },
-        [&](WStringView name) { return info.ModuleByName(name); });
+    sealedRows(u"modules", u"module names", info.m_mapModulesByPath);
     rows(u"services", info.m_mapServicesByName);
     index(u"service image paths", info.m_mapServicesByImagePath);
     index(u"service image files", info.m_mapServicesByImageFile);
@@ -103,8 +102,9 @@ class CQrnRptInfoTestAccess {
     modules(u"loaded by name", info.m_mapLoadedByProcessName);
     for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
     sealed(u"registry keys", info.m_mapRegKeys, numberOf);
-    sealed(u"registry strings", info.m_mapRegStrings, [](const auto& e) {
-      return e.value.size == 0 ? WString() : WString(e.pTail + e.value.offset, e.value.size);
+    sealed(u"registry strings", info.m_mapRegStrings, [](const auto& table, std::size_t i) {
+      const RegText& text = table.Value(i);
+      return text.size == 0 ? WString() : WString(table.Tail(i).data() + text.offset, text.size);
     });
     sealed(u"registry numbers", info.m_mapRegDwords, numberOf);
     for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);

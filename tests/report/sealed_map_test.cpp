@@ -40,7 +40,7 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
     EXPECT_EQ(map.Find(u"c:\\windows/vlmain.exe"), nullptr);
     // Nor with the hash of the key itself: the separator is compared too.
     EXPECT_EQ(map.FindIndex(u"c:\\windows/vlmain.exe", SealedKey::Of(u"c:\\windows\\vlmain.exe").hash), map.kNone);
-    EXPECT_EQ(map.KeyOf(map[0]), u"C:\\Windows\\VlMain.exe");
+    EXPECT_EQ(map.KeyOf(0), u"C:\\Windows\\VlMain.exe");
     // Every entry is kept in the order added; only one of the key's is found.
     EXPECT_EQ(map.Size(), 4u);
     EXPECT_EQ(map.IsFound(0), c.repeats == Repeats::kFirstWins);
@@ -59,7 +59,7 @@ TEST(SealedTextMap, EntriesLeftOutAtTheSealAreNotFoundAndRepeatsFallToTheNextKep
   map.Add(u"a.dll", 2);
   map.Add(u"b.dll", -3);  // left out, no other under its key
   map.Add(u"A.DLL", 4);
-  map.Seal([](const auto& entry) { return entry.value >= 0; });
+  map.Seal([&map](std::size_t i) { return map.Value(i) >= 0; });
   ASSERT_NE(map.Find(u"a.dll"), nullptr);
   EXPECT_EQ(*map.Find(u"a.dll"), 2);
   EXPECT_EQ(map.Find(u"b.dll"), nullptr);
@@ -91,7 +91,7 @@ TEST(SealedTextMap, ManyKeysAndKeysOfOneHashAreAllFound) {
       const std::size_t index =
           map.FindIndex(keys[i], oneHash ? 0x9E3779B9u : SealedKey::Of(keys[i]).hash);
       ASSERT_NE(index, map.kNone) << oneHash << "/" << i;
-      EXPECT_EQ(map[index].value, i == 7 ? 777u : i) << oneHash << "/" << i;
+      EXPECT_EQ(map.Value(index), i == 7 ? 777u : i) << oneHash << "/" << i;
     }
     EXPECT_EQ(map.FindIndex(Key(count), oneHash ? 0x9E3779B9u : SealedKey::Of(Key(count)).hash), map.kNone);
   }
@@ -101,7 +101,7 @@ TEST(SealedIndex, ASecondKeyFindsTheFirstEntryItsOwnerFinds) {
   // Paths, indexed also by their file name: a path that came twice is
   // indexed once; of two paths with one name the first is found.
   CSealedTextMap<int> paths(Repeats::kFirstWins);
-  const auto nameOf = [&paths](std::size_t i) { return PathFileName(paths[i].Tail()); };
+  const auto nameOf = [&paths](std::size_t i) { return PathFileName(paths.Tail(i)); };
   CSealedIndex<decltype(nameOf)> names(nullptr, nameOf);
   const WString added[] = {u"c:\\a\\one.dll", u"c:\\b\\two.dll", u"c:\\A\\ONE.DLL", u"c:\\c\\One.dll"};
   for (std::size_t i = 0; i < std::size(added); ++i) {
