@@ -56,6 +56,7 @@ void CQrnRptInfo::Reset() {
   m_mapRegDwords.Clear();
   m_mapProductVersions.Clear();
   m_keyHeads.Clear();
+  m_keptBytes = {};
   m_pool.Clear();  // after every table and text that took memory from it
   for (ColumnList& list : m_columns) list.clear();
   for (auto& positions : m_columnPos) positions.fill(-1);
@@ -92,7 +93,7 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
   m_strReportFolder = FolderOf(path);
 
-  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading);
+  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
   if (!ParseHeader(reader)) return kErrorBadFormat;
@@ -300,7 +301,7 @@ bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns,
   return true;
 }
 
-bool CQrnRptInfo::LookupRowValue(const std::optional<CReportRow>& row, std::int32_t column, const ColumnList& columns,
+bool CQrnRptInfo::LookupRowValue(const CFoundRow& row, std::int32_t column, const ColumnList& columns,
                                  WString* out) {
   out->clear();
   return row && GetColumnValue(column, columns, *row, out);
@@ -309,7 +310,7 @@ bool CQrnRptInfo::LookupRowValue(const std::optional<CReportRow>& row, std::int3
 // --- folders -------------------------------------------------------------------
 
 WString CQrnRptInfo::GetSystemFolder() const {
-  const std::optional<CReportRow> row = m_mapModulesByPath.FindByName(u"kernel32.dll");
+  const CFoundRow row = m_mapModulesByPath.FindByName(u"kernel32.dll");
   if (!row) return {};
   WString path(Column(*row, kColModule, IDS_COL_PATH));
   MakeLower(path);

@@ -23,7 +23,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,7 +162,7 @@ class CQrnRptInfo final : public IReportViews {
   // The field of `row` at the first position of `column` in `columns`.
   static bool GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row, WString* out);
   // GetColumnValue of `row`; false when it is nullptr.
-  static bool LookupRowValue(const std::optional<CReportRow>& row, std::int32_t column, const ColumnList& columns, WString* out);
+  static bool LookupRowValue(const CFoundRow& row, std::int32_t column, const ColumnList& columns, WString* out);
 
  private:
   // The steps of OpenReport; tests reach them through CQrnRptInfoTestAccess.
@@ -280,10 +279,11 @@ class CQrnRptInfo final : public IReportViews {
   // before them, so that it outlives them).
   CPagePool m_pool;
   CKeyHeads m_keyHeads{&m_pool};  // folders and registry keys, for the sealed tables
-  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads};  // and by name
+  KeptByteTable m_keptBytes;      // how rows kept as an 8-bit report's bytes convert
+  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads, &m_keptBytes};  // and by name
   RowTable m_mapProcessesByPath{&m_pool};
   RowIndex m_mapProcessesByName{&m_pool};
-  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, &m_pool};  // and by name
+  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, &m_pool, nullptr, &m_keptBytes};  // and by name
   RowTable m_mapServicesByName{&m_pool};
   RowIndex m_mapServicesByImagePath{&m_pool};
   RowIndex m_mapServicesByImageFile{&m_pool};

@@ -1,7 +1,6 @@
 // The questions the report forms of the checks ask. Every lookup lower-cases
 // its argument and never trims it.
 #include <algorithm>
-#include <optional>
 
 #include "report/qrn_rpt_info.h"
 
@@ -14,14 +13,14 @@ bool Has(const Table& table, WStringView key) {
 }
 
 // The row under `key` of a table of rows, or of an index over another's.
-std::optional<CReportRow> RowOf(const CSealedRows& table, WStringView key) { return table.Find(key); }
-std::optional<CReportRow> RowOf(const RowTable& table, WStringView key) {
+CFoundRow RowOf(const CSealedRows& table, WStringView key) { return table.Find(key); }
+CFoundRow RowOf(const RowTable& table, WStringView key) {
   const CReportRow* row = table.Find(key);
-  return row ? std::optional<CReportRow>(*row) : std::nullopt;
+  return row ? CFoundRow(*row) : CFoundRow();
 }
-std::optional<CReportRow> RowOf(const RowIndex& table, WStringView key) {
+CFoundRow RowOf(const RowIndex& table, WStringView key) {
   const CReportRow* const* row = table.Find(key);
-  return row ? std::optional<CReportRow>(**row) : std::nullopt;
+  return row ? CFoundRow(**row) : CFoundRow();
 }
 
 // A text holding a markup character goes into a CDATA section.
@@ -73,7 +72,7 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
   const WString lower = ToLower(path);
   const WStringView name = PathFileName(lower);
   struct Source {
-    std::optional<CReportRow> row;
+    CFoundRow row;
     ColumnKind kind;
   };
   const Source sources[] = {

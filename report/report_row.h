@@ -11,6 +11,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "text/text.h"
 
@@ -53,6 +55,26 @@ class CReportRow {
   const char16_t* m_pLine = nullptr;
   std::uint32_t m_nLength = 0;
   std::uint32_t m_nFields = 1;
+};
+
+// A row a table hands out, or none: over the table's own text, or over a
+// copy of it that the row owns (text kept as an 8-bit report's bytes and
+// converted when asked for).
+class CFoundRow {
+ public:
+  CFoundRow() = default;
+  explicit CFoundRow(const CReportRow& row) : m_row(row), m_bFound(true) {}
+  CFoundRow(WString text, std::size_t maxFields)
+      : m_pText(std::make_unique<WString>(std::move(text))), m_row(*m_pText, maxFields), m_bFound(true) {}
+
+  explicit operator bool() const { return m_bFound; }
+  const CReportRow& operator*() const { return m_row; }
+  const CReportRow* operator->() const { return &m_row; }
+
+ private:
+  std::unique_ptr<WString> m_pText;  // the row's own copy, where it has one
+  CReportRow m_row;
+  bool m_bFound = false;
 };
 
 // A row split once, for the readers that take several of its fields as soon

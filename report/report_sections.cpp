@@ -163,7 +163,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
     // "Err=" lines are errors the collector met in the folder.
     if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
     // The key's tail is the row's own name: the tables ignore case.
-    m_mapFilesByPath.Add(folderHead, reader.Keep(line), FileShape());
+    m_mapFilesByPath.Add(folderHead, line, reader.KeepText(line), FileShape());
   }
   return kErrorSuccess;
 }
@@ -176,7 +176,7 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
   while (ReadLine(reader, &line)) {
     if (line.empty()) return;
     if (IsSectionEnd(line) || IsRuleLine(line) || IsControlLine(line)) continue;
-    m_mapFilesByPath.Add({}, reader.Keep(line), FileShape());
+    m_mapFilesByPath.Add({}, line, reader.KeepText(line), FileShape());
   }
 }
 
@@ -406,7 +406,7 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         HandleControlLine(line, kColModule);
       } else {
         // Path and name are the row's own text: the tables ignore case.
-        m_mapModulesByPath.Add({}, reader.Keep(line),
+        m_mapModulesByPath.Add({}, line, reader.KeepText(line),
                                CSealedRows::Shape{m_columns[kColModule].size(), m_columnPos[kColModule][IDS_COL_PATH],
                                                   m_columnPos[kColModule][IDS_COL_NAME]});
       }

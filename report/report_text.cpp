@@ -106,13 +106,14 @@ bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_
   }
 }
 
-CReportText::CReportText(CTextArena* keep, std::size_t blockUnits, Reading reading)
-    : m_pKeep(keep), m_nBlockUnits(std::max<std::size_t>(blockUnits, 2)), m_reading(reading) {}
+CReportText::CReportText(CTextArena* keep, std::size_t blockUnits, Reading reading, KeptByteTable* keptBytes)
+    : m_pKeep(keep), m_nBlockUnits(std::max<std::size_t>(blockUnits, 2)), m_reading(reading), m_pKeptBytes(keptBytes) {}
 
 CReportText::~CReportText() {
   if (m_pView && m_bKept) m_pKeep->Adopt(std::move(m_pView));
   ReleaseBlock();
   if (m_pText && m_nTextUsed > 0) m_pKeep->Adopt(std::move(m_text));
+  if (m_pByteBlock && m_bBytesKept) m_pKeep->Adopt(std::move(m_pByteBlock));
 }
 
 ErrorCode CReportText::Open(WStringView path) {
@@ -137,12 +138,17 @@ ErrorCode CReportText::Open(WStringView path) {
   }
   if (!unicode && m_reading != Reading::kLineReader && !IsUpdateAgentLog(path) && BreaksAreBytes() &&
       m_file.Seek(0, SeekOrigin::kBegin) == kErrorSuccess) {
+    m_bEightBit = true;
+    const bool map = m_reading == Reading::kMapped || (m_reading == Reading::kAuto && m_nFileSize >= kMapFromBytes);
+    if (map && MapBytes(path)) {
+      m_file.Close();
+      return kErrorSuccess;
+    }
     m_nBlockUnits = BlockUnitsFor(m_nFileSize);
     m_pByteBlock.reset(new (std::nothrow) char[m_nBlockUnits]);
     if (!m_pByteBlock) return kErrorNotEnoughMemory;
     m_nByteCapacity = m_nBlockUnits;
     m_bytes.units = m_pByteBlock.get();
-    m_bEightBit = true;
     return kErrorSuccess;
   }
   // Anything else is read line by line, by the reader that knows the kinds.
@@ -164,6 +170,21 @@ bool CReportText::MapUnits(WStringView path) {
   m_units.units = reinterpret_cast<const char16_t*>(view->Data() + 2);
   m_units.end = static_cast<std::size_t>((view->Size() - 2) / 2);  // a last odd byte is no unit
   m_nFileSize = view->Size();
+  m_pView = std::move(view);
+  m_bMapped = true;
+  m_bEnded = true;
+  return true;
+}
+
+bool CReportText::MapBytes(WStringView path) {
+  std::unique_ptr<CFileView> view(new (std::nothrow) CFileView);
+  if (!view || view->Map(path) != kErrorSuccess) return false;
+  m_bytes.units = reinterpret_cast<const char*>(view->Data());
+  m_bytes.end = static_cast<std::size_t>(view->Size());
+  m_nFileSize = view->Size();
+  m_nBytesRead = view->Size();
+  // Text blocks as large as the blocks of bytes would be.
+  m_nBlockUnits = BlockUnitsFor(m_nFileSize);
   m_pView = std::move(view);
   m_bMapped = true;
   m_bEnded = true;
@@ -254,15 +275,18 @@ bool CReportText::RefillBytes() {
   if (m_bEnded) return false;
   const std::size_t partial = m_bytes.end - m_bytes.begin;
   const char* source = m_pByteBlock.get() + m_bytes.begin;
-  if (partial * 2 > m_nByteCapacity) {
-    // A long line gets a block twice its size (see RefillUnits).
-    const std::size_t capacity = partial * 2;
+  if (m_bBytesKept || partial * 2 > m_nByteCapacity) {
+    // A block with kept bytes stays as it is; a long line gets a block
+    // twice its size (see RefillUnits).
+    const std::size_t capacity = std::max(m_nBlockUnits, partial * 2);
     std::unique_ptr<char[]> block(new (std::nothrow) char[capacity]);
     if (!block) {
       m_bEnded = true;
       return false;
     }
     std::memcpy(block.get(), source, partial);
+    if (m_bBytesKept) m_pKeep->Adopt(std::move(m_pByteBlock));
+    m_bBytesKept = false;
     m_pByteBlock = std::move(block);
     m_nByteCapacity = capacity;
   } else if (m_bytes.begin > 0) {
@@ -290,6 +314,7 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
   m_nTableCodePage = codePage;
   m_bTableUsable = false;
   m_bTableAscii = false;
+  m_bTableKeepable = false;
   if (!IsSingleByteCodePage(codePage)) return nullptr;
   // Every byte but zero gives one character, not zero, and the same alone
   // as in a run of all of them.
@@ -306,6 +331,7 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
   m_bTableUsable = true;
   m_bTableAscii = true;
   for (std::size_t b = 1; b < 0x80; ++b) m_bTableAscii = m_bTableAscii && m_table[b] == b;
+  m_bTableKeepable = m_pKeptBytes && (!m_pKeptBytes->set || m_pKeptBytes->units == m_table);
   return &m_table;
 }
 
@@ -338,6 +364,7 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
   std::size_t size = 0;
   if (!m_bytes.Next([this] { return RefillBytes(); }, &bytes, &size)) return false;
   const std::array<char16_t, 256>* table = ByteTable(codePage);
+  m_pLineText = nullptr;
   // Room for sixteen units more: runs of ASCII are widened sixteen at a time.
   char16_t* text = table ? TextRoom(size + 16) : nullptr;
   if (text) {
@@ -359,7 +386,13 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
     }
     size = WithoutTrailingBreaks(text, size);
     *line = WStringView(text, size);
-    if (!StartsWith(*line, EncodedLinePrefix())) return true;
+    if (!StartsWith(*line, EncodedLinePrefix())) {
+      // Unit i of the line is byte i.
+      m_pLineText = text;
+      m_nLineUnits = size;
+      m_pLineBytes = bytes;
+      return true;
+    }
     m_strLine.assign(*line);
   } else {
     // As the line reader converts: the whole line, then the cut at its first
@@ -371,6 +404,20 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
   DecodeEncodedLine(m_strLine);
   *line = m_strLine;
   return true;
+}
+
+CKeptText CReportText::KeepText(WStringView line) {
+  const std::less<const char16_t*> before;
+  if (!line.empty() && m_bTableKeepable && m_pLineText && !before(line.data(), m_pLineText) &&
+      !before(m_pLineText + m_nLineUnits, line.data() + line.size())) {
+    if (!m_pKeptBytes->set) {
+      m_pKeptBytes->units = m_table;
+      m_pKeptBytes->set = true;
+    }
+    (m_bMapped ? m_bKept : m_bBytesKept) = true;
+    return CKeptText::Bytes(m_pLineBytes + (line.data() - m_pLineText), line.size());
+  }
+  return CKeptText::Units(Keep(line));
 }
 
 WStringView CReportText::Keep(WStringView line) {

@@ -10,9 +10,10 @@
 //    be mapped (or when told to read blocks) it is read into large blocks of
 //    its text; a block that holds a kept row goes to the arena whole, the
 //    others are reused;
-//  - an 8-bit file in a single-byte code page is read in blocks of bytes and
-//    each line converted into a block of text that goes to the arena when it
-//    holds a kept row, the same way;
+//  - an 8-bit file in a single-byte code page is mapped or read in blocks of
+//    bytes, the same way, and each line converted into a block of text that
+//    goes to the arena when it holds a kept row; a row kept as the line's
+//    bytes (KeepText) keeps the mapping or the block of bytes instead;
 //  - anything else (double-byte code pages, the update agent's enciphered
 //    logs) is read through CLineReaderAuto, one line at a time, and a kept
 //    line is copied.
@@ -32,6 +33,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_map.h"
+#include "report/kept_text.h"
 #include "report/text_map.h"
 #include "streams/line_reader.h"
 #include "text/text.h"
@@ -72,8 +74,12 @@ class CReportText {
   // larger than the file needs.
   enum class Reading { kAuto, kMapped, kBlocks, kLineReader };
 
-  // Kept text goes to `keep`, which must outlive every view kept.
-  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits, Reading reading = Reading::kAuto);
+  // Kept text goes to `keep`, which must outlive every view kept. Where
+  // `keptBytes` is given, KeepText may keep an 8-bit line as its bytes: the
+  // first such line sets the table they convert by, and a line of another
+  // code page after it is kept converted.
+  explicit CReportText(CTextArena* keep, std::size_t blockUnits = kBlockUnits, Reading reading = Reading::kAuto,
+                       KeptByteTable* keptBytes = nullptr);
   ~CReportText();
   CReportText(const CReportText&) = delete;
   CReportText& operator=(const CReportText&) = delete;
@@ -91,6 +97,10 @@ class CReportText {
   // The same text as `line` (a view Next gave last, or part of it) that stays
   // valid as long as the arena given at construction.
   WStringView Keep(WStringView line);
+  // The same, as the bytes of the line where it is 8-bit text that converts
+  // byte by byte by the table of the kept bytes (see the constructor), else
+  // as Keep keeps it.
+  CKeptText KeepText(WStringView line);
 
   // The size of the file opened, in bytes (0 before Open).
   std::uint64_t FileSize() const { return m_nFileSize; }
@@ -98,6 +108,8 @@ class CReportText {
  private:
   // Maps a UTF-16 file; false when it cannot be (the file is read into blocks).
   bool MapUnits(WStringView path);
+  // Maps an 8-bit file; false when it cannot be.
+  bool MapBytes(WStringView path);
   // The block for a file of `fileUnits`: the whole file and one unit more
   // (so the read that finds its end needs no second block), at most the
   // block size given; the block size when the file's size is not known.
@@ -134,9 +146,16 @@ class CReportText {
   bool m_bEnded = false;        // the file has no more bytes
   bool m_bKept = false;         // the block or the mapping holds kept text
 
-  // 8-bit files: bytes read into a reused block, lines converted into text
-  // blocks.
+  // 8-bit files: bytes mapped or read into a block, reused unless it holds
+  // kept bytes; lines converted into text blocks.
   bool m_bEightBit = false;
+  KeptByteTable* m_pKeptBytes;
+  bool m_bBytesKept = false;      // m_pByteBlock holds kept bytes
+  bool m_bTableKeepable = false;  // m_table is the table of the kept bytes, or may become it
+  // The last line converted by the table: its text and its bytes.
+  const char16_t* m_pLineText = nullptr;
+  std::size_t m_nLineUnits = 0;
+  const char* m_pLineBytes = nullptr;
   ReportLineWindow<char> m_bytes;
   std::uint64_t m_nBytesRead = 0;  // bytes of the file read into m_pByteBlock so far
   std::unique_ptr<char[]> m_pByteBlock;

@@ -211,8 +211,8 @@ struct SealedKey {
 
 // The lookups of a sealed table over keys that the table keeps its own way:
 // `keys` gives each entry's head id (0 for none) and tail by its index,
-// keys.HeadId(i) and keys.Tail(i). Keys are matched without case, as
-// CTextMap matches them.
+// keys.HeadId(i) and keys.Tail(i, scratch) (a tail it has to make goes into
+// *scratch). Keys are matched without case, as CTextMap matches them.
 template <typename Keys>
 class CSealedLookup {
  public:
@@ -274,7 +274,8 @@ class CSealedLookup {
       key.assign(m_pHeads->TextOf(head));
       if (m_pHeads->SeparatorOf(head)) key.push_back(u'\\');
     }
-    key.append(m_pKeys->Tail(index));
+    WString scratch;
+    key.append(m_pKeys->Tail(index, &scratch));
     return key;
   }
 
@@ -286,7 +287,8 @@ class CSealedLookup {
  private:
   // Whether the entry's key is `key`, without case.
   bool KeyEquals(std::size_t index, WStringView key) const {
-    const WStringView tail = m_pKeys->Tail(index);
+    WString scratch;
+    const WStringView tail = m_pKeys->Tail(index, &scratch);
     if (const std::uint32_t headId = m_pKeys->HeadId(index); headId != 0) {
       const WStringView head = m_pHeads->TextOf(headId);
       const bool separator = m_pHeads->SeparatorOf(headId);
@@ -304,7 +306,10 @@ class CSealedLookup {
   bool SameKeys(std::size_t a, std::size_t b) const {
     // Keys under one head compare by their tails; others (a key listed
     // twice in a report has two heads of one text) whole.
-    if (m_pKeys->HeadId(a) == m_pKeys->HeadId(b)) return SameText(m_pKeys->Tail(a), m_pKeys->Tail(b));
+    if (m_pKeys->HeadId(a) == m_pKeys->HeadId(b)) {
+      WString scratchA, scratchB;
+      return SameText(m_pKeys->Tail(a, &scratchA), m_pKeys->Tail(b, &scratchB));
+    }
     return KeyEquals(a, KeyOf(b));
   }
   bool IsShadowed(std::size_t index) const { return index < m_arrShadowed.size() && m_arrShadowed[index]; }
@@ -370,7 +375,9 @@ class CSealedTextMap {
   const V& Value(std::size_t index) const { return m_arrValues[index]; }
   WString KeyOf(std::size_t index) const { return m_lookup.KeyOf(index); }
   std::uint32_t HeadId(std::size_t index) const { return m_arrKeys[index].headId; }
-  WStringView Tail(std::size_t index) const { return {m_arrKeys[index].pTail, m_arrKeys[index].nTail}; }
+  WStringView Tail(std::size_t index, WString* = nullptr) const {
+    return {m_arrKeys[index].pTail, m_arrKeys[index].nTail};
+  }
 
   std::size_t Size() const { return m_arrKeys.size(); }
   bool Empty() const { return m_arrKeys.empty(); }
@@ -404,8 +411,9 @@ class CSealedTextMap {
 };
 
 // A second key over the entries of a table (a file name over a table of
-// paths, say), taken from an entry by KeyOf (WStringView(std::size_t index)),
-// without a copy of the key. Of several entries with one key the first
+// paths, say), taken from an entry by KeyOf (WStringView(std::size_t index,
+// WString* scratch), a key it has to make going into *scratch), without a
+// copy of the key. Of several entries with one key the first
 // added is found.
 template <typename KeyOf>
 class CSealedIndex {
@@ -428,8 +436,9 @@ class CSealedIndex {
   // The first entry under `key`, or kNone.
   std::size_t Find(WStringView key) const {
     std::size_t first = kNone;
+    WString scratch;
     m_buckets.ForEach(SealedKey::Of(key).hash, [&](std::uint32_t index) {
-      if (index < first && SameText(m_keyOf(index), key)) first = index;
+      if (index < first && SameText(m_keyOf(index, &scratch), key)) first = index;
       return false;
     });
     return first;

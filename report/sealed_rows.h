@@ -2,11 +2,12 @@
 //
 // The rows that reports list by the hundred thousand (files, modules) are
 // looked up by a path and by a name that are fields of the rows themselves.
-// A table of them keeps each row as a pointer to its line and the line's
-// size (twelve bytes; four more for a head, see CKeyHeads) and takes the
-// key's tail and the name from the row again when they are asked for: how
-// rows split into fields, and which fields hold the key and the name, is
-// noted once for each run of rows read with the same columns.
+// A table of them keeps each row as its line (CKeptText: twelve bytes; four
+// more for a head, see CKeyHeads) and takes the key's tail and the name from
+// the row again when they are asked for: how rows split into fields, and
+// which fields hold the key and the name, is noted once for each run of rows
+// read with the same columns. Rows kept as an 8-bit report's bytes are
+// converted when asked for.
 //
 // Like CSealedTextMap, the table is filled first and sealed, then looked up;
 // keys and names are matched without case.
@@ -15,10 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "report/kept_text.h"
 #include "report/report_row.h"
 #include "report/sealed_map.h"
 #include "report/text_map.h"
@@ -45,9 +46,12 @@ class CSealedRows {
 
   // Rows, hashes and notes come from `pool` when one is given (see
   // CPagePool); `heads` are those the keys name (nullptr: rows have no
-  // heads); both must outlive the table's contents.
-  CSealedRows(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr)
+  // heads); `bytes` converts rows kept as bytes (nullptr: none are); all
+  // must outlive the table's contents.
+  explicit CSealedRows(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr,
+                       const KeptByteTable* bytes = nullptr)
       : m_pHeads(heads),
+        m_pBytes(bytes),
         m_arrRows(pool),
         m_arrHeads(pool),
         m_byKey(this, heads, repeats, pool),
@@ -55,9 +59,13 @@ class CSealedRows {
   CSealedRows(const CSealedRows&) = delete;
   CSealedRows& operator=(const CSealedRows&) = delete;
 
-  // Appends the row over `line`, text kept until the table is cleared, read
-  // with `shape`, under `head` (none: {}); returns its index. Not after Seal.
+  // Appends the row over `line`, read with `shape`, under `head` (none: {});
+  // returns its index. Not after Seal. The table keeps `kept`, the same text
+  // as `line` kept until the table is cleared (by default `line` itself).
   std::size_t Add(const CKeyHeads::Head& head, WStringView line, const Shape& shape) {
+    return Add(head, line, CKeptText::Units(line), shape);
+  }
+  std::size_t Add(const CKeyHeads::Head& head, WStringView line, CKeptText kept, const Shape& shape) {
     const std::size_t index = m_arrRows.size();
     if (m_arrShapes.empty() || !(m_arrShapes.back().second == shape)) m_arrShapes.emplace_back(index, shape);
     // The row is split once here, its tabs noted, for the key and the name.
@@ -65,8 +73,7 @@ class CSealedRows {
     const WStringView tail = FieldOf(split, shape.keyField);
     const WStringView name = shape.nameField == Shape::kNameOfKey ? NameOfKey(head.id, tail)
                                                                    : FieldOf(split, shape.nameField);
-    const WStringView text = split.Row().Line();
-    m_arrRows.push_back(Row{text.data(), static_cast<std::uint32_t>(text.size())});
+    m_arrRows.push_back(kept);
     if (m_pHeads) m_arrHeads.push_back(head.id);
     m_byKey.Add(SealedKey::Of(head, tail).hash, index);
     m_byName.Add(SealedKey::Of(name).hash, index);
@@ -82,27 +89,33 @@ class CSealedRows {
   }
 
   // The row under `key`, or under `name`; none before Seal.
-  std::optional<CReportRow> Find(WStringView key) const { return RowIf(m_byKey.Find(key)); }
-  std::optional<CReportRow> FindByName(WStringView name) const { return RowIf(m_byName.Find(name)); }
+  CFoundRow Find(WStringView key) const { return RowIf(m_byKey.Find(key)); }
+  CFoundRow FindByName(WStringView name) const { return RowIf(m_byName.Find(name)); }
   // Whether the row is the one its key finds (after Seal).
   bool IsFound(std::size_t index) const { return m_byKey.IsFound(index); }
 
   // Row `index`, in the order added (repeats included, see IsFound), its
-  // whole key and its name.
-  CReportRow RowAt(std::size_t index) const {
-    const Row& row = m_arrRows[index];
-    return CReportRow(WStringView(row.pLine, row.nSize), ShapeAt(index).maxFields);
+  // whole key and its name (a name it has to convert goes into *scratch).
+  CFoundRow RowAt(std::size_t index) const {
+    const CKeptText& row = m_arrRows[index];
+    const std::size_t maxFields = ShapeAt(index).maxFields;
+    if (!row.IsBytes()) return CFoundRow(CReportRow(row.Text(m_pBytes, nullptr), maxFields));
+    WString text;
+    row.Text(m_pBytes, &text);
+    return CFoundRow(std::move(text), maxFields);
   }
   WString KeyOf(std::size_t index) const { return m_byKey.KeyOf(index); }
-  WStringView NameAt(std::size_t index) const {
+  WStringView NameAt(std::size_t index, WString* scratch) const {
     const Shape& shape = ShapeAt(index);
-    if (shape.nameField == Shape::kNameOfKey) return NameOfKey(HeadId(index), Tail(index));
-    return FieldOf(RowAt(index), shape.nameField);
+    if (shape.nameField == Shape::kNameOfKey) return NameOfKey(HeadId(index), Tail(index, scratch));
+    return FieldOf(index, shape.nameField, scratch);
   }
 
   // The keys as the lookups take them.
   std::uint32_t HeadId(std::size_t index) const { return m_pHeads ? m_arrHeads[index] : 0; }
-  WStringView Tail(std::size_t index) const { return FieldOf(RowAt(index), ShapeAt(index).keyField); }
+  WStringView Tail(std::size_t index, WString* scratch) const {
+    return FieldOf(index, ShapeAt(index).keyField, scratch);
+  }
 
   std::size_t Size() const { return m_arrRows.size(); }
   bool Empty() const { return m_arrRows.empty(); }
@@ -116,21 +129,17 @@ class CSealedRows {
   }
 
  private:
-  // A row's line: twelve bytes where a pointer takes eight (the pointer is
-  // read by value only, so its place needs no alignment of its own).
-#pragma pack(push, 4)
-  struct Row {
-    const char16_t* pLine;
-    std::uint32_t nSize;  // a line of 4G units or more is cut there
-  };
-#pragma pack(pop)
-  static_assert(sizeof(Row) == sizeof(const char16_t*) + sizeof(std::uint32_t));
-
   struct NameOf {
     const CSealedRows* rows;
-    WStringView operator()(std::size_t index) const { return rows->NameAt(index); }
+    WStringView operator()(std::size_t index, WString* scratch) const { return rows->NameAt(index, scratch); }
   };
 
+  // Field `field` of row `index`; the row's text goes into *scratch when it
+  // has to be converted.
+  WStringView FieldOf(std::size_t index, std::int32_t field, WString* scratch) const {
+    const CKeptText& row = m_arrRows[index];
+    return FieldOf(CReportRow(row.Text(m_pBytes, scratch), ShapeAt(index).maxFields), field);
+  }
   template <typename Split>
   static WStringView FieldOf(const Split& row, std::int32_t field) {
     return field < 0 ? WStringView() : row.Field(static_cast<std::size_t>(field));
@@ -144,13 +153,11 @@ class CSealedRows {
                                         [](std::size_t i, const auto& run) { return i < run.first; });
     return std::prev(after)->second;
   }
-  std::optional<CReportRow> RowIf(std::size_t index) const {
-    if (index == kNone) return std::nullopt;
-    return RowAt(index);
-  }
+  CFoundRow RowIf(std::size_t index) const { return index == kNone ? CFoundRow() : RowAt(index); }
 
   const CKeyHeads* m_pHeads;
-  CEntryList<Row> m_arrRows;
+  const KeptByteTable* m_pBytes;
+  CEntryList<CKeptText> m_arrRows;
   CEntryList<std::uint32_t> m_arrHeads;  // empty when the rows have no heads
   std::vector<std::pair<std::size_t, Shape>> m_arrShapes;  // first row of each run, its shape
   CSealedLookup<CSealedRows> m_byKey;

@@ -101,6 +101,8 @@ class CTextArena {
   // Takes over a block of text that views already point into; it lives
   // until Clear like the texts stored here.
   void Adopt(std::unique_ptr<char16_t[]> block) { m_arrLarge.push_back(std::move(block)); }
+  // The same for a block of bytes that kept texts point into (CKeptText).
+  void Adopt(std::unique_ptr<char[]> bytes) { m_arrBytes.push_back(std::move(bytes)); }
   // The same for a mapped file or a large block that views point into.
   void Adopt(std::unique_ptr<CFileView> view) { m_arrViews.push_back(std::move(view)); }
   void Adopt(CLargeBlock block) { m_arrChunks.push_back(std::move(block)); }
@@ -108,6 +110,7 @@ class CTextArena {
   void Clear() {
     m_arrChunks.clear();
     m_arrLarge.clear();
+    m_arrBytes.clear();
     m_arrViews.clear();
     m_pChunk = nullptr;
     m_nChunkUnits = 0;
@@ -150,6 +153,7 @@ class CTextArena {
   CPagePool* m_pPool;
   std::vector<CLargeBlock> m_arrChunks;
   std::vector<std::unique_ptr<char16_t[]>> m_arrLarge;
+  std::vector<std::unique_ptr<char[]>> m_arrBytes;
   std::vector<std::unique_ptr<CFileView>> m_arrViews;
   char16_t* m_pChunk = nullptr;  // the chunk being filled
   std::size_t m_nChunkUnits = 0;

@@ -68,7 +68,8 @@ class CQrnRptInfoTestAccess {
       seen.clear();
       for (std::size_t i = 0; i < table.Size(); ++i) {
         if (!table.IsFound(i)) continue;
-        const WString key = ToLower(table.NameAt(i));
+        WString scratch;
+        const WString key = ToLower(table.NameAt(i, &scratch));
         if (!seen.insert(key).second) continue;
         if (const auto found = table.FindByName(key)) out.push_back(WString(byName) + u"|" + key + u"|" + row(*found));
       }

@@ -129,7 +129,9 @@ TEST(ReportText, EightBitTextFollowsTheLeadBytesOfTheAnsiCodePage) {
   TempDir dir;
   const WString path = dir.Write("ansi.txt", "a\xB0\nb\r\nc\xB0\xA1\r\n");
   const std::vector<WString> expected = LinesOfLineReader(path, 949);
-  if (leadBytes) EXPECT_EQ(expected.size(), 2u);
+  if (leadBytes) {
+    EXPECT_EQ(expected.size(), 2u);
+  }
   EXPECT_EQ(LinesOfReportText(path, 3, 949, Reading::kMapped), expected);
   if (leadBytes) SetAnsiCodePage(saved);
 }
@@ -163,7 +165,8 @@ TEST(ReportText, KeptLinesOutliveTheBlocksTheyWereReadIn) {
     Reading reading;
   };
   const Way ways[] = {{unicode, 4, Reading::kBlocks}, {unicode, 16, Reading::kBlocks}, {unicode, 100, Reading::kBlocks},
-                      {unicode, 16, Reading::kMapped}, {ansi, 4, Reading::kMapped}, {ansi, 100, Reading::kMapped}};
+                      {unicode, 16, Reading::kMapped}, {ansi, 4, Reading::kBlocks},   {ansi, 100, Reading::kBlocks},
+                      {ansi, 4, Reading::kMapped},    {ansi, 100, Reading::kMapped}};
   for (const auto& [path, block, reading] : ways) {
     CTextArena arena;
     std::vector<WStringView> kept;
@@ -188,6 +191,67 @@ TEST(ReportText, KeptLinesOutliveTheBlocksTheyWereReadIn) {
     ASSERT_EQ(kept.size(), want.size());
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(WString(kept[i]), want[i]) << "block of " << block;
   }
+}
+
+TEST(ReportText, EightBitLinesAreKeptAsTheirBytesAndConvertedWhenRead) {
+  // Lines of code page 1252, then of 1251 (another table): the first are
+  // kept as bytes and convert by the table of the first kept line; after the
+  // change of code page, and for a decoded line, the text is kept converted.
+  std::string bytes;
+  std::vector<std::string> rows;
+  for (int i = 0; i < 120; ++i) {
+    rows.push_back("caf\xE9 " + std::to_string(i) + (i % 5 == 0 ? "\t\xC0 longer text of the row" : ""));
+    if (i == 30) rows.back() = EncodeTraceLine("decoded \xE9 row");
+    bytes += rows.back() + "\r\n";
+  }
+  const auto codePageOf = [](std::size_t i) { return i < 60 ? 1252u : 1251u; };
+  std::vector<WString> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    WString line = i == 30 ? FromAscii(rows[i]) : MultiByteToWide(rows[i], codePageOf(i));
+    if (i == 30) DecodeEncodedLine(line);
+    expected.push_back(line);
+  }
+  TempDir dir;
+  const WString path = dir.Write("kept-bytes.txt", bytes);
+  const std::pair<std::size_t, Reading> ways[] = {{7, Reading::kBlocks}, {4096, Reading::kBlocks}, {7, Reading::kMapped}};
+  for (const auto& [block, reading] : ways) {
+    CTextArena arena;
+    KeptByteTable table;
+    std::vector<CKeptText> kept;
+    {
+      CReportText lines(&arena, block, reading, &table);
+      ASSERT_EQ(lines.Open(path), kErrorSuccess);
+      WStringView line;
+      for (std::size_t i = 0; lines.Next(&line, codePageOf(i)); ++i) {
+        ASSERT_LT(i, expected.size());
+        ASSERT_EQ(line, expected[i]) << i;
+        kept.push_back(i % 2 == 0 ? lines.KeepText(line) : lines.KeepText(line.substr(3)));
+      }
+    }  // the reader is gone; its kept blocks and its mapping live in the arena
+    ASSERT_EQ(kept.size(), expected.size());
+    ASSERT_TRUE(table.set);
+    EXPECT_EQ(table.units[0xE9], u'\u00E9');  // 1252, not 1251's letter
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].IsBytes(), i < 60 && i != 30) << i << ", block of " << block;
+      WString scratch;
+      EXPECT_EQ(WString(kept[i].Text(&table, &scratch)), i % 2 == 0 ? expected[i] : expected[i].substr(3))
+          << i << ", block of " << block;
+    }
+  }
+  // Without a table given, and for UTF-16 text, lines are kept as units.
+  CTextArena arena;
+  CReportText lines(&arena, 4096, Reading::kBlocks);
+  ASSERT_EQ(lines.Open(path), kErrorSuccess);
+  WStringView line;
+  ASSERT_TRUE(lines.Next(&line, 1252));
+  EXPECT_FALSE(lines.KeepText(line).IsBytes());
+  KeptByteTable table;
+  const WString unicode = dir.Write("kept-units.txt", Utf16LeBytes(u"one\r\ntwo"));
+  CReportText units(&arena, 4096, Reading::kBlocks, &table);
+  ASSERT_EQ(units.Open(unicode), kErrorSuccess);
+  ASSERT_TRUE(units.Next(&line, 1252));
+  EXPECT_FALSE(units.KeepText(line).IsBytes());
+  EXPECT_FALSE(table.set);
 }
 
 TEST(ReportText, OpenErrors) {

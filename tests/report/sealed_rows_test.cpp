@@ -82,7 +82,8 @@ TEST(SealedRows, EachRowKeepsTheColumnsItWasReadWith) {
   for (std::size_t i = 0; i < added.size(); ++i) {
     const Row& row = added[i];
     EXPECT_EQ(rows.KeyOf(i), row.key) << i;
-    EXPECT_EQ(rows.NameAt(i), row.name) << i;
+    WString scratch;
+    EXPECT_EQ(rows.NameAt(i, &scratch), row.name) << i;
     const auto found = rows.Find(row.key);
     ASSERT_TRUE(found) << i;
     EXPECT_EQ(found->Line(), row.line) << i;
@@ -110,6 +111,34 @@ TEST(SealedRows, ANameFindsTheFirstRowWhosePathWasNew) {
   ASSERT_TRUE(rows.Find(u"c:\\b\\one.dll"));
   EXPECT_EQ(rows.Find(u"c:\\a\\one.dll")->Field(0), u"one.dll");
   EXPECT_FALSE(rows.IsFound(1));
+}
+
+TEST(SealedRows, RowsKeptAsBytesAreConvertedWhenAsked) {
+  // An 8-bit report's rows: the table converts them by the report's table
+  // (here ASCII and one letter) for keys, names and the rows handed out.
+  KeptByteTable table;
+  for (std::size_t b = 0; b < 256; ++b) table.units[b] = static_cast<char16_t>(b < 0x80 ? b : u'?');
+  table.units[0xE9] = u'\u00E9';
+  table.set = true;
+  CKeyHeads heads;
+  CSealedRows rows(Repeats::kFirstWins, nullptr, &heads, &table);
+  const WString folder = u"C:\\Caf\u00E9";
+  const CKeyHeads::Head head = heads.Add(folder, true);
+  const std::string bytes[] = {"R\xE9sum\xE9.txt\t1.0", "other.txt\t2.0"};
+  for (const std::string& line : bytes) {
+    WString units;
+    for (const char c : line) units.push_back(table.units[static_cast<std::uint8_t>(c)]);
+    rows.Add(head, units, CKeptText::Bytes(line.data(), line.size()), Shape{2, 0, Shape::kNameOfKey});
+  }
+  rows.Seal();
+  const auto found = rows.Find(u"c:\\caf\u00E9\\r\u00E9sum\u00E9.TXT");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Line(), u"R\u00E9sum\u00E9.txt\t1.0");
+  EXPECT_EQ(found->Field(1), u"1.0");
+  ASSERT_TRUE(rows.FindByName(u"OTHER.TXT"));
+  EXPECT_EQ(rows.FindByName(u"OTHER.TXT")->Field(1), u"2.0");
+  EXPECT_EQ(rows.KeyOf(0), u"C:\\Caf\u00E9\\R\u00E9sum\u00E9.txt");
+  EXPECT_FALSE(rows.Find(u"c:\\caf\u00E9\\r?sum?.txt"));
 }
 
 }  // namespace
