@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,20 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads a file through once in small pieces (into the page cache) and
+// returns its size. The benchmark's own memory stays small: a child started
+// by posix_spawn shares it until it runs its program, and the system counts
+// its peak in the child's peak resident memory.
+inline std::uintmax_t ReadThrough(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> piece(1 << 20);
+  std::uintmax_t total = 0;
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    total += static_cast<std::uintmax_t>(in.gcount());
+  }
+  return total;
 }
 
 inline double Median(std::vector<double> values) {

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Into the page cache.
-    if (ReadFile(form.path).size() != form.facts.bytes) return 1;
+    if (bench::ReadThrough(form.path) != form.facts.bytes) return 1;
     std::printf("%-15s %s: %.1f MB, %zu lines\n", form.name, form.path.c_str(), form.facts.bytes / 1e6,
                 form.facts.lines);
   }

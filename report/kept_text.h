@@ -35,6 +35,19 @@ class CKeptText {
   bool IsBytes() const { return (m_nSize & kBytes) != 0; }
   std::size_t Size() const { return m_nSize & ~kBytes; }
 
+  // The kept text of `size` units from `offset` units on (either side of
+  // this text's start).
+  CKeptText Slice(std::ptrdiff_t offset, std::size_t size) const {
+    const auto* data = static_cast<const char*>(m_pData) + offset * (IsBytes() ? 1 : 2);
+    return CKeptText(data, size, m_nSize & kBytes);
+  }
+  // The kept text of `part`, a view into `whole`, the text this keeps; an
+  // empty part that points nowhere is kept as nothing.
+  CKeptText Part(WStringView whole, WStringView part) const {
+    if (part.data() == nullptr) return {};
+    return Slice(part.data() - whole.data(), part.size());
+  }
+
   // The text as units: the units kept, or the bytes converted by `table`
   // (which bytes are kept with) into *scratch (valid until *scratch changes).
   WStringView Text(const KeptByteTable* table, WString* scratch) const {

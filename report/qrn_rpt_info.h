@@ -239,14 +239,22 @@ class CQrnRptInfo final : public IReportViews {
   void ReadStealthFileBlock(CReportText& reader);
   ErrorCode ReadRegistrySection(CReportText& reader);
   void ReadRegistryBlock(CReportText& reader, bool ownColumns);
-  // The text of a registry key as the tables take it: `kept` (text the
-  // reader keeps), or a copy of it without " (part)" where it has that.
-  WStringView RegKeyText(WStringView kept);
-  // Adds the key (its text from RegKeyText) with status 0 and returns it as
-  // the head of the value paths under it.
-  CKeyHeads::Head AddRegKey(WStringView keyText);
+  // A registry key as the tables take it: its text kept, its hash alone (as
+  // the key table takes it), and its head of the value paths under it.
+  struct RegKey {
+    CKeptText kept;
+    std::uint32_t hash = 0;
+    bool empty = true;
+    CKeyHeads::Head head;
+  };
+  // Adds the key `text` (a view of the line being read, `kept` as the reader
+  // keeps it; a key listed " (part)" is copied without the mark) to the key
+  // table with status 0, and as a head.
+  RegKey AddRegKey(WStringView text, CKeptText kept);
   // Adds the value of a row whose line is kept text (CReportText::Keep).
-  void StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, ColumnKind kind);
+  void StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, CKeptText kept, ColumnKind kind);
+  // The text of registry string `index`.
+  WString RegStringAt(std::size_t index) const;
   ErrorCode ReadDocumentSection(CReportText& reader);
   ErrorCode WriteDocument(WStringView name, const WString& buffer);
   ErrorCode ReadProcessModuleSection(CReportText& reader);
@@ -278,8 +286,8 @@ class CQrnRptInfo final : public IReportViews {
   // The memory of one report's tables and texts, cleared with them (declared
   // before them, so that it outlives them).
   CPagePool m_pool;
-  CKeyHeads m_keyHeads{&m_pool};  // folders and registry keys, for the sealed tables
-  KeptByteTable m_keptBytes;      // how rows kept as an 8-bit report's bytes convert
+  KeptByteTable m_keptBytes;  // how texts kept as an 8-bit report's bytes convert
+  CKeyHeads m_keyHeads{&m_pool, &m_keptBytes};  // folders and registry keys, for the sealed tables
   CSealedRows m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads, &m_keptBytes};  // and by name
   RowTable m_mapProcessesByPath{&m_pool};
   RowIndex m_mapProcessesByName{&m_pool};
@@ -305,9 +313,9 @@ class CQrnRptInfo final : public IReportViews {
 #endif
   // Registry key texts that are not the report's own (see RegKeyText).
   CTextArena m_heads{&m_pool};
-  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, &m_pool};
-  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, &m_pool, &m_keyHeads};
-  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, &m_pool, &m_keyHeads};
+  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, &m_pool, nullptr, &m_keptBytes};
+  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, &m_pool, &m_keyHeads, &m_keptBytes};
+  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, &m_pool, &m_keyHeads, &m_keptBytes};
   CTextMap<WString> m_mapProductVersions{&m_pool};
   std::array<ColumnList, kColumnKindCount> m_columns;
   // First position of each identifier in m_columns, -1 when absent, so that

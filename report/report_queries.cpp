@@ -191,10 +191,16 @@ bool CQrnRptInfo::GetRegString(WStringView valuePath, WString* value) const {
   value->clear();
   const std::size_t found = m_mapRegStrings.FindIndex(ToLower(valuePath));
   if (found == m_mapRegStrings.kNone) return false;
-  if (const RegText& text = m_mapRegStrings.Value(found); text.size != 0) {
-    value->assign(m_mapRegStrings.Tail(found).data() + text.offset, text.size);
-  }
+  *value = RegStringAt(found);
   return true;
+}
+
+WString CQrnRptInfo::RegStringAt(std::size_t index) const {
+  // The value's text lies in its row, `offset` units from its name.
+  const RegText& text = m_mapRegStrings.Value(index);
+  if (text.size == 0) return {};
+  WString scratch;
+  return WString(m_mapRegStrings.KeptTail(index).Slice(text.offset, text.size).Text(&m_keptBytes, &scratch));
 }
 
 bool CQrnRptInfo::IsUntrustedPublisher(WStringView name) const {

@@ -155,7 +155,7 @@ ErrorCode CQrnRptInfo::ReadFileSection(CReportText& reader) {
         ReadStealthFileBlock(reader);
         continue;
       }
-      folderHead = m_keyHeads.Add(reader.Keep(line), true);
+      folderHead = m_keyHeads.Add(line, reader.KeepText(line), true);
       hasFolder = true;
       folderNext = false;
       continue;
@@ -182,26 +182,26 @@ void CQrnRptInfo::ReadStealthFileBlock(CReportText& reader) {
 
 // --- registry ----------------------------------------------------------------------
 
-WStringView CQrnRptInfo::RegKeyText(WStringView kept) {
+CQrnRptInfo::RegKey CQrnRptInfo::AddRegKey(WStringView text, CKeptText kept) {
   static constexpr WStringView kPart = u" (part)";
-  if (FindNoCase(kept, kPart) == WStringView::npos) return kept;
-  // A key the collector listed in parts is the key without the mark.
-  WString key;
-  LowerWithout(kept, kPart, &key);
-  return m_heads.Store(key);
-}
-
-CKeyHeads::Head CQrnRptInfo::AddRegKey(WStringView keyText) {
+  if (FindNoCase(text, kPart) != WStringView::npos) {
+    // A key the collector listed in parts is the key without the mark.
+    WString key;
+    LowerWithout(text, kPart, &key);
+    text = m_heads.Store(key);
+    kept = CKeptText::Units(text);
+  }
   // The key table takes the text itself; the value paths under it, the same
   // text with a backslash.
-  m_mapRegKeys.AddKept(SealedKey::Of(keyText), 0);
-  return m_keyHeads.Add(keyText, true);
+  RegKey key{kept, SealedKey::Of(text).hash, text.empty(), {}};
+  m_mapRegKeys.AddKept(SealedKey{0, text, key.hash}, kept, 0);
+  key.head = m_keyHeads.Add(text, kept, true);
+  return key;
 }
 
 ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
   WStringView line;
-  WStringView key;           // the current key (RegKeyText)
-  CKeyHeads::Head keyHead;   // the same as the head of its value paths
+  RegKey key;  // the current key
   bool keyNext = false;
   if (!ReadLine(reader, &line)) return kErrorSuccess;
   while (ReadLine(reader, &line)) {
@@ -218,8 +218,8 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       // The collector's error on opening the key, as "Err=<code>".
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
-      if (!key.empty() && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
-        m_mapRegKeys.AddKept(SealedKey::Of(key), static_cast<std::uint32_t>(status));
+      if (!key.empty && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
+        m_mapRegKeys.AddKept(SealedKey{0, {}, key.hash}, key.kept, static_cast<std::uint32_t>(status));
       }
       continue;
     }
@@ -234,14 +234,13 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       } else if (EqualsNoCase(line, u"Stealth")) {
         ReadRegistryBlock(reader, false);
       } else {
-        key = RegKeyText(reader.Keep(line));
-        keyHead = AddRegKey(key);
+        key = AddRegKey(line, reader.KeepText(line));
         keyNext = false;
       }
       continue;
     }
-    if (key.empty() || StartsWithNoCase(line, u"Err=")) continue;
-    StoreRegistryValue(keyHead, reader.Keep(line), kColRegKey);
+    if (key.empty || StartsWithNoCase(line, u"Err=")) continue;
+    StoreRegistryValue(key.head, line, reader.KeepText(line), kColRegKey);
   }
   return kErrorSuccess;
 }
@@ -258,23 +257,25 @@ void CQrnRptInfo::ReadRegistryBlock(CReportText& reader, bool ownColumns) {
       if (ownColumns) HandleControlLine(line, kColRegEtc);
       continue;
     }
-    const WStringView kept = reader.Keep(line);
-    const WStringView key = Column(CReportRow(kept, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY);
-    StoreRegistryValue(AddRegKey(RegKeyText(key)), kept, kColRegEtc);
+    const CKeptText kept = reader.KeepText(line);
+    const WStringView key = Column(CReportRow(line, m_columns[kColRegEtc].size()), kColRegEtc, IDS_COL_KEY);
+    StoreRegistryValue(AddRegKey(key, kept.Part(line, key)).head, line, kept, kColRegEtc);
   }
 }
 
-void CQrnRptInfo::StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, ColumnKind kind) {
+void CQrnRptInfo::StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, CKeptText kept,
+                                     ColumnKind kind) {
   const CSplitRow row(line, m_columns[kind].size());
   RegValue value;
   if (!ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
                     Column(row, kind, IDS_COL_VALUE), &value)) {
     return;
   }
+  const CKeptText tail = kept.Part(line, value.key.tail);
   if (value.isString) {
-    m_mapRegStrings.AddKept(value.key, value.text);
+    m_mapRegStrings.AddKept(value.key, tail, value.text);
   } else {
-    m_mapRegDwords.AddKept(value.key, value.number);
+    m_mapRegDwords.AddKept(value.key, tail, value.number);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/kept_text.h"
 #include "report/text_map.h"
 #include "text/text.h"
 
@@ -154,9 +155,9 @@ class CHashBuckets {
 };
 
 // The heads that the keys of sealed tables share (a folder, a registry key),
-// each over text kept elsewhere (the report's own line, say) and joined to
-// its tails by a backslash or directly. An entry names its head by a 32-bit
-// id, not by a view of its text.
+// each over text kept elsewhere (the report's own line, say; see CKeptText)
+// and joined to its tails by a backslash or directly. An entry names its
+// head by a 32-bit id, not by a view of its text.
 class CKeyHeads {
  public:
   // A head as a table's keys take it: its id and the hash state of its text
@@ -166,31 +167,35 @@ class CKeyHeads {
     CTextHasher hasher;
   };
 
-  explicit CKeyHeads(CPagePool* pool = nullptr) : m_arrHeads(pool) {}
+  // `bytes` converts heads kept as bytes (nullptr: none are).
+  explicit CKeyHeads(CPagePool* pool = nullptr, const KeptByteTable* bytes = nullptr)
+      : m_pBytes(bytes), m_arrHeads(pool) {}
 
-  // Adds a head over `kept`, text that stays valid until Clear; with
-  // `separator` a backslash comes between it and each tail.
-  Head Add(WStringView kept, bool separator) {
-    m_arrHeads.push_back(Text{kept.data(), static_cast<std::uint32_t>(std::min<std::size_t>(kept.size(), kMaxSize)),
-                              separator});
+  // Adds a head over `text`, kept as `kept` until Clear (by default `text`
+  // itself); with `separator` a backslash comes between it and each tail.
+  Head Add(WStringView text, CKeptText kept, bool separator) {
+    m_arrHeads.push_back(Text{kept, separator});
     Head head{static_cast<std::uint32_t>(m_arrHeads.size()), {}};
-    head.hasher.Add(kept);
+    head.hasher.Add(text);
     if (separator) head.hasher.AddUnit(u'\\');
     return head;
   }
-  // The text of head `id` (not 0) and whether a backslash follows it.
-  WStringView TextOf(std::uint32_t id) const { return {m_arrHeads[id - 1].pText, m_arrHeads[id - 1].nSize}; }
+  Head Add(WStringView kept, bool separator) { return Add(kept, CKeptText::Units(kept), separator); }
+  // The text of head `id` (not 0; a text it has to convert goes into
+  // *scratch) and whether a backslash follows it.
+  WStringView TextOf(std::uint32_t id, WString* scratch) const {
+    return m_arrHeads[id - 1].text.Text(m_pBytes, scratch);
+  }
   bool SeparatorOf(std::uint32_t id) const { return m_arrHeads[id - 1].bSeparator; }
 
   void Clear() { m_arrHeads.clear(); }
 
  private:
-  static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
   struct Text {
-    const char16_t* pText;
-    std::uint32_t nSize;
+    CKeptText text;
     bool bSeparator;
   };
+  const KeptByteTable* m_pBytes;
   CEntryList<Text> m_arrHeads;
 };
 
@@ -271,7 +276,8 @@ class CSealedLookup {
   WString KeyOf(std::size_t index) const {
     WString key;
     if (const std::uint32_t head = m_pKeys->HeadId(index); head != 0) {
-      key.assign(m_pHeads->TextOf(head));
+      WString scratch;
+      key.assign(m_pHeads->TextOf(head, &scratch));
       if (m_pHeads->SeparatorOf(head)) key.push_back(u'\\');
     }
     WString scratch;
@@ -290,7 +296,8 @@ class CSealedLookup {
     WString scratch;
     const WStringView tail = m_pKeys->Tail(index, &scratch);
     if (const std::uint32_t headId = m_pKeys->HeadId(index); headId != 0) {
-      const WStringView head = m_pHeads->TextOf(headId);
+      WString headScratch;
+      const WStringView head = m_pHeads->TextOf(headId, &headScratch);
       const bool separator = m_pHeads->SeparatorOf(headId);
       if (key.size() != head.size() + (separator ? 1 : 0) + tail.size() || !SameText(key.substr(0, head.size()), head)) {
         return false;
@@ -327,8 +334,8 @@ class CSealedLookup {
 
 // A table from text to V, filled first and sealed, then looked up. Keys are
 // matched without case, as CTextMap matches them. A key costs 16 bytes (its
-// tail as a pointer and a size, its head's id), kept apart from the values so
-// that a small value takes no padding.
+// tail as kept text, its head's id), kept apart from the values so that a
+// small value takes no padding.
 template <typename V>
 class CSealedTextMap {
  public:
@@ -336,16 +343,24 @@ class CSealedTextMap {
 
   // Keys, values, hashes and copied keys come from `pool` when one is given
   // (see CPagePool); `heads` are those the keys name (none when nullptr);
-  // both must outlive the table's contents.
-  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr)
-      : m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool), m_arena(pool) {}
+  // `bytes` converts tails kept as bytes (nullptr: none are); all must
+  // outlive the table's contents.
+  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr,
+                          const KeptByteTable* bytes = nullptr)
+      : m_pBytes(bytes), m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool), m_arena(pool) {}
   CSealedTextMap(const CSealedTextMap&) = delete;
   CSealedTextMap& operator=(const CSealedTextMap&) = delete;
 
   // Appends an entry; returns its index. The key's tail is copied (Add) or
-  // kept by the caller until the table is cleared (AddKept). Not after Seal.
-  std::size_t Add(const SealedKey& key, V value) { return Append(key, m_arena.Store(key.tail), std::move(value)); }
-  std::size_t AddKept(const SealedKey& key, V value) { return Append(key, key.tail, std::move(value)); }
+  // kept by the caller until the table is cleared (AddKept; as `tail`, the
+  // same text kept as the caller keeps it). Not after Seal.
+  std::size_t Add(const SealedKey& key, V value) {
+    return Append(key, CKeptText::Units(m_arena.Store(key.tail)), std::move(value));
+  }
+  std::size_t AddKept(const SealedKey& key, V value) {
+    return Append(key, CKeptText::Units(key.tail), std::move(value));
+  }
+  std::size_t AddKept(const SealedKey& key, CKeptText tail, V value) { return Append(key, tail, std::move(value)); }
   std::size_t Add(WStringView key, V value) { return Add(SealedKey::Of(key), std::move(value)); }
 
   // Groups the entries' hashes for lookups and drops the repeats of a key;
@@ -375,9 +390,9 @@ class CSealedTextMap {
   const V& Value(std::size_t index) const { return m_arrValues[index]; }
   WString KeyOf(std::size_t index) const { return m_lookup.KeyOf(index); }
   std::uint32_t HeadId(std::size_t index) const { return m_arrKeys[index].headId; }
-  WStringView Tail(std::size_t index, WString* = nullptr) const {
-    return {m_arrKeys[index].pTail, m_arrKeys[index].nTail};
-  }
+  // (a tail it has to convert goes into *scratch)
+  WStringView Tail(std::size_t index, WString* scratch) const { return m_arrKeys[index].tail.Text(m_pBytes, scratch); }
+  const CKeptText& KeptTail(std::size_t index) const { return m_arrKeys[index].tail; }
 
   std::size_t Size() const { return m_arrKeys.size(); }
   bool Empty() const { return m_arrKeys.empty(); }
@@ -391,19 +406,18 @@ class CSealedTextMap {
 
  private:
   struct Key {
-    const char16_t* pTail;
-    std::uint32_t nTail;
+    CKeptText tail;
     std::uint32_t headId;
   };
-  std::size_t Append(const SealedKey& key, WStringView tail, V value) {
+  std::size_t Append(const SealedKey& key, CKeptText tail, V value) {
     const std::size_t index = m_arrKeys.size();
-    m_arrKeys.push_back(
-        Key{tail.data(), static_cast<std::uint32_t>(std::min<std::size_t>(tail.size(), 0xFFFFFFFFu)), key.headId});
+    m_arrKeys.push_back(Key{tail, key.headId});
     m_arrValues.push_back(std::move(value));
     m_lookup.Add(key.hash, index);
     return index;
   }
 
+  const KeptByteTable* m_pBytes;
   CEntryList<Key> m_arrKeys;
   CEntryList<V> m_arrValues;
   CSealedLookup<CSealedTextMap> m_lookup;

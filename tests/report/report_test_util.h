@@ -103,10 +103,7 @@ class CQrnRptInfoTestAccess {
     modules(u"loaded by name", info.m_mapLoadedByProcessName);
     for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
     sealed(u"registry keys", info.m_mapRegKeys, numberOf);
-    sealed(u"registry strings", info.m_mapRegStrings, [](const auto& table, std::size_t i) {
-      const RegText& text = table.Value(i);
-      return text.size == 0 ? WString() : WString(table.Tail(i).data() + text.offset, text.size);
-    });
+    sealed(u"registry strings", info.m_mapRegStrings, [&](const auto&, std::size_t i) { return info.RegStringAt(i); });
     sealed(u"registry numbers", info.m_mapRegDwords, numberOf);
     for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);
     events(u"application", info.m_arrAppEvents);

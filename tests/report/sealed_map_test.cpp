@@ -101,7 +101,7 @@ TEST(SealedIndex, ASecondKeyFindsTheFirstEntryItsOwnerFinds) {
   // Paths, indexed also by their file name: a path that came twice is
   // indexed once; of two paths with one name the first is found.
   CSealedTextMap<int> paths(Repeats::kFirstWins);
-  const auto nameOf = [&paths](std::size_t i, WString*) { return PathFileName(paths.Tail(i)); };
+  const auto nameOf = [&paths](std::size_t i, WString* scratch) { return PathFileName(paths.Tail(i, scratch)); };
   CSealedIndex<decltype(nameOf)> names(nullptr, nameOf);
   const WString added[] = {u"c:\\a\\one.dll", u"c:\\b\\two.dll", u"c:\\A\\ONE.DLL", u"c:\\c\\One.dll"};
   for (std::size_t i = 0; i < std::size(added); ++i) {
