@@ -40,51 +40,57 @@ TEST(ReportSections, UnknownSectionsAreSkippedToTheNextEqualsLine) {
 
 TEST(ReportSections, FileSectionKeysRowsByFolderAndName) {
   ReportFolder folder;
-  auto info = folder.Open(MinimalHeader() +
-                          Section(u"File Information",
-                                  {kFileColumns, u"before.exe\t1.0\t1\ta", u"", u"C:\\Windows", u"-----",
-                                   u"Notepad.exe\t6.1\t193,536\tarh", u"Err=5 Access is denied", u"", u"C:\\Other",
-                                   u"notepad.exe\t9.9\t1\ta", u"", u"C:\\Windows", u"NOTEPAD.EXE\t7.7\t2\ta",
-                                   u"\tno name\t3\ta", u"", u"C:\\Windows\\System32", u"Err=2", u"ERR=3 not a row"}));
-  WString version;
-  EXPECT_TRUE(info->GetFileField(u"C:\\WINDOWS\\NOTEPAD.EXE", IDS_COL_VERSION, &version));
-  EXPECT_EQ(version, u"6.1");  // the first row of a key stays
-  // The name index keeps the first row that claimed the name.
-  EXPECT_TRUE(info->GetFileField(u"d:\\elsewhere\\notepad.exe", IDS_COL_VERSION, &version));
-  EXPECT_EQ(version, u"6.1");
-  EXPECT_TRUE(info->GetFileField(u"c:\\other\\notepad.exe", IDS_COL_VERSION, &version));
-  EXPECT_EQ(version, u"9.9");
-  // Rows before the first empty line have no folder.
-  EXPECT_FALSE(info->ExistsFile(u"before.exe"));
-  // A row without a name is filed under the folder and a backslash.
-  EXPECT_TRUE(info->GetFileField(u"c:\\windows\\", IDS_COL_VERSION, &version));
-  EXPECT_EQ(version, u"no name");
-  // "Err=" lines are no rows, in any case.
-  EXPECT_FALSE(info->ExistsFile(u"c:\\windows\\system32\\err=2"));
-  EXPECT_FALSE(info->ExistsFile(u"err=3 not a row"));
+  const WString report(MinimalHeader() +
+                       Section(u"File Information",
+                               {kFileColumns, u"before.exe\t1.0\t1\ta", u"", u"C:\\Windows", u"-----",
+                                u"Notepad.exe\t6.1\t193,536\tarh", u"Err=5 Access is denied", u"", u"C:\\Other",
+                                u"notepad.exe\t9.9\t1\ta", u"", u"C:\\Windows", u"NOTEPAD.EXE\t7.7\t2\ta",
+                                u"\tno name\t3\ta", u"", u"C:\\Windows\\System32", u"Err=2", u"ERR=3 not a row"}));
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    WString version;
+    EXPECT_TRUE(info->GetFileField(u"C:\\WINDOWS\\NOTEPAD.EXE", IDS_COL_VERSION, &version));
+    EXPECT_EQ(version, u"6.1");  // the first row of a key stays
+    // The name index keeps the first row that claimed the name.
+    EXPECT_TRUE(info->GetFileField(u"d:\\elsewhere\\notepad.exe", IDS_COL_VERSION, &version));
+    EXPECT_EQ(version, u"6.1");
+    EXPECT_TRUE(info->GetFileField(u"c:\\other\\notepad.exe", IDS_COL_VERSION, &version));
+    EXPECT_EQ(version, u"9.9");
+    // Rows before the first empty line have no folder.
+    EXPECT_FALSE(info->ExistsFile(u"before.exe"));
+    // A row without a name is filed under the folder and a backslash.
+    EXPECT_TRUE(info->GetFileField(u"c:\\windows\\", IDS_COL_VERSION, &version));
+    EXPECT_EQ(version, u"no name");
+    // "Err=" lines are no rows, in any case.
+    EXPECT_FALSE(info->ExistsFile(u"c:\\windows\\system32\\err=2"));
+    EXPECT_FALSE(info->ExistsFile(u"err=3 not a row"));
+  }
 }
 
 TEST(ReportSections, StealthFileBlockRowsCarryFullPaths) {
   ReportFolder folder;
-  auto info = folder.Open(
+  const WString report(
       MinimalHeader() + Section(u"File Information", {kFileColumns, u"", u"stealth", u"(ignored first line)",
                                                       u"C:\\WINDOWS\\system32\\drivers\\rk.sys\t\t45,056\tahs",
                                                       u"-----", u"=====", u"^:c:1 Size", u"C:\\Temp\\b.dll\t2.0", u"",
                                                       u"C:\\Program Files", u"app.exe\t3.0"}));
-  EXPECT_TRUE(info->ExistsFile(u"c:\\windows\\system32\\drivers\\rk.sys"));
-  EXPECT_TRUE(info->ExistsFile(u"x:\\rk.sys"));  // by name
-  std::uint32_t attributes = 0;
-  EXPECT_TRUE(info->GetFileAttr(u"C:\\Windows\\System32\\Drivers\\RK.SYS", &attributes));
-  EXPECT_EQ(attributes, 0x20u | 0x2u | 0x4u);
-  // "=", "-" and "^:" lines do not end the block; the empty line does, and
-  // the line after it names a folder again.
-  EXPECT_TRUE(info->ExistsFile(u"c:\\temp\\b.dll"));
-  EXPECT_TRUE(info->ExistsFile(u"c:\\program files\\app.exe"));
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    EXPECT_TRUE(info->ExistsFile(u"c:\\windows\\system32\\drivers\\rk.sys"));
+    EXPECT_TRUE(info->ExistsFile(u"x:\\rk.sys"));  // by name
+    std::uint32_t attributes = 0;
+    EXPECT_TRUE(info->GetFileAttr(u"C:\\Windows\\System32\\Drivers\\RK.SYS", &attributes));
+    EXPECT_EQ(attributes, 0x20u | 0x2u | 0x4u);
+    // "=", "-" and "^:" lines do not end the block; the empty line does, and
+    // the line after it names a folder again.
+    EXPECT_TRUE(info->ExistsFile(u"c:\\temp\\b.dll"));
+    EXPECT_TRUE(info->ExistsFile(u"c:\\program files\\app.exe"));
+  }
 }
 
 TEST(ReportSections, RegistryKeysValuesAndStatuses) {
   ReportFolder folder;
-  auto info = folder.Open(
+  const WString report(
       MinimalHeader() +
       Section(u"Registry Information",
               {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Software\\X (part)", u"(LastWriteTime)\t2009-01-01",
@@ -94,43 +100,46 @@ TEST(ReportSections, RegistryKeysValuesAndStatuses) {
                u"Err=2\tREG_SZ\tnot a value", u"\"", u"", u"HKCU\\Software\\Y", u"(Security-Allow)\tUsers Err=3",
                u"Name\tREG_SZ\tone", u"Name\tREG_SZ\ttwo", u"", u"HKCU\\Software\\Z",
                u"(Security-Allow)\tUsers Err=4294967295"}));
-  std::uint32_t status = 99;
-  EXPECT_TRUE(info->GetRegKey(u"HKLM\\SOFTWARE\\X", &status));
-  EXPECT_EQ(status, 5u);
-  EXPECT_FALSE(info->GetRegKey(u"hklm\\software\\x (part)", &status));
-  EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\y", &status));
-  EXPECT_EQ(status, 3u);
-  // Numbers keep their low 32 bits, as "%d" gives them on Windows.
-  EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\z", &status));
-  EXPECT_EQ(status, 0xFFFFFFFFu);
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    std::uint32_t status = 99;
+    EXPECT_TRUE(info->GetRegKey(u"HKLM\\SOFTWARE\\X", &status));
+    EXPECT_EQ(status, 5u);
+    EXPECT_FALSE(info->GetRegKey(u"hklm\\software\\x (part)", &status));
+    EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\y", &status));
+    EXPECT_EQ(status, 3u);
+    // Numbers keep their low 32 bits, as "%d" gives them on Windows.
+    EXPECT_TRUE(info->GetRegKey(u"hkcu\\software\\z", &status));
+    EXPECT_EQ(status, 0xFFFFFFFFu);
 
-  std::uint32_t number = 99;
-  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\", &number));
-  EXPECT_EQ(number, 7u);
-  EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\neg", &number));
-  EXPECT_EQ(number, 0xFFFFFFFFu);
-  const struct {
-    WStringView path;
-    std::uint32_t value;
-  } unsignedRows[] = {{u"hklm\\software\\x\\big", 0xFFFFFFFFu}, {u"hklm\\software\\x\\high", 0x80000000u}};
-  for (const auto& row : unsignedRows) {
-    EXPECT_TRUE(info->GetRegDword(row.path, &number)) << ToUtf8(row.path);
-    EXPECT_EQ(number, row.value) << ToUtf8(row.path);
+    std::uint32_t number = 99;
+    EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\", &number));
+    EXPECT_EQ(number, 7u);
+    EXPECT_TRUE(info->GetRegDword(u"hklm\\software\\x\\neg", &number));
+    EXPECT_EQ(number, 0xFFFFFFFFu);
+    const struct {
+      WStringView path;
+      std::uint32_t value;
+    } unsignedRows[] = {{u"hklm\\software\\x\\big", 0xFFFFFFFFu}, {u"hklm\\software\\x\\high", 0x80000000u}};
+    for (const auto& row : unsignedRows) {
+      EXPECT_TRUE(info->GetRegDword(row.path, &number)) << ToUtf8(row.path);
+      EXPECT_EQ(number, row.value) << ToUtf8(row.path);
+    }
+    EXPECT_FALSE(info->GetRegDword(u"hklm\\software\\x\\bad", &number));
+    EXPECT_EQ(number, 0u);
+
+    WString text = u"old";
+    EXPECT_TRUE(info->GetRegString(u"HKLM\\Software\\X\\Path", &text));
+    EXPECT_EQ(text, u"C:\\A b");
+    EXPECT_TRUE(info->GetRegString(u"hklm\\software\\x\\expand", &text));
+    EXPECT_EQ(text, u"%windir%");
+    EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\bin", &text));
+    EXPECT_EQ(text, u"");
+    EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\err=2", &text));
+    // A later value of the same path replaces the earlier one.
+    EXPECT_TRUE(info->GetRegString(u"hkcu\\software\\y\\name", &text));
+    EXPECT_EQ(text, u"two");
   }
-  EXPECT_FALSE(info->GetRegDword(u"hklm\\software\\x\\bad", &number));
-  EXPECT_EQ(number, 0u);
-
-  WString text = u"old";
-  EXPECT_TRUE(info->GetRegString(u"HKLM\\Software\\X\\Path", &text));
-  EXPECT_EQ(text, u"C:\\A b");
-  EXPECT_TRUE(info->GetRegString(u"hklm\\software\\x\\expand", &text));
-  EXPECT_EQ(text, u"%windir%");
-  EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\bin", &text));
-  EXPECT_EQ(text, u"");
-  EXPECT_FALSE(info->GetRegString(u"hklm\\software\\x\\err=2", &text));
-  // A later value of the same path replaces the earlier one.
-  EXPECT_TRUE(info->GetRegString(u"hkcu\\software\\y\\name", &text));
-  EXPECT_EQ(text, u"two");
 }
 
 TEST(ReportSections, SecurityLineAfterAnEmptyLineSetsNoStatus) {
@@ -146,7 +155,7 @@ TEST(ReportSections, SecurityLineAfterAnEmptyLineSetsNoStatus) {
 
 TEST(ReportSections, RegistryEtcAndStealthBlocksCarryTheirOwnKeys) {
   ReportFolder folder;
-  auto info = folder.Open(
+  const WString report(
       MinimalHeader() +
       Section(u"Registry Information",
               {u"^:c:1 Name\t2 Type\t3 Value", u"", u"ETC.", u"(ignored)", u"^:c:1 Key\t2 Name\t3 Type\t4 Value",
@@ -154,20 +163,23 @@ TEST(ReportSections, RegistryEtcAndStealthBlocksCarryTheirOwnKeys) {
                u"HKLM\\Soft\\W\tLoad\tREG_DWORD\t1", u"", u"Stealth", u"(ignored)", u"^:c:1 Name\t2 Type\t3 Value\t4 Key",
                u"HKLM\\Hidden\tImagePath\tREG_EXPAND_SZ\tsystem32\\drivers\\h.sys", u"", u"HKLM\\After",
                u"V\tREG_SZ\tv"}));
-  WString text;
-  EXPECT_TRUE(info->GetRegString(u"hklm\\soft\\w\\appinit_dlls", &text));
-  EXPECT_EQ(text, u"x.dll");
-  std::uint32_t number = 0;
-  EXPECT_TRUE(info->GetRegDword(u"hklm\\soft\\w\\load", &number));
-  EXPECT_EQ(number, 1u);
-  std::uint32_t status = 99;
-  EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\w", &status));
-  EXPECT_EQ(status, 0u);
-  // The Stealth block ignores column headers and keeps using the etc. columns.
-  EXPECT_TRUE(info->GetRegString(u"hklm\\hidden\\imagepath", &text));
-  EXPECT_EQ(text, u"system32\\drivers\\h.sys");
-  EXPECT_TRUE(info->GetRegString(u"hklm\\after\\v", &text));
-  EXPECT_EQ(text, u"v");
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    WString text;
+    EXPECT_TRUE(info->GetRegString(u"hklm\\soft\\w\\appinit_dlls", &text));
+    EXPECT_EQ(text, u"x.dll");
+    std::uint32_t number = 0;
+    EXPECT_TRUE(info->GetRegDword(u"hklm\\soft\\w\\load", &number));
+    EXPECT_EQ(number, 1u);
+    std::uint32_t status = 99;
+    EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\w", &status));
+    EXPECT_EQ(status, 0u);
+    // The Stealth block ignores column headers and keeps using the etc. columns.
+    EXPECT_TRUE(info->GetRegString(u"hklm\\hidden\\imagepath", &text));
+    EXPECT_EQ(text, u"system32\\drivers\\h.sys");
+    EXPECT_TRUE(info->GetRegString(u"hklm\\after\\v", &text));
+    EXPECT_EQ(text, u"v");
+  }
 }
 
 TEST(ReportSections, DocumentsAreWrittenBackToTheWorkFolder) {
@@ -479,38 +491,41 @@ TEST(ReportSections, ModuleNamesFollowTheColumnsTheirRowsWereReadWith) {
 
 TEST(ReportSections, ARegistryKeyListedAgainTakesItsLastStatusAndValues) {
   ReportFolder folder;
-  auto info = folder.Open(
+  const WString report(
       MinimalHeader() +
       Section(u"Registry Information",
               {u"^:c:1 Name\t2 Type\t3 Value", u"", u"HKLM\\Soft\\K", u"(Security-Allow)\tx Err=5",
                u"(Default)\tREG_SZ\t\"first\"", u"", u"HKLM\\Soft\\L", u"(Security-Allow)\tx Err=2", u"",
                u"hklm\\SOFT\\k", u"(Default)\tREG_SZ\t\"\"", u"Other\tREG_SZ\tv", u"", u"HKLM\\Soft\\L (PART)",
                u"(Security-Allow)\tx Err=3"}));
-  std::uint32_t status = 99;
-  // Listed again without an error: the key's status is 0 again.
-  EXPECT_TRUE(info->GetRegKey(u"HKLM\\Soft\\K", &status));
-  EXPECT_EQ(status, 0u);
-  // Listed again in parts (the mark in any case), with another error: the
-  // last one.
-  EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\l", &status));
-  EXPECT_EQ(status, 3u);
-  // The default value's path ends at the key's backslash; an empty value
-  // listed last is found, and empty. No path runs the key and a name
-  // together.
-  const struct {
-    WStringView path;
-    bool found;
-    WStringView text;
-  } values[] = {
-      {u"hklm\\soft\\k\\", true, u""},
-      {u"HKLM\\SOFT\\K\\OTHER", true, u"v"},
-      {u"hklm\\soft\\k", false, u""},
-      {u"hklm\\soft\\kother", false, u""},
-  };
-  for (const auto& v : values) {
-    WString text = u"unset";
-    EXPECT_EQ(info->GetRegString(v.path, &text), v.found) << ToUtf8(v.path);
-    EXPECT_EQ(text, v.text) << ToUtf8(v.path);
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    std::uint32_t status = 99;
+    // Listed again without an error: the key's status is 0 again.
+    EXPECT_TRUE(info->GetRegKey(u"HKLM\\Soft\\K", &status));
+    EXPECT_EQ(status, 0u);
+    // Listed again in parts (the mark in any case), with another error: the
+    // last one.
+    EXPECT_TRUE(info->GetRegKey(u"hklm\\soft\\l", &status));
+    EXPECT_EQ(status, 3u);
+    // The default value's path ends at the key's backslash; an empty value
+    // listed last is found, and empty. No path runs the key and a name
+    // together.
+    const struct {
+      WStringView path;
+      bool found;
+      WStringView text;
+    } values[] = {
+        {u"hklm\\soft\\k\\", true, u""},
+        {u"HKLM\\SOFT\\K\\OTHER", true, u"v"},
+        {u"hklm\\soft\\k", false, u""},
+        {u"hklm\\soft\\kother", false, u""},
+    };
+    for (const auto& v : values) {
+      WString text = u"unset";
+      EXPECT_EQ(info->GetRegString(v.path, &text), v.found) << ToUtf8(v.path);
+      EXPECT_EQ(text, v.text) << ToUtf8(v.path);
+    }
   }
 }
 

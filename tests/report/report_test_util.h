@@ -13,6 +13,7 @@
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "tests/support/temp_dir.h"
+#include "text/codepage.h"
 
 namespace solvix {
 
@@ -176,6 +177,24 @@ class ReportFolder {
     const ErrorCode error = info->OpenReport(WriteUtf16(text));
     EXPECT_EQ(error, expected);
     return info;
+  }
+
+  // Readers that have opened `text` in each form a report comes in: UTF-16,
+  // and code page 1252 read in blocks and mapped (rows kept as the report's
+  // bytes). Each comes with the form's name.
+  std::vector<std::pair<std::string, std::unique_ptr<CQrnRptInfo>>> OpenEach(WStringView text) const {
+    std::vector<std::pair<std::string, std::unique_ptr<CQrnRptInfo>>> infos;
+    infos.emplace_back("UTF-16", Open(text));
+    const std::string bytes = WideToMultiByte(u"^:cp:1252\r\n" + WString(text), 1252);
+    const WString path = WriteBytes(bytes, "report1252.qrp");
+    for (const auto& [name, reading] : {std::pair{"1252 in blocks", CReportText::Reading::kBlocks},
+                                        std::pair{"1252 mapped", CReportText::Reading::kMapped}}) {
+      auto info = std::make_unique<CQrnRptInfo>(Setup());
+      CQrnRptInfoTestAccess::SetReading(*info, reading);
+      EXPECT_EQ(info->OpenReport(path), kErrorSuccess) << name;
+      infos.emplace_back(name, std::move(info));
+    }
+    return infos;
   }
 
  private:
