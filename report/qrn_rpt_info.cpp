@@ -1,6 +1,7 @@
 #include "report/qrn_rpt_info.h"
 
 #include <algorithm>
+#include <future>
 
 #include "platform/file.h"
 #include "platform/system_helpers.h"
@@ -114,12 +115,26 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
 }
 
 void CQrnRptInfo::SealTables() {
-  // A file's or a module's name is indexed only when its path was new.
-  m_mapFilesByPath.Seal();
-  m_mapModulesByPath.Seal();
-  m_mapRegKeys.Seal();
-  m_mapRegStrings.Seal();
-  m_mapRegDwords.Seal();
+  // The tables are sealed each on its own (nothing is allocated from the
+  // pool they share): on a large report the files on a second thread, the
+  // rest on this one. A file's or a module's name is indexed only when its
+  // path was new.
+  const auto others = [this] {
+    m_mapModulesByPath.Seal();
+    m_mapRegKeys.Seal();
+    m_mapRegStrings.Seal();
+    m_mapRegDwords.Seal();
+  };
+  const std::size_t rest =
+      m_mapModulesByPath.Size() + m_mapRegKeys.Size() + m_mapRegStrings.Size() + m_mapRegDwords.Size();
+  if (std::min(m_mapFilesByPath.Size(), rest) < m_nSealApartFrom) {
+    m_mapFilesByPath.Seal();
+    others();
+    return;
+  }
+  std::future<void> files = std::async(std::launch::async, [this] { m_mapFilesByPath.Seal(); });
+  others();
+  files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
 bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }

@@ -206,6 +206,9 @@ class CQrnRptInfo final : public IReportViews {
   void Reset();
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
+  // Entries from which the files and the other tables are sealed side by
+  // side: below, a thread costs more than it saves. Tests choose another.
+  std::size_t m_nSealApartFrom = 20000;
   // How the file rows read now are split and keyed.
   CSealedRows::Shape FileShape() const;
   bool ReadLine(CReportText& reader, WStringView* line);

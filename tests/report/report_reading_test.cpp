@@ -7,6 +7,7 @@
 // into the mapping or a block of the report before would be seen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,11 +39,14 @@ const char* Name(Reading reading) {
   return "";
 }
 
-// The reader's tables after each reading of the report, in kReadings order.
+// The reader's tables after each reading of the report, in kReadings order,
+// the last reading's tables sealed side by side on two threads (as a large
+// report's are).
 std::vector<std::vector<WString>> DumpsOf(CQrnRptInfo& info, WStringView report) {
   std::vector<std::vector<WString>> dumps;
   for (const Reading reading : kReadings) {
     CQrnRptInfoTestAccess::SetReading(info, reading);
+    CQrnRptInfoTestAccess::SetSealApartFrom(info, reading == kReadings[std::size(kReadings) - 1] ? 0 : SIZE_MAX);
     EXPECT_EQ(info.OpenReport(report), kErrorSuccess) << Name(reading);
     dumps.push_back(CQrnRptInfoTestAccess::Dump(info));
   }

@@ -32,6 +32,7 @@ class CQrnRptInfoTestAccess {
     CQrnRptInfo::SplitRow(line, maxFields, row);
   }
   static void SetReading(CQrnRptInfo& info, CReportText::Reading reading) { info.m_reading = reading; }
+  static void SetSealApartFrom(CQrnRptInfo& info, std::size_t entries) { info.m_nSealApartFrom = entries; }
 
   // What a report left in the reader, one text per entry: every table in the
   // order its entries were added (key lower-cased, as the tables match it;
