@@ -373,8 +373,12 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
       size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     }
     if (m_bTableAscii) {
+      // The bytes after the line up to the window's end can be read too, so
+      // the line's last bytes are widened sixteen at a time like the rest
+      // (what lies past the line is written into the room and not counted).
+      const std::size_t readable = static_cast<std::size_t>(m_bytes.units + m_bytes.end - bytes);
       for (std::size_t i = 0; i < size;) {
-        const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, text + i);
+        const std::size_t ascii = std::min(WidenAsciiRun(bytes + i, readable - i, text + i), size - i);
         i += ascii;
         if (ascii < 16 && i < size) {
           text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];

@@ -8,12 +8,18 @@
 // code pages 932, 936, 949, 950.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "text/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace solvix {
 
@@ -38,8 +44,22 @@ std::string WideToMultiByte(WStringView text, std::uint32_t codePage);
 // Widens the bytes below 0x80 at the start of `bytes` (n of them) into
 // `units`, sixteen at most, and returns how many there were. Up to sixteen
 // units may be written whatever it returns: `units` needs room for
-// min(n, 16) of them.
-std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units);
+// min(n, 16) of them. Inline: readers call it for every sixteen bytes.
+inline std::size_t WidenAsciiRun(const char* bytes, std::size_t n, char16_t* units) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return high ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
+  }
+#endif
+  std::size_t i = 0;
+  for (; i < n && i < 16 && static_cast<std::uint8_t>(bytes[i]) < 0x80; ++i) units[i] = static_cast<std::uint8_t>(bytes[i]);
+  return i;
+}
 
 // Whether `byte` begins a two-byte character in `codePage` (IsDBCSLeadByteEx).
 bool IsDbcsLeadByte(std::uint32_t codePage, std::uint8_t byte);
