@@ -3,8 +3,8 @@
 //
 // A report in a single-byte code page converts byte by byte, so its lines
 // need not be kept converted: a table keeps the bytes (the file's own, where
-// it is mapped) and converts a row when it is asked for, at twice less memory
-// than the text converted, and none of it fresh.
+// it is mapped) and converts a row when it is asked for. That is half the
+// memory of the converted text, and none of it fresh.
 #pragma once
 
 #include <array>

@@ -386,11 +386,11 @@ class CSealedTextMap {
   bool IsFound(std::size_t index) const { return m_lookup.IsFound(index); }
 
   // Entry `index`, in the order added (repeats included, see IsFound): its
-  // value, its whole key, and the key's head id and tail.
+  // value, its whole key, the key's head id and tail (a tail it has to
+  // convert goes into *scratch), and the tail as kept.
   const V& Value(std::size_t index) const { return m_arrValues[index]; }
   WString KeyOf(std::size_t index) const { return m_lookup.KeyOf(index); }
   std::uint32_t HeadId(std::size_t index) const { return m_arrKeys[index].headId; }
-  // (a tail it has to convert goes into *scratch)
   WStringView Tail(std::size_t index, WString* scratch) const { return m_arrKeys[index].tail.Text(m_pBytes, scratch); }
   const CKeptText& KeptTail(std::size_t index) const { return m_arrKeys[index].tail; }
 
