@@ -161,7 +161,7 @@ class CQrnRptInfo final : public IReportViews {
 
   // The field of `row` at the first position of `column` in `columns`.
   static bool GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row, WString* out);
-  // GetColumnValue of `row`; false when it is nullptr.
+  // GetColumnValue of `row`; false when no row was found.
   static bool LookupRowValue(const CFoundRow& row, std::int32_t column, const ColumnList& columns, WString* out);
 
  private:
@@ -206,9 +206,6 @@ class CQrnRptInfo final : public IReportViews {
   void Reset();
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
-  // Entries from which the files and the other tables are sealed side by
-  // side: below, a thread costs more than it saves. Tests choose another.
-  std::size_t m_nSealApartFrom = 20000;
   // How the file rows read now are split and keyed.
   CSealedRows::Shape FileShape() const;
   bool ReadLine(CReportText& reader, WStringView* line);
@@ -242,19 +239,20 @@ class CQrnRptInfo final : public IReportViews {
   void ReadStealthFileBlock(CReportText& reader);
   ErrorCode ReadRegistrySection(CReportText& reader);
   void ReadRegistryBlock(CReportText& reader, bool ownColumns);
-  // A registry key as the tables take it: its text kept, its hash alone (as
-  // the key table takes it), and its head of the value paths under it.
+  // A registry key as the tables take it: its text kept (none before the
+  // first key), its hash alone (as the key table takes it), and its head of
+  // the value paths under it.
   struct RegKey {
     CKeptText kept;
     std::uint32_t hash = 0;
-    bool empty = true;
     CKeyHeads::Head head;
   };
   // Adds the key `text` (a view of the line being read, `kept` as the reader
   // keeps it; a key listed " (part)" is copied without the mark) to the key
   // table with status 0, and as a head.
   RegKey AddRegKey(WStringView text, CKeptText kept);
-  // Adds the value of a row whose line is kept text (CReportText::Keep).
+  // Adds the value of the row over `line`, the line being read (`kept` as the
+  // reader keeps it).
   void StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, CKeptText kept, ColumnKind kind);
   // The text of registry string `index`.
   WString RegStringAt(std::size_t index) const;
@@ -314,7 +312,7 @@ class CQrnRptInfo final : public IReportViews {
 #else
   CReportText::Reading m_reading = CReportText::Reading::kAuto;
 #endif
-  // Registry key texts that are not the report's own (see RegKeyText).
+  // Registry key texts that are not the report's own (see AddRegKey).
   CTextArena m_heads{&m_pool};
   CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, &m_pool, nullptr, &m_keptBytes};
   CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, &m_pool, &m_keyHeads, &m_keptBytes};
@@ -340,6 +338,9 @@ class CQrnRptInfo final : public IReportViews {
   std::int32_t m_nFreeSystemPtes = -1;
 
   WString m_strKey;  // keys being built while reading, reused to spare allocations
+  // Entries from which the files and the other tables are sealed side by
+  // side: below, a thread costs more than it saves. Tests choose another.
+  std::size_t m_nSealApartFrom = 20000;
 };
 
 }  // namespace solvix

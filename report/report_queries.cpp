@@ -93,7 +93,8 @@ bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* o
 bool CQrnRptInfo::GetFileAttr(WStringView path, std::uint32_t* attributes) const {
   *attributes = 0;
   WString text;
-  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_ATTR, m_columns[kColFile], &text) || text.empty()) {
+  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_ATTR, m_columns[kColFile], &text) ||
+      text.empty()) {
     return false;
   }
   struct Letter {
@@ -113,7 +114,8 @@ bool CQrnRptInfo::GetFileAttr(WStringView path, std::uint32_t* attributes) const
 bool CQrnRptInfo::GetFileSize(WStringView path, std::uint64_t* size) const {
   *size = 0;
   WString text;
-  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_SIZE, m_columns[kColFile], &text) || text.empty()) {
+  if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_SIZE, m_columns[kColFile], &text) ||
+      text.empty()) {
     return false;
   }
   text.erase(std::remove(text.begin(), text.end(), u','), text.end());
@@ -223,7 +225,8 @@ bool CQrnRptInfo::IsServiceRegistered(WStringView serviceName) const {
 
 bool CQrnRptInfo::IsServiceRunning(WStringView serviceName) const {
   WString status;
-  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_STATUS, m_columns[kColService], &status) &&
+  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_STATUS, m_columns[kColService],
+                        &status) &&
          EqualsNoCase(status, u"Started");
 }
 

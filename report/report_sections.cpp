@@ -193,7 +193,7 @@ CQrnRptInfo::RegKey CQrnRptInfo::AddRegKey(WStringView text, CKeptText kept) {
   }
   // The key table takes the text itself; the value paths under it, the same
   // text with a backslash.
-  RegKey key{kept, SealedKey::Of(text).hash, text.empty(), {}};
+  RegKey key{kept, SealedKey::Of(text).hash, {}};
   m_mapRegKeys.AddKept(SealedKey{0, text, key.hash}, kept, 0);
   key.head = m_keyHeads.Add(text, kept, true);
   return key;
@@ -218,7 +218,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       // The collector's error on opening the key, as "Err=<code>".
       const std::size_t pos = line.find(u"Err=");
       std::int32_t status = 0;
-      if (!key.empty && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
+      if (key.kept.Size() != 0 && pos != WStringView::npos && pos > 0 && ScanInt32(line.substr(pos + 4), &status)) {
         m_mapRegKeys.AddKept(SealedKey{0, {}, key.hash}, key.kept, static_cast<std::uint32_t>(status));
       }
       continue;
@@ -239,7 +239,7 @@ ErrorCode CQrnRptInfo::ReadRegistrySection(CReportText& reader) {
       }
       continue;
     }
-    if (key.empty || StartsWithNoCase(line, u"Err=")) continue;
+    if (key.kept.Size() == 0 || StartsWithNoCase(line, u"Err=")) continue;
     StoreRegistryValue(key.head, line, reader.KeepText(line), kColRegKey);
   }
   return kErrorSuccess;

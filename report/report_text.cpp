@@ -375,10 +375,10 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
     if (m_bTableAscii) {
       // The bytes after the line up to the window's end can be read too, so
       // the line's last bytes are widened sixteen at a time like the rest
-      // (what lies past the line is written into the room and not counted).
+      // (what lies past the line goes into the room and ends the loop).
       const std::size_t readable = static_cast<std::size_t>(m_bytes.units + m_bytes.end - bytes);
       for (std::size_t i = 0; i < size;) {
-        const std::size_t ascii = std::min(WidenAsciiRun(bytes + i, readable - i, text + i), size - i);
+        const std::size_t ascii = WidenAsciiRun(bytes + i, readable - i, text + i);
         i += ascii;
         if (ascii < 16 && i < size) {
           text[i] = (*table)[static_cast<std::uint8_t>(bytes[i])];

@@ -231,18 +231,11 @@ class CSealedLookup {
   // Notes entry `index` under its key's hash. Not after Seal.
   void Add(std::uint32_t hash, std::size_t index) { m_buckets.Add(hash, static_cast<std::uint32_t>(index)); }
 
-  // Groups the hashes for lookups, leaving out the entries `keep` refuses
-  // (keep(index) -> bool): no key finds them, and a repeat of a key finds
-  // its first (or last) entry that was kept.
-  template <typename Keep>
-  void Seal(Keep&& keep) {
+  // Groups the hashes for lookups and shadows the repeats of a key.
+  void Seal() {
     if (m_buckets.Sealed()) return;
     m_arrShadowed.clear();
-    m_buckets.Seal([&](std::uint32_t index) {
-      if (keep(static_cast<std::size_t>(index))) return true;
-      Shadow(index);
-      return false;
-    });
+    m_buckets.Seal([](std::uint32_t) { return true; });
     m_buckets.ForEachRepeatedHash([&](const std::uint32_t* indexes, std::size_t count) {
       // Of two entries with one key the later (or the earlier) is shadowed:
       // the first (or the last) added wins every comparison and stays.
@@ -341,38 +334,32 @@ class CSealedTextMap {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // Keys, values, hashes and copied keys come from `pool` when one is given
-  // (see CPagePool); `heads` are those the keys name (none when nullptr);
-  // `bytes` converts tails kept as bytes (nullptr: none are); all must
-  // outlive the table's contents.
+  // Keys, values and hashes come from `pool` when one is given (see
+  // CPagePool); `heads` are those the keys name (none when nullptr); `bytes`
+  // converts tails kept as bytes (nullptr: none are); all must outlive the
+  // table's contents.
   explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr,
                           const KeptByteTable* bytes = nullptr)
-      : m_pBytes(bytes), m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool), m_arena(pool) {}
+      : m_pBytes(bytes), m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool) {}
   CSealedTextMap(const CSealedTextMap&) = delete;
   CSealedTextMap& operator=(const CSealedTextMap&) = delete;
 
-  // Appends an entry; returns its index. The key's tail is copied (Add) or
-  // kept by the caller until the table is cleared (AddKept; as `tail`, the
-  // same text kept as the caller keeps it). Not after Seal.
-  std::size_t Add(const SealedKey& key, V value) {
-    return Append(key, CKeptText::Units(m_arena.Store(key.tail)), std::move(value));
+  // Appends an entry; returns its index. The caller keeps the key's tail
+  // valid until the table is cleared: as `tail`, the same text kept as the
+  // caller keeps it, or else the text itself. Not after Seal.
+  std::size_t AddKept(const SealedKey& key, CKeptText tail, V value) {
+    const std::size_t index = m_arrKeys.size();
+    m_arrKeys.push_back(Key{tail, key.headId});
+    m_arrValues.push_back(std::move(value));
+    m_lookup.Add(key.hash, index);
+    return index;
   }
   std::size_t AddKept(const SealedKey& key, V value) {
-    return Append(key, CKeptText::Units(key.tail), std::move(value));
+    return AddKept(key, CKeptText::Units(key.tail), std::move(value));
   }
-  std::size_t AddKept(const SealedKey& key, CKeptText tail, V value) { return Append(key, tail, std::move(value)); }
-  std::size_t Add(WStringView key, V value) { return Add(SealedKey::Of(key), std::move(value)); }
 
-  // Groups the entries' hashes for lookups and drops the repeats of a key;
-  // with `keep` (keep(index) -> bool), leaves out the entries it refuses
-  // (see CSealedLookup::Seal).
-  void Seal() {
-    Seal([](std::size_t) { return true; });
-  }
-  template <typename Keep>
-  void Seal(Keep&& keep) {
-    m_lookup.Seal(keep);
-  }
+  // Groups the entries' hashes for lookups and drops the repeats of a key.
+  void Seal() { m_lookup.Seal(); }
 
   // The value under `key`; nullptr when there is none or before Seal.
   const V* Find(WStringView key) const {
@@ -401,7 +388,6 @@ class CSealedTextMap {
     m_arrKeys.clear();
     m_arrValues.clear();
     m_lookup.Clear();
-    m_arena.Clear();
   }
 
  private:
@@ -409,19 +395,11 @@ class CSealedTextMap {
     CKeptText tail;
     std::uint32_t headId;
   };
-  std::size_t Append(const SealedKey& key, CKeptText tail, V value) {
-    const std::size_t index = m_arrKeys.size();
-    m_arrKeys.push_back(Key{tail, key.headId});
-    m_arrValues.push_back(std::move(value));
-    m_lookup.Add(key.hash, index);
-    return index;
-  }
 
   const KeptByteTable* m_pBytes;
   CEntryList<Key> m_arrKeys;
   CEntryList<V> m_arrValues;
   CSealedLookup<CSealedTextMap> m_lookup;
-  CTextArena m_arena;
 };
 
 // A second key over the entries of a table (a file name over a table of

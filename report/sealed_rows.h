@@ -84,7 +84,7 @@ class CSealedRows {
   // row as the table was made to keep; a name finds the first row of those
   // its key finds.
   void Seal() {
-    m_byKey.Seal([](std::size_t) { return true; });
+    m_byKey.Seal();
     m_byName.Seal([this](std::size_t index) { return m_byKey.IsFound(index); });
   }
 

@@ -349,9 +349,9 @@ struct TextKeyHead {
   }
 };
 
-// A key with its hash, worked out once for the TryAdd or Set (or a sealed
-// table's Add) that takes it. The head is kept by the map as it is (stored text, see
-// TextKeyHead); the tail is copied.
+// A key with its hash, worked out once for the TryAdd or Set that takes it.
+// The head is kept by the map as it is (stored text, see TextKeyHead); the
+// tail is copied.
 struct HashedKey {
   WStringView head;
   WStringView tail;
@@ -455,17 +455,23 @@ class CTextMap {
   std::pair<V*, bool> TryAdd(const TextKeyHead& head, WStringView tail, V value) {
     return TryAdd(HashedKey::Of(head, tail), std::move(value));
   }
-  std::pair<V*, bool> TryAdd(const HashedKey& key, V value) { return TryAdd(key, std::move(value), false); }
-  // The same without copying the key's tail: the caller keeps its text
-  // valid until the map is cleared.
-  std::pair<V*, bool> TryAddKept(const HashedKey& key, V value) { return TryAdd(key, std::move(value), true); }
+  std::pair<V*, bool> TryAdd(const HashedKey& key, V value) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
+    if (i != kNone) return {&m_arrEntries[i].value, false};
+    return {&Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value)), true};
+  }
 
   // Adds the key, or replaces the value of a present key.
   V& Set(WStringView key, V value) { return Set(TextKeyHead{}, key, std::move(value)); }
   V& Set(const TextKeyHead& head, WStringView tail, V value) { return Set(HashedKey::Of(head, tail), std::move(value)); }
-  V& Set(const HashedKey& key, V value) { return Set(key, std::move(value), false); }
-  // The same without copying the key's tail (see TryAddKept).
-  V& SetKept(const HashedKey& key, V value) { return Set(key, std::move(value), true); }
+  V& Set(const HashedKey& key, V value) {
+    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
+    if (i != kNone) {
+      m_arrEntries[i].value = std::move(value);
+      return m_arrEntries[i].value;
+    }
+    return Append(key.head, m_arena.Store(key.tail), key.hash, std::move(value));
+  }
 
   // The key tail of the entry added last, as the map keeps it: another table
   // cleared together with this one may use it as a stored head.
@@ -518,21 +524,6 @@ class CTextMap {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
-
-  std::pair<V*, bool> TryAdd(const HashedKey& key, V value, bool keptTail) {
-    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
-    if (i != kNone) return {&m_arrEntries[i].value, false};
-    return {&Append(key.head, keptTail ? key.tail : m_arena.Store(key.tail), key.hash, std::move(value)), true};
-  }
-  V& Set(const HashedKey& key, V value, bool keptTail) {
-    const std::size_t i = FindIndex(key.head, key.tail, key.hash);
-    if (i != kNone) {
-      m_arrEntries[i].value = std::move(value);
-      return m_arrEntries[i].value;
-    }
-    return Append(key.head, keptTail ? key.tail : m_arena.Store(key.tail), key.hash, std::move(value));
-  }
-
 
   std::size_t FindIndex(WStringView head, WStringView tail, std::uint32_t hash) const {
     if (m_arrSlots.empty()) return kNone;

@@ -2,10 +2,6 @@
 // and iconv for the double-byte code pages.
 #include <iconv.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>

@@ -142,6 +142,23 @@ TEST(ReportSections, RegistryKeysValuesAndStatuses) {
   }
 }
 
+TEST(ReportSections, RegistryValueRowsBeforeTheFirstKeyAreNotKept) {
+  ReportFolder folder;
+  const WString report(MinimalHeader() + Section(u"Registry Information",
+                                                 {u"^:c:1 Name\t2 Type\t3 Value", u"Orphan\tREG_SZ\tx",
+                                                  u"Count\tREG_DWORD\t1", u"", u"HKLM\\K", u"V\tREG_SZ\tv"}));
+  for (const auto& [form, info] : folder.OpenEach(report)) {
+    SCOPED_TRACE(form);
+    WString text;
+    std::uint32_t number = 0;
+    EXPECT_FALSE(info->GetRegString(u"orphan", &text));
+    EXPECT_FALSE(info->GetRegString(u"\\orphan", &text));
+    EXPECT_FALSE(info->GetRegDword(u"count", &number));
+    EXPECT_TRUE(info->GetRegString(u"hklm\\k\\v", &text));
+    EXPECT_EQ(text, u"v");
+  }
+}
+
 TEST(ReportSections, SecurityLineAfterAnEmptyLineSetsNoStatus) {
   ReportFolder folder;
   auto info = folder.Open(MinimalHeader() + Section(u"Registry Information",

@@ -24,10 +24,10 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
     CSealedTextMap<int> map(c.repeats, nullptr, &heads);
     const WString folderText = u"C:\\Windows";
     const CKeyHeads::Head folder = heads.Add(folderText, true);
-    map.Add(SealedKey::Of(folder, u"VlMain.exe"), 1);
-    map.Add(u"c:\\windows\\system32\\other.dll", 10);
-    map.Add(u"C:\\WINDOWS\\vlmain.EXE", 2);  // the same key whole, in other capitals
-    map.Add(SealedKey::Of(heads.Add(folderText, true), u"vlmain.exe"), 3);  // under a second head of one text
+    map.AddKept(SealedKey::Of(folder, u"VlMain.exe"), 1);
+    map.AddKept(SealedKey::Of(u"c:\\windows\\system32\\other.dll"), 10);
+    map.AddKept(SealedKey::Of(u"C:\\WINDOWS\\vlmain.EXE"), 2);  // the same key whole, in other capitals
+    map.AddKept(SealedKey::Of(heads.Add(folderText, true), u"vlmain.exe"), 3);  // under a second head of one text
     // Nothing is found before the table is sealed.
     EXPECT_EQ(map.Find(u"c:\\windows\\vlmain.exe"), nullptr);
     map.Seal();
@@ -53,22 +53,6 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
   }
 }
 
-TEST(SealedTextMap, EntriesLeftOutAtTheSealAreNotFoundAndRepeatsFallToTheNextKept) {
-  CSealedTextMap<int> map(Repeats::kFirstWins);
-  map.Add(u"a.dll", -1);  // left out
-  map.Add(u"a.dll", 2);
-  map.Add(u"b.dll", -3);  // left out, no other under its key
-  map.Add(u"A.DLL", 4);
-  map.Seal([&map](std::size_t i) { return map.Value(i) >= 0; });
-  ASSERT_NE(map.Find(u"a.dll"), nullptr);
-  EXPECT_EQ(*map.Find(u"a.dll"), 2);
-  EXPECT_EQ(map.Find(u"b.dll"), nullptr);
-  EXPECT_FALSE(map.IsFound(0));
-  EXPECT_TRUE(map.IsFound(1));
-  EXPECT_FALSE(map.IsFound(2));
-  EXPECT_FALSE(map.IsFound(3));
-}
-
 TEST(SealedTextMap, ManyKeysAndKeysOfOneHashAreAllFound) {
   // Keys by the thousand over buckets of every size, then keys forced to one
   // hash, which all land in one bucket and are told apart by their text.
@@ -84,7 +68,7 @@ TEST(SealedTextMap, ManyKeysAndKeysOfOneHashAreAllFound) {
     }
     SealedKey again = SealedKey::Of(keys[7]);
     if (oneHash) again.hash = 0x9E3779B9u;
-    map.Add(again, 777);
+    map.AddKept(again, 777);
     map.Seal();
     for (std::size_t i = 0; i < count; ++i) {
       // Find would hash the text itself; the forced hash is given instead.
@@ -105,7 +89,7 @@ TEST(SealedIndex, ASecondKeyFindsTheFirstEntryItsOwnerFinds) {
   CSealedIndex<decltype(nameOf)> names(nullptr, nameOf);
   const WString added[] = {u"c:\\a\\one.dll", u"c:\\b\\two.dll", u"c:\\A\\ONE.DLL", u"c:\\c\\One.dll"};
   for (std::size_t i = 0; i < std::size(added); ++i) {
-    const std::size_t index = paths.Add(added[i], static_cast<int>(i));
+    const std::size_t index = paths.AddKept(SealedKey::Of(added[i]), static_cast<int>(i));
     names.Add(SealedKey::Of(PathFileName(added[i])).hash, index);
   }
   paths.Seal();

@@ -29,18 +29,17 @@ TEST(TextMap, KeysInTwoPartsAreTheSameKeysWhole) {
   }
 }
 
-TEST(TextMap, KeptKeysAreUsedWhereTheyLieAndFoundLikeCopiedOnes) {
-  // Keys in a text that lives as long as the map are not copied; lookups and
-  // repeated adds behave as for copied keys.
+TEST(TextMap, AHashedKeyIsFoundLikeTheTextItWasHashedFrom) {
+  // A key added with its hash worked out beforehand: lookups and repeated
+  // adds of the plain text find it.
   const WString kept = u"hklm\\software\\vendor\\setting";
   CTextMap<int> map;
   const HashedKey whole = HashedKey::Of({}, kept);
-  auto [value, added] = map.TryAddKept(whole, 1);
+  auto [value, added] = map.TryAdd(whole, 1);
   ASSERT_TRUE(added);
-  EXPECT_EQ(map.Entries().back().Tail().data(), kept.data());
   EXPECT_FALSE(map.TryAdd(kept, 2).second);
   EXPECT_EQ(*map.Find(kept), 1);
-  map.SetKept(whole, 3);
+  map.Set(whole, 3);
   EXPECT_EQ(*value, 3);
   EXPECT_EQ(map.Size(), 1u);
   // The hash state of a head fed unit by unit is that of the whole text.
@@ -63,8 +62,8 @@ TEST(TextMap, KeysAreMatchedWithoutCaseByCLocaleFolding) {
     CTextMap<int, KeyCase::kExact> exact;
     const TextKeyHead head = TextKeyHead::Of(heads.Store(WStringView(stored).substr(0, split)));
     const HashedKey key = HashedKey::Of(head, WStringView(stored).substr(split));
-    ASSERT_TRUE(map.TryAddKept(key, 1).second) << split;
-    ASSERT_TRUE(exact.TryAddKept(key, 1).second) << split;
+    ASSERT_TRUE(map.TryAdd(key, 1).second) << split;
+    ASSERT_TRUE(exact.TryAdd(key, 1).second) << split;
     EXPECT_EQ(key.hash, HashedKey::Of({}, lower).hash) << split;
     ASSERT_NE(map.Find(lower), nullptr) << split;
     EXPECT_NE(map.Find(stored), nullptr) << split;
