@@ -1,6 +1,7 @@
 #include "checks/computer.h"
 
 #include "engine/check_env.h"
+#include "platform/host.h"
 #include "platform/system_helpers.h"
 
 namespace solvix {
@@ -47,6 +48,7 @@ CComputer::CComputer()
   m_platform.m_pInternet = m_pInternet.get();
   m_platform.m_pUdp = m_pUdp.get();
   m_platform.m_pTools = m_pTools.get();
+  (void)GetSystemFolder(&m_platform.m_strSystemFolder);  // none: the system's tools do not start
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();
 }

@@ -71,8 +71,12 @@ ErrorCode CPreScanV5EZ2007::PreScan(const CCheckEnv& env) {
 
   for (const WString& log : LogNames()) {
     const WString logFile = Format(u"%s\\%s.log", env.m_strScanTempFolder, log);
-    const WString command = Format(u"\"%s\" /LOG:%s /RAW %s /LOGFILE:\"%s\"", tool, log, filter, logFile);
-    if (env.m_pCommandRunner) env.m_pCommandRunner->Run(command, true);
+    ProgramLaunch launch;
+    if (MakeProgramLaunch(tool, Format(u"/LOG:%s /RAW %s /LOGFILE:\"%s\"", log, filter, logFile), &launch) !=
+        kErrorSuccess) {
+      return kErrorBadPathName;
+    }
+    if (env.m_pCommandRunner) env.m_pCommandRunner->Run(launch, true);
   }
   return kErrorSuccess;
 }

@@ -54,7 +54,7 @@ class CInputOs final : public IOsInformation {
 // No tool can be started; nothing waits.
 class CNoTools final : public IToolRunner {
  public:
-  ErrorCode RunToFile(WStringView, WStringView) override { return kErrorFunctionNotCalled; }
+  ErrorCode RunToFile(const ProgramLaunch&, WStringView) override { return kErrorFunctionNotCalled; }
   void Pause(std::uint32_t) override {}
 };
 

@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <vector>
-
 #include "platform/check_marker.h"
+#include "platform/launch_win.h"
 #include "platform/system_helpers.h"
 #include "platform/win_handle.h"
 
@@ -40,6 +39,9 @@ class CWinCheckMarker final : public ICheckMarker {
   ErrorCode Run(WStringView path) override {
     const WString target(path);
     if (GetFileAttributesW(W(m_strSource)) == INVALID_FILE_ATTRIBUTES) return ERROR_NOT_FOUND;
+    // Started by the path it is copied to, never by a name to be searched for.
+    ProgramLaunch launch;
+    if (const ErrorCode err = MakeProgramLaunch(target, {}, &launch); err != kErrorSuccess) return err;
     // A leftover of that name goes first, and the copy never overwrites: a
     // file someone puts there in between (or keeps open to change it) makes
     // the copy fail instead of being started.
@@ -52,15 +54,10 @@ class CWinCheckMarker final : public ICheckMarker {
 
     // The copy gets the default security of its folder, so only those who
     // may write there could change it before it starts.
-    WString commandLine = u"\"" + target + u"\"";
-    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      return GetLastError();
-    }
+    if (!win::StartLaunch(launch, FALSE, 0, &startup, &info)) return GetLastError();
     CScopedHandle process(info.hProcess);
     CScopedHandle thread(info.hThread);
 

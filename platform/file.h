@@ -49,6 +49,15 @@ class CFile {
   ErrorCode Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition = nullptr);
   ErrorCode GetLength(std::uint64_t* length) const;
   ErrorCode SetLength(std::uint64_t length);
+
+  // The file's writers' lock: held on this open file, so only those who can
+  // open the file can take it. It keeps out only others who take it the same
+  // way (on Windows an exclusive lock of one byte far past any data, with
+  // LockFileEx; elsewhere flock), never a plain reader or writer. Waits up
+  // to `timeoutMs` (0: only tries); kErrorTimeout when someone else held it
+  // all that time. Unlock gives it back; closing the file does too.
+  ErrorCode LockForWriting(std::uint32_t timeoutMs);
+  void Unlock();
 #ifdef _WIN32
   // The Win32 handle, still owned by this object (null when closed): for a
   // system call that reads the same open file, such as a signature check.
@@ -56,6 +65,9 @@ class CFile {
 #endif
 
  private:
+  // One attempt at the lock: kErrorSuccess, kErrorLockViolation while
+  // another holds it, or the system's error.
+  ErrorCode TryLockForWriting();
 #ifdef _WIN32
   void* handle_ = nullptr;  // INVALID_HANDLE_VALUE is kept as nullptr
 #else

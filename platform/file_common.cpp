@@ -1,8 +1,22 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace solvix {
+
+ErrorCode CFile::LockForWriting(std::uint32_t timeoutMs) {
+  // Neither system waits for such a lock with a time limit of its own: try,
+  // and look again a little later.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const ErrorCode err = TryLockForWriting();
+    if (err != kErrorLockViolation) return err;
+    if (std::chrono::steady_clock::now() >= deadline) return kErrorTimeout;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 ErrorCode ReadWholeFile(WStringView path, std::string* bytes) {
   bytes->clear();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,21 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
 }
 
 bool CFile::IsOpen() const { return fd_ >= 0; }
+
+ErrorCode CFile::TryLockForWriting() {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  // flock belongs to this open file: another open of the same file, in this
+  // process or another, is kept out like any other holder.
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return kErrorSuccess;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? kErrorLockViolation : ErrnoToWin32(errno);
+  }
+}
+
+void CFile::Unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
 
 bool CFile::Close() {
   if (fd_ < 0) return false;

@@ -53,6 +53,33 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
 
 bool CFile::IsOpen() const { return handle_ != nullptr; }
 
+namespace {
+
+// The byte the writers' lock covers: past any log, so that the lock keeps
+// no reader or writer out of the data.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
+
+}  // namespace
+
+ErrorCode CFile::TryLockForWriting() {
+  if (!handle_) return ERROR_INVALID_HANDLE;
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return ERROR_SUCCESS;
+  const DWORD err = GetLastError();
+  return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? static_cast<ErrorCode>(ERROR_LOCK_VIOLATION) : err;
+}
+
+void CFile::Unlock() {
+  if (!handle_) return;
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(H(handle_), 0, 1, 0, &at);
+}
+
 bool CFile::Close() {
   if (!handle_) return false;
   CloseHandle(H(handle_));

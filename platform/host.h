@@ -36,6 +36,11 @@ void SetLastErrorCode(ErrorCode code);
 // ("C:\\"); "/" outside Windows.
 ErrorCode GetSystemDriveRoot(WString* root);
 
+// The system folder as GetSystemDirectoryW gives it, without a trailing
+// separator: where the system's own tools are started from. Not found
+// outside Windows.
+ErrorCode GetSystemFolder(WString* folder);
+
 // The name of this computer (GetComputerNameW; the host name elsewhere).
 ErrorCode GetComputerNameText(WString* name);
 

@@ -39,6 +39,11 @@ ErrorCode GetSystemDriveRoot(WString* root) {
   return kErrorSuccess;
 }
 
+ErrorCode GetSystemFolder(WString* folder) {
+  folder->clear();
+  return kErrorPathNotFound;
+}
+
 ErrorCode GetComputerNameText(WString* name) {
   name->clear();
   char buffer[256] = {};

@@ -19,13 +19,21 @@ std::uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
 ErrorCode LastError() { return ::GetLastError(); }
 void SetLastErrorCode(ErrorCode code) { ::SetLastError(code); }
 
-ErrorCode GetSystemDriveRoot(WString* root) {
-  root->clear();
+ErrorCode GetSystemFolder(WString* folder) {
+  folder->clear();
   wchar_t buffer[MAX_PATH + 1] = {};
   const UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
   if (n == 0) return ::GetLastError();
   if (n < 3 || n > MAX_PATH) return ERROR_PATH_NOT_FOUND;
-  *root = win::FromW(buffer, 3);
+  *folder = win::FromW(buffer, n);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode GetSystemDriveRoot(WString* root) {
+  root->clear();
+  WString folder;
+  if (const ErrorCode err = GetSystemFolder(&folder); err != ERROR_SUCCESS) return err;
+  *root = folder.substr(0, 3);
   return ERROR_SUCCESS;
 }
 

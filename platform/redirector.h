@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/errors.h"
+#include "platform/launch.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -55,13 +56,12 @@ class CRedirector {
   CRedirector(const CRedirector&) = delete;
   CRedirector& operator=(const CRedirector&) = delete;
 
-  // Starts the command line as CreateProcessW takes it (the program is
-  // searched for as it searches: the program's folder first) in a new,
+  // Starts the program by its full path (platform/launch.h) in a new,
   // hidden console, after stopping whatever this runner ran before. On
   // success *process owns a duplicate of the child's process handle. On
   // failure OnError receives "Redirect console error: <code in hex>\r\n", the
   // thread's last error is the failing call's, and false comes back.
-  bool Start(WStringView commandLine, CChildProcess* process);
+  bool Start(const ProgramLaunch& launch, CChildProcess* process);
 
  protected:
   // A piece of the child's output, zero-terminated; called on the reader
@@ -104,10 +104,10 @@ class CFileRedirector : public CRedirector {
 class IToolRunner {
  public:
   virtual ~IToolRunner() = default;
-  // Runs the command line with its output appended to `outputPath` and waits
+  // Runs the program with its output appended to `outputPath` and waits
   // until the tool has ended and its last output has reached the file. 1626
   // when the tool cannot be started.
-  virtual ErrorCode RunToFile(WStringView commandLine, WStringView outputPath) = 0;
+  virtual ErrorCode RunToFile(const ProgramLaunch& launch, WStringView outputPath) = 0;
   virtual void Pause(std::uint32_t seconds) = 0;
 };
 

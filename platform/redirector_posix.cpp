@@ -23,7 +23,7 @@ void CRedirector::OnOutput(const char*) {}
 void CRedirector::OnError(const char*) {}
 void CRedirector::Stop() {}
 
-bool CRedirector::Start(WStringView, CChildProcess* process) {
+bool CRedirector::Start(const ProgramLaunch&, CChildProcess* process) {
   process->Close();
   OnError("Redirect console error: 2\r\n");
   errno = ENOENT;

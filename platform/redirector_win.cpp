@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
-#include <vector>
 
+#include "platform/launch_win.h"
 #include "platform/redirector.h"
 #include "platform/win_handle.h"
 
@@ -131,7 +131,7 @@ void CRedirector::Stop() {
   state.dwThreadId = 0;
 }
 
-bool CRedirector::Start(WStringView commandLine, CChildProcess* process) {
+bool CRedirector::Start(const ProgramLaunch& launch, CChildProcess* process) {
   Stop();
   process->Close();
   State& state = *m_pState;
@@ -165,9 +165,6 @@ bool CRedirector::Start(WStringView commandLine, CChildProcess* process) {
   }
   inWrite.Reset();
 
-  // CreateProcessW may write into the command line.
-  std::vector<wchar_t> line(commandLine.size() + 1, L'\0');
-  for (std::size_t i = 0; i < commandLine.size(); ++i) line[i] = static_cast<wchar_t>(commandLine[i]);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
@@ -176,8 +173,7 @@ bool CRedirector::Start(WStringView commandLine, CChildProcess* process) {
   startup.hStdOutput = outWrite.Get();
   startup.hStdError = errWrite.Get();
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup,
-                      &info)) {
+  if (!win::StartLaunch(launch, TRUE, CREATE_NEW_CONSOLE, &startup, &info)) {
     return fail();
   }
   state.childProcess.Reset(info.hProcess);

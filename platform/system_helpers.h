@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/errors.h"
+#include "platform/launch.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -26,10 +27,11 @@ bool CreateFolderTree(WStringView path, WStringArray* made);
 // removed.
 bool DeleteFolderTree(WStringView folder);
 
-// Starts a command line as typed at a prompt (the caller quotes paths that
-// may hold blanks) and, with `wait`, waits for it to end. Returns true when
-// the process was started. Not available on Linux (always false there).
-bool RunCommand(WStringView commandLine, bool wait);
+// Starts a program by its full path (platform/launch.h) and, with `wait`,
+// waits for it to end. Returns true when the process was started; a command
+// line of 4096 characters or more is refused. Not available on Linux (always
+// false there).
+bool RunCommand(const ProgramLaunch& launch, bool wait);
 
 // Enables or disables one privilege of the process token by name
 // ("SeDebugPrivilege"; attributes 2 = enabled). Returns the attribute bits of
@@ -60,13 +62,13 @@ std::uint32_t TickCount();
 class ICommandRunner {
  public:
   virtual ~ICommandRunner() = default;
-  virtual bool Run(WStringView commandLine, bool wait) = 0;
+  virtual bool Run(const ProgramLaunch& launch, bool wait) = 0;
 };
 
 // The real one: RunCommand.
 class CCommandRunner : public ICommandRunner {
  public:
-  bool Run(WStringView commandLine, bool wait) override { return RunCommand(commandLine, wait); }
+  bool Run(const ProgramLaunch& launch, bool wait) override { return RunCommand(launch, wait); }
 };
 
 }  // namespace solvix

@@ -9,7 +9,7 @@ namespace solvix {
 
 // Command lines, privileges and the message filter belong to Windows; here
 // they answer as a system without them would.
-bool RunCommand(WStringView, bool) { return false; }
+bool RunCommand(const ProgramLaunch&, bool) { return false; }
 
 std::uint32_t EnablePrivilege(WStringView, std::uint32_t) { return 0; }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/launch_win.h"
 #include "platform/system_helpers.h"
 #include "platform/win_handle.h"
 
@@ -15,20 +16,14 @@ constexpr std::size_t kCommandBufferChars = 4096;
 
 }  // namespace
 
-bool RunCommand(WStringView commandLine, bool wait) {
-  // CreateProcessW may write into the command line, so it gets a copy. A line
-  // that does not fit is refused rather than cut: a cut line would start
-  // something the caller never asked for.
-  if (commandLine.size() >= kCommandBufferChars) return false;
-  std::vector<wchar_t> buffer(kCommandBufferChars, L'\0');
-  for (std::size_t i = 0; i < commandLine.size(); ++i) buffer[i] = static_cast<wchar_t>(commandLine[i]);
-
+bool RunCommand(const ProgramLaunch& launch, bool wait) {
+  // A line that does not fit the buffer is refused rather than cut: a cut
+  // line would start something the caller never asked for.
+  if (launch.CommandLine().size() >= kCommandBufferChars) return false;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
+  if (!win::StartLaunch(launch, FALSE, 0, &startup, &info)) return false;
   CScopedHandle process(info.hProcess);
   CScopedHandle thread(info.hThread);
   if (wait) WaitForSingleObject(info.hProcess, INFINITE);

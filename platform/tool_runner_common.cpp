@@ -9,10 +9,10 @@ namespace {
 
 class CSystemToolRunner final : public IToolRunner {
  public:
-  ErrorCode RunToFile(WStringView commandLine, WStringView outputPath) override {
+  ErrorCode RunToFile(const ProgramLaunch& launch, WStringView outputPath) override {
     CFileRedirector redirector(outputPath);
     CChildProcess process;
-    if (!redirector.Start(commandLine, &process) || !process.IsValid()) return kErrorFunctionNotCalled;
+    if (!redirector.Start(launch, &process) || !process.IsValid()) return kErrorFunctionNotCalled;
     process.Wait(CChildProcess::kWaitForever);
     process.Close();
     // The reader drains what the tool wrote last after the tool has ended;

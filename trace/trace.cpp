@@ -150,7 +150,7 @@ bool CTraceLog::SetTraceFile(WStringView path) {
   std::lock_guard<CCriticalSection> guard(m_csLock);
   const WString before = m_strLogFile;
   if (!ChangeTraceFile(path)) return false;
-  // The writer carries the file and its lock; keep them together.
+  // The writer carries the file; keep them together.
   if (m_bInitialised && m_strLogFile != before) MakeWriter();
   return true;
 }
@@ -175,14 +175,7 @@ bool CTraceLog::ChangeTraceFile(WStringView path) {
     }
   }
   if (EqualsNoCase(full, m_strLogFile)) return true;
-
-  // Every process that uses this log file derives the same name, whatever
-  // case or separators it was given. "Global\\" puts the lock in the one
-  // namespace all sessions share.
-  WString lockName = u"Global\\" + ReplaceAll(ToLower(full), u"\\", u"_");
-  if (lockName.size() >= kTraceMaxPath) return false;
   m_strLogFile = std::move(full);
-  m_strLockName = std::move(lockName);
   return true;
 }
 
@@ -243,11 +236,6 @@ WString CTraceLog::LogFile() const {
   return m_strLogFile;
 }
 
-WString CTraceLog::LockName() const {
-  std::lock_guard<CCriticalSection> guard(m_csLock);
-  return m_strLockName;
-}
-
 WString CTraceLog::SettingsFile() const {
   std::lock_guard<CCriticalSection> guard(m_csLock);
   return m_strSettingsFile;
@@ -257,7 +245,7 @@ void CTraceLog::MakeWriter() {
   m_pWriter.reset();
   switch (m_settings.nDevice) {
     case kTraceDeviceFile:
-      m_pWriter = std::make_unique<CTrace::CFileWriter>(m_strLockName, m_strLogFile, m_settings.nMaxLog);
+      m_pWriter = std::make_unique<CTrace::CFileWriter>(m_strLogFile, m_settings.nMaxLog);
       break;
     case kTraceDeviceDebugger:
       m_pWriter = std::make_unique<CTrace::CConsoleWriter>(*m_pEnvironment);

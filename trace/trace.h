@@ -10,8 +10,8 @@
 // Lines are filtered by the DEBUG category mask, stamped with time, process and
 // thread when asked, and by default written encoded (see streams/encoded_line.h)
 // to a log file that several processes may share: one recursive mutex orders the
-// threads of this process, a named cross-process lock derived from the log
-// file's canonical path orders the processes.
+// threads of this process, a lock on the log file itself orders the processes
+// (so only who can open the log can hold it up).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ inline constexpr WStringView kTraceRegistryKey = u"Software\\Solvix";
 // The settings file's section.
 inline constexpr WStringView kTraceSettingsSection = u"QRNTRACER";
 
-// Paths, names and the lock name stay below this many characters.
+// Paths and names stay below this many characters.
 inline constexpr std::size_t kTraceMaxPath = 260;
 // Largest MAXLOG, in megabytes.
 inline constexpr std::uint32_t kTraceMaxLogLimit = 2048;
@@ -102,7 +102,7 @@ class CTrace {
   TraceSettings m_plan;  // the settings the line is written with
 };
 
-// The process's trace state: settings, log file, lock name and writer.
+// The process's trace state: settings, log file and writer.
 class CTraceLog {
  public:
   using CCriticalSection = std::recursive_mutex;
@@ -123,9 +123,9 @@ class CTraceLog {
                  WStringView defaultLogFile, std::uint32_t device, std::uint32_t debug, bool showTime,
                  bool showProcessId, bool showThreadId, bool realtime, bool encodeAll, std::uint32_t maxLog);
 
-  // Makes `path` the log file (canonical full path) and derives the lock name
-  // from it. Keeps everything when it names the current file. Does not make a
-  // new writer: InitTrace and ReloadTraceSettings do that.
+  // Makes `path` the log file (canonical full path). Keeps everything when it
+  // names the current file. Does not make a new writer: InitTrace and
+  // ReloadTraceSettings do that.
   bool SetTraceFile(WStringView path);
 
   // Re-reads the settings file when its last-write time has moved on.
@@ -137,7 +137,6 @@ class CTraceLog {
   bool IsInitialised() const;
   TraceSettings Settings() const;
   WString LogFile() const;
-  WString LockName() const;
   WString SettingsFile() const;
 
  private:
@@ -157,7 +156,6 @@ class CTraceLog {
   bool m_bInitialised = false;
   std::string m_strProgramName;  // ANSI
   WString m_strLogFile;
-  WString m_strLockName;
   WString m_strSettingsFile;
   std::uint64_t m_nSettingsFileTime = 0;
   TraceSettings m_settings;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/named_lock.h"
 #include "trace/trace.h"
 #include "trace/trace_environment.h"
 
@@ -15,16 +14,17 @@ namespace solvix::TraceHelper {
 inline constexpr std::uint32_t kTraceLockWaitMs = 3000;
 inline constexpr std::uint32_t kTraceLockBusyWaitMs = 50;
 
-// Appends each text to the log file under the cross-process lock. The file is
-// opened and closed for every text, so any number of processes can share it.
-// When a text would take the file past MAXLOG megabytes, the file is emptied
-// first (it is never rotated).
+// Appends each text to the log file under the file's own writers' lock
+// (CFile::LockForWriting), so the processes that share the log take turns and
+// only one that can open the log can hold them up. The file is opened and
+// closed for every text, so any number of processes can share it. When a
+// text would take the file past MAXLOG megabytes, the file is emptied first
+// (it is never rotated).
 class CTrace::CFileWriter : public CTrace::CLogWriter {
  public:
-  // Without a usable lock name, or when the lock cannot be made, the writer
-  // writes nothing.
-  CFileWriter(WStringView lockName, WStringView logFile, std::uint16_t maxLogMegabytes);
-  // Any process that can open the lock can keep it taken, and a log must
+  // Without a log file the writer writes nothing.
+  CFileWriter(WStringView logFile, std::uint16_t maxLogMegabytes);
+  // A process that can open the log can keep its lock taken, and a log must
   // never stop the program: the wait is bounded and the text is dropped
   // after it. Once a wait has run out, later texts wait only briefly until
   // one gets the lock again, so a lock kept taken costs one long wait, not
@@ -32,7 +32,6 @@ class CTrace::CFileWriter : public CTrace::CLogWriter {
   bool Write(std::string_view text) override;
 
  private:
-  CNamedLock m_lock;
   bool m_bLockBusy = false;
   WString m_strLogFile;
   std::uint64_t m_nMaxBytes;  // 0: no limit

@@ -38,11 +38,10 @@ WString ReportViewerPath(WStringView folder) { return Format(u"%s\\%s", folder, 
 
 bool IsAcceptedDropName(WStringView path) { return path.find(u'"') == WStringView::npos && IsLocalRegularFile(path); }
 
-WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target) {
-  // The program name is read up to its closing quote with no escapes; a path
-  // holds no quote of its own.
-  return Format(u"\"%s\" /x %s /target=%s /ui", viewer, QuoteCommandLineArgument(archive),
-                QuoteCommandLineArgument(target));
+ErrorCode ReportViewerLaunch(WStringView viewer, WStringView archive, WStringView target, ProgramLaunch* launch) {
+  return MakeProgramLaunch(
+      viewer, Format(u"/x %s /target=%s /ui", QuoteCommandLineArgument(archive), QuoteCommandLineArgument(target)),
+      launch);
 }
 
 DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
@@ -61,8 +60,12 @@ DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, W
   CreateFolderTree(target, &made);
   const WString viewer = ReportViewerPath(viewerFolder);
   FileStatus status;
-  if (GetFileStatus(viewer, &status) != kErrorSuccess) return DropResult::kViewerMissing;
-  runner.Run(ReportViewerCommandLine(viewer, droppedPath, target), true);
+  ProgramLaunch launch;
+  if (GetFileStatus(viewer, &status) != kErrorSuccess ||
+      ReportViewerLaunch(viewer, droppedPath, target, &launch) != kErrorSuccess) {
+    return DropResult::kViewerMissing;
+  }
+  runner.Run(launch, true);
   *extractFolder = target;
   *reportPath = FindReportFile(target);
   return reportPath->empty() ? DropResult::kReportMissing : DropResult::kReport;

@@ -2,6 +2,7 @@
 // found directly or inside an archive that the report viewer unpacks.
 #pragma once
 
+#include "platform/launch.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -31,9 +32,10 @@ bool IsAcceptedDropName(WStringView path);
 
 // "<folder>\QrnRptV.exe".
 WString ReportViewerPath(WStringView folder);
-// The viewer's command line that unpacks `archive` below `target`; the
-// viewer gets each path back exactly as given.
-WString ReportViewerCommandLine(WStringView viewer, WStringView archive, WStringView target);
+// The viewer's launch that unpacks `archive` below `target`; the viewer gets
+// each path back exactly as given. A viewer path that is no full path gives
+// no launch (the error of MakeProgramLaunch).
+ErrorCode ReportViewerLaunch(WStringView viewer, WStringView archive, WStringView target, ProgramLaunch* launch);
 
 enum class DropResult {
   kReport,          // *reportPath is the report to scan
@@ -47,7 +49,8 @@ enum class DropResult {
 // *extractFolder, is removed first. An archive is unpacked by the viewer in
 // `viewerFolder` into "<workFolder>\Arc" (which then becomes *extractFolder)
 // and the report is looked for there; any other file is the report itself,
-// whatever its name.
+// whatever its name. A viewer that is missing, or that no full path names,
+// is kViewerMissing.
 DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
                               ICommandRunner& runner, WString* extractFolder, WString* reportPath);
 

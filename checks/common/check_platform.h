@@ -44,6 +44,9 @@ struct CCheckPlatform {
   IInternet* m_pInternet = nullptr;
   IUdpNetwork* m_pUdp = nullptr;
   IToolRunner* m_pTools = nullptr;  // the system's console tools (WMI)
+  // Where the system's own tools lie (GetSystemDirectoryW); they are started
+  // from there by full path. Empty where there is none.
+  WString m_strSystemFolder;
   // The process and module snapshot of the current live scan (null: a run
   // without one, whose process checks cannot answer).
   CProcessMgr* m_pProcesses = nullptr;

@@ -21,6 +21,8 @@ constexpr std::size_t kMessageChars = 8192;
 constexpr WStringView kCimomKey = u"SOFTWARE\\Microsoft\\WBEM\\CIMOM";
 constexpr std::uint32_t kLogFileMaxSize = 65536;
 constexpr std::uint32_t kLoggingOn = 1;
+constexpr WStringView kRundllName = u"rundll32.exe";
+constexpr WStringView kWinmgmtName = u"winmgmt.exe";
 
 // A log path of the system's own, expanded without a product.
 WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
@@ -46,11 +48,16 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
   const bool early = servicePack <= 1;
   const WString log = ExpandSystemPath(
       context, early ? u"%windir%\\system32\\wbem\\logs\\replog.log" : u"%windir%\\system32\\wbem\\logs\\setup.log");
-  const WStringView command =
-      early ? u"Rundll32.Exe WBemupgd,CheckWMISetup" : u"Rundll32.Exe WBemupgd,UpgradeRepository";
   if (!MayChangeSystem(context)) return kErrorSuccess;
 
   const CCheckPlatform& platform = Platform(context);
+  // Rundll32 and the set-up DLL both from the system folder: a DLL named
+  // without its folder would also be looked for in the current one.
+  const WString& system = platform.m_strSystemFolder;
+  ProgramLaunch launch;
+  const ErrorCode made = MakeSystemToolLaunch(
+      system, kRundllName,
+      Format(u"%s\\wbem\\WBemupgd.dll,%s", system, early ? u"CheckWMISetup" : u"UpgradeRepository"), &launch);
   std::unique_ptr<IRegistryKey> cimom;
   if (platform.m_pRegistry->OpenKey(RegistryRoot::kLocalMachine, kCimomKey, kKeyRead | kKeyWrite, &cimom) ==
       kErrorSuccess) {
@@ -61,20 +68,28 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
   }
   (void)RemoveFile(log);
   ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
-  if (runner) runner->Run(command, true);
+  if (runner && made == kErrorSuccess) runner->Run(launch, true);
   if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
   if (LogHoldsMessage(log, settingsPath, kWmiMessagesXp)) *consistent = false;
   return kErrorSuccess;
 }
 
-// Vista and later: the service's own verification, its output captured.
+// Vista and later: the service's own verification, its output captured in
+// the scan's private work folder, where no process without the program's
+// rights can write the verdict.
 ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
                         WStringView settingsPath) {
-  const WString log = ExpandSystemPath(context, u"%temp%\\winmgmt.log");
+  const CCheckPlatform& platform = Platform(context);
+  const WString work = context->m_pEnv ? context->m_pEnv->m_strScanTempFolder : WString();
+  ProgramLaunch launch;
+  if (!platform.m_pTools || work.empty() ||
+      MakeSystemToolLaunch(platform.m_strSystemFolder, kWinmgmtName, u"/verifyrepository", &launch) != kErrorSuccess) {
+    return kErrorFunctionNotCalled;
+  }
+  const WString log = work + u"\\" + WString(kWinmgmtLogName);
   (void)RemoveFile(log);
-  IToolRunner* tools = Platform(context).m_pTools;
-  if (!tools) return kErrorFunctionNotCalled;
-  if (const ErrorCode err = tools->RunToFile(u"winmgmt /verifyrepository", log); err != kErrorSuccess) return err;
+  IToolRunner* tools = platform.m_pTools;
+  if (const ErrorCode err = tools->RunToFile(launch, log); err != kErrorSuccess) return err;
   tools->Pause(waitSeconds);
   if (LogHoldsMessage(log, settingsPath, kWmiMessagesVista)) *consistent = false;
   return kErrorSuccess;

@@ -45,11 +45,20 @@ TEST(DroppedReport, ArchivesAndReportsAreKnownByTheirNames) {
   for (const auto& c : reports) EXPECT_EQ(HasReportExtension(c.name), c.report) << ToUtf8(c.name);
 }
 
-TEST(DroppedReport, ViewerCommandLineQuotesEveryPath) {
+TEST(DroppedReport, ViewerLaunchNamesTheViewerByItsPathAndQuotesEveryPath) {
   EXPECT_EQ(ReportViewerPath(u"C:\\Tools"), u"C:\\Tools\\QrnRptV.exe");
-  EXPECT_EQ(ReportViewerCommandLine(u"C:\\Program Files\\Q\\QrnRptV.exe", u"D:\\in box\\r.arc",
-                                    u"C:\\Temp\\Solvix12\\Arc"),
+  ProgramLaunch launch;
+  ASSERT_EQ(ReportViewerLaunch(u"C:\\Program Files\\Q\\QrnRptV.exe", u"D:\\in box\\r.arc",
+                               u"C:\\Temp\\Solvix12\\Arc", &launch),
+            kErrorSuccess);
+  EXPECT_EQ(launch.Program(), u"C:\\Program Files\\Q\\QrnRptV.exe");
+  EXPECT_EQ(launch.CommandLine(),
             u"\"C:\\Program Files\\Q\\QrnRptV.exe\" /x \"D:\\in box\\r.arc\" /target=\"C:\\Temp\\Solvix12\\Arc\" /ui");
+  EXPECT_EQ(launch.Folder(), u"C:\\Program Files\\Q");
+  // A viewer folder given as a relative path (-exepath Tools) would be
+  // searched for: no launch.
+  EXPECT_EQ(ReportViewerLaunch(u"Tools\\QrnRptV.exe", u"D:\\r.arc", u"C:\\Temp\\Arc", &launch), kErrorBadPathName);
+  EXPECT_TRUE(launch.Program().empty());
 }
 
 // Stands in for the report viewer: remembers the command lines and makes the
@@ -57,8 +66,9 @@ TEST(DroppedReport, ViewerCommandLineQuotesEveryPath) {
 class CFakeViewer : public ICommandRunner {
  public:
   explicit CFakeViewer(std::vector<std::pair<WString, std::string>> files) : m_arrFiles(std::move(files)) {}
-  bool Run(WStringView commandLine, bool wait) override {
-    m_arrCommands.emplace_back(commandLine);
+  bool Run(const ProgramLaunch& launch, bool wait) override {
+    m_arrCommands.emplace_back(launch.CommandLine());
+    m_arrPrograms.emplace_back(launch.Program());
     m_bWaited = wait;
     for (const auto& [path, bytes] : m_arrFiles) {
       WStringArray made;
@@ -70,6 +80,7 @@ class CFakeViewer : public ICommandRunner {
   }
   std::vector<std::pair<WString, std::string>> m_arrFiles;
   WStringArray m_arrCommands;
+  WStringArray m_arrPrograms;
   bool m_bWaited = false;
 };
 
@@ -115,7 +126,10 @@ TEST_F(DroppedFileTest, AnArchiveIsUnpackedByTheViewerAndItsReportFound) {
   ASSERT_EQ(ResolveDroppedFile(archive, m_strWork, m_strViewerFolder, viewer, &extract, &report),
             DropResult::kReport);
   ASSERT_EQ(viewer.m_arrCommands.size(), 1u);
-  EXPECT_EQ(viewer.m_arrCommands[0], ReportViewerCommandLine(ReportViewerPath(m_strViewerFolder), archive, m_strArc));
+  ProgramLaunch expected;
+  ASSERT_EQ(ReportViewerLaunch(ReportViewerPath(m_strViewerFolder), archive, m_strArc, &expected), kErrorSuccess);
+  EXPECT_EQ(viewer.m_arrCommands[0], expected.CommandLine());
+  EXPECT_EQ(viewer.m_arrPrograms, WStringArray{ReportViewerPath(m_strViewerFolder)});
   EXPECT_TRUE(viewer.m_bWaited);
   EXPECT_EQ(extract, m_strArc);
   EXPECT_EQ(report, m_strArc + u"\\sub\\deeper\\PC1.qrp");
@@ -237,7 +251,9 @@ TEST(DroppedReport, TheViewerSplitsItsCommandLineBackIntoTheSamePaths) {
       {u"D:\\x y\\\\", u"C:\\t"},
   };
   for (const auto& c : cases) {
-    const WString line = ReportViewerCommandLine(viewer, c.archive, c.target);
+    ProgramLaunch launch;
+    ASSERT_EQ(ReportViewerLaunch(viewer, c.archive, c.target, &launch), kErrorSuccess);
+    const WString& line = launch.CommandLine();
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(win::W(line), &count);
     ASSERT_NE(argv, nullptr);

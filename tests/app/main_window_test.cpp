@@ -113,8 +113,8 @@ class CFakeViewer : public ICommandRunner {
  public:
   std::vector<std::pair<WString, std::string>> m_arrFiles;
   WStringArray m_arrCommands;
-  bool Run(WStringView commandLine, bool) override {
-    m_arrCommands.emplace_back(commandLine);
+  bool Run(const ProgramLaunch& launch, bool) override {
+    m_arrCommands.emplace_back(launch.CommandLine());
     for (const auto& [path, bytes] : m_arrFiles) {
       WStringArray made;
       CreateFolderTree(path.substr(0, path.rfind(u'\\')), &made);
@@ -540,7 +540,9 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
   Drop(archive);
   EXPECT_EQ(Answer(u"Error"), NotAReport(work + u"\\Arc\\PC1\\PC1.qrp"));
   ASSERT_EQ(m_viewer.m_arrCommands.size(), 1u);
-  EXPECT_EQ(m_viewer.m_arrCommands[0], ReportViewerCommandLine(viewer, archive, work + u"\\Arc"));
+  ProgramLaunch expected;
+  ASSERT_EQ(ReportViewerLaunch(viewer, archive, work + u"\\Arc", &expected), kErrorSuccess);
+  EXPECT_EQ(m_viewer.m_arrCommands[0], expected.CommandLine());
   EXPECT_EQ(m_report.Opened().back(), work + u"\\Arc\\PC1\\PC1.qrp");
 
   // No report in the archive: its files stay until the next drop.

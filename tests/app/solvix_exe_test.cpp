@@ -32,6 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CRemoteListView;
+
+// The command line the program starts the viewer with.
+WString ViewerCommandLine(WStringView viewer, WStringView archive, WStringView target) {
+  ProgramLaunch launch;
+  EXPECT_EQ(ReportViewerLaunch(viewer, archive, target, &launch), kErrorSuccess);
+  return launch.CommandLine();
+}
 using testing::CSolvixProcess;
 using testing::CTestInstall;
 using testing::MessageBoxText;
@@ -432,17 +439,17 @@ TEST_F(SolvixExeTest, DllsPlantedBesideTheProgramAreNeverLoaded) {
   }
 }
 
-// Any process may open the trace log's lock and keep it. A scan still ends;
-// the lines it could not write are counted in the next line written.
+// A process that can open the trace log can keep its lock. A scan still
+// ends; the lines it could not write are counted in the next line written.
 TEST_F(SolvixExeTest, AScanEndsWhileAnotherProcessKeepsTheTraceLock) {
   wchar_t windows[MAX_PATH] = {};
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
   const WString logFile = win::FromW(windows) + u"\\Solvix.log";
   DeleteFileW(Wc(logFile));
-  // The lock is an auto-reset event named after the log file: one wait takes it.
-  const win::CScopedHandle lock(CreateEventW(nullptr, FALSE, TRUE, L"Global\\c:_windows_solvix.log"));
-  ASSERT_TRUE(lock) << GetLastError();
-  ASSERT_EQ(WaitForSingleObject(lock.Get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  // The lock is the log file's own.
+  CFile lock;
+  ASSERT_EQ(lock.Open(logFile, FileAccess::kReadWrite, FileDisposition::kOpenAlways), kErrorSuccess);
+  ASSERT_EQ(lock.LockForWriting(10000), kErrorSuccess);
 
   WriteOwnRules();
   HWND main = Start(u"-lang en_us");
@@ -450,9 +457,11 @@ TEST_F(SolvixExeTest, AScanEndsWhileAnotherProcessKeepsTheTraceLock) {
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
   EXPECT_EQ(Rows(main), (WStringArray{u"GUI-2001|A file that is there"}));
   std::string text;
-  EXPECT_NE(ReadWholeFile(logFile, &text), kErrorSuccess) << "nothing was written while the lock was kept";
+  ASSERT_EQ(ReadWholeFile(logFile, &text), kErrorSuccess);
+  EXPECT_EQ(text, "") << "nothing was written while the lock was kept";
 
-  SetEvent(lock.Get());
+  lock.Unlock();
+  lock.Close();
   PressButton(main, IDC_BUTTON_START);
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
   CloseAndWait(main);
@@ -510,7 +519,7 @@ TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
   const WString target = WorkFolderOf(m_process.Id()) + u"\\Arc";
   std::string log;
   ASSERT_EQ(ReadWholeFile(m_install.Path("viewer/QrnRptV.log"), &log), kErrorSuccess);
-  EXPECT_EQ(log, ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
+  EXPECT_EQ(log, ToUtf8(ViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
                                                 target)) + "\n");
   EXPECT_TRUE(PathExists(target + u"\\PC1\\PC1.qrp"));
   EXPECT_EQ(Rows(main), expected.rows);
@@ -534,9 +543,9 @@ TEST_F(SolvixExeTest, ADroppedArchiveIsUnpackedByTheViewerAndScanned) {
   EXPECT_FALSE(PathExists(target + u"\\PC1"));
   CloseAndWait(main);
   ASSERT_EQ(ReadWholeFile(m_install.Path("viewer/QrnRptV.log"), &log), kErrorSuccess);
-  EXPECT_EQ(log, ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
+  EXPECT_EQ(log, ToUtf8(ViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"), m_install.Path("in/pack.arc"),
                                                 target)) + "\n" +
-                     ToUtf8(ReportViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"),
+                     ToUtf8(ViewerCommandLine(m_install.Path("viewer/QrnRptV.exe"),
                                                     m_install.Path("in/empty.arc"), target)) + "\n");
   // The viewer got each path back exactly.
   std::string args;

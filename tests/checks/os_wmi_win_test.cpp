@@ -1,8 +1,9 @@
 // The platform and WMI keywords on the real system under Wine: GetOsCode in
 // a probe program that Wine tells one Windows version after another, the
 // processor, the page-table count and the browser as this system answers,
-// and the repository verification with a stand-in winmgmt.exe that
-// CreateProcess finds before the system's own, and with none at all.
+// and the repository verification with a stand-in winmgmt.exe in a folder
+// the test names as the system folder, with the system's own, and with
+// copies planted beside the program, which never run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "checks/wmi/wmi_check.h"
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/host.h"
 #include "platform/os_version.h"
 #include "platform/redirector.h"
 #include "platform/registry.h"
@@ -145,35 +147,51 @@ class CPlacedFile {
   WString m_strRestore;
 };
 
-// check_wmi with this system's own adapters, the bundled settings file and
-// a temporary folder for the tool's log.
+// check_wmi with this system's own adapters, the bundled settings file, a
+// folder of the test's own as the system folder (where a stand-in for
+// winmgmt.exe can answer) and a work folder for the tool's log.
 class LiveWmiCheck : public LiveOsChecks {
  protected:
   void SetUp() override {
     LiveOsChecks::SetUp();
     h.platform.m_pTools = m_pTools.get();
+    h.platform.m_strSystemFolder = m_system.W();
+    h.env.m_strScanTempFolder = m_work.W();
     h.env.m_strDataFolder = testing::BinFolderW() + u"\\Data";
     h.variables.SetVariable(u"temp", m_temp.W());
     ASSERT_TRUE(PathExists(h.env.m_strDataFolder + u"\\Solvara.ini"));
+    DeleteFileW(win::W(Planted() + u".started"));
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", nullptr);
     SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_DELAY_MS", nullptr);
+    DeleteFileW(win::W(Planted() + u".started"));
   }
-  static WString Double() { return testing::BinFolderW() + u"\\winmgmt.exe"; }
-  CPlacedFile PlaceDouble() { return CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_winmgmt.exe", Double()); }
+  // Beside the program, where CreateProcess looks first for a bare name.
+  static WString Planted() { return testing::BinFolderW() + u"\\winmgmt.exe"; }
+  static CPlacedFile PlaceDouble(const WString& path) {
+    return CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_winmgmt.exe", path);
+  }
+  CPlacedFile PlaceDoubleInTheSystemFolder() { return PlaceDouble(m_system.W() + u"\\winmgmt.exe"); }
+  static WString RealSystemFolder() {
+    WString folder;
+    EXPECT_EQ(GetSystemFolder(&folder), kErrorSuccess);
+    return folder;
+  }
   std::string Log() const {
     std::string bytes;
-    (void)ReadWholeFile(m_temp.W() + u"\\winmgmt.log", &bytes);
+    (void)ReadWholeFile(m_work.W() + u"\\winmgmt.log", &bytes);
     return bytes;
   }
 
   std::unique_ptr<IToolRunner> m_pTools = CreateSystemToolRunner();
   testing::TempDir m_temp;
+  testing::TempDir m_system;
+  testing::TempDir m_work;
 };
 
-TEST_F(LiveWmiCheck, TheToolFoundFirstDecidesBothWays) {
-  const CPlacedFile placed = PlaceDouble();
+TEST_F(LiveWmiCheck, TheSystemFoldersToolDecidesBothWays) {
+  const CPlacedFile placed = PlaceDoubleInTheSystemFolder();
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 1);
   EXPECT_EQ(Log(), "WMI repository is inconsistent\r\r\n");
@@ -183,7 +201,7 @@ TEST_F(LiveWmiCheck, TheToolFoundFirstDecidesBothWays) {
 }
 
 TEST_F(LiveWmiCheck, TheCheckWaitsForTheToolAndThenTheGivenSeconds) {
-  const CPlacedFile placed = PlaceDouble();
+  const CPlacedFile placed = PlaceDoubleInTheSystemFolder();
   // The tool answers only after two seconds: a check that did not wait for
   // it would search an empty log.
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
@@ -193,18 +211,43 @@ TEST_F(LiveWmiCheck, TheCheckWaitsForTheToolAndThenTheGivenSeconds) {
   EXPECT_GE(GetTickCount() - start, 3000u);  // the tool's two seconds and the rule's one
 }
 
-TEST_F(LiveWmiCheck, WithoutAnyWinmgmtTheVerificationIsNotCalled) {
+TEST_F(LiveWmiCheck, TheSystemFolderIsTheOneWindowsNames) {
   wchar_t system[MAX_PATH] = {};
-  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
-  const CPlacedFile aside = CPlacedFile::MoveAside(win::FromW(system) + u"\\winmgmt.exe");
-  ASSERT_FALSE(PathExists(Double()));
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(RealSystemFolder(), win::FromW(system, n));
+}
+
+// Downloads, where the program usually starts from, is open to every user:
+// a winmgmt.exe put beside the program must never run with its rights.
+TEST_F(LiveWmiCheck, AWinmgmtBesideTheProgramNeverRunsTheSystemsOwnDoes) {
+  h.platform.m_strSystemFolder = RealSystemFolder();
+  ASSERT_TRUE(PathExists(h.platform.m_strSystemFolder + u"\\winmgmt.exe"));
+  const CPlacedFile planted = PlaceDouble(Planted());
+  SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
+  CTroubleContext context(&h.env);
+  bool consistent = false;
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_strDataFolder + u"\\Solvara.ini"), kErrorSuccess);
+  EXPECT_TRUE(consistent);
+  EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
+  EXPECT_FALSE(PathExists(Planted() + u".started"));
+  EXPECT_EQ(Log().find("inconsistent"), std::string::npos);
+}
+
+TEST_F(LiveWmiCheck, WithoutTheSystemsWinmgmtTheVerificationIsNotCalled) {
+  h.platform.m_strSystemFolder = RealSystemFolder();
+  const CPlacedFile aside = CPlacedFile::MoveAside(h.platform.m_strSystemFolder + u"\\winmgmt.exe");
+  ASSERT_FALSE(PathExists(h.platform.m_strSystemFolder + u"\\winmgmt.exe"));
+  // Not even then does a copy beside the program stand in for it.
+  const CPlacedFile planted = PlaceDouble(Planted());
   CTroubleContext context(&h.env);
   bool consistent = false;
   EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_strDataFolder + u"\\Solvara.ini"),
             kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
-  EXPECT_FALSE(PathExists(m_temp.W() + u"\\winmgmt.log"));
+  EXPECT_FALSE(PathExists(m_work.W() + u"\\winmgmt.log"));
+  EXPECT_FALSE(PathExists(Planted() + u".started"));
 }
 
 // The CIMOM key of WMI, put back as it was when the object ends.
@@ -269,44 +312,52 @@ class CCimomKeyGuard {
 
 // Windows XP's branch for real: the 64-bit XP edition (code 8, service pack
 // 2) switches WMI logging on, runs the repository upgrade through the
-// Rundll32.Exe that CreateProcess finds first and searches the set-up log
-// it wrote; a verify run stops before any of that.
+// rundll32.exe of the system folder (a folder of the test's own, with a
+// stand-in, unless a test says otherwise) and searches the set-up log it
+// wrote; a verify run stops before any of that.
 class WmiXpWine : public ::testing::Test {
  protected:
   void SetUp() override {
     wchar_t windows[MAX_PATH] = {};
     ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
     m_strLog = win::FromW(windows) + u"\\system32\\wbem\\logs\\setup.log";
-    DeleteFileW(win::W(Calls()));
+    DeleteFileW(win::W(PlantedCalls()));
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", nullptr);
-    DeleteFileW(win::W(Calls()));
+    DeleteFileW(win::W(PlantedCalls()));
     DeleteFileW(win::W(m_strLog));
   }
-  static WString Calls() { return testing::BinFolderW() + u"\\rundll32_calls.txt"; }
-  std::string Probe(const char* kind) {
-    const testing::ProgramResult r = testing::RunProgram("sx_wmi_probe", {kind, ToUtf8(testing::BinFolderW() + u"\\Data")});
+  WString Calls() const { return m_system.W() + u"\\rundll32_calls.txt"; }
+  // What a copy planted beside the program would note, had it run.
+  static WString PlantedCalls() { return testing::BinFolderW() + u"\\rundll32_calls.txt"; }
+  std::string Probe(const char* kind, bool realSystem = false) {
+    std::vector<std::string> args{kind, ToUtf8(testing::BinFolderW() + u"\\Data")};
+    if (!realSystem) args.push_back(ToUtf8(m_system.W()));
+    const testing::ProgramResult r = testing::RunProgram("sx_wmi_probe", args);
     EXPECT_EQ(r.exitCode, 0);
     return r.out;
   }
-  std::string CallsText() {
+  static std::string Text(const WString& path) {
     std::string bytes;
-    (void)ReadWholeFile(Calls(), &bytes);
+    (void)ReadWholeFile(path, &bytes);
     return bytes;
   }
+  std::string CallsText() const { return Text(Calls()); }
 
   CWineVersionFor m_xp{u"sx_wmi_probe.exe", u"winxp64"};
   CCimomKeyGuard m_cimom;
+  testing::TempDir m_system;
   CPlacedFile m_rundll =
-      CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_rundll32.exe", testing::BinFolderW() + u"\\Rundll32.exe");
+      CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_rundll32.exe", m_system.W() + u"\\rundll32.exe");
   WString m_strLog;
 };
 
 TEST_F(WmiXpWine, TheUpgradeToolRunsAfterLoggingIsSwitchedOnAndItsLogDecides) {
   SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", L"(Mon Dec 14 07:55:02 2026) : Inconsistent repository detected");
   EXPECT_EQ(Probe("live"), "0 0\r\n");
-  EXPECT_EQ(CallsText(), "Rundll32.Exe WBemupgd,UpgradeRepository\r\n");
+  EXPECT_EQ(CallsText(), "\"" + ToUtf8(m_system.W()) + "\\rundll32.exe\" " + ToUtf8(m_system.W()) +
+                             "\\wbem\\WBemupgd.dll,UpgradeRepository\r\n");
   EXPECT_EQ(CCimomKeyGuard::Value(L"Logging"), 1);
   EXPECT_EQ(CCimomKeyGuard::Value(L"Log File Max Size"), 65536);
   SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", L"(Mon Dec 14 07:55:09 2026) : Repository upgrade completed");
@@ -322,6 +373,17 @@ TEST_F(WmiXpWine, AVerifyRunWritesNothingAndRunsNothing) {
   std::string log;
   EXPECT_EQ(ReadWholeFile(m_strLog, &log), kErrorSuccess);
   EXPECT_EQ(log, "Inconsistent repository\r\n");
+}
+
+// A Rundll32.exe beside the program never runs; the system's own does.
+TEST_F(WmiXpWine, ARundll32BesideTheProgramNeverRuns) {
+  const CPlacedFile planted =
+      CPlacedFile::Copy(testing::BinFolderW() + u"\\sx_fake_rundll32.exe", testing::BinFolderW() + u"\\Rundll32.exe");
+  SetEnvironmentVariableW(L"SX_FAKE_SETUP_LOG", L"(Mon Dec 14 07:55:02 2026) : Inconsistent repository detected");
+  EXPECT_EQ(Probe("live", true), "0 1\r\n");
+  EXPECT_FALSE(PathExists(PlantedCalls()));
+  EXPECT_EQ(CallsText(), "");
+  EXPECT_EQ(CCimomKeyGuard::Value(L"Logging"), 1);  // it did get that far
 }
 
 TEST_F(WmiXpWine, XpWithServicePack3RunsNoTool) {

@@ -35,11 +35,13 @@ class CFakeTools final : public IToolRunner {
   std::string output;  // appended to the log
   ErrorCode startError = kErrorSuccess;
   std::vector<std::pair<WString, WString>> runs;  // (command line, log)
+  WStringArray programs;
   std::vector<std::uint32_t> pauses;
   std::function<void()> onRun;
 
-  ErrorCode RunToFile(WStringView commandLine, WStringView outputPath) override {
-    runs.emplace_back(commandLine, outputPath);
+  ErrorCode RunToFile(const ProgramLaunch& launch, WStringView outputPath) override {
+    runs.emplace_back(launch.CommandLine(), outputPath);
+    programs.push_back(launch.Program());
     if (onRun) onRun();
     if (startError != kErrorSuccess) return startError;
     std::string bytes;
@@ -56,8 +58,10 @@ class CFakeRundll final : public ICommandRunner {
   WString log;
   std::string output;
   WStringArray commands;
-  bool Run(WStringView commandLine, bool wait) override {
-    commands.emplace_back(commandLine);
+  WStringArray programs;
+  bool Run(const ProgramLaunch& launch, bool wait) override {
+    commands.emplace_back(launch.CommandLine());
+    programs.push_back(launch.Program());
     EXPECT_TRUE(wait);
     if (!output.empty()) {
       EXPECT_EQ(WriteWholeFile(log, output), kErrorSuccess);
@@ -73,6 +77,8 @@ class WmiCheck : public ::testing::Test {
     h.env.m_strDataFolder = m_data.W();
     h.env.m_pCommandRunner = &rundll;
     h.platform.m_pTools = &tools;
+    h.platform.m_strSystemFolder = m_system.W();
+    h.env.m_strScanTempFolder = m_work.W();
     h.variables.SetVariable(u"temp", m_temp.W());
     h.variables.SetVariable(u"windir", m_windows.W());
     WStringArray made;
@@ -95,7 +101,8 @@ class WmiCheck : public ::testing::Test {
     // The 64-bit XP edition reports 5.2 on a workstation.
     h.os.version = {5, 2, 3790, kPlatformNt, u"", true, servicePack, kProductWorkstation};
   }
-  WString VistaLog() const { return m_temp.W() + u"\\winmgmt.log"; }
+  WString VistaLog() const { return m_work.W() + u"\\winmgmt.log"; }
+  WString SystemTool(const char16_t* name) const { return m_system.W() + u"\\" + name; }
   WString XpLog(const char16_t* name) const { return m_windows.W() + u"\\system32\\wbem\\logs\\" + name; }
 
   std::int32_t Outcome(const char16_t* params, RunKind kind = RunKind::kLive) {
@@ -107,16 +114,19 @@ class WmiCheck : public ::testing::Test {
   testing::TempDir m_data;
   testing::TempDir m_temp;
   testing::TempDir m_windows;
+  testing::TempDir m_system;  // where the system's tools lie
+  testing::TempDir m_work;    // the scan's private work folder
   CFakeTools tools;
   CFakeRundll rundll;
   CCheckHarness h;
 };
 
-TEST_F(WmiCheck, VistaAndLaterRunTheVerificationIntoTheTemporaryLog) {
+TEST_F(WmiCheck, VistaAndLaterRunTheSystemsVerificationIntoTheWorkFolder) {
   tools.output = "WMI repository is inconsistent\r\n";
   EXPECT_EQ(Outcome(u"30"), 1);
   ASSERT_EQ(tools.runs.size(), 1u);
-  EXPECT_EQ(tools.runs[0].first, u"winmgmt /verifyrepository");
+  EXPECT_EQ(tools.programs, WStringArray{SystemTool(u"winmgmt.exe")});
+  EXPECT_EQ(tools.runs[0].first, u"\"" + SystemTool(u"winmgmt.exe") + u"\" /verifyrepository");
   EXPECT_EQ(tools.runs[0].second, VistaLog());
   EXPECT_EQ(tools.pauses, std::vector<std::uint32_t>{30});
   EXPECT_TRUE(rundll.commands.empty());
@@ -136,6 +146,40 @@ TEST_F(WmiCheck, TheOutcomeFollowsTheMessagesOfTheLog) {
     tools.output = c.output;
     EXPECT_EQ(Outcome(u"0"), c.outcome) << c.output;
   }
+}
+
+// %TEMP% is the user's: a process without the program's rights could write
+// the verdict into a log kept there while the tool runs.
+TEST_F(WmiCheck, ALogWrittenIntoTheTemporaryFolderDecidesNothing) {
+  tools.output = "WMI repository is consistent\r\n";
+  tools.onRun = [&] {
+    EXPECT_EQ(WriteWholeFile(m_temp.W() + u"\\winmgmt.log", "WMI repository is inconsistent\r\n"), kErrorSuccess);
+  };
+  EXPECT_EQ(Outcome(u"0"), 0);
+}
+
+TEST_F(WmiCheck, WithoutASystemFolderOrAWorkFolderNoToolRuns) {
+  tools.output = "WMI repository is inconsistent\r\n";
+  const struct {
+    const char16_t* system;
+    bool work;
+  } cases[] = {{u"", true}, {nullptr, false}};
+  for (const auto& c : cases) {
+    h.platform.m_strSystemFolder = c.system ? WString(c.system) : m_system.W();
+    h.env.m_strScanTempFolder = c.work ? m_work.W() : WString();
+    CTroubleContext context(&h.env);
+    bool consistent = false;
+    EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, m_data.W() + u"\\Solvara.ini"), kErrorFunctionNotCalled);
+    EXPECT_TRUE(consistent);
+    EXPECT_EQ(Outcome(u"0"), 0);
+  }
+  EXPECT_TRUE(tools.runs.empty());
+  UseXp(2);
+  h.platform.m_strSystemFolder.clear();
+  rundll.log = XpLog(u"setup.log");
+  rundll.output = "Inconsistent repository\r\n";
+  EXPECT_EQ(Outcome(u"0"), 0);
+  EXPECT_TRUE(rundll.commands.empty());
 }
 
 TEST_F(WmiCheck, TheOldLogIsRemovedBeforeTheToolRuns) {
@@ -194,7 +238,10 @@ TEST_F(WmiCheck, XpRunsTheUpgradeToolAfterSwitchingLoggingOn) {
   rundll.log = XpLog(u"setup.log");
   rundll.output = "(Mon Dec 14 08:00:01 2026) : MOF file compilation failed: wmi.mof\r\n";
   EXPECT_EQ(Outcome(u"3"), 1);
-  EXPECT_EQ(rundll.commands, WStringArray{u"Rundll32.Exe WBemupgd,UpgradeRepository"});
+  // Rundll32 and the set-up DLL both from the system folder.
+  EXPECT_EQ(rundll.programs, WStringArray{SystemTool(u"rundll32.exe")});
+  EXPECT_EQ(rundll.commands, WStringArray{u"\"" + SystemTool(u"rundll32.exe") + u"\" " + m_system.W() +
+                                          u"\\wbem\\WBemupgd.dll,UpgradeRepository"});
   EXPECT_TRUE(tools.runs.empty());
   EXPECT_EQ(tools.pauses, std::vector<std::uint32_t>{3});
   RegistryValue value;
@@ -211,7 +258,8 @@ TEST_F(WmiCheck, XpWithoutServicePackChecksTheSetupIntoTheReplicationLog) {
   rundll.log = XpLog(u"replog.log");
   rundll.output = "Repository check passed\r\n";
   EXPECT_EQ(Outcome(u"0"), 0);
-  EXPECT_EQ(rundll.commands, WStringArray{u"Rundll32.Exe WBemupgd,CheckWMISetup"});
+  EXPECT_EQ(rundll.commands, WStringArray{u"\"" + SystemTool(u"rundll32.exe") + u"\" " + m_system.W() +
+                                          u"\\wbem\\WBemupgd.dll,CheckWMISetup"});
   // Without the CIMOM key nothing is written, and the check still runs.
   EXPECT_FALSE(h.registry.HasKey(RegistryRoot::kLocalMachine, u"SOFTWARE\\Microsoft\\WBEM\\CIMOM"));
   rundll.output = "INCONSISTENT REPOSITORY: rebuilding\r\n";

@@ -46,8 +46,10 @@ class CFakeShellFolders : public IShellFolders {
 class CRecordingCommandRunner : public ICommandRunner {
  public:
   WStringArray commands;
-  bool Run(WStringView commandLine, bool wait) override {
-    commands.emplace_back(commandLine);
+  WStringArray programs;
+  bool Run(const ProgramLaunch& launch, bool wait) override {
+    commands.emplace_back(launch.CommandLine());
+    programs.emplace_back(launch.Program());
     waited = waited && wait;
     return true;
   }

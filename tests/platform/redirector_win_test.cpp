@@ -19,7 +19,13 @@
 namespace solvix {
 namespace {
 
-WString Child(const char16_t* mode) { return u"\"" + testing::BinFolderW() + u"\\sx_redirect_child.exe\" " + mode; }
+ProgramLaunch Launch(const WString& path, const char16_t* arguments) {
+  ProgramLaunch launch;
+  EXPECT_EQ(MakeProgramLaunch(path, arguments, &launch), kErrorSuccess) << ToUtf8(path);
+  return launch;
+}
+ProgramLaunch Child(const char16_t* mode) { return Launch(testing::BinFolderW() + u"\\sx_redirect_child.exe", mode); }
+ProgramLaunch Missing() { return Launch(testing::BinFolderW() + u"\\sx_no_such_program_here.exe", u""); }
 
 // Keeps every piece and error message it hears.
 class CRecordingRedirector final : public CRedirector {
@@ -130,7 +136,7 @@ TEST(RedirectorWin, StopWhileTheChildRunsEndsTheReaderAndLeavesTheChildRunning) 
 TEST(RedirectorWin, AProgramThatDoesNotExistFailsWithTheSystemsError) {
   CRecordingRedirector runner;
   CChildProcess process;
-  EXPECT_FALSE(runner.Start(u"sx_no_such_program_here.exe", &process));
+  EXPECT_FALSE(runner.Start(Missing(), &process));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(process.IsValid());
   EXPECT_EQ(runner.Errors(), std::vector<std::string>{"Redirect console error: 2\r\n"});
@@ -144,7 +150,9 @@ TEST(ToolRunnerWin, TheFileIsCompleteWhenTheRunReturns) {
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(out, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "to output\r\r\nto error\r\r\n");
-  EXPECT_EQ(tools->RunToFile(u"sx_no_such_program_here.exe", dir.W("none.log")), kErrorFunctionNotCalled);
+  EXPECT_EQ(tools->RunToFile(Missing(), dir.W("none.log")), kErrorFunctionNotCalled);
+  // A launch that names no program starts nothing at all.
+  EXPECT_EQ(tools->RunToFile(ProgramLaunch(), dir.W("none.log")), kErrorFunctionNotCalled);
   EXPECT_FALSE(PathExists(dir.W("none.log")));
 }
 

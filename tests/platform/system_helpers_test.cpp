@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/host.h"
 #include "platform/system_helpers.h"
 #include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
@@ -276,19 +277,32 @@ TEST(SystemHelpers, ProgramFolderHoldsThisTest) {
 
 TEST(SystemHelpers, CommandLines) {
   TempDir dir;
-  EXPECT_FALSE(RunCommand(u"\"" + Join(dir, u"no such program.exe") + u"\"", true));
+  ProgramLaunch missing;
+  ASSERT_EQ(MakeProgramLaunch(Join(dir, u"no such program.exe"), u"", &missing), kErrorSuccess);
+  EXPECT_FALSE(RunCommand(missing, true));
+  EXPECT_FALSE(RunCommand(ProgramLaunch(), true));  // no program: nothing is searched for
   EXPECT_EQ(EnablePrivilege(u"SeNoSuchPrivilege", 2), 0u);
 #ifdef _WIN32
   // With the wait flag the call returns only after the child has ended, so
   // what it wrote is there at once.
   const WString out = Join(dir, u"out.txt");
-  EXPECT_TRUE(RunCommand(u"cmd.exe /c echo done> \"" + out + u"\"", true));
+  WString system;
+  ASSERT_EQ(GetSystemFolder(&system), kErrorSuccess);
+  ProgramLaunch echo;
+  ASSERT_EQ(MakeSystemToolLaunch(system, u"cmd.exe", u"/c echo done> \"" + out + u"\"", &echo), kErrorSuccess);
+  EXPECT_TRUE(RunCommand(echo, true));
   EXPECT_TRUE(PathExists(out));
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(out, &bytes), 0u);
   EXPECT_EQ(bytes.substr(0, 4), "done");
+  // A line that would not fit the buffer is refused, not cut.
+  ProgramLaunch longLine;
+  ASSERT_EQ(MakeSystemToolLaunch(system, u"cmd.exe", u"/c rem " + WString(4096, u'x'), &longLine), kErrorSuccess);
+  EXPECT_FALSE(RunCommand(longLine, true));
 #else
-  EXPECT_FALSE(RunCommand(u"/bin/true", true));
+  ProgramLaunch shell;
+  ASSERT_EQ(MakeProgramLaunch(u"/bin/true", u"", &shell), kErrorSuccess);
+  EXPECT_FALSE(RunCommand(shell, true));
 #endif
 }
 

@@ -12,7 +12,6 @@
 
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "platform/named_lock.h"
 #include "tests/trace/trace_child_lines.h"
 #include "trace/trace.h"
 
@@ -22,14 +21,17 @@ int HoldLock(const solvix::WString& logFile, const solvix::WString& held, const 
   using namespace solvix;
   TraceHelper::CTraceLog log;
   if (!testing::InitSharedLog(&log, logFile)) return 3;
-  CNamedLock lock;
-  if (lock.Create(log.LockName()) != kErrorSuccess || lock.Acquire(60000) != kErrorSuccess) return 4;
+  CFile lock;
+  if (lock.Open(log.LogFile(), FileAccess::kReadWrite, FileDisposition::kOpenAlways) != kErrorSuccess ||
+      lock.LockForWriting(60000) != kErrorSuccess) {
+    return 4;
+  }
   CFile marker;
   if (marker.Open(held, FileAccess::kWrite, FileDisposition::kCreateAlways) != kErrorSuccess) return 5;
   marker.Close();
   for (int waited = 0; !PathExists(release) && waited < 120000; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  lock.Release();
+  lock.Unlock();
   return 0;
 }
 

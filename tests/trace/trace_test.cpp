@@ -61,10 +61,7 @@ class TraceTest : public ::testing::Test {
     m_state.strDriveRoot = m_dir.W() + kSep;
     m_strLogFile = m_dir.W("solvix.log");
   }
-  void TearDown() override {
-    m_pLog.reset();
-    RemoveLockFilesFor(m_dir.W());
-  }
+  void TearDown() override { m_pLog.reset(); }
 
   CTraceLog* MakeLog() {
     m_pLog = std::make_unique<CTraceLog>(std::make_unique<CFakeTraceEnvironment>(&m_state));
@@ -362,30 +359,28 @@ TEST_F(TraceTest, SettingsFileIsTheDriveRootAndTheTrimmedProgramName) {
   EXPECT_EQ(ReadDecodedLogLines(m_strLogFile).back(), "[TROUBLE Solvix] y");
 }
 
-// --- log file and lock name -------------------------------------------------------
+// --- log file -------------------------------------------------------------------
 
-TEST_F(TraceTest, SetTraceFileDerivesTheCanonicalPathAndTheLockName) {
+TEST_F(TraceTest, SetTraceFileDerivesTheCanonicalPath) {
   struct Case {
     std::uint32_t nFlags;
     WString strStoredName;
     WString strPath;
     WString strLogFile;   // empty: refused
-    WString strLockName;
   };
   const std::uint32_t kNormal = kFsCasePreservedNames | kFsUnicodeOnDisk;
-  const WString path255 = u"C:\\" + WString(246, u'd') + u"\\a.log";  // lock name: 262 characters
-  const WString path252 = u"C:\\" + WString(243, u'd') + u"\\a.log";  // lock name: 259 characters
+  const WString path259 = u"C:\\" + WString(250, u'd') + u"\\a.log";
+  const WString path260 = u"C:\\" + WString(251, u'd') + u"\\a.log";
   const Case cases[] = {
-      {kNormal, u"", u"C:\\Windows\\Solvix.log", u"C:\\Windows\\Solvix.log", u"Global\\c:_windows_solvix.log"},
-      {kNormal, u"", u" \tC:\\Windows\\Solvix.log\r\n", u"C:\\Windows\\Solvix.log", u"Global\\c:_windows_solvix.log"},
-      {kFsUnicodeOnDisk, u"", u"C:\\Windows\\Solvix.log", u"C:\\WINDOWS\\SOLVIX.LOG", u"Global\\c:_windows_solvix.log"},
-      {kFsCasePreservedNames, u"Solvix Trace.log", u"C:\\Logs\\SOLVIX~1.LOG", u"C:\\Logs\\Solvix Trace.log",
-       u"Global\\c:_logs_solvix trace.log"},
-      {kNormal, u"", u"\\\\Server\\Share\\x.log", u"\\\\Server\\Share\\x.log", u"Global\\__server_share_x.log"},
-      {kNormal, u"", path252, path252, u"Global\\" + ReplaceAll(ToLower(path252), u"\\", u"_")},
-      {kNormal, u"", path255, u"", u""},      // the lock name would be too long
-      {kNormal, u"", u"Solvix.log", u"", u""},  // no volume to look at
-      {kNormal, u"", u"   ", u"", u""},
+      {kNormal, u"", u"C:\\Windows\\Solvix.log", u"C:\\Windows\\Solvix.log"},
+      {kNormal, u"", u" \tC:\\Windows\\Solvix.log\r\n", u"C:\\Windows\\Solvix.log"},
+      {kFsUnicodeOnDisk, u"", u"C:\\Windows\\Solvix.log", u"C:\\WINDOWS\\SOLVIX.LOG"},
+      {kFsCasePreservedNames, u"Solvix Trace.log", u"C:\\Logs\\SOLVIX~1.LOG", u"C:\\Logs\\Solvix Trace.log"},
+      {kNormal, u"", u"\\\\Server\\Share\\x.log", u"\\\\Server\\Share\\x.log"},
+      {kNormal, u"", path259, path259},
+      {kNormal, u"", path260, u""},  // too long
+      {kNormal, u"", u"Solvix.log", u""},  // no volume to look at
+      {kNormal, u"", u"   ", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.strPath));
@@ -394,7 +389,6 @@ TEST_F(TraceTest, SetTraceFileDerivesTheCanonicalPathAndTheLockName) {
     CTraceLog* log = MakeLog();
     EXPECT_EQ(log->SetTraceFile(c.strPath), !c.strLogFile.empty());
     EXPECT_EQ(log->LogFile(), c.strLogFile);
-    EXPECT_EQ(log->LockName(), c.strLockName);
   }
 }
 
@@ -405,7 +399,7 @@ TEST_F(TraceTest, SameFileInAnotherCaseKeepsTheCurrentNames) {
   EXPECT_TRUE(log->SetTraceFile(u"c:\\WINDOWS\\solvix.LOG"));
   EXPECT_EQ(log->LogFile(), u"C:\\Windows\\Solvix.log");
   EXPECT_TRUE(log->SetTraceFile(u"C:\\Windows\\Other.log"));
-  EXPECT_EQ(log->LockName(), u"Global\\c:_windows_other.log");
+  EXPECT_EQ(log->LogFile(), u"C:\\Windows\\Other.log");
 }
 
 TEST_F(TraceTest, SetTraceFileAfterInitMovesTheWriterToTheNewFile) {
@@ -535,7 +529,6 @@ TEST_F(TraceTest, SettingsFileWithDevice2ChangesNothing) {
   o.bRealtime = true;
   CTraceLog* log = Init(o);
   const TraceHelper::TraceSettings before = log->Settings();
-  const WString lockBefore = log->LockName();
   const WString other = m_dir.W("other.log");
   WriteSettings("DEVICE=2\r\nDEBUG=7\r\nSHOWTIME=1\r\nMAXLOG=1\r\nREALTIME=0\r\nFILENAME=" + ToUtf8(other) + "\r\n", 5);
   TraceInfo(log, u"info");
@@ -548,7 +541,6 @@ TEST_F(TraceTest, SettingsFileWithDevice2ChangesNothing) {
   EXPECT_EQ(after.nMaxLog, before.nMaxLog);
   EXPECT_EQ(after.bRealtime, before.bRealtime);
   EXPECT_EQ(log->LogFile(), m_strLogFile);
-  EXPECT_EQ(log->LockName(), lockBefore);
   EXPECT_EQ(ReadDecodedLogLines(m_strLogFile), std::vector<std::string>{"[TROUBLE Solvix] trouble"});
   EXPECT_TRUE(ReadBytes(other).empty());
 
@@ -620,7 +612,6 @@ TEST(TraceSharedLogTest, ThreadsOfOneProcessWriteWholeLines) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&log, t] { WriteTaggedLines(&log, u"thread" + FromAscii(std::to_string(t)), 150); });
   for (auto& th : threads) th.join();
-  RemoveLockFilesFor(dir.W());
   std::map<std::string, int> counts;
   ASSERT_TRUE(CountTaggedLines(logFile, &counts));
   EXPECT_EQ(counts, (std::map<std::string, int>{{"thread0", 150}, {"thread1", 150}, {"thread2", 150}, {"thread3", 150}}));
@@ -703,7 +694,6 @@ TEST(TraceSharedLogTest, TwoProcessesShareOneLogFileLineByLine) {
   ASSERT_TRUE(InitSharedLog(&log, logFile));
   WriteTaggedLines(&log, u"parent", kLines);
   ASSERT_EQ(child.Wait(), 0);
-  RemoveLockFilesFor(dir.W());
 
   std::map<std::string, int> counts;
   ASSERT_TRUE(CountTaggedLines(logFile, &counts));
@@ -736,7 +726,6 @@ TEST(TraceSharedLogTest, ALockKeptByAnotherProcessDropsLinesAndTheNextLineCounts
   ASSERT_EQ(holder.Wait(), 0);
   TraceTrouble(&log, u"fourth");
   TraceTrouble(&log, u"fifth");
-  RemoveLockFilesFor(dir.W());
   EXPECT_EQ(ReadDecodedLogLines(logFile),
             (std::vector<std::string>{"[TROUBLE TraceChild] fourth [3 lines dropped: the log was locked]",
                                       "[TROUBLE TraceChild] fifth"}));

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/named_lock.h"
 #include "streams/encoded_line.h"
 
 namespace solvix::testing {
@@ -41,19 +40,6 @@ void TouchLater(const WString& path, int seconds) {
 bool RemoveFile(const WString& path) {
   std::error_code ec;
   return std::filesystem::remove(PathOf(path), ec);
-}
-
-void RemoveLockFilesFor(const WString& folder) {
-#ifndef _WIN32
-  const std::filesystem::path prefix = NamedLockFilePath(u"Global\\" + ToLower(folder));
-  const std::string stem = prefix.filename().string();
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path(), ec)) {
-    if (entry.path().filename().string().rfind(stem, 0) == 0) std::filesystem::remove(entry.path(), ec);
-  }
-#else
-  (void)folder;
-#endif
 }
 
 std::vector<std::string> ReadLogLines(const WString& path, bool* complete) {

@@ -75,8 +75,5 @@ void WriteBytes(const WString& path, std::string_view bytes);
 // the same clock tick still counts as newer).
 void TouchLater(const WString& path, int seconds);
 bool RemoveFile(const WString& path);
-// Outside Windows the cross-process locks are files in /tmp; removes the ones
-// made for log files in `folder`.
-void RemoveLockFilesFor(const WString& folder);
 
 }  // namespace solvix::testing

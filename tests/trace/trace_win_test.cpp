@@ -1,13 +1,13 @@
 // Windows-only: the trace log against the real registry, file system and
 // kernel objects. The test builds the machine state it needs and removes it.
 #include <windows.h>
-#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/win_handle.h"
 #include "streams/encoded_line.h"
@@ -125,81 +125,47 @@ TEST(TraceWindowsTest, RegistryKeyReadsTypedValues) {
 }
 
 // The event's DACL, and whether Everyone may do no more than wait and signal.
-void ExpectRestrictedDacl(HANDLE event) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_EQ(GetSecurityInfo(event, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                            &sd),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_NE(dacl, nullptr) << "a NULL DACL lets everyone do anything";
-  BYTE everyoneBuffer[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof(everyoneBuffer);
-  ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, everyoneBuffer, &size));
-  bool everyoneFound = false;
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    ASSERT_TRUE(GetAce(dacl, i, &ace));
-    const auto* header = static_cast<ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if (!EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyoneBuffer)) continue;
-    everyoneFound = true;
-    EXPECT_EQ(allowed->Mask, static_cast<DWORD>(SYNCHRONIZE | EVENT_MODIFY_STATE));
-  }
-  EXPECT_TRUE(everyoneFound);
-  LocalFree(sd);
-}
-
-// Low-integrity processes must be able to take the lock as well.
-void ExpectLowIntegrityLabel(HANDLE event) {
-  PACL sacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_EQ(GetSecurityInfo(event, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, &sacl,
-                            &sd),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  BYTE lowBuffer[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof(lowBuffer);
-  ASSERT_TRUE(CreateWellKnownSid(WinLowLabelSid, nullptr, lowBuffer, &size));
-  bool lowFound = false;
-  for (DWORD i = 0; sacl && i < sacl->AceCount; ++i) {
-    void* ace = nullptr;
-    ASSERT_TRUE(GetAce(sacl, i, &ace));
-    if (static_cast<ACE_HEADER*>(ace)->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) continue;
-    const auto* label = static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace);
-    lowFound = EqualSid(const_cast<DWORD*>(&label->SidStart), lowBuffer) &&
-               (label->Mask & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) != 0;
-  }
-  EXPECT_TRUE(lowFound);
-  LocalFree(sd);
-}
-
-TEST(TraceWindowsTest, WindowsLogFileUsesTheGlobalEventNamedAfterIt) {
+// Any user could make or open the event the log's writers once waited on
+// (Global\ and the log's path) and keep it taken; the writers lock the log
+// file itself instead, so such an event stops nothing.
+TEST(TraceWindowsTest, AnEventNamedAfterTheLogFileTakenByAnotherStopsNothing) {
   const WString logFile = u"C:\\Windows\\Solvix.log";
   DeleteFileW(W(logFile));
   {
+    const win::CScopedHandle event(CreateEventW(nullptr, FALSE, TRUE, L"Global\\c:_windows_solvix.log"));
+    ASSERT_TRUE(event) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(event.Get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));  // taken, never given back
     CTraceLog log;
     ASSERT_TRUE(log.InitTrace(u"Solvix", u"HKLM", kNoSuchKey, u"c:\\windows\\system32\\..\\Solvix.log", 0, 4, false,
                               false, false, false, true, 10));
     EXPECT_TRUE(EqualsNoCase(log.LogFile(), logFile)) << ToUtf8(log.LogFile());
-    EXPECT_EQ(log.LockName(), u"Global\\c:_windows_solvix.log");
-
-    const win::CScopedHandle lock(
-        OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL, FALSE, L"Global\\c:_windows_solvix.log"));
-    ASSERT_TRUE(lock) << GetLastError();
-    HANDLE event = lock.Get();
-    ExpectRestrictedDacl(event);
-    ExpectLowIntegrityLabel(event);
-    // Auto-reset and free: one wait takes it, a second one finds it taken.
-    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    SetEvent(event);
-
+    const DWORD start = GetTickCount();
     TraceTrouble(&log, u"into the Windows folder");
-    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the writer gave the lock back";
-    SetEvent(event);
-    EXPECT_EQ(ReadDecodedLogLines(logFile), std::vector<std::string>{"[TROUBLE Solvix] into the Windows folder"});
+    TraceTrouble(&log, u"and again");
+    EXPECT_LT(GetTickCount() - start, 2000u) << "the lines waited for the event";
+    EXPECT_EQ(ReadDecodedLogLines(logFile), (std::vector<std::string>{"[TROUBLE Solvix] into the Windows folder",
+                                                                      "[TROUBLE Solvix] and again"}));
   }
   EXPECT_TRUE(DeleteFileW(W(logFile)));
+}
+
+// The lock is the log file's own: another open of the log that holds it
+// keeps the lines out for the bounded wait, and once it is given back they
+// are written again.
+TEST(TraceWindowsTest, TheLogFilesOwnLockOrdersTheWriters) {
+  TempDir dir;
+  const WString logFile = dir.W("locked.log");
+  CTraceLog log;
+  ASSERT_TRUE(log.InitTrace(u"Solvix", u"HKLM", kNoSuchKey, logFile, 0, 4, false, false, false, false, true, 10));
+  CFile other;
+  ASSERT_EQ(other.Open(logFile, FileAccess::kReadWrite, FileDisposition::kOpenAlways), kErrorSuccess);
+  ASSERT_EQ(other.LockForWriting(0), kErrorSuccess);
+  TraceTrouble(&log, u"held out");
+  EXPECT_TRUE(ReadBytes(logFile).empty());
+  other.Unlock();
+  TraceTrouble(&log, u"let in");
+  EXPECT_EQ(ReadDecodedLogLines(logFile),
+            std::vector<std::string>{"[TROUBLE Solvix] let in [1 lines dropped: the log was locked]"});
 }
 
 TEST(TraceWindowsTest, SettingsFileIsInTheRootOfTheSystemDrive) {
@@ -235,7 +201,6 @@ TEST(TraceWindowsTest, LogFileIsMadeFullAndCanonical) {
   SetCurrentDirectoryW(current);
   ASSERT_TRUE(initialised);
   EXPECT_TRUE(EqualsNoCase(log.LogFile(), dir.W("relative.log"))) << ToUtf8(log.LogFile());
-  EXPECT_EQ(log.LockName(), u"Global\\" + ReplaceAll(ToLower(log.LogFile()), u"\\", u"_"));
 }
 
 }  // namespace
