@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
+#include "report/report_ids.h"
 #include "trace/trace.h"
 
 namespace solvix {
@@ -423,6 +424,9 @@ WString CSolvixDlg::DescribeUnusableFile(const UnusableFileNote& note, WStringVi
                   name);
   }
   if (note.m_nError == kErrorBadFormat) return Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
+  if (note.m_nError == kErrorReportUnrecognized) {
+    return Format(LoadText(IDS_REPORT_NO_LABELS, u"%s: " + WString(kReportUnrecognizedText)), name);
+  }
   return Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, note.m_nError);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/path_info.h"
+#include "report/report_ids.h"
 
 namespace solvix::cli {
 
@@ -94,6 +95,7 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
     return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
   }
   if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+  if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);
   return DescribeFileError(note.m_nError, note.m_strPath);
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kIdsInitializeProducts = 12;
 // A file a run could not use.
 enum class UnusableFile {
   kRuleFile,  // not deciphered to its end: a wrong rule-file key or a damaged file (11)
-  kReport,    // cannot be opened (its error), or holds nothing of a report (11)
+  kReport,    // cannot be opened (its error), holds no label the settings name (1169), or its header never ends (11)
 };
 
 // What a window keeps of such a file.

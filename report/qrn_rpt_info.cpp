@@ -97,7 +97,10 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
-  if (!ParseHeader(reader)) return kErrorBadFormat;
+  // A file in which no label of the settings is found is no report we can
+  // read (the wrong file picked, or one written in a language or an encoding
+  // the settings do not name): scanned, it would pass as a clean computer.
+  if (!ParseHeader(reader)) return m_bReportSeen ? kErrorBadFormat : kErrorReportUnrecognized;
 
   WStringView line;
   while (ReadLine(reader, &line)) {
@@ -106,10 +109,7 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
     RunSectionReader(id, reader);
   }
   SealTables();
-  // Any file has an "=" line somewhere sooner or later; a file in which
-  // nothing else is a report's (the wrong file picked) would otherwise scan
-  // as a clean computer.
-  if (!m_bReportSeen) return kErrorBadFormat;
+  if (!m_bReportSeen) return kErrorReportUnrecognized;
   ReadEventFiles();
   return kErrorSuccess;
 }
@@ -206,7 +206,6 @@ bool CQrnRptInfo::ParseHeader(CReportText& reader) {
 
 void CQrnRptInfo::HandleHeaderLine(WStringView line) {
   if (StartsWith(line, u"^:")) {
-    if (StartsWith(line, u"^:cp:") || StartsWith(line, u"^:dt:")) m_bReportSeen = true;
     if (StartsWith(line, u"^:cp:")) {
       // Takes effect from the next line on; a number that does not read
       // leaves the ANSI code page.

@@ -74,10 +74,12 @@ class CQrnRptInfo final : public IReportViews {
 
   // Discards the previous report and reads `path` (a Windows path; on Linux
   // "/" is accepted as a separator too). Returns 0; the line reader's error
-  // when the file cannot be opened (2 when missing); 11 when the header never
-  // ends, and 11 when nothing in the file is a report's: no "^:cp:" or
-  // "^:dt:" line, no header label and no section label that the settings
-  // name (the tables filled by then stay). The path aliases are kept.
+  // when the file cannot be opened (2 when missing);
+  // kErrorReportUnrecognized when no header label and no section label
+  // that the settings name is found (a "^:cp:" or "^:dt:" line is in any
+  // text the collector writes, so it does not make a file a report); 11
+  // when labels were found but the header never ends (the tables filled by
+  // then stay). The path aliases are kept.
   ErrorCode OpenReport(WStringView path);
 
   // --- folders and header values ---------------------------------------------
@@ -280,7 +282,7 @@ class CQrnRptInfo final : public IReportViews {
   SystemTime m_stReportTime;
   CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
-  bool m_bReportSeen = false;     // a line of the report's own structure was read
+  bool m_bReportSeen = false;     // a header or section label of the settings was read
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 

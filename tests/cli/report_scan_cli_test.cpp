@@ -145,7 +145,11 @@ TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndFailsWithThree) {
     const std::string path = ToUtf8(m_reports.Write(c.name, c.bytes));
     const ProgramResult r = Scan(path, true);
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("solvix-cli: " + path + ": not a system report"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("solvix-cli: " + path +
+                         ": no section of Solvara.ini's [QrnReport] labels found: not a system report, or written "
+                         "in another language or encoding"),
+              std::string::npos)
+        << r.err;
     // Neither the nothing-found row nor a missing guarded product: no verdict at all.
     EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
               nlohmann::json::parse(R"js({"rows":[],"productMissing":false})js"))

@@ -128,7 +128,8 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
   } expected[] = {
       {0, ""},
       {1, ToUtf8(missing) + ": no such file"},
-      {2, ToUtf8(notes) + ": not a system report"},
+      {2, ToUtf8(notes) + ": no section of Solvara.ini's [QrnReport] labels found: not a system report, or "
+              "written in another language or encoding"},
       {3, ""},
       {4, ToUtf8(m_reports.W()) + ": a folder, not a report file"},
       {5, ""},
