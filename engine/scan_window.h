@@ -51,6 +51,13 @@ class IScanWindow {
   // A file the run could not use, with the error it gave. A rule file is
   // left and the run goes on with the next; a report ends its scan.
   virtual void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) = 0;
+  // A trouble the scan could not judge (see TroubleOutcome): it gets no
+  // row, and the window says how many there were.
+  virtual void AddUnjudgedTrouble(const CTroubleContext& context) = 0;
+  // The report of a report scan ended early (`how`: "the report is
+  // truncated: ..."); its scan goes on, and the troubles that read what it
+  // lost are not judged.
+  virtual void ReportTruncated(WStringView path, WStringView how) = 0;
   // The text of a string resource in the window's language; the English text
   // where the window has none.
   virtual WString LoadText(std::uint32_t resourceId, WStringView english) const { return WString(english); }

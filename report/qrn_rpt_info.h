@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,14 +100,23 @@ class CQrnRptInfo final : public IReportViews {
   WString GetIniPath() const { return m_strIniPath; }
   // The program's work folder; a report's documents are in "Qrp\File" below it.
   WString GetWorkFolder() const { return m_setup.strWorkFolder; }
-  WString GetDocumentFolder() const override { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
+  WString GetDocumentFolder() const override {
+    NotThere(ReportSection::kDocuments);
+    return DocumentFolder();
+  }
   WString GetIeVersion() const override { return m_strIeVersion; }
-  WString GetWmiStatus() const override { return m_strWmiStatus; }
+  WString GetWmiStatus() const override {
+    if (m_strWmiStatus.empty()) NotThere(ReportSection::kMiscellaneous);
+    return m_strWmiStatus;
+  }
   // When the report was made, local time of the reported system; all zero
   // when the report does not say.
   const SystemTime& GetReportTime() const override { return m_stReportTime; }
   // Free system page-table entries; -1 when the report does not give them.
-  std::int32_t GetFreeSystemPtes() const override { return m_nFreeSystemPtes; }
+  std::int32_t GetFreeSystemPtes() const override {
+    if (m_nFreeSystemPtes < 0) NotThere(ReportSection::kMiscellaneous);
+    return m_nFreeSystemPtes;
+  }
   // Events of the Application, System and Security logs, newest first as the
   // collector wrote them.
   const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
@@ -118,6 +128,13 @@ class CQrnRptInfo final : public IReportViews {
   // The report's date picture (from the "^:dt:" header line).
   const DatePicture& GetDatePicture() const { return m_datePicture; }
   std::uint32_t GetCodePage() const { return m_nCodePage; }
+
+  // --- what the report holds ---------------------------------------------------
+
+  // Its sections (found, read to their closing "=" line, data lines) and how
+  // its file ended.
+  const ReportContents& GetContents() const override { return m_contents; }
+  std::optional<ReportSection> TakeLack() const override { return std::exchange(m_lack, std::nullopt); }
 
   // --- path aliases ----------------------------------------------------------
 
@@ -206,6 +223,13 @@ class CQrnRptInfo final : public IReportViews {
   using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
+  // False, noting the section as the question's lack when the report does
+  // not hold it whole: there, "not there" may only be the report's gap.
+  bool NotThere(ReportSection section) const;
+  // Records the section of `id` (none for a label without a section
+  // reader) once its reader has returned.
+  void RecordSection(std::int32_t id);
+  WString DocumentFolder() const { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
   // How the file rows read now are split and keyed.
@@ -338,6 +362,13 @@ class CQrnRptInfo final : public IReportViews {
   WString m_strReportFolder;
   WString m_strWmiStatus;
   std::int32_t m_nFreeSystemPtes = -1;
+
+  ReportContents m_contents;
+  mutable std::optional<ReportSection> m_lack;  // see TakeLack
+  // How the lines read so far went, for m_contents.
+  bool m_bAtEnd = false;           // the report has no more lines
+  bool m_bLastLineFrame = false;   // the last line that was not empty began with "="
+  std::size_t m_nSectionRows = 0;  // data lines since the section's label
 
   WString m_strKey;  // keys being built while reading, reused to spare allocations
   // Entries from which the files and the other tables are sealed side by

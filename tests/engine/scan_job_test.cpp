@@ -313,7 +313,8 @@ TEST_F(ScanJobTest, ExplainerTellsEveryLineAndWhyEachTroubleCameOutSo) {
   } expected[] = {
       {u"T-AND-FALSE", false, u"not found: exist_file_and at line 4 came out false"},
       {u"T-OR-TRUE", true, u"found: exist_file_or at line 9 came out true"},
-      {u"T-UNKNOWN", false, u"not found: no_such_check_and at line 13 returned 127 (ERROR_PROC_NOT_FOUND)"},
+      // A line that cannot run while the verdict is open leaves nobody knowing.
+      {u"T-UNKNOWN", false, u"not judged: no_such_check_and at line 13 returned 127 (ERROR_PROC_NOT_FOUND)"},
       {u"T-NOT-INSTALLED", false, u"not found: product at line 15 names Pestora, which is not installed"},
       {u"T-OR-FALSE", false,
        u"not found: no _or check came out true, the last exist_file_or at line 19 came out false"},

@@ -397,3 +397,67 @@ TEST(ReportHeader, UnreadableCodePageMeansTheAnsiCodePage) {
 
 }  // namespace
 }  // namespace solvix
+
+namespace solvix {
+namespace {
+
+// What a report holds: the sections found, whether each came to its closing
+// "=" line, their data lines, and how the file ended.
+TEST(ReportContents, SectionsRowsAndHowTheFileEnded) {
+  ReportFolder folder;
+  const WString body = MinimalHeader() + Section(u"Services", {u"^:c:1 Name\t2 Status", u"a\tStarted", u"-", u"b\t"}) +
+                       Section(u"Miscellaneous", {u"^:c:1 Item\t2 Content", u"x\ty"});
+  auto whole = folder.Open(body);
+  const ReportContents& c = whole->GetContents();
+  EXPECT_FALSE(c.IsTruncated());
+  EXPECT_TRUE(c.Section(ReportSection::kServices).bPresent);
+  EXPECT_TRUE(c.Section(ReportSection::kServices).bWhole);
+  EXPECT_EQ(c.Section(ReportSection::kServices).nRows, 2u);
+  EXPECT_EQ(c.Section(ReportSection::kMiscellaneous).nRows, 1u);
+  EXPECT_FALSE(c.Section(ReportSection::kFiles).bPresent);
+  EXPECT_EQ(c.Lack(ReportSection::kFiles), u"the report holds no Files section");
+  EXPECT_EQ(c.Lack(ReportSection::kServices), u"");
+  EXPECT_EQ(DescribeTruncation(c), u"");
+
+  const std::string bytes = testing::Utf16LeBytes(body);
+  const std::size_t inServices = bytes.find(testing::Utf16LeBytes(u"-\r\n", false));
+  ASSERT_NE(inServices, std::string::npos);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool oddByte;
+    bool lastLineOpen;
+    bool cut;
+  } cases[] = {
+      {"a last odd byte", bytes + std::string(1, 'x'), true, false, false},
+      {"no break after the last line", bytes.substr(0, bytes.size() - 4), false, true, false},
+      {"cut inside the services", bytes.substr(0, inServices), false, false, true},
+      {"cut inside a UTF-16 unit", bytes.substr(0, inServices + 1), true, false, true},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    CQrnRptInfo info(folder.Setup());
+    ASSERT_EQ(info.OpenReport(folder.WriteBytes(t.bytes)), kErrorSuccess);
+    const ReportContents& cut = info.GetContents();
+    EXPECT_TRUE(cut.IsTruncated());
+    EXPECT_EQ(cut.bOddByte, t.oddByte);
+    EXPECT_EQ(cut.bLastLineOpen, t.lastLineOpen);
+    EXPECT_EQ(cut.bCutInSection, t.cut);
+    EXPECT_NE(DescribeTruncation(cut).find(u"the report is truncated: "), WString::npos);
+    if (t.cut) {
+      EXPECT_FALSE(cut.Section(ReportSection::kServices).bWhole);
+      EXPECT_EQ(cut.Lack(ReportSection::kServices), u"the report ends inside its Services section");
+      EXPECT_EQ(cut.Lack(ReportSection::kMiscellaneous),
+                u"the report holds no Miscellaneous section (it is truncated)");
+      // A row read before the cut is an answer; "not there" is the cut's.
+      EXPECT_TRUE(info.IsServiceRunning(u"a"));
+      EXPECT_FALSE(info.TakeLack());
+      EXPECT_FALSE(info.IsServiceRunning(u"b"));
+      EXPECT_EQ(info.TakeLack(), ReportSection::kServices);
+      EXPECT_FALSE(info.TakeLack());  // taken
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvix
