@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
+#include "report/report_ids.h"
 #include "trace/trace.h"
 
 namespace solvix {
@@ -198,7 +199,9 @@ void CSolvixDlg::StartJob(RunKind kind, WStringView input) {
   {
     std::lock_guard<std::mutex> lock(m_csUnusable);
     m_arrUnusable.clear();
+    m_strTruncatedReport.clear();
   }
+  m_nUnjudged.store(0);
   std::unique_ptr<CZ5ScanJob> job = m_context.m_pEngine->CreateJob(this, kind, input);
   m_clock.Start(GetTickCount());
   m_pRunningJob.store(job.get());
@@ -257,7 +260,25 @@ void CSolvixDlg::OnTimer() {
     MessageBoxW(Hwnd(), win::W(message), win::W(caption), MB_OK | MB_ICONERROR);
     return;
   }
-  SetItemText(IDC_STATIC_STATUS, kStatusIdle);
+  // The list holds what the rules decide; beside it the status says what
+  // the run could not decide.
+  WString truncated;
+  {
+    std::lock_guard<std::mutex> lock(m_csUnusable);
+    truncated.swap(m_strTruncatedReport);
+  }
+  const int unjudged = m_nUnjudged.load();
+  WStringArray status;
+  if (!truncated.empty()) {
+    status.push_back(Format(LoadText(IDS_REPORT_TRUNCATED, u"The report %s is truncated: the troubles that read what "
+                                                           u"it lost are not judged."),
+                            PathFileName(truncated)));
+  }
+  if (unjudged > 0) {
+    TraceHelper::TraceTrouble(m_context.m_pTrace, u"%d troubles could not be judged", unjudged);
+    status.push_back(Format(LoadText(IDS_NOT_JUDGED, u"%d troubles could not be judged."), unjudged));
+  }
+  SetItemText(IDC_STATIC_STATUS, status.empty() ? WString(kStatusIdle) : Join(status, u" "));
   const WString message =
       LoadText(m_bProductMissing.load() ? IDS_INSTALL_PRODUCT : IDS_JOB_ENDED,
                m_bProductMissing.load() ? WStringView(u"You need to install Vlx.") : WStringView(u"Job has ended."));
@@ -410,6 +431,17 @@ void CSolvixDlg::AddPlaceholderRow(WStringView id, WStringView description) {
 
 void CSolvixDlg::SetProductMissing() { m_bProductMissing.store(true); }
 
+void CSolvixDlg::AddUnjudgedTrouble(const CTroubleContext&) {
+  if (!IsCancelled()) m_nUnjudged.fetch_add(1);
+}
+
+void CSolvixDlg::ReportTruncated(WStringView path, WStringView how) {
+  if (IsCancelled()) return;
+  TraceHelper::TraceError(m_context.m_pTrace, u"%s: %s", path, how);
+  std::lock_guard<std::mutex> lock(m_csUnusable);
+  m_strTruncatedReport = WString(path);
+}
+
 void CSolvixDlg::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) {
   if (IsCancelled()) return;
   std::lock_guard<std::mutex> lock(m_csUnusable);
@@ -423,6 +455,9 @@ WString CSolvixDlg::DescribeUnusableFile(const UnusableFileNote& note, WStringVi
                   name);
   }
   if (note.m_nError == kErrorBadFormat) return Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
+  if (note.m_nError == kErrorReportUnrecognized) {
+    return Format(LoadText(IDS_REPORT_NO_LABELS, u"%s: " + WString(kReportUnrecognizedText)), name);
+  }
   return Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, note.m_nError);
 }
 

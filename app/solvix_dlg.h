@@ -50,6 +50,8 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   void AddPlaceholderRow(WStringView id, WStringView description) override;
   void SetProductMissing() override;
   void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) override;
+  void AddUnjudgedTrouble(const CTroubleContext& context) override;
+  void ReportTruncated(WStringView path, WStringView how) override;
   WString LoadText(std::uint32_t resourceId, WStringView english) const override;
 
   static constexpr UINT_PTR kTimerId = 100;
@@ -91,6 +93,10 @@ class CSolvixDlg : public win::CDialog, public IScanWindow {
   // What the worker could not use in the current run, as the user reads it.
   std::mutex m_csUnusable;
   std::vector<UnusableFileNote> m_arrUnusable;
+  // The troubles of the current run that could not be judged (no row of
+  // their own), and the report that ended early (guarded by m_csUnusable).
+  std::atomic<int> m_nUnjudged{0};
+  WString m_strTruncatedReport;
   win::CListView m_list;
   win::CResizer m_resizer;
 };

@@ -51,7 +51,7 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
 }
 
 // Exit status of a finished run: 1 when it listed any row that counts.
-int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) {
+int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, const WString& input = {}) {
   if (!outcome) return kExitUsage;
   if (!outcome->bCompleted) {
     PrintError("cancelled");
@@ -61,6 +61,12 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
   // Whatever the rows say, a file the run could not use makes them no verdict.
   for (const UnusableFileNote& note : outcome->arrUnusable) PrintError(DescribeUnusableFile(note));
   if (!outcome->arrUnusable.empty()) return kExitFailure;
+  // Nor are the rows of a report that ended early the whole verdict: they
+  // are listed, and the run fails.
+  if (!outcome->strTruncation.empty()) {
+    PrintError(DescribeTruncation(input, outcome->strTruncation));
+    return kExitFailure;
+  }
   if (!rowsCount) return kExitOk;
   for (const ResultRow& row : outcome->arrRows) {
     if (!IsPlaceholder(row)) return kExitFound;
@@ -72,8 +78,10 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
 // writes its result page there.
 int Scan(const RunOptions& options, RunKind kind, const WString& input, const std::string& htmlPath) {
   const std::optional<RunOutcome> outcome = RunJob(options, kind, input);
-  const int exitCode = Finish(outcome, options.bJson, true);
-  if (htmlPath.empty() || (exitCode != kExitOk && exitCode != kExitFound)) return exitCode;
+  const int exitCode = Finish(outcome, options.bJson, true, input);
+  // A truncated report's page says so beside the rows it gave.
+  const bool verdict = exitCode == kExitOk || exitCode == kExitFound || (outcome && !outcome->strTruncation.empty());
+  if (htmlPath.empty() || !verdict) return exitCode;
   const int pageCode = WriteScanPage(htmlPath, ResolveDataFolder(options.strData), input, *outcome);
   return pageCode == kExitOk ? exitCode : pageCode;
 }

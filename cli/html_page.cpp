@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/scan_explain.h"
 #include "text/base64.h"
 
 namespace solvix::cli {
@@ -339,6 +340,10 @@ std::string BuildScanPage(const ScanPageModel& model) {
   html += model.bProductMissing ? " class=\"missing\">missing" : ">found";
   html += "</td></tr>\n<tr><th>Language</th><td id=\"language\">" + Esc(model.strLanguage) + "</td></tr>\n</table>\n";
 
+  if (!model.strTruncation.empty()) {
+    html += "<p id=\"truncated\" class=\"missing\">" + Esc(model.strTruncation) +
+            "; the troubles that read what it lost are not judged.</p>\n";
+  }
   std::size_t troubles = 0;
   for (const PageRow& row : model.arrRows) troubles += row.bPlaceholder ? 0 : 1;
   html += "<h2>Results</h2>\n<table id=\"results\">\n";
@@ -351,6 +356,18 @@ std::string BuildScanPage(const ScanPageModel& model) {
     html += "</td><td>" + Esc(row.row.m_strDescription) + "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
+
+  if (!model.arrUnjudged.empty()) {
+    html += "<h2>Troubles not judged: " + std::to_string(model.arrUnjudged.size()) +
+            "</h2>\n<table id=\"not-judged\">\n<thead><tr><th>Id</th><th>Description</th><th>Why</th></tr></thead>\n"
+            "<tbody>\n";
+    for (const UnjudgedTrouble& trouble : model.arrUnjudged) {
+      html += "<tr class=\"not-judged\"><td class=\"id\">" + Esc(trouble.m_strId) + "</td><td>" +
+              Esc(trouble.m_strDescription) + "</td><td>" + Esc(PathFileName(trouble.m_note.m_strFile)) + ": " +
+              Esc(DescribeNotJudged(trouble.m_note)) + "</td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  }
 
   html += "<h2>Troubles found: " + std::to_string(troubles) + "</h2>\n";
   if (troubles == 0) html += "<p id=\"no-troubles\">The scan found no trouble.</p>\n";

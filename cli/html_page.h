@@ -65,6 +65,10 @@ struct ScanPageModel {
   bool bProductMissing = false;
   WString strLanguage;  // the language of the descriptions and guide pages
   std::vector<PageRow> arrRows;
+  // Beside the rows: the troubles not judged, and how the report ended
+  // early (empty when it did not).
+  std::vector<UnjudgedTrouble> arrUnjudged;
+  WString strTruncation;
 };
 
 // The page as UTF-8.

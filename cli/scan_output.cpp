@@ -6,8 +6,54 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/path_info.h"
+#include "report/report_ids.h"
 
 namespace solvix::cli {
+
+namespace {
+
+const char* OutcomeName(TroubleOutcome outcome) {
+  switch (outcome) {
+    case TroubleOutcome::kFound: return "found";
+    case TroubleOutcome::kNotJudged: return "not judged";
+    case TroubleOutcome::kNotFound: break;
+  }
+  return "not found";
+}
+
+}  // namespace
+
+Json UnjudgedJson(const std::vector<UnjudgedTrouble>& troubles) {
+  Json out = Json::array();
+  for (const UnjudgedTrouble& trouble : troubles) {
+    const NotJudgedNote& note = trouble.m_note;
+    out.push_back({{"id", ToUtf8(trouble.m_strId)},
+                   {"description", ToUtf8(trouble.m_strDescription)},
+                   {"file", ToUtf8(PathFileName(note.m_strFile))},
+                   {"line", note.m_nLine},
+                   {"keyword", ToUtf8(note.m_strKeyword)},
+                   {"code", note.m_nCode},
+                   {"codeName", ToUtf8(ErrorCodeName(note.m_nCode))},
+                   {"lack", note.m_strLack.empty() ? Json() : Json(ToUtf8(note.m_strLack))},
+                   {"reason", ToUtf8(DescribeNotJudged(note))}});
+  }
+  return out;
+}
+
+std::string UnjudgedText(const std::vector<UnjudgedTrouble>& troubles) {
+  if (troubles.empty()) return {};
+  std::string text = "Not judged: " + std::to_string(troubles.size()) +
+                     (troubles.size() == 1 ? " trouble" : " troubles") + " (a check line could not run)\n";
+  for (const UnjudgedTrouble& trouble : troubles) {
+    text += "  " + ToUtf8(trouble.m_strId) + "  " + ToUtf8(PathFileName(trouble.m_note.m_strFile)) + ": " +
+            ToUtf8(DescribeNotJudged(trouble.m_note)) + "\n";
+  }
+  return text;
+}
+
+std::string DescribeTruncation(const WString& reportPath, const WString& how) {
+  return ToUtf8(reportPath) + ": " + ToUtf8(how) + "; the troubles that read what it lost are not judged";
+}
 
 Json ExplainJson(const std::vector<ExplainedTrouble>& troubles) {
   Json out = Json::array();
@@ -30,6 +76,7 @@ Json ExplainJson(const std::vector<ExplainedTrouble>& troubles) {
                    {"file", ToUtf8(PathFileName(trouble.m_strFile))},
                    {"lines", lines},
                    {"found", trouble.m_bFound},
+                   {"outcome", OutcomeName(trouble.m_eOutcome)},
                    {"reason", ToUtf8(trouble.m_strReason)}});
   }
   return out;
@@ -71,7 +118,10 @@ Json RowsJson(const std::vector<ResultRow>& rows) {
 
 void PrintRows(const RunOutcome& outcome, bool json) {
   if (json) {
-    Json result{{"rows", RowsJson(outcome.arrRows)}, {"productMissing", outcome.bProductMissing}};
+    Json result{{"rows", RowsJson(outcome.arrRows)},
+                {"notJudged", UnjudgedJson(outcome.arrUnjudged)},
+                {"truncated", outcome.strTruncation.empty() ? Json() : Json(ToUtf8(outcome.strTruncation))},
+                {"productMissing", outcome.bProductMissing}};
     if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
     WriteStdout(result.dump() + "\n");
     return;
@@ -84,6 +134,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   std::string table = line(u"Id", u"Description");
   for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
   if (outcome.bProductMissing) table += "(the guarded product was not found)\n";
+  table += UnjudgedText(outcome.arrUnjudged);
   if (outcome.arrExplained) table += ExplainText(*outcome.arrExplained);
   WriteStdout(table);
 }
@@ -94,6 +145,7 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
     return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
   }
   if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+  if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);
   return DescribeFileError(note.m_nError, note.m_strPath);
 }
 

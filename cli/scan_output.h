@@ -15,10 +15,17 @@ using Json = nlohmann::ordered_json;
 // [{"id", "description", "detail"}...], detail null when the row has none.
 Json RowsJson(const std::vector<ResultRow>& rows);
 Json ExplainJson(const std::vector<ExplainedTrouble>& troubles);
+// [{"id", "description", "file", "line", "keyword", "code", "codeName", "lack", "reason"}...]
+Json UnjudgedJson(const std::vector<UnjudgedTrouble>& troubles);
+// The troubles not judged, after the table: a count line, then one line each.
+std::string UnjudgedText(const std::vector<UnjudgedTrouble>& troubles);
+// "<report>: the report is truncated: ...; troubles that read what it lost are not judged"
+std::string DescribeTruncation(const WString& reportPath, const WString& how);
 std::string ExplainText(const std::vector<ExplainedTrouble>& troubles);
 
-// The rows on stdout: a table (with the explanation after it), or with
-// `json` one object {"rows", "productMissing"[, "explain"]}.
+// The rows on stdout: a table (the troubles not judged and the explanation
+// after it), or with `json` one object {"rows", "notJudged", "truncated",
+// "productMissing"[, "explain"]}.
 void PrintRows(const RunOutcome& outcome, bool json);
 
 // The message for a file the run could not use.

@@ -73,6 +73,8 @@ int WriteScanPage(const std::string& outPath, const WString& dataFolder, const W
   model.scanTime = outcome.startTime;
   model.bProductMissing = outcome.bProductMissing;
   model.strLanguage = outcome.strLanguage;
+  model.arrUnjudged = outcome.arrUnjudged;
+  model.strTruncation = outcome.strTruncation;
   for (const ResultRow& row : outcome.arrRows) {
     PageRow page{row, IsPlaceholder(row), std::nullopt};
     if (!page.bPlaceholder) page.strGuide = LoadGuide(dataFolder, row.m_strId, outcome.strLanguage);

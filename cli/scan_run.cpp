@@ -130,6 +130,8 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   outcome.arrRows = list.Rows();
   outcome.bProductMissing = list.IsProductMissing();
   outcome.arrUnusable = list.UnusableFiles();
+  outcome.arrUnjudged = list.Unjudged();
+  outcome.strTruncation = list.Truncation();
   if (hooks.bExplain) outcome.arrExplained = explainer.Troubles();
   return outcome;
 }

@@ -39,6 +39,10 @@ struct RunOutcome {
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
   std::vector<UnusableFileNote> arrUnusable;
+  // Troubles the scan could not judge, beside the rows; how the report
+  // ended early (empty when it did not).
+  std::vector<UnjudgedTrouble> arrUnjudged;
+  WString strTruncation;
   // With the explainer on: every trouble the scan decided, line by line.
   std::optional<std::vector<ExplainedTrouble>> arrExplained;
 };

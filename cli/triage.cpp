@@ -28,6 +28,11 @@ struct ReportResult {
   bool bProductMissing = false;
   std::optional<std::string> strError;  // why the report gave no verdict
   bool bCancelled = false;
+  std::vector<UnjudgedTrouble> arrUnjudged;
+  WString strTruncation;  // how the report ended early: its rows are no whole verdict
+
+  // The rows count as the report's verdict.
+  bool IsVerdict() const { return !strError && strTruncation.empty(); }
 
   std::size_t Troubles() const {
     return static_cast<std::size_t>(
@@ -53,6 +58,8 @@ ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks
   }
   result.arrRows = std::move(outcome.arrRows);
   result.bProductMissing = outcome.bProductMissing;
+  result.arrUnjudged = std::move(outcome.arrUnjudged);
+  result.strTruncation = std::move(outcome.strTruncation);
   // Whatever the rows say, a file the run could not use makes them no verdict.
   for (const UnusableFileNote& note : outcome.arrUnusable) {
     std::string text = result.strError ? *result.strError + "\n" : std::string();
@@ -114,14 +121,14 @@ class CTriage {
       return;
     }
     ++m_nDone;
-    // The rows of a failed report are no verdict: they count nowhere.
-    const std::size_t troubles = result.strError ? 0 : result.Troubles();
+    // The rows of a failed or truncated report are no verdict: they count nowhere.
+    const std::size_t troubles = result.IsVerdict() ? result.Troubles() : 0;
     m_nTroubles += troubles;
-    if (result.strError) ++m_nFailed;
+    if (!result.IsVerdict()) ++m_nFailed;
     if (troubles > 0) ++m_nWithTroubles;
     if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
     if (m_options.bSummary) {
-      if (!result.strError) Count(result);
+      if (result.IsVerdict()) Count(result);
     } else {
       m_pending.emplace(index, std::move(result));
       WriteReady();
@@ -161,6 +168,8 @@ class CTriage {
       const ReportResult& result = it->second;
       const Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
                         {"rows", RowsJson(result.arrRows)},
+                        {"notJudged", UnjudgedJson(result.arrUnjudged)},
+                        {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
                         {"productMissing", result.bProductMissing},
                         {"error", result.strError ? Json(*result.strError) : Json()}};
       Write(record.dump() + "\n");
@@ -177,19 +186,36 @@ class CTriage {
       TroubleCount& count = m_counts[row.m_strId];
       if (count.nReports++ == 0) count.strDescription = row.m_strDescription;
     }
+    seen.clear();
+    for (const UnjudgedTrouble& trouble : result.arrUnjudged) {
+      if (!seen.insert(trouble.m_strId).second) continue;
+      TroubleCount& count = m_unjudgedCounts[trouble.m_strId];
+      if (count.nReports++ == 0) count.strDescription = trouble.m_strDescription;
+    }
+  }
+
+  // The counts by the number of reports, most first.
+  static std::vector<std::pair<WString, TroubleCount>> ByReports(const std::map<WString, TroubleCount>& counts) {
+    std::vector<std::pair<WString, TroubleCount>> troubles(counts.begin(), counts.end());
+    std::stable_sort(troubles.begin(), troubles.end(),
+                     [](const auto& a, const auto& b) { return a.second.nReports > b.second.nReports; });
+    return troubles;
   }
 
   void WriteSummary() {
-    std::vector<std::pair<WString, TroubleCount>> troubles(m_counts.begin(), m_counts.end());
-    std::stable_sort(troubles.begin(), troubles.end(),
-                     [](const auto& a, const auto& b) { return a.second.nReports > b.second.nReports; });
+    const std::vector<std::pair<WString, TroubleCount>> troubles = ByReports(m_counts);
+    const std::vector<std::pair<WString, TroubleCount>> unjudged = ByReports(m_unjudgedCounts);
     if (m_options.bJson) {
-      Json list = Json::array();
-      for (const auto& [id, count] : troubles) {
-        list.push_back(
-            {{"id", ToUtf8(id)}, {"description", ToUtf8(count.strDescription)}, {"reports", count.nReports}});
-      }
-      const Json summary{{"troubles", list},
+      const auto listOf = [](const std::vector<std::pair<WString, TroubleCount>>& counts) {
+        Json list = Json::array();
+        for (const auto& [id, count] : counts) {
+          list.push_back(
+              {{"id", ToUtf8(id)}, {"description", ToUtf8(count.strDescription)}, {"reports", count.nReports}});
+        }
+        return list;
+      };
+      const Json summary{{"troubles", listOf(troubles)},
+                         {"notJudged", listOf(unjudged)},
                          {"scanned", m_nDone},
                          {"withTroubles", m_nWithTroubles},
                          {"failed", m_nFailed}};
@@ -198,12 +224,17 @@ class CTriage {
     }
     std::size_t width = 2;
     for (const auto& [id, count] : troubles) width = std::max(width, id.size());
+    for (const auto& [id, count] : unjudged) width = std::max(width, id.size());
     auto line = [width](const std::string& reports, const WString& id, const WString& description) {
       return std::string(std::max<std::size_t>(7, reports.size()) - reports.size(), ' ') + reports + "  " +
              ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
     };
     std::string table = line("Reports", u"Id", u"Description");
     for (const auto& [id, count] : troubles) table += line(std::to_string(count.nReports), id, count.strDescription);
+    if (!unjudged.empty()) {
+      table += "Not judged (a check line could not run):\n";
+      for (const auto& [id, count] : unjudged) table += line(std::to_string(count.nReports), id, count.strDescription);
+    }
     table += std::to_string(m_nDone) + " reports scanned, " + std::to_string(m_nWithTroubles) + " with troubles, " +
              std::to_string(m_nFailed) + " failed\n";
     Write(table);
@@ -214,6 +245,8 @@ class CTriage {
     std::string text = std::to_string(m_nDone) + "/" + std::to_string(m_options.arrReports.size()) + " ";
     if (result.strError) {
       text += *result.strError;
+    } else if (!result.strTruncation.empty()) {
+      text += DescribeTruncation(m_options.arrReports[index], result.strTruncation);
     } else {
       text += ToUtf8(m_options.arrReports[index]) + ": ";
       text += troubles == 0 ? "no troubles" : std::to_string(troubles) + (troubles == 1 ? " trouble" : " troubles");
@@ -245,6 +278,7 @@ class CTriage {
   std::size_t m_nTroubles = 0;
   std::map<std::size_t, ReportResult> m_pending;
   std::map<WString, TroubleCount> m_counts;
+  std::map<WString, TroubleCount> m_unjudgedCounts;
 };
 
 }  // namespace

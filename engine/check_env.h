@@ -101,6 +101,9 @@ class IReportSource {
   virtual WString GetIniPath() = 0;
   virtual void ClearPathAliases() = 0;
   virtual void AddPathAlias(WStringView reportedPath, WStringView localPath) = 0;
+  // How the report opened last ended early ("the report is truncated: ...");
+  // empty when it ended as a collector ends one.
+  virtual WString DescribeTruncation() { return {}; }
 };
 
 }  // namespace solvix

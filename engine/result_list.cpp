@@ -52,6 +52,29 @@ void CResultList::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorC
   m_arrUnusable.push_back(UnusableFileNote{kind, WString(path), error});
 }
 
+void CResultList::AddUnjudgedTrouble(const CTroubleContext& context) {
+  if (IsCancelled() || !context.m_notJudged) return;
+  UnjudgedTrouble trouble{context.m_strId, context.Description(m_strLang), *context.m_notJudged};
+  std::lock_guard<std::mutex> lock(m_csRows);
+  m_arrUnjudged.push_back(std::move(trouble));
+}
+
+void CResultList::ReportTruncated(WStringView, WStringView how) {
+  if (IsCancelled()) return;
+  std::lock_guard<std::mutex> lock(m_csRows);
+  m_strTruncation = WString(how);
+}
+
+std::vector<UnjudgedTrouble> CResultList::Unjudged() const {
+  std::lock_guard<std::mutex> lock(m_csRows);
+  return m_arrUnjudged;
+}
+
+WString CResultList::Truncation() const {
+  std::lock_guard<std::mutex> lock(m_csRows);
+  return m_strTruncation;
+}
+
 std::vector<ResultRow> CResultList::Rows() const {
   std::lock_guard<std::mutex> lock(m_csRows);
   return m_arrRows;

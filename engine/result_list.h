@@ -23,6 +23,14 @@ struct ResultRow {
   std::optional<WString> m_strDetail;   // the detail text, when a check left one
 };
 
+// A trouble the scan could not judge, beside the rows.
+struct UnjudgedTrouble {
+  WString m_strId;
+  WString m_strDescription;  // in the list's language
+  NotJudgedNote m_note;
+  friend bool operator==(const UnjudgedTrouble&, const UnjudgedTrouble&) = default;
+};
+
 class CResultList : public IScanWindow {
  public:
   // `languageCode` chooses the descriptions shown (compared lower-cased).
@@ -40,8 +48,13 @@ class CResultList : public IScanWindow {
   void AddPlaceholderRow(WStringView id, WStringView description) override;
   void SetProductMissing() override;
   void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) override;
+  void AddUnjudgedTrouble(const CTroubleContext& context) override;
+  void ReportTruncated(WStringView path, WStringView how) override;
 
   std::vector<ResultRow> Rows() const;
+  std::vector<UnjudgedTrouble> Unjudged() const;
+  // How the report ended early; empty when it did not.
+  WString Truncation() const;
   std::vector<UnusableFileNote> UnusableFiles() const;
   WString StatusText() const;
   bool IsProductMissing() const;
@@ -57,6 +70,8 @@ class CResultList : public IScanWindow {
   mutable std::mutex m_csRows;
   std::vector<ResultRow> m_arrRows;
   std::vector<UnusableFileNote> m_arrUnusable;
+  std::vector<UnjudgedTrouble> m_arrUnjudged;
+  WString m_strTruncation;
   WString m_strStatus;
   bool m_bProductMissing = false;
 };

@@ -53,20 +53,32 @@ void CScanExplainer::OnLine(const CTroubleContext& context, const ScanLineNote& 
   m_current.m_arrLines.push_back(std::move(line));
 }
 
-void CScanExplainer::OnDecision(const CTroubleContext& context, bool found) {
+void CScanExplainer::OnDecision(const CTroubleContext& context, TroubleOutcome outcome) {
+  const bool found = outcome == TroubleOutcome::kFound;
   ExplainedTrouble trouble = std::move(m_current);
   m_current = ExplainedTrouble();
   if (trouble.m_arrLines.empty()) return;
   trouble.m_strId = context.m_strId;
   trouble.m_strProduct = context.m_strProduct;
   trouble.m_bFound = found;
-  trouble.m_strReason = DecisionReason(trouble, context, found);
+  trouble.m_eOutcome = outcome;
+  trouble.m_strReason = DecisionReason(trouble, context, outcome);
   m_arrTroubles.push_back(std::move(trouble));
 }
 
-WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& context, bool found) {
+WString DescribeNotJudged(const NotJudgedNote& note) {
+  WString text = Format(u"%s at line %d returned %u (%s)", note.m_strKeyword, note.m_nLine, note.m_nCode,
+                        ErrorCodeName(note.m_nCode));
+  if (!note.m_strLack.empty()) text += u": " + note.m_strLack;
+  return text;
+}
+
+WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& context, TroubleOutcome outcome) {
   const std::vector<ExplainedLine>& lines = trouble.m_arrLines;
-  if (found) {
+  if (outcome == TroubleOutcome::kNotJudged && context.m_notJudged) {
+    return u"not judged: " + DescribeNotJudged(*context.m_notJudged);
+  }
+  if (outcome == TroubleOutcome::kFound) {
     if (context.m_nOr == 1) {
       const ExplainedLine* line = FirstWhere(lines, [](const ExplainedLine& l) { return l.m_nOr == 1; });
       WString reason =

@@ -35,7 +35,8 @@ struct ExplainedTrouble {
   WString m_strProduct;
   std::vector<ExplainedLine> m_arrLines;
   bool m_bFound = false;
-  WString m_strReason;  // one sentence, "found: ..." or "not found: ..."
+  TroubleOutcome m_eOutcome = TroubleOutcome::kNotFound;
+  WString m_strReason;  // one sentence, "found: ...", "not found: ..." or "not judged: ..."
 };
 
 // "ERROR_BAD_FORMAT" for 11; "error 4242" for a code without a name.
@@ -44,7 +45,7 @@ WString ErrorCodeName(ErrorCode code);
 class CScanExplainer final : public IScanObserver {
  public:
   void OnLine(const CTroubleContext& context, const ScanLineNote& line) override;
-  void OnDecision(const CTroubleContext& context, bool found) override;
+  void OnDecision(const CTroubleContext& context, TroubleOutcome outcome) override;
 
   // Every block decided so far, in scan order. A block with no lines (the
   // comments before a file's first id line) is left out.
@@ -56,6 +57,10 @@ class CScanExplainer final : public IScanObserver {
 };
 
 // Why a block came out as it did, from its lines and the final context.
-WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& context, bool found);
+WString DecisionReason(const ExplainedTrouble& trouble, const CTroubleContext& context, TroubleOutcome outcome);
+
+// "is_service_running_and at line 12 returned 38 (ERROR_HANDLE_EOF): the
+// report holds no Services section".
+WString DescribeNotJudged(const NotJudgedNote& note);
 
 }  // namespace solvix

@@ -20,6 +20,7 @@ namespace {
 constexpr WStringView kKeywordId = u"id";
 constexpr WStringView kKeywordProduct = u"product";
 constexpr WStringView kKeywordDescription = u"description";
+constexpr WStringView kKeywordInstallPath = u"installpath";
 
 WString WithoutTrailingBackslashes(WString path) {
   while (!path.empty() && path.back() == u'\\') path.pop_back();
@@ -154,6 +155,10 @@ std::int32_t CZ5ScanJob::RunReportScan() {
     m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, error);
     return 0;
   }
+  if (const WString how = report->DescribeTruncation(); !how.empty()) {
+    TraceHelper::TraceError(m_env.m_pTrace, u"The report(%s) is incomplete: %s", m_strReportPath, how);
+    m_pWindow->ReportTruncated(m_strReportPath, how);
+  }
 
   const WString windowsFolder = WithoutTrailingBackslashes(report->GetWindowsFolder());
   const WString systemFolder = WithoutTrailingBackslashes(report->GetSystemFolder());
@@ -184,6 +189,7 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   report->AddPathAlias(windowsFolder + u"\\Temp", reportFolder + u"\\Temp");
   report->AddPathAlias(windowsFolder, reportFolder + u"\\Windows");
 
+  m_mapUnknownInstallPaths.clear();
   if (!IsCancelled()) ScanProductFile(m_pWindow, ProductFilePath());
 
   WStringArray products;
@@ -241,9 +247,10 @@ ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
 }
 
 void CZ5ScanJob::DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd) {
-  const bool found = context.IsTroubleFound();
-  if (m_pObserver) m_pObserver->OnDecision(context, found);
-  if (!found) return;
+  const TroubleOutcome outcome = context.Outcome();
+  if (m_pObserver) m_pObserver->OnDecision(context, outcome);
+  if (outcome == TroubleOutcome::kNotJudged) window->AddUnjudgedTrouble(context);
+  if (outcome != TroubleOutcome::kFound) return;
   TraceHelper::TraceInfo(m_env.m_pTrace, atEnd ? u"found troble(%s)\n" : u"found troble(%s)", context.m_strId);
   window->AddTroubleRow(context);
 }
@@ -310,7 +317,23 @@ ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
       ShowStatus(window, kIdsScaningTrouble, u"Scaning trouble(%s)...", params);
     }
     const bool gated = context.GatesSkip(CombinationMode(keyword));
-    const ErrorCode err = m_keywords.RunKeyword(kind, &context, keyword, params);
+    // Whether the block's verdict was still open before the line: a line
+    // that fails then leaves the trouble not judged.
+    const bool open = !context.m_bFinished && context.m_nAnd != 0;
+    ErrorCode err = kErrorSuccess;
+    const auto unknown = m_mapUnknownInstallPaths.find(ToLower(context.m_strProduct));
+    if (kind == RunKind::kReport && !gated && CombinationMode(keyword) != kModePlain &&
+        unknown != m_mapUnknownInstallPaths.end() && ToLower(params).find(u"%installpath%") != WString::npos) {
+      // The report's code for what it lacks (ERROR_HANDLE_EOF), as its checks give it.
+      err = kErrorHandleEof;
+      context.m_strLack = Format(u"the install folder of %s is not known: %s", context.m_strProduct, unknown->second);
+    } else {
+      err = m_keywords.RunKeyword(kind, &context, keyword, params);
+    }
+    if (err != kErrorSuccess && open && !context.m_notJudged) {
+      context.m_notJudged = NotJudgedNote{WString(path), line.m_nNumber, keyword, err, std::move(context.m_strLack)};
+    }
+    context.m_strLack.clear();
     if (err != kErrorSuccess) {
       context.m_bFinished = true;
     } else if (kind == RunKind::kLive && keyword == kKeywordProduct &&
@@ -433,6 +456,10 @@ ErrorCode CZ5ScanJob::ScanProductFile(IScanWindow* window, WStringView path) {
       ShowStatus(window, kIdsScaningProduct, u"Scaning product(%s)...", params);
     }
     const ErrorCode err = m_keywords.RunProductKeyword(kind, &context, keyword, params);
+    if (err != kErrorSuccess && keyword == kKeywordInstallPath && !context.m_strLack.empty()) {
+      m_mapUnknownInstallPaths[ToLower(context.m_strProduct)] = context.m_strLack;
+    }
+    context.m_strLack.clear();
     if (err != kErrorSuccess) context.m_bFinished = true;
     TraceHelper::TraceInfo(m_env.m_pTrace, u"dwErr(%d), bSkip(%d), dwOr(%d), dwAnd(%d) : ScanProduct(%s, %s)", err,
                            static_cast<int>(context.m_bFinished), context.m_nOr, context.m_nAnd, keyword, params);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "engine/check_env.h"
@@ -114,6 +115,12 @@ class CZ5ScanJob {
   std::int32_t m_nRunKind = 0;
   WString m_strReportPath;
   WString m_strSearchText;
+
+  // Report scans: the products whose install folder the report could not
+  // give because it lacks what holds it, with that lack in words. A check
+  // line of such a product's trouble that names "%installpath%" is not
+  // judged: its path would be the gap's.
+  std::map<WString, WString> m_mapUnknownInstallPaths;
 
   std::atomic<bool> m_bCancel{false};
   CManualResetEvent m_runEvent{true};

@@ -38,7 +38,7 @@ class IScanObserver {
   virtual void OnLine(const CTroubleContext& context, const ScanLineNote& line) = 0;
   // A block has been decided (at the next id line or at the end of its
   // file); the lines seen since the previous decision were its lines.
-  virtual void OnDecision(const CTroubleContext& context, bool found) = 0;
+  virtual void OnDecision(const CTroubleContext& context, TroubleOutcome outcome) = 0;
 };
 
 }  // namespace solvix

@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kIdsInitializeProducts = 12;
 // A file a run could not use.
 enum class UnusableFile {
   kRuleFile,  // not deciphered to its end: a wrong rule-file key or a damaged file (11)
-  kReport,    // cannot be opened (its error), or holds nothing of a report (11)
+  kReport,    // cannot be opened (its error), holds no label the settings name (1169), or its header never ends (11)
 };
 
 // What a window keeps of such a file.
@@ -51,6 +51,13 @@ class IScanWindow {
   // A file the run could not use, with the error it gave. A rule file is
   // left and the run goes on with the next; a report ends its scan.
   virtual void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) = 0;
+  // A trouble the scan could not judge (see TroubleOutcome): it gets no
+  // row, and the window says how many there were.
+  virtual void AddUnjudgedTrouble(const CTroubleContext& context) = 0;
+  // The report of a report scan ended early (`how`: "the report is
+  // truncated: ..."); its scan goes on, and the troubles that read what it
+  // lost are not judged.
+  virtual void ReportTruncated(WStringView path, WStringView how) = 0;
   // The text of a string resource in the window's language; the English text
   // where the window has none.
   virtual WString LoadText(std::uint32_t resourceId, WStringView english) const { return WString(english); }

@@ -11,6 +11,8 @@ void CTroubleContext::Reset() {
   m_bFinished = false;
   m_nAnd = -1;
   m_nOr = -1;
+  m_strLack.clear();
+  m_notJudged.reset();
 }
 
 bool CTroubleContext::ConditionsHold() const {

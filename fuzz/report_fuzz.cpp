@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CQrnRptInfo info({folder.ini, folder.work});
   info.AddPathAlias(u"c:\\windows", u"/tmp/w");
   const ErrorCode error = info.OpenReport(folder.Path("r.qrp"));
-  if (error != kErrorSuccess && error != kErrorBadFormat) __builtin_trap();
+  if (error != kErrorSuccess && error != kErrorBadFormat && error != kErrorReportUnrecognized) __builtin_trap();
   AskEverything(info);
   return 0;
 }

@@ -40,6 +40,7 @@ inline constexpr ErrorCode kErrorNoMoreItems = 259;
 inline constexpr ErrorCode kErrorDirectory = 267;
 inline constexpr ErrorCode kErrorTimeout = 1460;
 inline constexpr ErrorCode kErrorNotFound = 1168;
+inline constexpr ErrorCode kErrorNoMatch = 1169;
 inline constexpr ErrorCode kErrorCancelled = 1223;
 inline constexpr ErrorCode kErrorAlreadyInitialized = 1247;
 inline constexpr ErrorCode kErrorInternalError = 1359;
@@ -76,6 +77,7 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorDirectory: return "ERROR_DIRECTORY";
     case kErrorTimeout: return "ERROR_TIMEOUT";
     case kErrorNotFound: return "ERROR_NOT_FOUND";
+    case kErrorNoMatch: return "ERROR_NO_MATCH";
     case kErrorCancelled: return "ERROR_CANCELLED";
     case kErrorAlreadyInitialized: return "ERROR_ALREADY_INITIALIZED";
     case kErrorInternalError: return "ERROR_INTERNAL_ERROR";

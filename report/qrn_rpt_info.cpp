@@ -74,6 +74,11 @@ void CQrnRptInfo::Reset() {
   m_strWmiStatus.clear();
   m_nFreeSystemPtes = -1;
   m_bReportSeen = false;
+  m_contents = ReportContents();
+  m_lack.reset();
+  m_bAtEnd = false;
+  m_bLastLineFrame = false;
+  m_nSectionRows = 0;
 }
 
 ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
@@ -97,7 +102,10 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
-  if (!ParseHeader(reader)) return kErrorBadFormat;
+  // A file in which no label of the settings is found is no report we can
+  // read (the wrong file picked, or one written in a language or an encoding
+  // the settings do not name): scanned, it would pass as a clean computer.
+  if (!ParseHeader(reader)) return m_bReportSeen ? kErrorBadFormat : kErrorReportUnrecognized;
 
   WStringView line;
   while (ReadLine(reader, &line)) {
@@ -105,11 +113,13 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
   }
+  // A collector ends its report with the "=" line of its last section and a
+  // line break, in whole UTF-16 units.
+  m_contents.bOddByte = reader.OddByteAtEnd();
+  m_contents.bLastLineOpen = reader.LastLineOpen();
+  m_contents.bCutInSection = !m_bLastLineFrame;
   SealTables();
-  // Any file has an "=" line somewhere sooner or later; a file in which
-  // nothing else is a report's (the wrong file picked) would otherwise scan
-  // as a clean computer.
-  if (!m_bReportSeen) return kErrorBadFormat;
+  if (!m_bReportSeen) return kErrorReportUnrecognized;
   ReadEventFiles();
   return kErrorSuccess;
 }
@@ -137,7 +147,18 @@ void CQrnRptInfo::SealTables() {
   files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
-bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }
+bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
+  if (!reader.Next(line, m_nCodePage)) {
+    m_bAtEnd = true;
+    return false;
+  }
+  const WStringView text = *line;
+  if (!text.empty()) {
+    m_bLastLineFrame = text[0] == u'=';
+    if (!m_bLastLineFrame && text != u"-" && !StartsWith(text, u"^:")) ++m_nSectionRows;
+  }
+  return true;
+}
 
 void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
   WStringView line;
@@ -148,6 +169,7 @@ void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
 }
 
 void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
+  m_nSectionRows = 0;
   // The readers' codes are not looked at: a reader that stops early leaves
   // the rest of its section to this loop, which skips what it cannot place.
   switch (id) {
@@ -164,6 +186,31 @@ void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
     case IDS_INFO_WINSOCK: ReadLspSection(reader, u"Lsp"); break;
     case IDS_INFO_ETC: ReadEtcSection(reader); break;
     default: SkipToSectionEnd(reader); break;
+  }
+  RecordSection(id);
+}
+
+void CQrnRptInfo::RecordSection(std::int32_t id) {
+  static constexpr struct {
+    std::int32_t id;
+    ReportSection section;
+  } kSections[] = {
+      {IDS_INFO_PRODUCT, ReportSection::kProducts},       {IDS_INFO_FILE, ReportSection::kFiles},
+      {IDS_INFO_REGISTRY, ReportSection::kRegistry},      {IDS_INFO_DOCUMENT, ReportSection::kDocuments},
+      {IDS_INFO_PROCESS_AND_MODULE, ReportSection::kProcesses}, {IDS_INFO_ENVIRONMENT, ReportSection::kEnvironment},
+      {IDS_INFO_INTERNET_EXPLORER, ReportSection::kBrowser}, {IDS_INFO_NETWORK, ReportSection::kNetwork},
+      {IDS_INFO_SERVICE, ReportSection::kServices},       {IDS_INFO_UNINSTALL_INFO, ReportSection::kInstalled},
+      {IDS_INFO_WINSOCK, ReportSection::kWinsock},        {IDS_INFO_ETC, ReportSection::kMiscellaneous},
+  };
+  for (const auto& entry : kSections) {
+    if (entry.id != id) continue;
+    ReportSectionRecord& record = m_contents.arrSections[static_cast<std::size_t>(entry.section)];
+    // Cut when the file ended inside it, before the "=" line that closes it.
+    const bool whole = !m_bAtEnd || m_bLastLineFrame;
+    record.bWhole = record.bPresent ? record.bWhole && whole : whole;
+    record.bPresent = true;
+    record.nRows += m_nSectionRows;
+    return;
   }
 }
 
@@ -206,7 +253,6 @@ bool CQrnRptInfo::ParseHeader(CReportText& reader) {
 
 void CQrnRptInfo::HandleHeaderLine(WStringView line) {
   if (StartsWith(line, u"^:")) {
-    if (StartsWith(line, u"^:cp:") || StartsWith(line, u"^:dt:")) m_bReportSeen = true;
     if (StartsWith(line, u"^:cp:")) {
       // Takes effect from the next line on; a number that does not read
       // leaves the ANSI code page.

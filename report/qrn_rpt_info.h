@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,10 +75,12 @@ class CQrnRptInfo final : public IReportViews {
 
   // Discards the previous report and reads `path` (a Windows path; on Linux
   // "/" is accepted as a separator too). Returns 0; the line reader's error
-  // when the file cannot be opened (2 when missing); 11 when the header never
-  // ends, and 11 when nothing in the file is a report's: no "^:cp:" or
-  // "^:dt:" line, no header label and no section label that the settings
-  // name (the tables filled by then stay). The path aliases are kept.
+  // when the file cannot be opened (2 when missing);
+  // kErrorReportUnrecognized when no header label and no section label
+  // that the settings name is found (a "^:cp:" or "^:dt:" line is in any
+  // text the collector writes, so it does not make a file a report); 11
+  // when labels were found but the header never ends (the tables filled by
+  // then stay). The path aliases are kept.
   ErrorCode OpenReport(WStringView path);
 
   // --- folders and header values ---------------------------------------------
@@ -97,14 +100,23 @@ class CQrnRptInfo final : public IReportViews {
   WString GetIniPath() const { return m_strIniPath; }
   // The program's work folder; a report's documents are in "Qrp\File" below it.
   WString GetWorkFolder() const { return m_setup.strWorkFolder; }
-  WString GetDocumentFolder() const override { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
+  WString GetDocumentFolder() const override {
+    NotThere(ReportSection::kDocuments);
+    return DocumentFolder();
+  }
   WString GetIeVersion() const override { return m_strIeVersion; }
-  WString GetWmiStatus() const override { return m_strWmiStatus; }
+  WString GetWmiStatus() const override {
+    if (m_strWmiStatus.empty()) NotThere(ReportSection::kMiscellaneous);
+    return m_strWmiStatus;
+  }
   // When the report was made, local time of the reported system; all zero
   // when the report does not say.
   const SystemTime& GetReportTime() const override { return m_stReportTime; }
   // Free system page-table entries; -1 when the report does not give them.
-  std::int32_t GetFreeSystemPtes() const override { return m_nFreeSystemPtes; }
+  std::int32_t GetFreeSystemPtes() const override {
+    if (m_nFreeSystemPtes < 0) NotThere(ReportSection::kMiscellaneous);
+    return m_nFreeSystemPtes;
+  }
   // Events of the Application, System and Security logs, newest first as the
   // collector wrote them.
   const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
@@ -116,6 +128,13 @@ class CQrnRptInfo final : public IReportViews {
   // The report's date picture (from the "^:dt:" header line).
   const DatePicture& GetDatePicture() const { return m_datePicture; }
   std::uint32_t GetCodePage() const { return m_nCodePage; }
+
+  // --- what the report holds ---------------------------------------------------
+
+  // Its sections (found, read to their closing "=" line, data lines) and how
+  // its file ended.
+  const ReportContents& GetContents() const override { return m_contents; }
+  std::optional<ReportSection> TakeLack() const override { return std::exchange(m_lack, std::nullopt); }
 
   // --- path aliases ----------------------------------------------------------
 
@@ -204,6 +223,13 @@ class CQrnRptInfo final : public IReportViews {
   using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
+  // False, noting the section as the question's lack when the report does
+  // not hold it whole: there, "not there" may only be the report's gap.
+  bool NotThere(ReportSection section) const;
+  // Records the section of `id` (none for a label without a section
+  // reader) once its reader has returned.
+  void RecordSection(std::int32_t id);
+  WString DocumentFolder() const { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
   // How the file rows read now are split and keyed.
@@ -280,7 +306,7 @@ class CQrnRptInfo final : public IReportViews {
   SystemTime m_stReportTime;
   CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
-  bool m_bReportSeen = false;     // a line of the report's own structure was read
+  bool m_bReportSeen = false;     // a header or section label of the settings was read
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 
@@ -336,6 +362,13 @@ class CQrnRptInfo final : public IReportViews {
   WString m_strReportFolder;
   WString m_strWmiStatus;
   std::int32_t m_nFreeSystemPtes = -1;
+
+  ReportContents m_contents;
+  mutable std::optional<ReportSection> m_lack;  // see TakeLack
+  // How the lines read so far went, for m_contents.
+  bool m_bAtEnd = false;           // the report has no more lines
+  bool m_bLastLineFrame = false;   // the last line that was not empty began with "="
+  std::size_t m_nSectionRows = 0;  // data lines since the section's label
 
   WString m_strKey;  // keys being built while reading, reused to spare allocations
   // Entries from which the files and the other tables are sealed side by

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace solvix {
 
 enum QRNRPT_STRING_ID : std::int32_t {
@@ -119,5 +121,14 @@ inline constexpr std::array<std::u16string_view, kQrnReportLabelCount> kQrnRepor
 
 // The settings-file section that holds the labels.
 inline constexpr std::u16string_view kQrnReportLabelSection = u"QrnReport";
+
+// A file in which no label of that section is found: no report, or one
+// written in a language or an encoding the settings do not name
+// (ERROR_NO_MATCH: no text of the file matched a label).
+inline constexpr ErrorCode kErrorReportUnrecognized = kErrorNoMatch;
+// What the front ends say of such a file, after its name.
+inline constexpr std::u16string_view kReportUnrecognizedText =
+    u"no section of Solvara.ini's [QrnReport] labels found: not a system report, or written in another language or "
+    u"encoding";
 
 }  // namespace solvix

@@ -56,6 +56,41 @@ bool ScanVersion(WStringView text, std::size_t count, char16_t separator, std::u
 
 }  // namespace
 
+WString ReportContents::Lack(ReportSection section) const {
+  const ReportSectionRecord& record = Section(section);
+  const WStringView name = kReportSectionNames[static_cast<std::size_t>(section)];
+  if (!record.bPresent) {
+    return IsTruncated() ? Format(u"the report holds no %s section (it is truncated)", name)
+                         : Format(u"the report holds no %s section", name);
+  }
+  if (!record.bWhole) return Format(u"the report ends inside its %s section", name);
+  return {};
+}
+
+WString DescribeTruncation(const ReportContents& contents) {
+  if (!contents.IsTruncated()) return {};
+  WStringArray how;
+  if (contents.bCutInSection) {
+    WString cut = u"it ends before the \"=\" line that closes its last section";
+    for (std::size_t i = 0; i < kReportSectionCount; ++i) {
+      const ReportSectionRecord& record = contents.arrSections[i];
+      if (record.bPresent && !record.bWhole) cut = Format(u"it ends inside its %s section", kReportSectionNames[i]);
+    }
+    how.push_back(cut);
+  }
+  if (contents.bLastLineOpen) how.push_back(u"its last line has no line end");
+  if (contents.bOddByte) how.push_back(u"it holds an odd number of bytes, so its last UTF-16 unit is cut");
+  return u"the report is truncated: " + Join(how, u", ");
+}
+
+// Every question below answers from the rows that are there; a "not there"
+// is noted as the report's lack when the section it needs is missing or cut
+// (see TakeLack). A row found in what was read is an answer all the same.
+bool CQrnRptInfo::NotThere(ReportSection section) const {
+  if (!m_lack && !m_contents.Section(section).bWhole) m_lack = section;
+  return false;
+}
+
 bool CQrnRptInfo::ExistsFile(WStringView path) const {
   const WString lower = ToLower(path);
   if (Has(m_mapFilesByPath, lower) || Has(m_mapProcessesByPath, lower) || Has(m_mapModulesByPath, lower) ||
@@ -64,7 +99,7 @@ bool CQrnRptInfo::ExistsFile(WStringView path) const {
   }
   const WStringView name = PathFileName(lower);
   return m_mapFilesByPath.FindByName(name) || Has(m_mapProcessesByName, name) || m_mapModulesByPath.FindByName(name) ||
-         Has(m_mapServicesByImageFile, name);
+         Has(m_mapServicesByImageFile, name) || NotThere(ReportSection::kFiles);
 }
 
 bool CQrnRptInfo::GetFileField(WStringView path, std::int32_t column, WString* out) const {
@@ -95,7 +130,7 @@ bool CQrnRptInfo::GetFileAttr(WStringView path, std::uint32_t* attributes) const
   WString text;
   if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_ATTR, m_columns[kColFile], &text) ||
       text.empty()) {
-    return false;
+    return NotThere(ReportSection::kFiles);
   }
   struct Letter {
     char16_t letter;
@@ -116,7 +151,7 @@ bool CQrnRptInfo::GetFileSize(WStringView path, std::uint64_t* size) const {
   WString text;
   if (!LookupRowValue(RowOf(m_mapFilesByPath, ToLower(path)), IDS_COL_SIZE, m_columns[kColFile], &text) ||
       text.empty()) {
-    return false;
+    return NotThere(ReportSection::kFiles);
   }
   text.erase(std::remove(text.begin(), text.end(), u','), text.end());
   *size = static_cast<std::uint64_t>(ParseInt(text));
@@ -126,7 +161,7 @@ bool CQrnRptInfo::GetFileSize(WStringView path, std::uint64_t* size) const {
 bool CQrnRptInfo::GetFileVersion(WStringView path, std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
                                  std::uint32_t* d) const {
   WString text;
-  if (!GetFileField(path, IDS_COL_VERSION, &text)) return false;
+  if (!GetFileField(path, IDS_COL_VERSION, &text)) return NotThere(ReportSection::kFiles);
   text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
   if (const std::size_t pos = text.find(u"[r:"); pos != WString::npos) text = TrimRightChars(text.substr(pos + 3), u"]");
   std::uint32_t parts[4] = {0, 0, 0, 0};
@@ -143,7 +178,8 @@ bool CQrnRptInfo::GetFileVersion(WStringView path, std::uint32_t* a, std::uint32
 
 bool CQrnRptInfo::ExistsProcess(WStringView path) const {
   const WString lower = ToLower(path);
-  return Has(m_mapProcessesByPath, lower) || Has(m_mapProcessesByName, PathFileName(lower));
+  return Has(m_mapProcessesByPath, lower) || Has(m_mapProcessesByName, PathFileName(lower)) ||
+         NotThere(ReportSection::kProcesses);
 }
 
 bool CQrnRptInfo::ExistsRunUnderPath(WStringView folder) const {
@@ -151,7 +187,7 @@ bool CQrnRptInfo::ExistsRunUnderPath(WStringView folder) const {
   for (const auto& entry : m_mapProcessesByPath.Entries()) {
     if (entry.KeyStartsWithNoCase(prefix)) return true;
   }
-  return false;
+  return NotThere(ReportSection::kProcesses);
 }
 
 bool CQrnRptInfo::ExistsModuleInProcess(WStringView process, WStringView module) const {
@@ -159,24 +195,31 @@ bool CQrnRptInfo::ExistsModuleInProcess(WStringView process, WStringView module)
   const WString modulePath = ToLower(module);
   const WStringView processName = PathFileName(processPath);
   const WStringView moduleName = PathFileName(modulePath);
-  if (processPath == u"*") return Has(m_mapModulesByPath, modulePath) || m_mapModulesByPath.FindByName(moduleName);
-  // Module texts are stored lower-cased, so plain comparison is enough.
-  if (const ModuleList* list = m_mapLoadedByProcessPath.Find(processPath)) {
-    return std::find(list->begin(), list->end(), WStringView(modulePath)) != list->end();
+  bool loaded = false;
+  if (processPath == u"*") {
+    loaded = Has(m_mapModulesByPath, modulePath) || m_mapModulesByPath.FindByName(moduleName);
+  } else if (const ModuleList* list = m_mapLoadedByProcessPath.Find(processPath)) {
+    // Module texts are stored lower-cased, so plain comparison is enough.
+    loaded = std::find(list->begin(), list->end(), WStringView(modulePath)) != list->end();
+  } else if (const ModuleList* list = m_mapLoadedByProcessName.Find(processName)) {
+    loaded = std::find(list->begin(), list->end(), moduleName) != list->end();
   }
-  if (const ModuleList* list = m_mapLoadedByProcessName.Find(processName)) {
-    return std::find(list->begin(), list->end(), moduleName) != list->end();
-  }
-  return false;
+  return loaded || NotThere(ReportSection::kProcesses);
 }
 
-bool CQrnRptInfo::ExistsInstall(WStringView name) const { return Has(m_mapInstalled, ToLower(name)); }
+bool CQrnRptInfo::ExistsInstall(WStringView name) const {
+  return Has(m_mapInstalled, ToLower(name)) || NotThere(ReportSection::kInstalled);
+}
 
-bool CQrnRptInfo::ExistsLsp(WStringView name) const { return Has(m_mapLsp, ToLower(name)); }
+bool CQrnRptInfo::ExistsLsp(WStringView name) const {
+  // The network and the Winsock section each list providers of their own:
+  // "not there" needs both.
+  return Has(m_mapLsp, ToLower(name)) || NotThere(ReportSection::kWinsock) || NotThere(ReportSection::kNetwork);
+}
 
 bool CQrnRptInfo::GetRegKey(WStringView keyPath, std::uint32_t* status) const {
   const std::uint32_t* found = m_mapRegKeys.Find(ToLower(keyPath));
-  if (!found) return false;
+  if (!found) return NotThere(ReportSection::kRegistry);
   *status = *found;
   return true;
 }
@@ -184,7 +227,7 @@ bool CQrnRptInfo::GetRegKey(WStringView keyPath, std::uint32_t* status) const {
 bool CQrnRptInfo::GetRegDword(WStringView valuePath, std::uint32_t* value) const {
   *value = 0;
   const std::uint32_t* found = m_mapRegDwords.Find(ToLower(valuePath));
-  if (!found) return false;
+  if (!found) return NotThere(ReportSection::kRegistry);
   *value = *found;
   return true;
 }
@@ -192,7 +235,7 @@ bool CQrnRptInfo::GetRegDword(WStringView valuePath, std::uint32_t* value) const
 bool CQrnRptInfo::GetRegString(WStringView valuePath, WString* value) const {
   value->clear();
   const std::size_t found = m_mapRegStrings.FindIndex(ToLower(valuePath));
-  if (found == m_mapRegStrings.kNone) return false;
+  if (found == m_mapRegStrings.kNone) return NotThere(ReportSection::kRegistry);
   *value = RegStringAt(found);
   return true;
 }
@@ -216,25 +259,27 @@ bool CQrnRptInfo::IsUntrustedPublisher(WStringView name) const {
       return true;
     }
   }
-  return false;
+  return NotThere(ReportSection::kBrowser);
 }
 
 bool CQrnRptInfo::IsServiceRegistered(WStringView serviceName) const {
-  return Has(m_mapServicesByName, ToLower(serviceName));
+  return Has(m_mapServicesByName, ToLower(serviceName)) || NotThere(ReportSection::kServices);
 }
 
 bool CQrnRptInfo::IsServiceRunning(WStringView serviceName) const {
   WString status;
-  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_STATUS, m_columns[kColService],
-                        &status) &&
-         EqualsNoCase(status, u"Started");
+  return (LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_STATUS, m_columns[kColService],
+                         &status) &&
+          EqualsNoCase(status, u"Started")) ||
+         NotThere(ReportSection::kServices);
 }
 
 bool CQrnRptInfo::IsServiceSigned(WStringView serviceName) const {
   WString verdict;
-  return LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_SIGN_VERIFY, m_columns[kColService],
-                        &verdict) &&
-         verdict.find(u"Signed") != WString::npos;
+  return (LookupRowValue(RowOf(m_mapServicesByName, ToLower(serviceName)), IDS_COL_SIGN_VERIFY,
+                         m_columns[kColService], &verdict) &&
+          verdict.find(u"Signed") != WString::npos) ||
+         NotThere(ReportSection::kServices);
 }
 
 bool CQrnRptInfo::GetUnsignedRunningServices(WStringArray* items) const {
@@ -262,14 +307,14 @@ bool CQrnRptInfo::GetUnsignedRunningServices(WStringArray* items) const {
     items->push_back(Format(u"<NAME>%s</NAME>\r\n<PATH>%s</PATH>\r\n<COMPANY>%s</COMPANY>\r\n<PRODUCT>%s</PRODUCT>\r\n",
                             XmlEscape(name), XmlEscape(path), XmlEscape(company), XmlEscape(product)));
   }
-  return !items->empty();
+  return !items->empty() || NotThere(ReportSection::kServices);
 }
 
 bool CQrnRptInfo::GetProductBuild(WStringView productName, std::int32_t* build) const {
   const WString* version = m_mapProductVersions.Find(ToLower(productName));
-  if (!version) return false;
+  if (!version) return NotThere(ReportSection::kProducts);
   const std::size_t pos = version->find(u"Build");
-  if (pos == WString::npos) return false;
+  if (pos == WString::npos) return NotThere(ReportSection::kProducts);
   // The word and one separator: "Build 123)".
   WString number = pos + 6 <= version->size() ? version->substr(pos + 6) : WString();
   number = TrimRightChars(number, u")");

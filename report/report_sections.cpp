@@ -325,7 +325,7 @@ ErrorCode CQrnRptInfo::ReadDocumentSection(CReportText& reader) {
 
 ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
   if (m_setup.strWorkFolder.empty()) return kErrorSuccess;
-  const WString folder = GetDocumentFolder();
+  const WString folder = DocumentFolder();
   // Below the work folder nothing is reached through a link: one put in
   // place of a folder of the documents is removed and a real folder made.
   const WString& work = m_setup.strWorkFolder;

@@ -20,6 +20,7 @@ WString CQrnReportSource::GetAppDataFolder() { return m_report.GetAppDataFolder(
 WString CQrnReportSource::GetReportFolder() { return m_report.GetReportFolder(); }
 WString CQrnReportSource::GetIniPath() { return m_report.GetIniPath(); }
 void CQrnReportSource::ClearPathAliases() { m_report.ClearPathAliases(); }
+WString CQrnReportSource::DescribeTruncation() { return solvix::DescribeTruncation(m_report.GetContents()); }
 
 void CQrnReportSource::AddPathAlias(WStringView reportedPath, WStringView localPath) {
   // The reader refuses an empty key itself; nothing else can fail.

@@ -37,6 +37,7 @@ class CQrnReportSource final : public IReportSource {
   WString GetIniPath() override;
   void ClearPathAliases() override;
   void AddPathAlias(WStringView reportedPath, WStringView localPath) override;
+  WString DescribeTruncation() override;
 
  private:
   CQrnRptInfo m_report;

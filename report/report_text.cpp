@@ -97,6 +97,7 @@ bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_
     if (!refill()) {
       // The data ends without a break after the last line.
       if (begin == end) return false;
+      lastLineOpen = true;
       *line = units + begin;
       *size = end - begin;
       begin = end;
@@ -122,6 +123,7 @@ ErrorCode CReportText::Open(WStringView path) {
   const ErrorCode error = OpenTextFile(path, &m_file, &unicode);
   if (error != kErrorSuccess) return error;
   m_bOpened = true;
+  m_bUnicode = unicode;
   if (m_file.GetLength(&m_nFileSize) != kErrorSuccess) m_nFileSize = 0;
   if (unicode && m_reading != Reading::kLineReader) {
     const bool map = m_reading == Reading::kMapped || (m_reading == Reading::kAuto && m_nFileSize >= kMapFromBytes);
@@ -151,7 +153,16 @@ ErrorCode CReportText::Open(WStringView path) {
     m_bytes.units = m_pByteBlock.get();
     return kErrorSuccess;
   }
-  // Anything else is read line by line, by the reader that knows the kinds.
+  // Anything else is read line by line, by the reader that knows the kinds;
+  // whether its last line has a break is seen here, in the file's last unit.
+  const std::uint32_t unit = unicode ? 2 : 1;
+  char tail[2] = {};
+  std::uint32_t got = 0;
+  if (m_nFileSize >= unit && m_file.Seek(static_cast<std::int64_t>(m_nFileSize - unit), SeekOrigin::kBegin) ==
+                                 kErrorSuccess &&
+      m_file.Read(tail, unit, &got) == kErrorSuccess && got == unit) {
+    m_bTailOpen = (tail[0] != '\r' && tail[0] != '\n') || (unicode && tail[1] != 0);
+  }
   m_file.Close();
   m_pLines.reset(new (std::nothrow) CLineReaderAuto);
   if (!m_pLines) return kErrorNotEnoughMemory;

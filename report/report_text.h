@@ -49,6 +49,7 @@ struct ReportLineWindow {
   std::size_t scanned = 0;  // units from `begin` known to hold no break
   std::size_t end = 0;      // units in the buffer
   bool breakPending = false;  // a line ended at a break unit that may pair with the next unit
+  bool lastLineOpen = false;  // the data ended without a break after its last line
 
   // The next line, without its break, as [*line, *line + *size) in `units`.
   // `refill` moves the unfinished line to the start of a buffer, reads more
@@ -104,6 +105,14 @@ class CReportText {
 
   // The size of the file opened, in bytes (0 before Open).
   std::uint64_t FileSize() const { return m_nFileSize; }
+  // How the file ended, once Next has said it did: a UTF-16 file with a last
+  // odd byte, or a last line without its break (a file cut short, as a
+  // collector never leaves one).
+  bool OddByteAtEnd() const { return m_bUnicode && m_nFileSize % 2 != 0; }
+  bool LastLineOpen() const {
+    if (m_pLines) return m_bTailOpen;
+    return m_bEightBit ? m_bytes.lastLineOpen : m_units.lastLineOpen;
+  }
 
  private:
   // Maps a UTF-16 file; false when it cannot be (the file is read into blocks).
@@ -133,6 +142,8 @@ class CReportText {
   Reading m_reading;
   std::uint64_t m_nFileSize = 0;
   bool m_bOpened = false;     // a file has been given (and found)
+  bool m_bUnicode = false;    // the file begins with the UTF-16 byte order mark
+  bool m_bTailOpen = false;   // read line by line: the file's last unit is no break
   bool m_bFirstLine = false;  // the byte order mark test has been done
 
   // UTF-16 files: the window over the mapping or over the block.

@@ -5,13 +5,86 @@
 // Every query lower-cases its argument (C-locale folding) and never trims it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "platform/errors.h"
 #include "report/event_log_info.h"
 #include "report/report_time.h"
 #include "text/text.h"
 
 namespace solvix {
+
+// The sections whose rows the questions below are answered from.
+enum class ReportSection : std::uint8_t {
+  kProducts,
+  kFiles,
+  kRegistry,
+  kDocuments,
+  kProcesses,  // processes and modules
+  kEnvironment,
+  kBrowser,
+  kNetwork,
+  kServices,
+  kInstalled,  // installed programs
+  kWinsock,
+  kMiscellaneous,
+};
+inline constexpr std::size_t kReportSectionCount = 12;
+
+// A section's name in messages ("Services").
+inline constexpr std::array<const char16_t*, kReportSectionCount> kReportSectionNames = {
+    u"Products", u"Files",    u"Registry", u"Documents",          u"Processes and Modules", u"Environment",
+    u"Internet Explorer",     u"Network",  u"Services",           u"Installed Programs",    u"Winsock",
+    u"Miscellaneous"};
+
+// A check that had to answer "not there" from a section the report does not
+// hold whole returns this and decides nothing: the trouble is not judged,
+// rather than judged on an empty table (ERROR_HANDLE_EOF: the reader came to
+// the end of the report without the rows the question needs).
+inline constexpr ErrorCode kErrorReportLacksSection = kErrorHandleEof;
+
+struct ReportSectionRecord {
+  bool bPresent = false;  // its label was found
+  bool bWhole = false;    // the "=" line that closes it was read
+  std::size_t nRows = 0;  // its data lines (not empty, "-", "^:" or "=" lines)
+};
+
+// What a report holds, and whether its file ended as a collector ends one.
+struct ReportContents {
+  std::array<ReportSectionRecord, kReportSectionCount> arrSections{};
+  bool bOddByte = false;       // a UTF-16 file with an odd number of bytes
+  bool bLastLineOpen = false;  // the last line has no line end
+  bool bCutInSection = false;  // the file ends before the "=" line that closes the section under way
+
+  // The file ended early: sections after the cut are lost, and the one under
+  // way is partial.
+  bool IsTruncated() const { return bOddByte || bLastLineOpen || bCutInSection; }
+  const ReportSectionRecord& Section(ReportSection section) const {
+    return arrSections[static_cast<std::size_t>(section)];
+  }
+  // Why a question about the section cannot be answered "not there"
+  // ("the report holds no Services section"); empty when it can.
+  WString Lack(ReportSection section) const;
+};
+
+// "the report is truncated: it ends inside its Services section, ..."; empty
+// for a report that is not.
+WString DescribeTruncation(const ReportContents& contents);
+
+class IReportContentsView {
+ public:
+  virtual const ReportContents& GetContents() const = 0;
+  // The first section that a question since the last call had to answer
+  // "not there" from while the report does not hold it whole; the call
+  // clears it. A check that asked such a question cannot be judged.
+  virtual std::optional<ReportSection> TakeLack() const = 0;
+
+ protected:
+  ~IReportContentsView() = default;
+};
 
 class IReportRegistryView {
  public:
@@ -115,7 +188,8 @@ class IReportSystemView {
 };
 
 // Every view at once: what a report scan hands to the checks.
-class IReportViews : public IReportRegistryView,
+class IReportViews : public IReportContentsView,
+                     public IReportRegistryView,
                      public IReportFileView,
                      public IReportProcessView,
                      public IReportServiceView,

@@ -45,6 +45,9 @@
 #define IDS_REPORT_UNREADABLE 16
 #define IDS_NO_RULE_KEY 17
 #define IDS_CAPTION_ERROR 18
+#define IDS_REPORT_NO_LABELS 31
+#define IDS_NOT_JUDGED 32
+#define IDS_REPORT_TRUNCATED 33
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

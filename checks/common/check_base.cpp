@@ -25,8 +25,19 @@ ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* contex
   if (m_bParamsRequired && params.empty()) return kErrorBadFormat;
   if (context->GatesSkip(mode)) return kErrorSuccess;
   const bool live = !report || m_eForms == CheckForms::kSame;
+  // A report form that had to answer "not there" from a section the report
+  // does not hold whole decides nothing: its answer would be the gap's.
+  const IReportViews* views = live ? nullptr : Report(context);
+  if (views) views->TakeLack();
   CheckOutcome outcome;
   const ErrorCode err = live ? DoCheckSystem(context, params, &outcome) : DoCheckReport(context, params, &outcome);
+  // The lack explains a failure too: a value "not found" (1168) in a
+  // section that is not there.
+  const std::optional<ReportSection> lack = views ? views->TakeLack() : std::nullopt;
+  if (lack) {
+    context->m_strLack = views->GetContents().Lack(*lack);
+    return kErrorReportLacksSection;
+  }
   if (err != kErrorSuccess) return err;
   if (outcome) WriteOutcome(context, mode, *outcome);
   return kErrorSuccess;

@@ -242,6 +242,20 @@ class MainWindowTest : public ::testing::Test {
     return detail ? *detail : WString(u"<none>");
   }
   WString Status() const { return WindowText(GetDlgItem(m_hMain, IDC_STATIC_STATUS)); }
+  // A live scan in English whose trouble lines go to `log`; true once the
+  // run has ended.
+  bool ScanInEnglishTracedTo(TraceHelper::CTraceLog& trace, const WString& log) {
+    if (!trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey, log,
+                         TraceHelper::kTraceDeviceFile, TraceHelper::kTraceLevelTrouble, true, false, false, false, true,
+                         10)) {
+      return false;
+    }
+    m_context.m_pTrace = &trace;
+    m_context.m_strLanguageCode = u"en_US";
+    Open();
+    PressButton(m_hMain, IDC_BUTTON_START);
+    return Answer(u"Message") == u"Job has ended.";
+  }
   bool StartEnabled() const { return IsWindowEnabled(GetDlgItem(m_hMain, IDC_BUTTON_START)); }
   void Command(int id) const { PostMessageW(m_hMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
   void StartSlowScan(int troubles, int delayMs) {
@@ -306,14 +320,7 @@ TEST_F(MainWindowTest, ALiveScanListsTheFoundTroublesInTheWindowsLanguage) {
 TEST_F(MainWindowTest, EveryFoundTroubleGoesToTheTraceWithItsKoreanDescription) {
   const WString log = m_strFolder + u"\\Solvix.log";
   TraceHelper::CTraceLog trace;
-  ASSERT_TRUE(trace.InitTrace(u"Solvix", TraceHelper::kTraceRegistryRoot, TraceHelper::kTraceRegistryKey, log,
-                              TraceHelper::kTraceDeviceFile, TraceHelper::kTraceLevelTrouble, true, false, false, false,
-                              true, 10));
-  m_context.m_pTrace = &trace;
-  m_context.m_strLanguageCode = u"en_US";
-  Open();
-  PressButton(m_hMain, IDC_BUTTON_START);
-  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  ASSERT_TRUE(ScanInEnglishTracedTo(trace, log));
   CloseWindow();
   trace.ShutdownTrace();
 
@@ -645,6 +652,23 @@ TEST_F(MainWindowTest, TheReportNamedAtStartUpIsScannedWhenItExists) {
   Open(report);
   EXPECT_EQ(Answer(u"Error"), NotAReport(report));
   EXPECT_EQ(m_report.Opened(), (WStringArray{report}));
+}
+
+// A trouble whose check line cannot run gets no row, as ever; the status
+// says at the end how many could not be judged, and so does the trace.
+TEST_F(MainWindowTest, TheStatusSaysHowManyTroublesCouldNotBeJudged) {
+  WriteRules(kProductFound, kTroubles + Trouble(u"GUI-1004", u"판정 불가", u"Not judged", u"no_such_check_and=\"x\"") +
+                                Trouble(u"GUI-1005", u"판정 불가", u"Not judged", u"exist_file_and=\"present\"\n"
+                                                                               u"no_such_check_or=\"x\""));
+  const WString log = m_strFolder + u"\\Solvix.log";
+  TraceHelper::CTraceLog trace;
+  ASSERT_TRUE(ScanInEnglishTracedTo(trace, log));
+  EXPECT_EQ(Rows(), (WStringArray{u"GUI-1001|The first trouble", u"GUI-1002|Unsigned services are running"}));
+  EXPECT_EQ(Status(), u"2 troubles could not be judged.");
+  CloseWindow();
+  trace.ShutdownTrace();
+  const testing::ProgramResult decoded = testing::RunProgram("solvix-cli", {"trace", "decode", ToUtf8(log)});
+  EXPECT_NE(decoded.out.find("2 troubles could not be judged"), std::string::npos) << decoded.out;
 }
 
 TEST_F(MainWindowTest, AMissingGuardedProductChangesEveryLaterEndMessage) {

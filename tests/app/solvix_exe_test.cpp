@@ -257,8 +257,15 @@ TEST_F(SolvixExeTest, AFileThatIsNoReportIsNamedAndListsNothing) {
     WString format;
     std::string shot;
   } cases[] = {
-      {u"ko_kr", u"오류", u"%s은(는) 시스템 보고서가 아닙니다.", "not-a-report-ko_kr"},
-      {u"en_us", u"Error", u"%s is not a system report.", "not-a-report-en_us"},
+      // No label of the settings in it: the message names the settings.
+      {u"ko_kr", u"오류",
+       u"%s: Solvara.ini의 [QrnReport] 레이블이 하나도 없습니다. 시스템 보고서가 아니거나 다른 언어 또는 인코딩으로 "
+       u"작성된 파일입니다.",
+       "not-a-report-ko_kr"},
+      {u"en_us", u"Error",
+       u"%s: no section of Solvara.ini's [QrnReport] labels found: not a system report, or written in another "
+       u"language or encoding",
+       "not-a-report-en_us"},
   };
   for (const auto& c : cases) {
     CSolvixProcess process;

@@ -439,6 +439,50 @@ TEST(ReportFormsServices, NoUnsignedRunningServiceLeavesTheDetailText) {
   EXPECT_EQ(context.m_strDetail, u"kept");
 }
 
+// A question whose "not there" would come from a section the report does
+// not hold is not answered from the empty table: the check decides nothing
+// and says what the report lacks. A "there" from the rows read stands.
+TEST(ReportFormsLacking, AnswersFromAMissingSectionAreNotJudged) {
+  // A report of one section: files.
+  testing::TempDir data;
+  testing::TempDir work;
+  const ReportLabels english = ReportLabels::English();
+  const WString ini = data.Write("Solvara.ini", testing::Utf16LeBytes(report_testing::LabelSettingsSection({&english})));
+  const WString path = data.Write(
+      "pc.qrp", testing::Utf16LeBytes(u"Report Time\t2024\r\n=====\r\nFile Information\r\n=====\r\n^:c:1 Name\r\n\r\n"
+                                      u"C:\\WINDOWS\r\nexplorer.exe\r\n=====\r\n"));
+  CQrnRptInfo report({ini, work.W()});
+  ASSERT_EQ(report.OpenReport(path), kErrorSuccess);
+  CCheckHarness h;
+  h.env.m_pReport = &report;
+  h.env.m_nRunKind = RunKind::kReport;
+  const struct {
+    const char16_t* keyword;
+    const char16_t* params;
+    ErrorCode code;
+    std::int32_t andFlag;
+    const char16_t* lack;
+  } cases[] = {
+      {u"is_not_service_running_and", uR"("VlxSvc")", kErrorReportLacksSection, -1,
+       u"the report holds no Services section"},
+      {u"is_service_running_and", uR"("VlxSvc")", kErrorReportLacksSection, -1, u"the report holds no Services section"},
+      {u"exist_regkey_and", uR"("HKLM\SOFTWARE\Quorin")", kErrorReportLacksSection, -1,
+       u"the report holds no Registry section"},
+      {u"exist_process_and", uR"("C:\WINDOWS\explorer.exe")", kErrorReportLacksSection, -1,
+       u"the report holds no Processes and Modules section"},
+      // The files section is there: its answers stand either way.
+      {u"exist_file_and", uR"("C:\WINDOWS\explorer.exe")", kErrorSuccess, 1, u""},
+      {u"exist_file_and", uR"("C:\WINDOWS\missing.exe")", kErrorSuccess, 0, u""},
+  };
+  for (const auto& c : cases) {
+    CTroubleContext context(&h.env);
+    context.Reset();
+    EXPECT_EQ(h.keywords.RunKeyword(RunKind::kReport, &context, c.keyword, c.params), c.code) << ToUtf8(c.keyword);
+    EXPECT_EQ(context.m_nAnd, c.andFlag) << ToUtf8(c.keyword);
+    EXPECT_EQ(context.m_strLack, c.lack) << ToUtf8(c.keyword);
+  }
+}
+
 // The installed programs, Winsock providers, untrusted certificates and
 // product builds a report records.
 TEST(ReportFormsSystem, ProgramsProvidersCertificatesAndBuilds) {

@@ -61,7 +61,8 @@ TEST_F(EngineCli, VerifyReportsExactlyTheBadLines) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const nlohmann::json expected = nlohmann::json::parse(R"js({"rows":[
       {"id":"VL-1001","description":"bad format(engine.db)(6)","detail":null},
-      {"id":"","description":"bad format(engine.db)(9)","detail":null}],"productMissing":false})js");
+      {"id":"","description":"bad format(engine.db)(9)","detail":null}],"notJudged":[],"truncated":null,
+      "productMissing":false})js");
   EXPECT_EQ(Json(r), expected);
   // With --verbose the status texts are progress on stderr, one line each.
   EXPECT_NE(r.err.find("Scaning trouble(VL-1001)...\n"), std::string::npos);

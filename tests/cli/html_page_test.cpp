@@ -134,6 +134,29 @@ TEST(HtmlPage, EscapesEveryTextFromTheScan) {
   EXPECT_EQ(Count(page, "<table class=\"detail\">"), 2u);
 }
 
+// Beside the rows: the troubles not judged and a report that ended early,
+// escaped as every text of the scan.
+TEST(HtmlPage, SaysWhatWasNotJudgedAndThatTheReportIsTruncated) {
+  ScanPageModel model = SampleModel();
+  EXPECT_EQ(BuildScanPage(model).find("not-judged"), std::string::npos);
+  EXPECT_EQ(BuildScanPage(model).find("id=\"truncated\""), std::string::npos);
+  model.arrUnjudged.push_back(
+      {u"VL-<1001>", u"Service <off>", {u"C:\\Data\\Troubles\\engine.db", 12, u"is_service_running_and", 38,
+                                        u"the report holds no Services section"}});
+  model.strTruncation = u"the report is truncated: it ends inside its <Services> section";
+  const std::string page = BuildScanPage(model);
+  for (const char* text : {
+           "<h2>Troubles not judged: 1</h2>",
+           "<tr class=\"not-judged\"><td class=\"id\">VL-&lt;1001&gt;</td><td>Service &lt;off&gt;</td><td>engine.db: "
+           "is_service_running_and at line 12 returned 38 (ERROR_HANDLE_EOF): the report holds no Services "
+           "section</td></tr>",
+           "<p id=\"truncated\" class=\"missing\">the report is truncated: it ends inside its &lt;Services&gt; "
+           "section; the troubles that read what it lost are not judged.</p>",
+       }) {
+    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  }
+}
+
 TEST(HtmlPage, InlinesTheGuideInASandboxedFrameAndSaysWhenThereIsNone) {
   const ScanPageModel model = SampleModel();
   const std::string page = BuildScanPage(model);

@@ -116,7 +116,8 @@ TEST_F(ReportScanCli, ScanOpensTheReportAndWalksEveryRuleFile) {
   ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out;
   // A report that was read lists the placeholder row when nothing is found.
   const nlohmann::json expected = nlohmann::json::parse(
-      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"productMissing":true})js");
+      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"notJudged":[],
+            "truncated":null,"productMissing":true})js");
   EXPECT_EQ(nlohmann::json::parse(r.out), expected);
   for (const char* status : {"Gathering the qrnreport's information...", "Scaning product(pestora)...",
                              "Scaning trouble(PS-1)..."}) {
@@ -145,10 +146,14 @@ TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndFailsWithThree) {
     const std::string path = ToUtf8(m_reports.Write(c.name, c.bytes));
     const ProgramResult r = Scan(path, true);
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("solvix-cli: " + path + ": not a system report"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("solvix-cli: " + path +
+                         ": no section of Solvara.ini's [QrnReport] labels found: not a system report, or written "
+                         "in another language or encoding"),
+              std::string::npos)
+        << r.err;
     // Neither the nothing-found row nor a missing guarded product: no verdict at all.
     EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
-              nlohmann::json::parse(R"js({"rows":[],"productMissing":false})js"))
+              nlohmann::json::parse(R"js({"rows":[],"notJudged":[],"truncated":null,"productMissing":false})js"))
         << c.name;
     EXPECT_EQ(r.err.find("Scaning"), std::string::npos) << r.err;
   }
@@ -185,8 +190,8 @@ TEST_F(ReportScanCli, TriageWritesARecordPerReportInTheGivenOrder) {
   const std::vector<nlohmann::json> records = Records(r.out);
   ASSERT_EQ(records.size(), reports.size()) << r.out;
   const nlohmann::json verdict = nlohmann::json::parse(
-      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"productMissing":true,
-            "error":null})js");
+      R"js({"rows":[{"id":"00","description":"탐지된 내역이 없습니다","detail":null}],"notJudged":[],
+            "truncated":null,"productMissing":true,"error":null})js");
   for (std::size_t i = 0; i < reports.size(); ++i) {
     nlohmann::json record = records[i];
     ASSERT_TRUE(record.is_object()) << r.out;
@@ -227,7 +232,7 @@ TEST_F(ReportScanCli, TriageWithoutTroublesExitsZeroAndSummarises) {
   r = Triage({m_strReport, ToUtf8(m_reports.W("missing.qrp"))}, {"--summary", "--json"});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
-            nlohmann::json::parse(R"js({"troubles":[],"scanned":2,"withTroubles":0,"failed":1})js"))
+            nlohmann::json::parse(R"js({"troubles":[],"notJudged":[],"scanned":2,"withTroubles":0,"failed":1})js"))
       << r.out;
 }
 
@@ -243,7 +248,7 @@ TEST_F(ReportScanCli, TriageCountsNoTroubleOfAFailedReport) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
             nlohmann::json::parse(R"js({"troubles":[{"id":"PS-2","description":"Explorer is there","reports":1}],
-                                        "scanned":1,"withTroubles":1,"failed":0})js"))
+                                        "notJudged":[],"scanned":1,"withTroubles":1,"failed":0})js"))
       << r.out;
 
   // A rule file that does not decipher to its end, read after the one that finds.
@@ -254,7 +259,7 @@ TEST_F(ReportScanCli, TriageCountsNoTroubleOfAFailedReport) {
   r = Triage({m_strReport}, {"--summary", "--json"});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false),
-            nlohmann::json::parse(R"js({"troubles":[],"scanned":1,"withTroubles":0,"failed":1})js"))
+            nlohmann::json::parse(R"js({"troubles":[],"notJudged":[],"scanned":1,"withTroubles":0,"failed":1})js"))
       << r.out;
   r = Triage({m_strReport}, {"--jobs", "1"});
   EXPECT_EQ(r.exitCode, 3) << r.err;
@@ -529,7 +534,7 @@ TEST_F(ExplainCli, JsonKeepsTheRowsAndExplainsEveryTrouble) {
   std::vector<std::string> found;
   const nlohmann::json* av4002 = nullptr;
   for (const auto& t : troubles) {
-    for (const char* key : {"id", "product", "file", "lines", "found", "reason"}) {
+    for (const char* key : {"id", "product", "file", "lines", "found", "outcome", "reason"}) {
       ASSERT_TRUE(t.contains(key)) << key << " in " << t.dump();
     }
     for (const auto& line : t["lines"]) {
@@ -539,7 +544,9 @@ TEST_F(ExplainCli, JsonKeepsTheRowsAndExplainsEveryTrouble) {
       }
     }
     const std::string reason = t["reason"];
-    EXPECT_EQ(reason.rfind(t["found"] ? "found: " : "not found: ", 0), 0u) << reason;
+    const std::string outcome = t["outcome"];
+    EXPECT_EQ(outcome, t["found"] ? "found" : outcome == "not judged" ? "not judged" : "not found") << t.dump();
+    EXPECT_EQ(reason.rfind(outcome + ": ", 0), 0u) << reason;
     if (t["found"]) found.push_back(t["id"]);
     if (t["id"] == "AV-4002") av4002 = &t;
   }
@@ -583,9 +590,9 @@ TEST_F(ExplainCli, TextFollowsTheUnchangedTable) {
            "  line 12: exist_process_and=\"%installpath%\\z5svc.exe\"\n"
            "    expanded: \"\\z5svc.exe\"\n",
            "    result 0 (ERROR_SUCCESS), AND 0, OR -1, skipped by the entry gates\n",
-           // A check without a report form finishes its trouble.
+           // A check without a report form finishes its trouble, which nobody then knows.
            "    result 50 (ERROR_NOT_SUPPORTED), AND -1, OR -1, finished\n"
-           "  not found: check_compatibility_list_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)\n",
+           "  not judged: check_compatibility_list_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)\n",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }

@@ -128,7 +128,8 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
   } expected[] = {
       {0, ""},
       {1, ToUtf8(missing) + ": no such file"},
-      {2, ToUtf8(notes) + ": not a system report"},
+      {2, ToUtf8(notes) + ": no section of Solvara.ini's [QrnReport] labels found: not a system report, or "
+              "written in another language or encoding"},
       {3, ""},
       {4, ToUtf8(m_reports.W()) + ": a folder, not a report file"},
       {5, ""},
@@ -148,6 +149,36 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
       EXPECT_EQ(record["productMissing"], false);
     }
   }
+}
+
+// A report cut short keeps its rows in its record, says how it ended and
+// which troubles were not judged, and counts as failed: its rows are no
+// whole verdict.
+TEST_F(Triage, ATruncatedReportSaysSoAndCountsAsFailed) {
+  const std::vector<WString> copies = Copies(1);
+  const std::filesystem::path full = m_reports.path() / "sample.qrp";
+  const std::uintmax_t size = std::filesystem::file_size(full);
+  std::filesystem::copy_file(full, m_reports.path() / "cut.qrp");
+  std::filesystem::resize_file(m_reports.path() / "cut.qrp", size / 2 | 1);
+  const std::vector<WString> reports{copies[0], m_reports.W("cut.qrp")};
+  const Output out = Run(reports, 2);
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  const std::vector<nlohmann::json> records = Records(out.text);
+  ASSERT_EQ(records.size(), 2u) << out.text;
+  EXPECT_TRUE(records[0]["truncated"].is_null());
+  EXPECT_TRUE(records[0]["error"].is_null());
+  ASSERT_TRUE(records[1]["truncated"].is_string()) << records[1].dump();
+  EXPECT_EQ(records[1]["truncated"].get<std::string>().rfind("the report is truncated: ", 0), 0u);
+  EXPECT_GT(records[1]["notJudged"].size(), records[0]["notJudged"].size());
+  for (const auto& row : records[1]["rows"]) {
+    EXPECT_NE(std::find(records[0]["rows"].begin(), records[0]["rows"].end(), row), records[0]["rows"].end())
+        << row.dump();
+  }
+  const Output summary = Run(reports, 2, true, true);
+  const nlohmann::json totals = nlohmann::json::parse(summary.text, nullptr, false);
+  EXPECT_EQ(totals["scanned"], 2);
+  EXPECT_EQ(totals["failed"], 1);
+  EXPECT_FALSE(totals["notJudged"].empty());
 }
 
 TEST_F(Triage, OneJobAndTwoWriteTheSameRecords) {

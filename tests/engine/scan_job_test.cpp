@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/keyword_registry.h"
@@ -313,7 +314,8 @@ TEST_F(ScanJobTest, ExplainerTellsEveryLineAndWhyEachTroubleCameOutSo) {
   } expected[] = {
       {u"T-AND-FALSE", false, u"not found: exist_file_and at line 4 came out false"},
       {u"T-OR-TRUE", true, u"found: exist_file_or at line 9 came out true"},
-      {u"T-UNKNOWN", false, u"not found: no_such_check_and at line 13 returned 127 (ERROR_PROC_NOT_FOUND)"},
+      // A line that cannot run while the verdict is open leaves nobody knowing.
+      {u"T-UNKNOWN", false, u"not judged: no_such_check_and at line 13 returned 127 (ERROR_PROC_NOT_FOUND)"},
       {u"T-NOT-INSTALLED", false, u"not found: product at line 15 names Pestora, which is not installed"},
       {u"T-OR-FALSE", false,
        u"not found: no _or check came out true, the last exist_file_or at line 19 came out false"},
@@ -357,6 +359,43 @@ TEST_F(ScanJobTest, ExplainerTellsEveryLineAndWhyEachTroubleCameOutSo) {
   EXPECT_EQ(expanded.m_strExpanded, u"\"C:\\WINDOWS\\x\" \"\"");
   EXPECT_FALSE(expanded.m_bExpanded);
   EXPECT_TRUE(troubles[6].m_arrLines[3].m_bExpanded);
+}
+
+// A line that cannot run leaves its trouble not judged only while the
+// trouble's verdict is open; the rows are the flags' as ever, and the
+// explainer and the window hear the same outcome.
+TEST_F(ScanJobTest, AFailingLineLeavesAnOpenTroubleNotJudged) {
+  m_products.AddProduct(u"common");
+  const WString file = WriteRules(
+      "Troubles/judge.db",
+      u"id=T-OPEN\nproduct=common\nno_such_check_and=\"x\"\n"
+      u"id=T-OR-TRUE-THEN-FAIL\nproduct=common\nexist_file_or=\"true\"\nno_such_check_or=\"x\"\n"
+      u"id=T-DECIDED\nproduct=common\nexist_file_and=\"false\"\nno_such_check_or=\"x\"\n"
+      u"id=T-FOUND\nproduct=common\nexist_file_and=\"true\"\n"
+      u"no_such_check_and=\"after a true _and\"\n"
+      u"id=T-SECOND-FAIL\nproduct=common\nexist_file_and=\"true\"\nno_such_check_and=\"a\"\nother_check_and=\"b\"\n");
+  m_env.m_nRunKind = RunKind::kLive;
+  CScanExplainer explainer;
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetObserver(&explainer);
+  ASSERT_EQ(job.ScanTroubleFile(&m_list, file), kErrorSuccess);
+  EXPECT_EQ(IdsAndTexts(m_list.Rows()), (Rows{{WString(kNoTroubleId), WString(kNoTroubleDescription)}}));
+  std::vector<WString> ids;
+  for (const UnjudgedTrouble& t : m_list.Unjudged()) ids.push_back(t.m_strId);
+  // T-DECIDED was not found before its failing line; T-FOUND's failing line
+  // finished it while open.
+  EXPECT_EQ(ids, (std::vector<WString>{u"T-OPEN", u"T-OR-TRUE-THEN-FAIL", u"T-FOUND", u"T-SECOND-FAIL"}));
+  const std::vector<UnjudgedTrouble> unjudged = m_list.Unjudged();
+  ASSERT_EQ(unjudged.size(), 4u);
+  EXPECT_EQ(unjudged[0].m_note,
+            (NotJudgedNote{file, 3, u"no_such_check_and", kErrorProcNotFound, u""}));
+  // The first failing line is the reason.
+  EXPECT_EQ(unjudged[3].m_note.m_strKeyword, u"no_such_check_and");
+  for (const ExplainedTrouble& t : explainer.Troubles()) {
+    const bool notJudged = std::find(ids.begin(), ids.end(), t.m_strId) != ids.end();
+    EXPECT_EQ(t.m_eOutcome, notJudged ? TroubleOutcome::kNotJudged : TroubleOutcome::kNotFound) << ToUtf8(t.m_strId);
+    EXPECT_EQ(t.m_strReason.rfind(notJudged ? u"not judged: " : u"not found: ", 0), 0u) << ToUtf8(t.m_strReason);
+  }
 }
 
 TEST_F(ScanJobTest, EmptyListGetsThePlaceholderRowAfterAFile) {

@@ -98,7 +98,7 @@ TEST_F(ReportEvents, TimeStampForms) {
                            u"20090300 143000\tApp\ts\tError\t\t5\t\t\tday 0",
                            u"2009 3 5 143000\tApp\ts\tError\t\t6\t\t\twidths over blanks",
                        })));
-  auto info = m_folder.Open(Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"="}));
+  auto info = m_folder.Open(Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"Operating System\tWindows", u"="}));
   const EventLogList& events = info->GetAppEvents();
   ASSERT_EQ(events.size(), 6u);
   const std::uint32_t expected = At(2009, 3, 5, 14, 30, 0);

@@ -43,13 +43,13 @@ TEST(ReportLabels, LaterIdentifiersWinForTheSameText) {
   EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"item"), IDS_INFO_ETC);
 }
 
-TEST(ReportLabels, MissingSettingsFileGivesNoLabelsButTheReportStillOpens) {
+TEST(ReportLabels, MissingSettingsFileGivesNoLabelsSoNoFileIsAReport) {
   testing::TempDir dir;
   CQrnRptInfo info({dir.W("missing.ini"), dir.W("work")});
   const WString report = dir.Write("r.qrp", testing::Utf16LeBytes(MinimalHeader() +
                                                                   Section(u"File Information", {u"", u"C:\\A",
                                                                                                 u"x.exe"})));
-  EXPECT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_EQ(info.OpenReport(report), kErrorReportUnrecognized);
   EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"file information"), QRNRPT_NONE);
   EXPECT_FALSE(info.ExistsFile(u"C:\\A\\x.exe"));
 }
@@ -67,7 +67,7 @@ TEST(ReportLabels, EveryOpenSeesTheSettingsFileAsItIsThen) {
   EXPECT_FALSE(info.ExistsFile(u"c:\\a\\a.exe"));
   EXPECT_TRUE(info.ExistsFile(u"c:\\b\\b.exe"));
   std::filesystem::remove(folder.Dir().path() / "Solvara.ini");
-  ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
+  ASSERT_EQ(info.OpenReport(report), kErrorReportUnrecognized);
   EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"dateien"), QRNRPT_NONE);
 }
 
@@ -300,7 +300,7 @@ TEST(ReportHeader, BrowserVersionWithoutParenthesesIsTheValue) {
   };
   for (const Case& c : cases) {
     ReportFolder folder;
-    auto info = folder.Open(Lines({u"^:dt:yyyy", c.line, u"="}));
+    auto info = folder.Open(Lines({u"^:dt:yyyy", u"Report Time\t2011", c.line, u"="}));
     EXPECT_EQ(info->GetIeVersion(), c.expected) << ToUtf8(c.line);
   }
 }
@@ -320,10 +320,10 @@ TEST(ReportHeader, WithoutAnEqualsLineTheReportIsBadlyFormed) {
   auto info = folder.Open(Lines({u"^:dt:yyyy\tAM\tPM", u"Report Time\t2011", u"File Information"}), kErrorBadFormat);
   // What the header set stays.
   EXPECT_EQ(info->GetReportTime().wYear, 2011);
-  folder.Open(u"", kErrorBadFormat);
+  folder.Open(u"", kErrorReportUnrecognized);
 }
 
-TEST(ReportHeader, AFileWithNothingOfAReportInItIsBadlyFormed) {
+TEST(ReportHeader, AFileWithNoLabelOfTheSettingsIsNoReport) {
   const std::string noise = testing::NoiseBytes(100 * 1024, 12345);
   ReportFolder folder;
   const struct {
@@ -331,17 +331,29 @@ TEST(ReportHeader, AFileWithNothingOfAReportInItIsBadlyFormed) {
     std::string bytes;
     ErrorCode expected;
   } cases[] = {
-      {"random bytes", noise, kErrorBadFormat},
-      {"an empty file", "", kErrorBadFormat},
-      {"text with an = line", "Dear user,\r\n=== minutes ===\r\nnothing here\r\n", kErrorBadFormat},
+      {"random bytes", noise, kErrorReportUnrecognized},
+      {"an empty file", "", kErrorReportUnrecognized},
+      {"text with an = line", "Dear user,\r\n=== minutes ===\r\nnothing here\r\n", kErrorReportUnrecognized},
       {"unknown labels and sections only",
        testing::Utf16LeBytes(Lines({u"Title\tvalue", u"=====", u"Unknown Section", u"=====", u"x", u"====="})),
-       kErrorBadFormat},
-      // A report in a form the reader does not know in full still scans.
+       kErrorReportUnrecognized},
+      // The collector writes its "^:" lines into every text; they make no report.
+      {"a date picture, anything",
+       testing::Utf16LeBytes(Lines({u"^:dt:x", u"=", u"anything"})), kErrorReportUnrecognized},
       {"a date picture and an unknown section",
-       testing::Utf16LeBytes(MinimalHeader() + Section(u"Some Later Section", {u"x\ty"})), kErrorSuccess},
+       testing::Utf16LeBytes(Lines({u"^:dt:yyyy-MM-dd\tAM\tPM", u"=====", u"Some Later Section", u"=====", u"x\ty",
+                                    u"====="})),
+       kErrorReportUnrecognized},
+      {"a code page line", "^:cp:1252\r\n=====\r\n", kErrorReportUnrecognized},
+      // Labels found, but no framing line ever ends the header.
+      {"a known header label, no = line", testing::Utf16LeBytes(Lines({u"Report Time\t2011"})), kErrorBadFormat},
+      // A report in a form the reader does not know in full still scans.
+      {"a known header label and an unknown section",
+       testing::Utf16LeBytes(Lines({u"Report Time\t2011", u"=====", u"Some Later Section", u"=====", u"x", u"====="})),
+       kErrorSuccess},
       {"a known header label", testing::Utf16LeBytes(Lines({u"Report Time\t2011", u"====="})), kErrorSuccess},
-      {"a code page line", "^:cp:1252\r\n=====\r\n", kErrorSuccess},
+      {"a code page line and a known section",
+       "^:cp:1252\r\n=====\r\nMiscellaneous\r\n=====\r\n=====\r\n", kErrorSuccess},
       {"a known section",
        testing::Utf16LeBytes(Lines({u"=====", u"Miscellaneous", u"=====", u"====="})), kErrorSuccess},
   };
@@ -379,8 +391,72 @@ TEST(ReportHeader, CodePageLineDecodesTheFollowingLines) {
 TEST(ReportHeader, UnreadableCodePageMeansTheAnsiCodePage) {
   ReportFolder folder;
   CQrnRptInfo info(folder.Setup());
-  ASSERT_EQ(info.OpenReport(folder.WriteBytes("^:cp:949\r\n^:cp:x\r\n=\r\n")), kErrorSuccess);
+  ASSERT_EQ(info.OpenReport(folder.WriteBytes("^:cp:949\r\n^:cp:x\r\nReport Time\t2011\r\n=\r\n")), kErrorSuccess);
   EXPECT_EQ(info.GetCodePage(), 0u);
+}
+
+}  // namespace
+}  // namespace solvix
+
+namespace solvix {
+namespace {
+
+// What a report holds: the sections found, whether each came to its closing
+// "=" line, their data lines, and how the file ended.
+TEST(ReportContents, SectionsRowsAndHowTheFileEnded) {
+  ReportFolder folder;
+  const WString body = MinimalHeader() + Section(u"Services", {u"^:c:1 Name\t2 Status", u"a\tStarted", u"-", u"b\t"}) +
+                       Section(u"Miscellaneous", {u"^:c:1 Item\t2 Content", u"x\ty"});
+  auto whole = folder.Open(body);
+  const ReportContents& c = whole->GetContents();
+  EXPECT_FALSE(c.IsTruncated());
+  EXPECT_TRUE(c.Section(ReportSection::kServices).bPresent);
+  EXPECT_TRUE(c.Section(ReportSection::kServices).bWhole);
+  EXPECT_EQ(c.Section(ReportSection::kServices).nRows, 2u);
+  EXPECT_EQ(c.Section(ReportSection::kMiscellaneous).nRows, 1u);
+  EXPECT_FALSE(c.Section(ReportSection::kFiles).bPresent);
+  EXPECT_EQ(c.Lack(ReportSection::kFiles), u"the report holds no Files section");
+  EXPECT_EQ(c.Lack(ReportSection::kServices), u"");
+  EXPECT_EQ(DescribeTruncation(c), u"");
+
+  const std::string bytes = testing::Utf16LeBytes(body);
+  const std::size_t inServices = bytes.find(testing::Utf16LeBytes(u"-\r\n", false));
+  ASSERT_NE(inServices, std::string::npos);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool oddByte;
+    bool lastLineOpen;
+    bool cut;
+  } cases[] = {
+      {"a last odd byte", bytes + std::string(1, 'x'), true, false, false},
+      {"no break after the last line", bytes.substr(0, bytes.size() - 4), false, true, false},
+      {"cut inside the services", bytes.substr(0, inServices), false, false, true},
+      {"cut inside a UTF-16 unit", bytes.substr(0, inServices + 1), true, false, true},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    CQrnRptInfo info(folder.Setup());
+    ASSERT_EQ(info.OpenReport(folder.WriteBytes(t.bytes)), kErrorSuccess);
+    const ReportContents& cut = info.GetContents();
+    EXPECT_TRUE(cut.IsTruncated());
+    EXPECT_EQ(cut.bOddByte, t.oddByte);
+    EXPECT_EQ(cut.bLastLineOpen, t.lastLineOpen);
+    EXPECT_EQ(cut.bCutInSection, t.cut);
+    EXPECT_NE(DescribeTruncation(cut).find(u"the report is truncated: "), WString::npos);
+    if (t.cut) {
+      EXPECT_FALSE(cut.Section(ReportSection::kServices).bWhole);
+      EXPECT_EQ(cut.Lack(ReportSection::kServices), u"the report ends inside its Services section");
+      EXPECT_EQ(cut.Lack(ReportSection::kMiscellaneous),
+                u"the report holds no Miscellaneous section (it is truncated)");
+      // A row read before the cut is an answer; "not there" is the cut's.
+      EXPECT_TRUE(info.IsServiceRunning(u"a"));
+      EXPECT_FALSE(info.TakeLack());
+      EXPECT_FALSE(info.IsServiceRunning(u"b"));
+      EXPECT_EQ(info.TakeLack(), ReportSection::kServices);
+      EXPECT_FALSE(info.TakeLack());  // taken
+    }
+  }
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ TEST(ReportDamaged, EveryTruncationOfTheSampleOpens) {
   for (std::size_t cut = 0; cut <= full.size(); cut += (cut < 64 ? 1 : step)) {
     CQrnRptInfo info({ini, work.W()});
     const ErrorCode error = info.OpenReport(folder.WriteBytes(full.substr(0, cut)));
-    ASSERT_TRUE(error == kErrorSuccess || error == kErrorBadFormat) << cut << ": " << error;
+    ASSERT_TRUE(error == kErrorSuccess || error == kErrorBadFormat || error == kErrorReportUnrecognized)
+        << cut << ": " << error;
     opened += error == kErrorSuccess;
   }
   EXPECT_GT(opened, 0u);
@@ -198,7 +199,8 @@ TEST(ReportDamaged, HostileReportsOpenWithoutHarm) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     CQrnRptInfo info(folder.Setup());
     const ErrorCode error = info.OpenReport(folder.WriteBytes(cases[i]));
-    EXPECT_TRUE(error == kErrorSuccess || error == kErrorBadFormat) << "case " << i << ": " << error;
+    EXPECT_TRUE(error == kErrorSuccess || error == kErrorBadFormat || error == kErrorReportUnrecognized)
+        << "case " << i << ": " << error;
     EXPECT_FALSE(info.ExistsFile(u"c:\\nothing.exe"));
   }
 }

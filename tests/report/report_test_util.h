@@ -134,7 +134,10 @@ inline WString Lines(std::initializer_list<WStringView> lines) {
 }
 
 // The smallest header: a date picture and the "=" line that ends the header.
-inline WString MinimalHeader() { return Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"====="}); }
+// The operating system's label makes the file a report and sets nothing.
+inline WString MinimalHeader() {
+  return Lines({u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM", u"Operating System\tWindows", u"====="});
+}
 
 // One section: label, framing line, content lines, closing "=" line.
 inline WString Section(WStringView label, std::initializer_list<WStringView> content) {

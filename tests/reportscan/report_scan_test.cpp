@@ -157,6 +157,7 @@ class ReportScan : public ::testing::Test {
       if (services.Env().m_pVariableMgr->GetVariable(name, &value)) m_variables[name] = value;
     }
     m_productMissing = list.IsProductMissing();
+    m_unusable = list.UnusableFiles();
     m_askedPaths = check.askedPaths;
     return list.Rows();
   }
@@ -174,6 +175,7 @@ class ReportScan : public ::testing::Test {
   CQrnReportSource m_reader{QrnReportSetup{m_data.W() + u"\\Solvara.ini", m_work.W()}};
   std::map<WString, WString> m_variables;
   bool m_productMissing = false;
+  std::vector<UnusableFileNote> m_unusable;
   std::vector<WString> m_askedPaths;  // by the exist_file lines, in order
 };
 
@@ -302,18 +304,17 @@ TEST_F(ReportScan, FileThatIsNoReportListsNothingAndEndsNormally) {
   EXPECT_EQ(Ids(Scan(WriteReport(PcWithVaultline(), ReportLabels::Korean()))), std::vector<WString>{u"CM-1"});
 }
 
-TEST_F(ReportScan, ReportWithoutLabelsInTheSettingsListsOnlyThePlaceholder) {
-  // The settings file lost its label section: every section is skipped, so
-  // nothing of the report is known and no trouble is found.
+TEST_F(ReportScan, ReportWithoutLabelsInTheSettingsIsNoReport) {
+  // The settings file lost its label section: nothing of the report can be
+  // recognised, so it gives no verdict (not "nothing found").
   m_data.Write("Solvara.ini", "[Rules]\r\nFileKey=7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E\r\n");
   WriteRules("product.db", kProductFile);
   WriteRules("Troubles/a.db", u"id=CM-1\nproduct=common\nexist_file_and=\"%windir%\\explorer.exe\"\n");
-  const std::vector<ResultRow> rows = Scan(WriteReport(PcWithVaultline(), ReportLabels::English()));
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].m_strId, kNoTroubleId);
-  EXPECT_EQ(rows[0].m_strDescription, kNoTroubleDescription);
-  EXPECT_TRUE(m_productMissing);
+  const WString path = WriteReport(PcWithVaultline(), ReportLabels::English());
+  EXPECT_TRUE(Scan(path).empty());
+  EXPECT_FALSE(m_productMissing);
   EXPECT_TRUE(m_variables.empty());
+  EXPECT_EQ(m_unusable, (std::vector<UnusableFileNote>{{UnusableFile::kReport, path, kErrorReportUnrecognized}}));
 }
 
 }  // namespace
