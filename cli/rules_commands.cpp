@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "streams/cipher.h"
+#include "streams/built_in_rules_key.h"
 #include "streams/line_reader.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/codepage.h"
 
@@ -93,6 +95,39 @@ int Decrypt(const std::string& inPath, const std::string& outPath, const std::st
   return WriteOutput(outPath, utf8);
 }
 
+// Writes the data folder's signed manifest.
+int Sign(const std::string& keyPath, const std::string& dataOption) {
+  std::string pem;
+  if (const ErrorCode err = ReadWholeFile(ArgPath(keyPath), &pem); err != kErrorSuccess) {
+    PrintError(DescribeFileError(err, ArgPath(keyPath)));
+    return kExitUsage;
+  }
+  const WString folder = ResolveDataFolder(dataOption);
+  const BundleCheck signedBundle = SignBundle(folder, pem);
+  if (signedBundle.eProblem == BundleProblem::kBadKey) {
+    PrintError(keyPath + ": " + signedBundle.Message());
+    return kExitUsage;
+  }
+  if (!signedBundle.Ok()) {
+    PrintError(ToUtf8(folder) + ": " + signedBundle.Message());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+// Checks the data folder as scans do, with this program's key.
+int VerifySignature(const std::string& dataOption) {
+  const WString folder = ResolveDataFolder(dataOption);
+  CRuleBundle bundle;
+  const BundleCheck check = CRuleBundle::OpenSigned(folder, BuiltInRulesKey(), &bundle);
+  if (!check.Ok()) {
+    PrintError(ToUtf8(folder) + ": " + check.Message());
+    return kExitUsage;
+  }
+  WriteStdout(ToUtf8(folder) + ": the rule bundle is signed with this program's key\n");
+  return kExitOk;
+}
+
 int DecodeTrace(const std::string& logPath) {
   CLineReaderAuto reader;
   if (const ErrorCode err = reader.Open(ArgPath(logPath)); err != kErrorSuccess) {
@@ -117,7 +152,7 @@ int DecodeTrace(const std::string& logPath) {
 
 void RegisterRulesCommands(CLI::App& app, int& exitCode) {
   auto* rules =
-      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules");
+      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules, sign a data folder");
   rules->require_subcommand(1);
 
   struct Options {
@@ -140,6 +175,19 @@ void RegisterRulesCommands(CLI::App& app, int& exitCode) {
   dec->callback([decrypt, &exitCode] { exitCode = Decrypt(decrypt->in, decrypt->out, decrypt->key, decrypt->data); });
 
   AddLintCommand(rules, exitCode);
+
+  auto signing = std::make_shared<Options>();
+  auto* sign = rules->add_subcommand(
+      "sign", "Write the data folder's signed manifest (Manifest.sig): the SHA-256 of every file the program reads");
+  sign->add_option("--key", signing->key, "the maker's P-256 private key (PEM)")->required();
+  sign->add_option("DATA", signing->data, "the data folder")->required();
+  sign->callback([signing, &exitCode] { exitCode = Sign(signing->key, signing->data); });
+
+  auto checking = std::make_shared<Options>();
+  auto* verifySignature = rules->add_subcommand(
+      "verify-signature", "Check a data folder against its signed manifest with this program's key, as scans do");
+  verifySignature->add_option("DATA", checking->data, "the data folder")->required();
+  verifySignature->callback([checking, &exitCode] { exitCode = VerifySignature(checking->data); });
 
   auto* trace = app.add_subcommand("trace", "Trace-log tools");
   trace->require_subcommand(1);

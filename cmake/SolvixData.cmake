@@ -2,6 +2,7 @@
 #   data/product.txt        -> Data/product.db        (enciphered)
 #   data/Troubles/<x>.txt   -> Data/Troubles/<x>.db   (enciphered)
 #   data/Solvara.ini, data/Guide/**                    (copied)
+#   Data/Manifest.sig                                  (signed, cmake/SolvixRulesKey.cmake)
 # The rules are enciphered by solvix-cli itself: the one just built in a
 # native build, a native one from SX_HOST_TOOLS_DIR in a cross build, or, as a
 # last resort, the cross-built one under the emulator.
@@ -63,5 +64,21 @@ foreach(src ${sx_data_copies})
   add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out} DEPENDS ${src} VERBATIM)
   list(APPEND sx_data_outputs ${out})
 endforeach()
+
+# Last, the manifest over all of it, signed with the build's key by the
+# same native tool (Windows builds verify, they do not sign). A folder that
+# is not signed is refused by the programs of this build.
+if(DEFINED sx_rules_tool AND (NOT CMAKE_CROSSCOMPILING OR SX_HOST_TOOLS_DIR) AND SX_RULES_SIGNING_PEM)
+  set(sx_manifest ${sx_data_out}/Manifest.sig)
+  add_custom_command(
+    OUTPUT ${sx_manifest}
+    COMMAND ${sx_rules_tool} rules sign --key ${SX_RULES_SIGNING_PEM} ${sx_data_out}
+    DEPENDS ${sx_data_outputs} ${SX_RULES_SIGNING_PEM} ${sx_rules_tool_dep}
+    COMMENT "Signing the bundled data"
+    VERBATIM)
+  list(APPEND sx_data_outputs ${sx_manifest})
+else()
+  message(STATUS "The bundled data are not signed: no native tool or no signing key")
+endif()
 
 add_custom_target(sx_data ALL DEPENDS ${sx_data_outputs})

@@ -1,7 +1,13 @@
-// solvix-cli rules encrypt / decrypt and trace decode, run as a user runs them.
+// solvix-cli rules encrypt / decrypt / sign / verify-signature and trace
+// decode, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+
+#include "platform/signature.h"
 
 #include "streams/encoded_line.h"
 #include "streams/line_reader.h"
@@ -141,6 +147,102 @@ TEST(TraceTool, DecodesEncodedLines) {
   EXPECT_EQ(r.out, "[TROUBLE Solvix] ------Begin scan\n[ERROR Solvix][e0x5] plain line\ncaf\xC3\xA9\n");
   EXPECT_EQ(RunProgram("solvix-cli", {"trace", "decode", ToUtf8(dir.W("none.log"))}).exitCode, 3);
 }
+
+// A copy of the bundled data (bin/Data, signed by the build) to spoil.
+class SignedBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(testing::BinFolder() + "/Data", m_dir.path() / "Data",
+                          std::filesystem::copy_options::recursive);
+  }
+  std::string Data() const { return ToUtf8(m_dir.W("Data")); }
+  std::filesystem::path File(const std::string& name) const { return m_dir.path() / "Data" / name; }
+  void FlipByte(const std::string& name, std::streamoff at) {
+    std::fstream f(File(name), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(at);
+    char c = 0;
+    f.get(c);
+    f.seekp(at);
+    f.put(static_cast<char>(c ^ 0x20));
+  }
+  testing::ProgramResult Verify() { return RunProgram("solvix-cli", {"rules", "verify-signature", Data()}); }
+
+  TempDir m_dir;
+};
+
+TEST_F(SignedBundle, TheBuildSignsTheBundledData) {
+  const auto r = Verify();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Data() + ": the rule bundle is signed with this program's key\n");
+}
+
+TEST_F(SignedBundle, EachFaultIsRefusedWithItsOwnMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;  // after "solvix-cli: DATA: "
+  };
+  const Case cases[] = {
+      {"a flipped byte in a trouble file", [&] { FlipByte("Troubles/update.db", 40); },
+       "Troubles\\update.db differs from the file that was signed"},
+      {"a flipped byte in the settings", [&] { FlipByte("Solvara.ini", 2); },
+       "Solvara.ini differs from the file that was signed"},
+      {"a trouble file added", [&] { std::filesystem::copy_file(File("Troubles/update.db"), File("Troubles/x.db")); },
+       "Troubles\\x.db is not in the signed manifest"},
+      {"no manifest", [&] { std::filesystem::remove(File("Manifest.sig")); },
+       "the rules are not signed: the data folder has no Manifest.sig"},
+      {"a changed digit in the signature",
+       [&] {
+         std::string text;
+         ASSERT_EQ(ReadWholeFile(m_dir.W("Data/Manifest.sig"), &text), kErrorSuccess);
+         char& digit = text[text.find("signature ") + 12];
+         digit = digit == '0' ? '1' : '0';
+         m_dir.Write("Data/Manifest.sig", text);
+       },
+       "the signature of Manifest.sig does not verify: the manifest was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(m_dir.path() / "Data");
+    SetUp();
+    c.spoil();
+    const auto r = Verify();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "solvix-cli: " + Data() + ": " + c.message + "\n");
+  }
+}
+
+#ifndef _WIN32
+TEST_F(SignedBundle, SignWritesAManifestThatVerifiesOnlyWithItsKey) {
+  // Signed again with the build's key after a change: accepted.
+  FlipByte("Troubles/update.db", 40);
+  ASSERT_NE(Verify().exitCode, 0);
+  auto sign = RunProgram("solvix-cli", {"rules", "sign", "--key", SX_DEV_RULES_KEY, Data()});
+  ASSERT_EQ(sign.exitCode, 0) << sign.err;
+  EXPECT_EQ(Verify().exitCode, 0);
+
+  // Signed with a key of someone else's: refused as such.
+  std::string pem;
+  ASSERT_EQ(GenerateP256KeyPem(&pem), kErrorSuccess);
+  const WString other = m_dir.Write("other.pem", pem);
+  sign = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(other), Data()});
+  ASSERT_EQ(sign.exitCode, 0) << sign.err;
+  const auto r = Verify();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "solvix-cli: " + Data() + ": the rules are signed with a key other than this program's\n");
+}
+
+TEST_F(SignedBundle, SignRefusesWhatIsNoPrivateKey) {
+  const WString notKey = m_dir.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  auto r = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(notKey), Data()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("is no P-256 private key in PEM"), std::string::npos) << r.err;
+  r = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(m_dir.W("none.pem")), Data()});
+  EXPECT_EQ(r.exitCode, 2);
+  // The manifest the build wrote is left as it was.
+  EXPECT_EQ(Verify().exitCode, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace solvix
