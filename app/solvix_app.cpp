@@ -54,6 +54,9 @@ constexpr WStringView kNoRuleKeyText =
     u"The settings file %s has no valid FileKey in section [Rules]. Without it the rule files cannot be read, so "
     u"nothing can be scanned.";
 
+constexpr WStringView kNoWorkFolderText =
+    u"Solvix cannot start: it could not make a work folder of its own in %s (error %d).";
+
 WString OpenReportFromEnvironment() {
   std::vector<wchar_t> buffer(kEnvironmentChars, L'\0');
   const DWORD length = GetEnvironmentVariableW(L"SOLVARA_OPEN_QRP", buffer.data(), kEnvironmentChars);
@@ -176,11 +179,24 @@ int CSolvixApp::Run() {
   }
 
   // The work folder's name is easy to guess, and the user's temporary folder
-  // is open to programs without this one's rights: it is made afresh with a
-  // DACL of its own (the user, administrators and system only), and a link
-  // someone left in its place or inside it goes as a link.
-  context.m_strWorkFolder = FormatWorkFolder(TempFolder(), CurrentProcessId());
-  RecreatePrivateFolder(context.m_strWorkFolder);
+  // is open to programs without this one's rights: it is a new folder of the
+  // program's own (administrators and system only), under another name when
+  // something is at the usual one, which is left alone. Without it a
+  // dropped archive or a report's documents would have nowhere safe to go,
+  // so the program stops.
+  const WString usualWorkFolder = FormatWorkFolder(TempFolder(), CurrentProcessId());
+  const std::size_t cut = usualWorkFolder.rfind(u'\\');
+  const WString tempFolder = usualWorkFolder.substr(0, cut);
+  if (const ErrorCode error =
+          CreateOwnPrivateFolder(tempFolder, WStringView(usualWorkFolder).substr(cut + 1), &context.m_strWorkFolder);
+      error != kErrorSuccess) {
+    TraceHelper::TraceError(&trace, u"Failed to create the work folder(%s). Error code = %d", usualWorkFolder, error);
+    const WString text = Format(kNoWorkFolderText, tempFolder, error);
+    const WString caption = win::LoadResourceString(resources, IDS_CAPTION_ERROR, u"Error");
+    MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK | MB_ICONERROR);
+    if (resources != m_hInstance) modules.FreeLanguageModule(resources);
+    return static_cast<int>(error);
+  }
 
   CScanServices services(dataFolder, key, &trace);
   if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {

@@ -349,7 +349,9 @@ void CSolvixDlg::OnDropFiles(HDROP drop) {
     if (result == DropResult::kReport) {
       StartReportScan(report);
     } else if (result != DropResult::kRefused) {
-      const WString text(result == DropResult::kViewerMissing ? kViewerMissingText : kReportMissingText);
+      const WString text(result == DropResult::kViewerMissing    ? kViewerMissingText
+                         : result == DropResult::kReportMissing ? kReportMissingText
+                                                                 : kNoExtractFolderText);
       const WString caption(kErrorCaption);
       MessageBoxW(Hwnd(), win::W(text), win::W(caption), MB_OK);
     }

@@ -34,8 +34,8 @@ std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const 
   const std::optional<RunSetup> setup = PrepareRun(options);
   if (!setup) return std::nullopt;
   CRunEngine engine(*setup, kind);
-  if (const ErrorCode error = engine.Ready(); error != kErrorSuccess) {
-    PrintError("the check handlers cannot be registered (error " + std::to_string(error) + ")");
+  if (engine.Ready() != kErrorSuccess) {
+    PrintError(engine.DescribeNotReady());
     return std::nullopt;
   }
   CStatusLine statusLine(options.bQuiet, options.bVerbose, StderrTerminalColumns());

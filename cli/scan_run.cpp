@@ -29,15 +29,16 @@ WString ChooseLanguage(const std::string& option) {
   return language.GetLanguageCode();
 }
 
-// The work folder of a report scan: the report reader puts the documents it
-// extracts below it.
-WString MakeWorkFolder(int worker) {
+// The work folder of a report scan, a new one of the program's own: the
+// report reader puts the documents it extracts below it. Its usual name is
+// easy to guess; whatever someone put there is left alone and another name
+// taken.
+ErrorCode MakeWorkFolder(int worker, WString* made) {
   WString temp;
-  if (CreateSystemShellFolders()->GetTempFolder(&temp) != kErrorSuccess) return {};
-  WString path = Format(u"%s\\SolvixCli%d", TrimRightChars(temp, u"\\/"), CurrentProcessId());
-  if (worker > 0) path += Format(u"-%d", worker);
-  RecreatePrivateFolder(path);
-  return path;
+  if (const ErrorCode error = CreateSystemShellFolders()->GetTempFolder(&temp); error != kErrorSuccess) return error;
+  WString name = Format(u"SolvixCli%d", CurrentProcessId());
+  if (worker > 0) name += Format(u"-%d", worker);
+  return CreateOwnPrivateFolder(TrimRightChars(temp, u"\\/"), name, made);
 }
 
 }  // namespace
@@ -89,9 +90,19 @@ CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
   // Report scans read the report with the labels of the data folder's
   // settings file.
   if (kind == RunKind::kReport) {
-    m_strWorkFolder = MakeWorkFolder(worker);
+    m_nWorkFolderError = MakeWorkFolder(worker, &m_strWorkFolder);
     m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.strDataFolder)), m_strWorkFolder});
   }
+}
+
+ErrorCode CRunEngine::Ready() const { return m_nReady != kErrorSuccess ? m_nReady : m_nWorkFolderError; }
+
+std::string CRunEngine::DescribeNotReady() const {
+  if (m_nReady != kErrorSuccess) {
+    return "the check handlers cannot be registered (error " + std::to_string(m_nReady) + ")";
+  }
+  return "no work folder of its own can be made in the temporary folder (error " +
+         std::to_string(m_nWorkFolderError) + ")";
 }
 
 CRunEngine::~CRunEngine() {

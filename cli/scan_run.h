@@ -75,8 +75,8 @@ struct RunHooks {
 };
 
 // One engine set: the check handlers over the data folder and, for report
-// scans, the report reader with a work folder of its own (made afresh, the
-// program's own, removed with all it holds when the set goes). Runs one job
+// scans, the report reader with a work folder of its own (a new private
+// folder, removed with all it holds when the set goes). Runs one job
 // at a time; workers of one call each have their own, told apart by
 // `worker`.
 class CRunEngine {
@@ -86,9 +86,13 @@ class CRunEngine {
   CRunEngine(const CRunEngine&) = delete;
   CRunEngine& operator=(const CRunEngine&) = delete;
 
-  // kErrorSuccess once the handlers are registered; a set that is not ready
-  // must not run (its rules would meet keywords that answer "unknown").
-  ErrorCode Ready() const { return m_nReady; }
+  // kErrorSuccess once the handlers are registered and a report scan's work
+  // folder is made; a set that is not ready must not run (its rules would
+  // meet keywords that answer "unknown", or a report's documents would have
+  // nowhere of the program's own to go).
+  ErrorCode Ready() const;
+  // Why the set is not ready, as the message says it.
+  std::string DescribeNotReady() const;
 
   // Runs one job of the set's kind to its end.
   RunOutcome Run(const WString& input, const RunHooks& hooks);
@@ -103,6 +107,7 @@ class CRunEngine {
   WString m_strWorkFolder;
   std::unique_ptr<CScanServices> m_pServices;
   ErrorCode m_nReady;
+  ErrorCode m_nWorkFolderError = kErrorSuccess;
 };
 
 // A path from the command line in its absolute form, so that the folders a

@@ -289,8 +289,8 @@ int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageI
   std::vector<std::unique_ptr<CRunEngine>> engines;
   for (std::size_t i = 0; i < workers; ++i) {
     engines.push_back(std::make_unique<CRunEngine>(setup, RunKind::kReport, static_cast<int>(i)));
-    if (const ErrorCode error = engines.back()->Ready(); error != kErrorSuccess) {
-      PrintError("the check handlers cannot be registered (error " + std::to_string(error) + ")");
+    if (engines.back()->Ready() != kErrorSuccess) {
+      PrintError(engines.back()->DescribeNotReady());
       return kExitUsage;
     }
   }

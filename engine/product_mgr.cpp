@@ -58,6 +58,9 @@ ErrorCode CPreScanV5EZ2007::PreScan(const CCheckEnv& env) {
   WString tool;
   if (env.m_pVariableMgr) env.m_pVariableMgr->Expand(u"%installpath_v5ez2007%\\z5exec.exe", &tool);
   if (tool.empty() || !PathExists(tool)) return kErrorNotFound;
+  // The logs go only into the scan's own folder, never beside a name that
+  // could not be made.
+  if (env.m_strScanTempFolder.empty()) return kErrorPathNotFound;
 
   // Five days back from today, by calendar date.
   using namespace std::chrono;

@@ -120,13 +120,17 @@ std::int32_t CZ5ScanJob::RunLiveScan() {
   if (m_env.m_pShellFolders) m_env.m_pVariableMgr->InitLive(*m_env.m_pShellFolders);
   if (m_env.m_pEventLogs) m_env.m_pEventLogs->Refresh();
 
+  // The scan's folder is a new one of its own: its first name is easy to
+  // guess (and in the program taken by the work folder), and what is there
+  // may be someone else's or hold an unpacked archive, so it is left alone.
   // The temporary folder keeps its trailing separator here, so the separator
   // comes out doubled; the system reads the path all the same.
   WString temp;
   if (m_env.m_pShellFolders) m_env.m_pShellFolders->GetTempFolder(&temp);
-  m_env.m_strScanTempFolder = Format(u"%s\\Solvix%d", temp, CurrentProcessId());
-  if (CreatePrivateFolder(m_env.m_strScanTempFolder) != kErrorSuccess) {
-    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to create temp folder(%s)", m_env.m_strScanTempFolder);
+  const WString name = Format(u"Solvix%d", CurrentProcessId());
+  if (CreateOwnPrivateFolder(temp, name, &m_env.m_strScanTempFolder) != kErrorSuccess) {
+    // Without a folder of its own the scan exports no logs anywhere else.
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to create temp folder(%s)", Format(u"%s\\%s", temp, name));
   }
 
   ShowStatus(m_pWindow, kIdsGatheringProcesses, u"Gathering the processes information...");
@@ -139,7 +143,7 @@ std::int32_t CZ5ScanJob::RunLiveScan() {
   if (!IsCancelled()) m_env.m_pProductMgr->PreScanAll(m_env);
   if (!IsCancelled()) WalkTroubleFiles(m_pWindow, TroubleWalk::kScan);
 
-  DeleteFolderTree(m_env.m_strScanTempFolder);
+  if (!m_env.m_strScanTempFolder.empty()) DeleteFolderTree(m_env.m_strScanTempFolder);
   return 0;
 }
 

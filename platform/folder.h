@@ -65,19 +65,31 @@ bool PathExists(WStringView path);
 // computer; on Linux a path from "/".
 bool IsLocalRegularFile(WStringView path);
 
-// Makes `path` a folder that only its owner, the administrators and the
-// system may use: a protected DACL that takes nothing from the parent (on
-// Linux mode 0700). A folder of that name that is already there is kept when
-// it is a real folder owned by the administrators or the system (on Linux by
-// this user); anything else there (a link, a file, a folder of another owner)
-// is removed first (a link as a link, never what it points at) and the folder
-// made afresh.
-ErrorCode CreatePrivateFolder(WStringView path);
+// Makes `path` a new folder that only the program may use: a protected DACL
+// that takes nothing from the parent (PrivateFolderSecurity; on Linux mode
+// 0700). Fails with 183 when anything is at `path` already (a folder, a file,
+// a link, one that leads nowhere included): what is there is never removed,
+// changed or gone through, since someone else may have made it.
+ErrorCode CreateNewPrivateFolder(WStringView path);
 
-// Removes whatever is at `path` (a link as a link, a folder with everything
-// in it) and makes a private folder there (CreatePrivateFolder): a work
-// folder that starts empty and is the program's own.
-ErrorCode RecreatePrivateFolder(WStringView path);
+// Makes a new private folder below `parent` (CreateNewPrivateFolder) and
+// names it in *made: "<parent>\<name>" when that name is free, else the name
+// with a random suffix ("-" and eight hex digits), a new one for each name
+// found taken. A name in the user's temporary folder can be guessed and taken
+// first; whatever took it is left alone.
+ErrorCode CreateOwnPrivateFolder(WStringView parent, WStringView name, WString* made);
+
+// The security descriptor of a private folder, in SDDL. A process that holds
+// the administrators' group (an elevated one, or the system) grants access to
+// the administrators and the system only and makes the administrators the
+// owner: the user's own programs without elevation run as the same user, so
+// the user's SID must get no access, and as owner it could rewrite the DACL.
+// A process without that group runs with the user's rights alone and grants
+// the user (`userSid`) full control beside them.
+WString PrivateFolderSecurity(bool holdsAdministrators, WStringView userSid);
+// PrivateFolderSecurity for this process's token; 50 on Linux, where
+// private folders are made with mode 0700.
+ErrorCode PrivateFolderSecurityOfThisProcess(WString* sddl);
 
 // Makes `path` a real folder: kept when it is one; anything else there (a
 // link, removed as a link, or a file) is removed first.

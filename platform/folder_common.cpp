@@ -82,9 +82,28 @@ bool CreateFolderTree(WStringView path, WStringArray* made) {
   return true;
 }
 
-ErrorCode RecreatePrivateFolder(WStringView path) {
-  if (PathExists(path) && !DeleteFolderTree(path)) return kErrorAccessDenied;
-  return CreatePrivateFolder(path);
+ErrorCode CreateOwnPrivateFolder(WStringView parent, WStringView name, WString* made) {
+  made->clear();
+  const WString first = WString(parent) + u"\\" + WString(name);
+  ErrorCode error = CreateNewPrivateFolder(first);
+  if (error == kErrorSuccess) *made = first;
+  // Each taken name costs a guess that someone already made: a few tries
+  // outlast any such guessing, and a folder that still cannot be made is
+  // some other trouble (no rights, a full disk).
+  constexpr int kRandomNames = 16;
+  for (int tries = 0; error == kErrorAlreadyExists && tries < kRandomNames; ++tries) {
+    std::uint32_t suffix = 0;
+    if (const ErrorCode random = FillRandomBytes(&suffix, sizeof suffix); random != kErrorSuccess) return random;
+    const WString path = first + Format(u"-%08X", suffix);
+    error = CreateNewPrivateFolder(path);
+    if (error == kErrorSuccess) *made = path;
+  }
+  return error;
+}
+
+WString PrivateFolderSecurity(bool holdsAdministrators, WStringView userSid) {
+  if (holdsAdministrators) return u"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+  return u"D:P(A;OICI;FA;;;" + WString(userSid) + u")(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 }
 
 ErrorCode CreateFolderTreeBelow(WStringView base, WStringView relative) {

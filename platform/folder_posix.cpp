@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,16 +120,21 @@ ErrorCode GetFileStatus(WStringView path, FileStatus* out) {
   return kErrorSuccess;
 }
 
-ErrorCode CreatePrivateFolder(WStringView path) {
+ErrorCode CreateNewPrivateFolder(WStringView path) {
+  // mkdir makes nothing where any entry is, a dangling link included.
   const std::string native = ToNativePath(path);
-  struct stat st {};
-  if (::lstat(native.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) return kErrorSuccess;
-    const bool removed = S_ISDIR(st.st_mode) ? DeleteFolderTree(path) : ::unlink(native.c_str()) == 0;
-    if (!removed) return kErrorAccessDenied;
-  }
-  return ::mkdir(native.c_str(), 0700) == 0 ? kErrorSuccess : ErrnoToWin32(errno);
+  if (::mkdir(native.c_str(), 0700) != 0) return errno == EEXIST ? kErrorAlreadyExists : ErrnoToWin32(errno);
+  // A umask may have taken the owner's own bits; the mode is set on the
+  // folder just made, never through a link put in its place since.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ErrnoToWin32(errno);
+  const int changed = ::fchmod(fd, 0700);
+  const int error = errno;
+  ::close(fd);
+  return changed == 0 ? kErrorSuccess : ErrnoToWin32(error);
 }
+
+ErrorCode PrivateFolderSecurityOfThisProcess(WString*) { return kErrorNotSupported; }
 
 ErrorCode MakeRealFolder(WStringView path) {
   const std::string native = ToNativePath(path);

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <aclapi.h>
 #include <sddl.h>
 
 #include <vector>
@@ -97,17 +96,6 @@ bool DeleteEntry(const WString& path) {
   return DeleteThroughHandle(entry.Get(), attributes) && allDeleted;
 }
 
-bool OwnedByAdministratorsOrSystem(HANDLE entry) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  const win::CScopedLocal keep(descriptor);
-  return owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
-}
-
 // The user this process runs as, in SDDL form.
 bool CurrentUserSid(WString* sid) {
   win::CScopedHandle token;
@@ -123,40 +111,37 @@ bool CurrentUserSid(WString* sid) {
   return true;
 }
 
-// A new folder whose DACL grants full control to the user this runs as, the
-// administrators and the system, inherited by everything below it, and
-// protected from what the parent folder would pass on.
-ErrorCode MakePrivateFolder(const WString& path) {
+}  // namespace
+
+bool DeleteFolderTree(WStringView folder) { return !folder.empty() && DeleteEntry(WString(folder)); }
+
+ErrorCode PrivateFolderSecurityOfThisProcess(WString* sddl) {
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof administrators;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) return GetLastError();
+  // Enabled only: in the token of a program without elevation the group is
+  // there for denying alone.
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, administrators, &member)) return GetLastError();
   WString user;
-  if (!CurrentUserSid(&user)) return GetLastError();
-  const WString sddl = u"D:P(A;OICI;FA;;;" + user + u")(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+  if (!member && !CurrentUserSid(&user)) return GetLastError();
+  *sddl = PrivateFolderSecurity(member != FALSE, user);
+  return ERROR_SUCCESS;
+}
+
+ErrorCode CreateNewPrivateFolder(WStringView path) {
+  WString sddl;
+  if (const ErrorCode error = PrivateFolderSecurityOfThisProcess(&sddl); error != ERROR_SUCCESS) return error;
   win::CScopedLocal descriptor;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           W(sddl), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr)) {
     return GetLastError();
   }
+  // CreateDirectoryW makes nothing where any entry is, a link that leads
+  // nowhere included (183).
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
-  return CreateDirectoryW(W(path), &attributes) ? ERROR_SUCCESS : GetLastError();
-}
-
-}  // namespace
-
-bool DeleteFolderTree(WStringView folder) { return !folder.empty() && DeleteEntry(WString(folder)); }
-
-ErrorCode CreatePrivateFolder(WStringView path) {
   const WString z(path);
-  if (GetFileAttributesW(W(z)) != INVALID_FILE_ATTRIBUTES) {
-    {
-      const win::CScopedHandle existing = OpenEntry(z, READ_CONTROL | FILE_READ_ATTRIBUTES);
-      DWORD attributes = 0;
-      if (existing && EntryAttributes(z, existing.Get(), &attributes) && IsRealFolder(attributes) &&
-          OwnedByAdministratorsOrSystem(existing.Get())) {
-        return ERROR_SUCCESS;
-      }
-    }
-    if (!DeleteFolderTree(z)) return ERROR_ACCESS_DENIED;
-  }
-  return MakePrivateFolder(z);
+  return CreateDirectoryW(W(z), &attributes) ? ERROR_SUCCESS : GetLastError();
 }
 
 ErrorCode MakeRealFolder(WStringView path) {

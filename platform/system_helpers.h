@@ -3,6 +3,7 @@
 // and the tick counter. None of them keeps state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/errors.h"
@@ -56,6 +57,10 @@ bool RestrictDllSearchToSystem32();
 
 // Milliseconds since the system started, wrapping at 2^32 like GetTickCount.
 std::uint32_t TickCount();
+
+// Fills `size` bytes from the system's random generator (RtlGenRandom,
+// getrandom): names nobody can guess ahead.
+ErrorCode FillRandomBytes(void* out, std::size_t size);
 
 // What checks use to start other programs, so that a test can watch the
 // command lines instead of running them.

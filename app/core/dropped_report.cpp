@@ -55,9 +55,12 @@ DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, W
     *reportPath = WString(droppedPath);
     return DropResult::kReport;
   }
-  const WString target = Format(u"%s\\Arc", workFolder);
-  WStringArray made;
-  CreateFolderTree(target, &made);
+  // The viewer unpacks into a new folder of the program's own, never into
+  // (or through) whatever is at the name already.
+  WString target;
+  if (CreateOwnPrivateFolder(workFolder, kExtractFolderName, &target) != kErrorSuccess) {
+    return DropResult::kNoExtractFolder;
+  }
   const WString viewer = ReportViewerPath(viewerFolder);
   FileStatus status;
   ProgramLaunch launch;

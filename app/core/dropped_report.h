@@ -13,6 +13,9 @@ inline constexpr WStringView kReportViewerName = u"QrnRptV.exe";
 inline constexpr WStringView kErrorCaption = u"Error";
 inline constexpr WStringView kViewerMissingText = u"not found QrnRptV.exe";
 inline constexpr WStringView kReportMissingText = u"not found qrp";
+inline constexpr WStringView kNoExtractFolderText = u"The archive cannot be unpacked: no folder could be made for it.";
+// The folder below the work folder that an archive is unpacked into.
+inline constexpr WStringView kExtractFolderName = u"Arc";
 
 // A name longer than ".arc" that ends in ".arc", in any case.
 bool IsArchivePath(WStringView path);
@@ -42,15 +45,17 @@ enum class DropResult {
   kViewerMissing,   // "not found QrnRptV.exe"
   kReportMissing,   // "not found qrp"
   kRefused,         // not a name IsAcceptedDropName takes: nothing happens
+  kNoExtractFolder, // kNoExtractFolderText: no folder of its own to unpack into
 };
 
 // Resolves one dropped file. A name IsAcceptedDropName refuses changes
 // nothing and starts nothing. Otherwise the folder of the previous archive, named by
 // *extractFolder, is removed first. An archive is unpacked by the viewer in
-// `viewerFolder` into "<workFolder>\Arc" (which then becomes *extractFolder)
-// and the report is looked for there; any other file is the report itself,
-// whatever its name. A viewer that is missing, or that no full path names,
-// is kViewerMissing.
+// `viewerFolder` into a new private folder "<workFolder>\Arc" (another name
+// when that one is taken: CreateOwnPrivateFolder), which then becomes
+// *extractFolder, and the report is looked for there; any other file is the
+// report itself, whatever its name. A viewer that is missing, or that no full
+// path names, is kViewerMissing.
 DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, WStringView viewerFolder,
                               ICommandRunner& runner, WString* extractFolder, WString* reportPath);
 

@@ -30,6 +30,8 @@ constexpr int kDownloadRounds = 3;
 constexpr WStringView kFallbackTempFolder = u"c:\\Temp\\";
 constexpr WStringView kVendorFolder = u"Vaultline";
 constexpr WStringView kPolicyFolder = u"SolvezTmp";
+// The download's own folder below it.
+constexpr WStringView kOwnFolder = u"Solvix";
 
 WString WithoutTrailingBackslashes(WStringView text) { return TrimRightChars(text, u"\\"); }
 
@@ -363,23 +365,30 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
     IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
     // The user's temporary folder is open to programs without this one's
-    // rights: both folders are made the program's own (a link in their place
-    // goes as a link), so the file cannot be swapped between its download
-    // and its check.
-    const WString vendor = WithoutTrailingBackslashes(temp) + u"\\" + WString(kVendorFolder);
-    const WString folder = vendor + u"\\" + WString(kPolicyFolder);
-    CreatePrivateFolder(vendor);
-    CreatePrivateFolder(folder);
-    const WString target = folder + u"\\" + name;
+    // rights, and "Vaultline" in it is the guarded product's own: the folders
+    // of the download's path are made where they are missing and otherwise
+    // left as they are, and the download goes into a new folder of this
+    // program's own below them, so that the file cannot be swapped between
+    // its download and its check and nothing that was there is touched.
+    const WString policy =
+        WithoutTrailingBackslashes(temp) + u"\\" + WString(kVendorFolder) + u"\\" + WString(kPolicyFolder);
+    WStringArray made;
+    WString own;
+    if (!CreateFolderTree(policy, &made) || CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
+      *outcome = true;  // nothing could be downloaded
+      return kErrorSuccess;
+    }
+    const WString target = own + u"\\" + name;
     CFile downloaded;
     if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds, &downloaded)) {
+      DeleteFolderTree(own);
       *outcome = true;
       return kErrorSuccess;
     }
     // Checked through the handle that holds the download, not by name again.
     *outcome = !IsFileSigned(*Platform(context).m_pTrust, downloaded, target);
     downloaded.Close();
-    RemoveFile(target);
+    DeleteFolderTree(own);
     return kErrorSuccess;
   }
 };

@@ -177,7 +177,11 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     WStringArray texts;
     const ErrorCode err = ParseLine(params, &source, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = Holds(context->m_pEnv->m_strScanTempFolder + u"\\" + source + u".log", texts);
+    // Without the scan's own folder (a verify run, or a folder that could not
+    // be made) there is no export: a bare "\\NAME.log" would be read from
+    // the root of a drive that anyone may write.
+    const WString& folder = context->m_pEnv->m_strScanTempFolder;
+    *outcome = !folder.empty() && Holds(folder + u"\\" + source + u".log", texts);
     return kErrorSuccess;
   }
 

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
@@ -175,6 +176,56 @@ TEST_F(DroppedFileTest, AMissingViewerStopsBeforeAnythingRuns) {
   EXPECT_EQ(report, u"unchanged");
   // The target folder is made before the viewer is looked for.
   EXPECT_TRUE(PathExists(m_strArc));
+}
+
+// Whatever is at "<work>\\Arc" before a drop (here a link to a folder
+// elsewhere) is never unpacked into or through: the viewer gets a new folder
+// of the program's own beside it.
+TEST_F(DroppedFileTest, ALinkPlantedAsTheArchiveFolderIsNeverUnpackedThrough) {
+  InstallViewer();
+  WStringArray made;
+  const WString outside = m_dir.W("outside");
+  ASSERT_TRUE(CreateFolderTree(outside, &made));
+  if (!testing::MakeFolderLink(m_strArc, outside)) GTEST_SKIP() << "no links on this system";
+  CFakeViewer viewer({});
+  WString extract;
+  WString report;
+  const WString archive = m_dir.Write("r.arc", "a");
+  EXPECT_EQ(ResolveDroppedFile(archive, m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kReportMissing);
+  ASSERT_EQ(viewer.m_arrCommands.size(), 1u);
+  EXPECT_TRUE(StartsWith(extract, m_strArc + u"-")) << ToUtf8(extract);
+  EXPECT_EQ(viewer.m_arrCommands[0], ReportViewerCommandLine(ReportViewerPath(m_strViewerFolder), archive, extract));
+  FindData entry;
+  CFindFile find;
+  ASSERT_EQ(find.First(m_strArc, &entry), kErrorSuccess);
+  EXPECT_NE(entry.m_dwAttributes & kFileAttributeReparsePoint, 0u) << "the link stays as it was";
+  find.Close();
+  testing::RemoveFolderLink(m_strArc);
+}
+
+// A folder left at the name (an archive of an earlier drop that could not
+// all be removed) is not unpacked into either, and keeps what it holds.
+TEST_F(DroppedFileTest, AFolderLeftAsTheArchiveFolderIsLeftAlone) {
+  InstallViewer();
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(m_strArc, &made));
+  ASSERT_EQ(WriteWholeFile(m_strArc + u"\\old.qrp", "old"), kErrorSuccess);
+  CFakeViewer viewer({});
+  WString extract;
+  WString report;
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("r.arc", "a"), m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kReportMissing);
+  EXPECT_NE(extract, m_strArc);
+  EXPECT_TRUE(report.empty()) << "the report left in the old folder is not taken";
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(m_strArc + u"\\old.qrp", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "old");
+  // The program's own folder goes at the next drop.
+  CFakeViewer none({});
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("r.qrp", "r"), m_strWork, m_strViewerFolder, none, &extract, &report),
+            DropResult::kReport);
+  EXPECT_TRUE(PathExists(m_strArc + u"\\old.qrp"));
 }
 
 // Drops come from processes without this program's rights. A forged name

@@ -203,6 +203,31 @@ TEST_F(SolvixExeTest, WithoutARuleFileKeyTheProgramSaysSoAndScansNothing) {
   }
 }
 
+// The work folder is a new folder of the program's own. Where none can be
+// made (here the temporary folder is a file) the program says so and ends
+// before it shows its window: a dropped archive or a report's documents
+// would have nowhere safe to go.
+TEST_F(SolvixExeTest, WithoutAWorkFolderOfItsOwnTheProgramSaysSoAndEnds) {
+  WriteOwnRules();
+  m_install.WriteFile("not-a-folder", "x");
+  const WString file = m_install.Path("not-a-folder");
+  CSolvixProcess process;
+  ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang en_us", {{u"TMP", file}, {u"TEMP", file}}))
+      << "CreateProcess error " << process.StartError();
+  HWND box = WaitForProcessWindow(process.Id(), u"Error", 60s);
+  ASSERT_NE(box, nullptr);
+  const WString text = MessageBoxText(box);
+  EXPECT_TRUE(StartsWith(text, u"Solvix cannot start: it could not make a work folder of its own in " + file +
+                                   u" (error "))
+      << ToUtf8(text);
+  EXPECT_EQ(testing::FindProcessWindow(process.Id(), u"Quorin Vaultline"), nullptr);
+  PressButton(box, IDOK);
+  EXPECT_TRUE(process.WaitForExit());
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.Handle(), &exitCode);
+  EXPECT_NE(exitCode, 0u);
+}
+
 TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {
   m_install.CopyShippedData();
   const struct {

@@ -186,6 +186,9 @@ TEST(FileChecks, TempPathAgainstTheListedFolders) {
   EXPECT_EQ(h.Outcome(u"check_temppath", u"\"%windir%\\Temp\""), 1);
 }
 
+// "Vaultline" in the temporary folder is the guarded product's own: what is
+// in it stays, whoever made it, and the download goes into a new folder of
+// the program's own below Vaultline\SolvezTmp, which goes again with it.
 TEST(FileChecks, PolicyFileIsDownloadedTestedAndRemoved) {
   CCheckHarness h;
   testing::TempDir dir;
@@ -193,17 +196,37 @@ TEST(FileChecks, PolicyFileIsDownloadedTestedAndRemoved) {
   h.downloader.contents[u"http://update.quorin.example/policy/signed.cab"] = "signed";
   h.downloader.contents[u"http://update.quorin.example/policy/plain.cab"] = "plain";
   h.trust.signedFiles.insert(u"signed");
-  const WString target = dir.W() + u"\\Vaultline\\SolvezTmp\\policy.cab";
-  std::filesystem::create_directories(dir.path() / "Vaultline" / "SolvezTmp");
+  const WString policy = dir.W() + u"\\Vaultline\\SolvezTmp";
+  std::filesystem::create_directories(dir.path() / "Vaultline" / "Logs");
+  std::filesystem::create_directories(dir.path() / "Vaultline" / "SolvezTmp" / "Solvix");
+  dir.Write("Vaultline/Logs/product.log", "product log");
+  dir.Write("Vaultline/SolvezTmp/Solvix/policy.cab", "theirs");
 
-  EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/signed.cab\\\" \"policy.cab\""), 0);
-  ASSERT_EQ(h.downloader.calls.size(), 1u);
-  EXPECT_EQ(h.downloader.calls[0].first, target);
-  EXPECT_EQ(h.downloader.calls[0].second, u"http://update.quorin.example/policy/signed.cab");
-  EXPECT_FALSE(PathExists(target));
-  EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/plain.cab\" \"policy.cab\""), 1);
-  EXPECT_FALSE(PathExists(target));
-  EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/gone.cab\" \"policy.cab\""), 1);
+  for (const RunKind kind : {RunKind::kLive, RunKind::kVerify}) {
+    h.downloader.calls.clear();
+    EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/signed.cab\\\" \"policy.cab\"", kind), 0);
+    ASSERT_EQ(h.downloader.calls.size(), 1u);
+    const WString target = h.downloader.calls[0].first;
+    EXPECT_TRUE(StartsWith(target, policy + u"\\Solvix-")) << ToUtf8(target);
+    EXPECT_TRUE(EndsWith(target, u"\\policy.cab")) << ToUtf8(target);
+    EXPECT_EQ(h.downloader.calls[0].second, u"http://update.quorin.example/policy/signed.cab");
+    EXPECT_FALSE(PathExists(target.substr(0, target.rfind(u'\\'))));
+    EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/plain.cab\" \"policy.cab\"", kind), 1);
+    EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/gone.cab\" \"policy.cab\"", kind), 1);
+    ASSERT_EQ(h.downloader.calls.size(), 3u);
+    for (const auto& call : h.downloader.calls) EXPECT_FALSE(PathExists(call.first.substr(0, call.first.rfind(u'\\'))));
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(dir.W() + u"\\Vaultline\\Logs\\product.log", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "product log");
+  EXPECT_EQ(ReadWholeFile(policy + u"\\Solvix\\policy.cab", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "theirs");
+
+  // Missing folders of the path are made, and stay.
+  testing::TempDir fresh;
+  h.folders.temp = fresh.W();
+  EXPECT_EQ(h.Outcome(u"check_policy_file", u"\"http://update.quorin.example/policy/signed.cab\" \"policy.cab\""), 0);
+  EXPECT_TRUE(PathExists(fresh.W() + u"\\Vaultline\\SolvezTmp"));
 }
 
 TEST(FileChecks, HostsLinesMustHoldEveryText) {

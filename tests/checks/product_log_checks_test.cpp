@@ -345,6 +345,14 @@ TEST_F(ProductLogs, KeywordsOnThisComputer) {
                {u"source=event_log_x", kErrorInvalidParameter, -1},
                {u"source=event_log_x,text", kErrorBadFormat, -1}},
               RunKind::kLive);
+  // Without the scan's own folder (a verify run, or one that could not be
+  // made) nothing is read, not even a log that the bare name reaches from
+  // the root of the drive.
+  const WString scanFolder = h.env.m_strScanTempFolder;
+  h.env.m_strScanTempFolder.clear();
+  const WString fromRoot = m_dir.W("scan/event_log_x").substr(1);
+  ExpectLines(h, u"exist_v5ez2007_event_log", {{u"source=" + fromRoot + u",text=virus", 0, 0}}, RunKind::kLive);
+  h.env.m_strScanTempFolder = scanFolder;
   ExpectLines(h, u"exist_qrntrace_log_twoline", {{uR"("%installpath%\VlxSvc.log" "start")", kErrorNotSupported, -1}},
               RunKind::kLive);
   // A week later every stamp is out of the window.

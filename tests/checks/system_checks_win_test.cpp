@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
 #include "platform/win_handle.h"
 #include "tests/checks/live_harness_win.h"
 #include "tests/platform/win_test_support.h"
@@ -188,8 +189,27 @@ TEST(SystemChecksWin, PolicyFileDownloadAndSignature) {
   ASSERT_EQ(ReadWholeFile(BinFolderW() + u"\\sx_version_fixture.dll", &unsignedBytes), kErrorSuccess);
   testing::CTestHttpServer server;
   server.SetAnswer("/policy/unsigned.cab", {200, unsignedBytes, "", ""});
-  EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/unsigned.cab")) + u" \"sx_unsigned.cab\""), 1);
-  EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/missing.cab")) + u" \"sx_missing.cab\""), 1);
+  // The guarded product's own folder in the temporary folder, as a user's
+  // program makes it: what it holds survives the check in a scan and in a
+  // verify run.
+  WString temp;
+  CreateSystemShellFolders()->GetTempFolder(&temp);
+  const WString vendor = temp + u"Vaultline";
+  const WString productLog = vendor + u"\\Logs\\product.log";
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(vendor + u"\\Logs", &made));
+  ASSERT_EQ(WriteWholeFile(productLog, "the product's own log"), kErrorSuccess);
+  for (const RunKind kind : {RunKind::kLive, RunKind::kVerify}) {
+    EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/unsigned.cab")) + u" \"sx_unsigned.cab\"", kind),
+              1);
+    EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/missing.cab")) + u" \"sx_missing.cab\"", kind),
+              1);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(productLog, &bytes), kErrorSuccess);
+    EXPECT_EQ(bytes, "the product's own log");
+  }
+  RemoveFile(productLog);
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveFolder(*it);
 
   std::string signedBytes;
   if (ReadWholeFile(BinFolderW() + u"\\sx_version_fixture_signed.dll", &signedBytes) != kErrorSuccess) {
@@ -197,9 +217,10 @@ TEST(SystemChecksWin, PolicyFileDownloadAndSignature) {
   }
   server.SetAnswer("/policy/signed.cab", {200, signedBytes, "", ""});
   EXPECT_EQ(h.Outcome(u"check_policy_file", Quoted(server.Url("/policy/signed.cab")) + u" \"sx_signed.cab\""), 0);
-  WString temp;
-  CreateSystemShellFolders()->GetTempFolder(&temp);
-  EXPECT_FALSE(PathExists(temp + u"Vaultline\\SolvezTmp\\sx_signed.cab"));
+  // The download's own folder is gone with it.
+  CFindFile find;
+  FindData entry;
+  EXPECT_EQ(find.First(temp + u"Vaultline\\SolvezTmp\\Solvix*", &entry), kErrorFileNotFound) << ToUtf8(entry.m_strName);
 }
 
 TEST(SystemChecksWin, ProcessKeywordsSeeARunningProgramAndItsDll) {

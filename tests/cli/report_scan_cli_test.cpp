@@ -132,6 +132,28 @@ TEST_F(ReportScanCli, ScanOpensTheReportAndWalksEveryRuleFile) {
             "(the guarded product was not found)\n");
 }
 
+#ifndef _WIN32
+// Where no work folder of the program's own can be made (here the
+// temporary folder is a file) a report scan stops before it reads anything:
+// the report's documents would have nowhere safe to go. The test's own
+// temporary folder stays usable: only the program is told the file.
+TEST_F(ReportScanCli, ScanWithoutAWorkFolderOfItsOwnStopsWithTwo) {
+  const std::string file = ToUtf8(m_reports.Write("not-a-folder", "x"));
+  const std::string cli = testing::BinFolder() + "/solvix-cli";
+  const std::string data = ToUtf8(m_data.W());
+  const std::vector<std::string> runs[] = {
+      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, "--data", data},
+      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, m_strReport, "--data", data, "--jobs", "2"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const ProgramResult r = testing::RunProgramFile("/usr/bin/env", args);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("no work folder of its own can be made in the temporary folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+#endif
+
 TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndFailsWithThree) {
   const std::string noise = testing::NoiseBytes(100 * 1024, 7);
   const struct {

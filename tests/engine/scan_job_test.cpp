@@ -102,6 +102,15 @@ class ScanJobTest : public ::testing::Test {
 #endif
   }
 
+  // The antivirus product, installed in the data folder with its log tool.
+  void InstallAntivirus() {
+    m_dir.Write("z5exec.exe", "MZ");
+    WriteRules("product.db",
+               u"product=v5ez2007\n"
+               u"installpath=\"" + m_dir.W() + u"\"\n"
+               u"exist_file_and=\"true\"\n");
+  }
+
   // Writes a rule file under the data folder ("product.db", "Troubles/x.db").
   WString WriteRules(std::string_view name, WStringView text) {
     return m_dir.Write(name, EncipherRuleText(m_key, text));
@@ -645,12 +654,45 @@ TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
   EXPECT_EQ(m_pCheck->runs.load(), 0);
 }
 
+// The scan's folder has a name anyone can guess. A folder found there (of
+// someone else's, or the work folder with an unpacked archive) is left as it
+// is: the scan makes a new folder of its own beside it, exports into that and
+// removes only that one.
+TEST_F(ScanJobTest, LiveScanLeavesAFolderAtItsNameAlone) {
+  const std::string planted = ToUtf8(Format(u"Solvix%d", CurrentProcessId()));
+  std::filesystem::create_directories(m_dir.path() / planted / "Arc");
+  m_dir.Write(planted + "/Arc/report.qrp", "unpacked");
+  InstallAntivirus();
+  WString during;
+  m_pCheck->onRun = [&] {
+    if (during.empty() && PathExists(m_env.m_strScanTempFolder)) during = m_env.m_strScanTempFolder;
+  };
+  Run(RunKind::kLive);
+  const WString usual = Format(u"%s\\Solvix%d", m_folders.temp, CurrentProcessId());
+  EXPECT_TRUE(StartsWith(during, usual + u"-")) << ToUtf8(during);
+  ASSERT_FALSE(m_runner.commands.empty());
+  EXPECT_TRUE(EndsWith(m_runner.commands[0], u"/LOGFILE:\"" + during + u"\\scan_log_z5.log\""))
+      << ToUtf8(m_runner.commands[0]);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(m_dir.W(planted + "/Arc/report.qrp"), &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "unpacked");
+  EXPECT_FALSE(PathExists(during));
+}
+
+// Without a folder of its own (the temporary folder is a file) the scan
+// still runs, and exports no logs anywhere else.
+TEST_F(ScanJobTest, LiveScanWithoutAFolderOfItsOwnExportsNothing) {
+  InstallAntivirus();
+  WriteRules("Troubles/a.db", u"id=T-1\nproduct=common\nexist_file_and=\"true\"\ndescription_en_us=one\n");
+  m_folders.temp = m_dir.Write("not-a-folder", "x") + Separator();
+  const auto rows = Run(RunKind::kLive);
+  EXPECT_EQ(IdsAndTexts(rows), (Rows{{u"T-1", u"one"}}));
+  EXPECT_TRUE(m_env.m_strScanTempFolder.empty());
+  EXPECT_TRUE(m_runner.commands.empty());
+}
+
 TEST_F(ScanJobTest, LiveScanRunsTheAntivirusPreScan) {
-  m_dir.Write("z5exec.exe", "MZ");
-  WriteRules("product.db",
-             u"product=v5ez2007\n"
-             u"installpath=\"" + m_dir.W() + u"\"\n"
-             u"exist_file_and=\"true\"\n");
+  InstallAntivirus();
   CManualResetEvent sawFolder(false);
   m_pCheck->onRun = [&] {
     if (PathExists(m_env.m_strScanTempFolder)) sawFolder.Set();

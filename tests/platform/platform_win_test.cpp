@@ -4,9 +4,11 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <wininet.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/check_marker.h"
 #include "platform/download.h"
@@ -183,54 +185,131 @@ TEST(CheckMarkerWin, RunsTheCopyAndLeavesNothingBehind) {
   EXPECT_FALSE(PathExists(target));
 }
 
-// The work and download folders in the user's temporary folder: nothing of
-// the parent's security is inherited; the user, the administrators and the
-// system have full control, nobody else any access.
-TEST(PrivateFolderWin, OnlyTheUserAdministratorsAndSystemMayUseIt) {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll && GetProcAddress(ntdll, "wine_get_version")) {
-    // Seen: Wine answers a DACL made from the Unix mode bits, whatever the
-    // folder was made with.
-    GTEST_SKIP() << "Wine keeps no DACL of files on this file system";
+// What a token may do to a folder with the private folders' security. The
+// descriptor gets the token's primary group, as a folder made by the token
+// would (access checks want one).
+DWORD GrantedToFolder(const WString& sddl, HANDLE token, DWORD wanted) {
+  win::CScopedLocal relative;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          win::W(sddl), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(relative.Receive()), nullptr)) {
+    ADD_FAILURE() << "no descriptor from " << ToUtf8(sddl);
+    return 0;
   }
-  testing::TempDir dir;
-  const WString path = dir.W("work");
-  ASSERT_EQ(CreatePrivateFolder(path), kErrorSuccess);
+  std::vector<BYTE> group(256);
+  DWORD size = 0;
+  EXPECT_TRUE(GetTokenInformation(token, TokenPrimaryGroup, group.data(), static_cast<DWORD>(group.size()), &size));
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  PSID owner = nullptr;
   PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetNamedSecurityInfoW(win::W(path), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                  nullptr, &descriptor),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  const win::CScopedLocal keep(descriptor);
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  GetSecurityDescriptorOwner(relative.Get(), &owner, &defaulted);
+  GetSecurityDescriptorDacl(relative.Get(), &present, &dacl, &defaulted);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  GetSecurityDescriptorControl(relative.Get(), &control, &revision);
+  // A folder made without an owner in its descriptor gets the token's user.
+  std::vector<BYTE> user(256);
+  if (!owner) {
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size));
+    owner = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  }
+  SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+  SetSecurityDescriptorGroup(&descriptor, reinterpret_cast<TOKEN_PRIMARY_GROUP*>(group.data())->PrimaryGroup, FALSE);
+  SetSecurityDescriptorDacl(&descriptor, present, dacl, FALSE);
+  SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, control & SE_DACL_PROTECTED);
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  EXPECT_TRUE(AccessCheck(&descriptor, token, wanted, &mapping, &privileges, &privilegesSize, &granted, &allowed))
+      << GetLastError();
+  return allowed ? granted : 0;
+}
+
+// The work and download folders in the user's temporary folder. The program
+// runs elevated, as the same user as every program of that user without
+// elevation, whose token holds the administrators' group for denying only:
+// such a token may neither write nor read the folder, nor take it over
+// through its DACL or its owner; the program's own token may do everything.
+// Wine keeps no DACL of files, so the descriptor the folders are made with
+// is checked by the system's access check.
+TEST(PrivateFolderWin, ProgramsOfTheUserWithoutElevationMayNotTouchIt) {
+  WString sddl;
+  ASSERT_EQ(PrivateFolderSecurityOfThisProcess(&sddl), kErrorSuccess);
+  win::CScopedHandle process;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, process.Receive()));
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof administrators;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+  BOOL elevated = FALSE;
+  ASSERT_TRUE(CheckTokenMembership(nullptr, administrators, &elevated));
+  if (!elevated) GTEST_SKIP() << "this test runs without the administrators' group";
+  SID_AND_ATTRIBUTES denyOnly{administrators, 0};
+  win::CScopedHandle filtered;
+  ASSERT_TRUE(CreateRestrictedToken(process.Get(), 0, 1, &denyOnly, 0, nullptr, 0, nullptr, filtered.Receive()));
+  win::CScopedHandle full;
+  win::CScopedHandle user;
+  ASSERT_TRUE(DuplicateToken(process.Get(), SecurityImpersonation, full.Receive()));
+  ASSERT_TRUE(DuplicateToken(filtered.Get(), SecurityImpersonation, user.Receive()));
+  BOOL userIsAdministrator = TRUE;
+  ASSERT_TRUE(CheckTokenMembership(user.Get(), administrators, &userIsAdministrator));
+  ASSERT_FALSE(userIsAdministrator);
+
+  const DWORD everything = FILE_ALL_ACCESS;
+  EXPECT_EQ(GrantedToFolder(sddl, full.Get(), everything), everything);
+  const struct {
+    DWORD access;
+    const char* what;
+  } refused[] = {
+      {FILE_ADD_FILE, "add a file"},       {FILE_ADD_SUBDIRECTORY, "add a folder"},
+      {FILE_DELETE_CHILD, "delete below"}, {DELETE, "delete it"},
+      {WRITE_DAC, "rewrite the DACL"},     {WRITE_OWNER, "take it over"},
+      {FILE_LIST_DIRECTORY, "list it"},    {FILE_WRITE_ATTRIBUTES, "change its attributes"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(GrantedToFolder(sddl, user.Get(), c.access), 0u) << c.what;
+
+  // What a folder made with it holds: nothing inherited from the parent, and
+  // everything made below it gets the same access.
+  win::CScopedLocal descriptor;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      win::W(sddl), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.Get(), &control, &revision));
   EXPECT_NE(control & SE_DACL_PROTECTED, 0);
-  ASSERT_NE(dacl, nullptr);
-  ASSERT_EQ(dacl->AceCount, 3u);
-  int administrators = 0;
-  int system = 0;
-  int others = 0;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted));
+  ASSERT_TRUE(present && dacl);
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* ace = nullptr;
     ASSERT_TRUE(GetAce(dacl, i, &ace));
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS));
-    EXPECT_EQ(allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+    EXPECT_EQ(static_cast<ACE_HEADER*>(ace)->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
               OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
-      ++administrators;
-    } else if (IsWellKnownSid(sid, WinLocalSystemSid)) {
-      ++system;
-    } else {
-      ++others;  // the user this runs as
-    }
   }
-  EXPECT_EQ(administrators, 1);
-  EXPECT_EQ(system, 1);
-  EXPECT_EQ(others, 1);
+
+  // Outside Wine the folder keeps what it was made with.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll && GetProcAddress(ntdll, "wine_get_version")) return;
+  testing::TempDir dir;
+  const WString path = dir.W("work");
+  ASSERT_EQ(CreateNewPrivateFolder(path), kErrorSuccess);
+  PSECURITY_DESCRIPTOR kept = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(win::W(path), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, nullptr, nullptr, &kept),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const win::CScopedLocal keep(kept);
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      kept, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
+  const win::CScopedLocal keepText(text);
+  // The system may add flags of its own (auto-inherited) to the DACL's.
+  EXPECT_TRUE(StartsWith(win::FromW(text), sddl.substr(0, sddl.find(u'(')))) << ToUtf8(win::FromW(text));
+  EXPECT_NE(win::FromW(text).find(u"(A;OICI;FA;;;SY)"), WString::npos);
 }
 
 // The copy is made afresh: a leftover of the name is removed first, and one

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -141,27 +145,93 @@ TEST_F(LinkedFolderTest, DeletingATreeRemovesLinksWithoutFollowingThem) {
   EXPECT_TRUE(OutsideIntact());
 }
 
-// A work folder made afresh: whatever was at its name goes (a link as a
-// link, a pre-made folder with a link inside it with everything in it).
-TEST_F(LinkedFolderTest, APreMadeWorkFolderWithALinkInsideIsReplaced) {
-  std::filesystem::create_directories(m_dir.path() / "work");
-  m_dir.Write("work/old.txt", "old");
-  if (!Plant(u"work\\Qrp")) GTEST_SKIP() << "no links on this system";
-  const bool removes = testing::SystemRemovesLinks();
-  EXPECT_EQ(RecreatePrivateFolder(Join(m_dir, u"work")) == kErrorSuccess, removes);
-  EXPECT_FALSE(PathExists(Join(m_dir, u"work\\old.txt")));
+// A private folder is always a new one: whatever is at its name (a folder
+// of someone else's with a file in it, a file, a link, a link that leads
+// nowhere) is refused and stays as it was, and nothing is made through a
+// link.
+TEST_F(LinkedFolderTest, ANewPrivateFolderLeavesWhatIsAtItsNameAlone) {
+  std::filesystem::create_directories(m_dir.path() / "planted");
+  m_dir.Write("planted/product.log", "theirs");
+  m_dir.Write("file", "a file");
+  const bool links = Plant(u"link");
+#ifndef _WIN32
+  std::filesystem::create_symlink(m_dir.path() / "nowhere", m_dir.path() / "dangling");
+#endif
+  WStringArray names{u"planted", u"file"};
+  if (links) names.push_back(u"link");
+#ifndef _WIN32
+  names.push_back(u"dangling");
+#endif
+  for (const WString& name : names) {
+    EXPECT_EQ(CreateNewPrivateFolder(Join(m_dir, name)), kErrorAlreadyExists) << ToUtf8(name);
+    WString made = u"left over";
+    ASSERT_EQ(CreateOwnPrivateFolder(m_dir.W(), name, &made), kErrorSuccess) << ToUtf8(name);
+    // Another name: the taken one, a dash and eight hex digits.
+    ASSERT_EQ(made.size(), Join(m_dir, name).size() + 9) << ToUtf8(made);
+    EXPECT_TRUE(StartsWith(made, Join(m_dir, name) + u"-")) << ToUtf8(made);
+    EXPECT_EQ(WStringView(made).substr(made.size() - 8).find_first_not_of(u"0123456789ABCDEF"), WStringView::npos);
+    EXPECT_TRUE(IsRealFolder(WStringView(made).substr(m_dir.W().size() + 1)));
+    CFindFile find;
+    FindData entry;
+    std::size_t entries = 0;
+    if (find.First(made + u"\\*", &entry) == kErrorSuccess) {
+      do entries += entry.IsDotEntry() ? 0 : 1;
+      while (find.Next(&entry));
+    }
+    EXPECT_EQ(entries, 0u) << "a new folder starts empty";
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(Join(m_dir, u"planted\\product.log"), &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "theirs");
+  EXPECT_EQ(ReadWholeFile(Join(m_dir, u"file"), &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "a file");
+  if (links) EXPECT_TRUE(IsLink(u"link"));
   EXPECT_TRUE(OutsideIntact());
-  if (!removes) return;  // the link stays where it cannot go as a link
-  EXPECT_TRUE(IsRealFolder(u"work"));
-  EXPECT_FALSE(IsLink(u"work\\Qrp"));
-  EXPECT_FALSE(PathExists(Join(m_dir, u"work\\Qrp")));
+#ifndef _WIN32
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(m_dir.path() / "dangling")));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "nowhere"));
+#endif
+}
 
-  // A link in the work folder's own place.
-  ASSERT_TRUE(DeleteFolderTree(Join(m_dir, u"work")));
-  ASSERT_TRUE(Plant(u"work"));
-  EXPECT_EQ(CreatePrivateFolder(Join(m_dir, u"work")), kErrorSuccess);
-  EXPECT_TRUE(IsRealFolder(u"work"));
-  EXPECT_TRUE(OutsideIntact());
+// A free name is taken as it is; each later one is new.
+TEST(PrivateFolder, AFreeNameIsTakenAsItIs) {
+  TempDir dir;
+  WString first;
+  ASSERT_EQ(CreateOwnPrivateFolder(dir.W(), u"Solvix42", &first), kErrorSuccess);
+  EXPECT_EQ(first, Join(dir, u"Solvix42"));
+  WString second;
+  ASSERT_EQ(CreateOwnPrivateFolder(dir.W(), u"Solvix42", &second), kErrorSuccess);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(PathExists(first));
+  EXPECT_TRUE(PathExists(second));
+  // A parent that is not there makes nothing.
+  WString none = u"left over";
+  EXPECT_NE(CreateOwnPrivateFolder(Join(dir, u"missing"), u"Solvix42", &none), kErrorSuccess);
+  EXPECT_TRUE(none.empty());
+}
+
+#ifndef _WIN32
+// Only the owner may use it, whatever the umask leaves of the mode.
+TEST(PrivateFolder, OnlyTheOwnerMayUseItOnLinux) {
+  TempDir dir;
+  const mode_t before = ::umask(0277);
+  const ErrorCode made = CreateNewPrivateFolder(Join(dir, u"work"));
+  ::umask(before);
+  ASSERT_EQ(made, kErrorSuccess);
+  const auto permissions = std::filesystem::status(dir.path() / "work").permissions();
+  EXPECT_EQ(permissions, std::filesystem::perms::owner_all);
+  EXPECT_EQ(PrivateFolderSecurityOfThisProcess(nullptr), kErrorNotSupported);
+}
+#endif
+
+// An elevated program's folder: the administrators own it, and only they and
+// the system have access; the user's SID gets none, since the user's programs
+// without elevation share it. Without the administrators' group the program
+// runs with the user's rights, and the user keeps full control.
+TEST(PrivateFolder, SecurityGrantsTheUserNothingWhenElevated) {
+  const WString user = u"S-1-5-21-1-2-3-1001";
+  EXPECT_EQ(PrivateFolderSecurity(true, user), u"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+  EXPECT_EQ(PrivateFolderSecurity(false, user), u"D:P(A;OICI;FA;;;S-1-5-21-1-2-3-1001)(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
 }
 
 // The folders below a work folder are made, never reached through a link put

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folder.h"
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "tests/support/temp_dir.h"
@@ -159,7 +160,9 @@ class ReportFolder {
     const WString section =
         settingsSection.empty() ? report_testing::LabelSettingsSection({&english}) : WString(settingsSection);
     m_strIni = m_dir.Write("Solvara.ini", testing::Utf16LeBytes(section));
+    // Made as the front ends make it, before any report is read.
     m_strWork = m_dir.W("work");
+    EXPECT_EQ(CreateNewPrivateFolder(m_strWork), kErrorSuccess);
   }
 
   const testing::TempDir& Dir() const { return m_dir; }
