@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 
 #include "platform/file.h"
 #include "platform/system_helpers.h"
@@ -76,7 +77,35 @@ void CQrnRptInfo::Reset() {
   m_bReportSeen = false;
 }
 
-ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
+ErrorCode CQrnRptInfo::OpenReport(WStringView path, std::function<bool()> cancelled) {
+  m_fnCancelled = std::move(cancelled);
+  m_nLinesRead = 0;
+  m_bCancelled = false;
+  ErrorCode result = kErrorSuccess;
+  try {
+    result = ReadReport(path);
+  } catch (const std::bad_alloc&) {
+    // A report too large for this memory is an error of that report; the
+    // next one starts from empty tables.
+    Reset();
+    m_bLabelsLoaded = false;
+    result = kErrorNotEnoughMemory;
+  } catch (const std::exception&) {
+    // A thread the sealing could not start, and the like.
+    Reset();
+    m_bLabelsLoaded = false;
+    result = kErrorInternalError;
+  }
+  m_fnCancelled = nullptr;
+  return result;
+}
+
+ErrorCode CQrnRptInfo::StopReason(const CReportText& reader) const {
+  if (m_bCancelled) return kErrorCancelled;
+  return reader.Status();
+}
+
+ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   Reset();
   m_strIniPath = m_setup.strIniPath;
   // The labels are read key by key as the settings API gives them; a settings
@@ -97,7 +126,10 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
-  if (!ParseHeader(reader)) return kErrorBadFormat;
+  if (!ParseHeader(reader)) {
+    const ErrorCode stopped = StopReason(reader);
+    return stopped != kErrorSuccess ? stopped : kErrorBadFormat;
+  }
 
   WStringView line;
   while (ReadLine(reader, &line)) {
@@ -105,13 +137,16 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
   }
+  // A report read only in part would answer as a computer without what it
+  // lost.
+  if (const ErrorCode stopped = StopReason(reader); stopped != kErrorSuccess) return stopped;
   SealTables();
   // Any file has an "=" line somewhere sooner or later; a file in which
   // nothing else is a report's (the wrong file picked) would otherwise scan
   // as a clean computer.
   if (!m_bReportSeen) return kErrorBadFormat;
   ReadEventFiles();
-  return kErrorSuccess;
+  return m_bCancelled ? kErrorCancelled : kErrorSuccess;
 }
 
 void CQrnRptInfo::SealTables() {
@@ -137,7 +172,13 @@ void CQrnRptInfo::SealTables() {
   files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
-bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }
+bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
+  // Asked every 4096 lines: often enough for a prompt stop, seldom enough to
+  // cost nothing beside the reading.
+  if (m_fnCancelled && (++m_nLinesRead & 0xFFF) == 0 && !m_bCancelled) m_bCancelled = m_fnCancelled();
+  if (m_bCancelled) return false;
+  return reader.Next(line, m_nCodePage);
+}
 
 void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
   WStringView line;

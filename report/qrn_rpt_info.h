@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,10 @@ class CQrnRptInfo final : public IReportViews {
   // ends, and 11 when nothing in the file is a report's: no "^:cp:" or
   // "^:dt:" line, no header label and no section label that the settings
   // name (the tables filled by then stay). The path aliases are kept.
-  ErrorCode OpenReport(WStringView path);
+  // 13 when a line runs over kMaxLineBytes (line_reader.h); 1223 when
+  // `cancelled` (asked every few thousand lines) said so; 8 when memory ran
+  // out (the tables are emptied then). Nothing is thrown.
+  ErrorCode OpenReport(WStringView path, std::function<bool()> cancelled = {});
 
   // --- folders and header values ---------------------------------------------
 
@@ -204,6 +208,11 @@ class CQrnRptInfo final : public IReportViews {
   using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
+  // OpenReport's reading, which may throw std::bad_alloc.
+  ErrorCode ReadReport(WStringView path);
+  // Why the reading stopped early, when it did: cancelled, or a line the
+  // reader refused; 0 otherwise.
+  ErrorCode StopReason(const CReportText& reader) const;
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
   // How the file rows read now are split and keyed.
@@ -281,6 +290,9 @@ class CQrnRptInfo final : public IReportViews {
   CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
   bool m_bReportSeen = false;     // a line of the report's own structure was read
+  std::function<bool()> m_fnCancelled;  // the caller's cancel request, during OpenReport
+  std::uint32_t m_nLinesRead = 0;       // since the request was last asked
+  bool m_bCancelled = false;            // the request said so: every read ends
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 

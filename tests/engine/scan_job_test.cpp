@@ -44,7 +44,7 @@ class CFakeReport : public IReportSource {
   std::vector<std::pair<WString, WString>> aliases;
   bool cleared = false;
 
-  ErrorCode OpenReport(WStringView path) override {
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>&) override {
     openedPath = WString(path);
     return openResult;
   }
@@ -391,6 +391,9 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
       {"empty", "", {{u"F-1", u""}}},
   };
   const std::vector<UnusableFileNote> note{{UnusableFile::kRuleFile, bad, kErrorBadFormat}};
+  // The runs that read the product file also name it: there is none here.
+  const std::vector<UnusableFileNote> notes{
+      {UnusableFile::kRuleFile, CZ5ScanJob(m_registry, m_env).ProductFilePath(), kErrorNotFound}, note.front()};
   for (const auto& c : cases) {
     m_dir.Write("Troubles/bad.db", c.bytes);
     for (const RunKind kind : {RunKind::kLive, RunKind::kVerify, RunKind::kFind}) {
@@ -399,7 +402,8 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
       job.SetWindow(&list);
       job.SetRunKind(static_cast<std::int32_t>(kind));
       EXPECT_EQ(job.Run(), 0);
-      EXPECT_EQ(list.UnusableFiles(), note) << c.what << " run kind " << static_cast<int>(kind);
+      EXPECT_EQ(list.UnusableFiles(), kind == RunKind::kFind ? note : notes)
+          << c.what << " run kind " << static_cast<int>(kind);
       const auto rows = IdsAndTexts(list.Rows());
       if (kind == RunKind::kLive) {
         EXPECT_EQ(rows, c.scanRows) << c.what;
@@ -444,8 +448,10 @@ TEST_F(ScanJobTest, FilePreconditions) {
   EXPECT_EQ(job.VerifyProductFile(nullptr, present), kErrorInvalidParameter);
   EXPECT_EQ(job.ScanTroubleFile(&m_list, missing), kErrorNotFound);
   EXPECT_EQ(job.VerifyProductFile(&m_list, missing), kErrorNotFound);
-  EXPECT_EQ(job.FindInTroubleFile(&m_list, folder, u""), kErrorBadFormat);
-  EXPECT_EQ(job.VerifyTroubleFile(&m_list, folder), kErrorBadFormat);
+  // A file that is there but cannot be opened gives its own error (a folder
+  // in its place: access denied), not that it cannot be deciphered.
+  EXPECT_EQ(job.FindInTroubleFile(&m_list, folder, u""), kErrorAccessDenied);
+  EXPECT_EQ(job.VerifyTroubleFile(&m_list, folder), kErrorAccessDenied);
 
   // A data folder without trouble files: nothing is scanned, the walk says why.
   CCheckEnv empty = m_env;
