@@ -404,24 +404,29 @@ bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
     // The line runs over the end of the batch: its parts are gathered in
     // m_line before the next batch replaces them. Every unit that is not a
     // line break is text.
+    constexpr std::size_t kMaxUnits = kMaxLineBytes / sizeof(char16_t);
     m_line.assign(units + m_nNext, m_nEnd - m_nNext);
+    bool tooLong = false;
     while (Refill()) {
       if (m_nLines > 0) {
         WStringView rest;
         TakeListedLine(&rest);
-        m_line.append(rest);
+        tooLong = m_line.size() + rest.size() > kMaxUnits;
+        if (!tooLong) m_line.append(rest);
         break;
       }
-      if (m_line.size() + m_nEnd > kMaxLineBytes / sizeof(char16_t)) {
-        // The data ends here, as an error (see CLineReaderA::ReadLine).
-        m_bTooLong = true;
-        m_bEnded = true;
-        m_nNext = m_nEnd = m_nLine = m_nLines = 0;
-        WString().swap(m_line);
-        return false;
-      }
+      tooLong = m_line.size() + m_nEnd > kMaxUnits;
+      if (tooLong) break;
       m_line.append(units, m_nEnd);
       m_nNext = m_nEnd;
+    }
+    if (tooLong) {
+      // The data ends here, as an error (see CLineReaderA::ReadLine).
+      m_bTooLong = true;
+      m_bEnded = true;
+      m_nNext = m_nEnd = m_nLine = m_nLines = 0;
+      WString().swap(m_line);
+      return false;
     }
     // Else the data ends without a break after the line.
     *line = m_line;

@@ -19,12 +19,7 @@ using testing::ProgramResult;
 using testing::RunProgram;
 using testing::TempDir;
 
-// The separator messages print paths with: this system's own.
-#ifdef _WIN32
-const std::string kSep = "\\";
-#else
-const std::string kSep = "/";
-#endif
+const std::string& kSep = testing::kShownSeparator;
 
 class EngineCli : public ::testing::Test {
  protected:

@@ -44,10 +44,13 @@ class CFakeReport : public IReportSource {
   std::vector<std::pair<WString, WString>> aliases;
   bool cleared = false;
 
-  ErrorCode OpenReport(WStringView path, const std::function<bool()>&) override {
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>& cancelled) override {
     openedPath = WString(path);
+    // As the reader does: the request is asked while the report is read.
+    if (askCancel) return cancelled() ? kErrorCancelled : openResult;
     return openResult;
   }
+  bool askCancel = false;
   WString GetWindowsFolder() override { return u"C:\\WINDOWS\\\\"; }
   WString GetSystemFolder() override { return u"c:\\windows\\system32"; }
   WString GetProgramFilesFolder() override { return u"C:\\Program Files\\"; }
@@ -610,6 +613,30 @@ TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
   m_env.m_pReportSource = nullptr;
   EXPECT_TRUE(Run(RunKind::kReport, u"x.qrp", &result).empty());
   EXPECT_EQ(m_pCheck->runs.load(), 0);
+}
+
+// A caller that runs the job on its own thread has no moment but the job's
+// own to tell it to stop: the job asks the cancel poll while the report is
+// read, and ends there, cancelled, with nothing listed or reported.
+TEST_F(ScanJobTest, TheCancelPollStopsTheScanWhileTheReportIsRead) {
+  CFakeReport report;
+  report.askCancel = true;
+  m_env.m_pReportSource = &report;
+  WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
+  for (const bool stop : {false, true}) {
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+    job.SetReportPath(u"x.qrp");
+    job.SetCancelPoll([stop] { return stop; });
+    list.AttachCancelFlag(&job.CancelFlag());
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.IsCancelled(), stop);
+    EXPECT_EQ(list.Rows().empty(), stop);
+    // Without a product file only the run that goes on names it.
+    EXPECT_EQ(list.UnusableFiles().empty(), stop);
+  }
 }
 
 TEST_F(ScanJobTest, LiveScanRunsTheAntivirusPreScan) {
