@@ -60,7 +60,6 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount) 
   PrintRows(*outcome, json);
   // Whatever the rows say, a file the run could not use makes them no verdict.
   for (const UnusableFileNote& note : outcome->arrUnusable) PrintError(DescribeUnusableFile(note));
-  if (IsDataFolderUnusable(outcome->arrUnusable)) return kExitUsage;
   if (!outcome->arrUnusable.empty()) return kExitFailure;
   if (!rowsCount) return kExitOk;
   for (const ResultRow& row : outcome->arrRows) {

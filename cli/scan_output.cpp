@@ -111,9 +111,4 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
   return DescribeFileError(note.m_nError, note.m_strPath);
 }
 
-bool IsDataFolderUnusable(const std::vector<UnusableFileNote>& notes) {
-  return std::any_of(notes.begin(), notes.end(),
-                     [](const UnusableFileNote& note) { return note.m_eKind == UnusableFile::kTroublesFolder; });
-}
-
 }  // namespace solvix::cli

@@ -23,8 +23,5 @@ void PrintRows(const RunOutcome& outcome, bool json);
 
 // The message for a file the run could not use.
 std::string DescribeUnusableFile(const UnusableFileNote& note);
-// Whether a note says the data folder has nothing to run on (a usage error,
-// not a failed run).
-bool IsDataFolderUnusable(const std::vector<UnusableFileNote>& notes);
 
 }  // namespace solvix::cli

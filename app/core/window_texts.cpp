@@ -57,12 +57,21 @@ WString ReadFailureReason(ErrorCode error, const TextLoader& loadText) {
   }
 }
 
+WString CannotBeRead(WStringView name, WStringView reason, const TextLoader& loadText) {
+  return Format(loadText(IDS_FILE_CANNOT_BE_READ, u"%s cannot be read: %s."), name, reason);
+}
+
 }  // namespace
+
+WString DescribeReadFailure(WStringView name, ErrorCode error, const TextLoader& loadText) {
+  const WString reason = ReadFailureReason(error, loadText);
+  return reason.empty() ? WString() : CannotBeRead(name, reason, loadText);
+}
 
 WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, const TextLoader& loadText) {
   const ErrorCode error = note.m_nError;
   const WString reason = ReadFailureReason(error, loadText);
-  const auto cannotBeRead = [&] { return Format(loadText(IDS_FILE_CANNOT_BE_READ, u"%s cannot be read: %s."), name, reason); };
+  const auto cannotBeRead = [&] { return CannotBeRead(name, reason, loadText); };
   switch (note.m_eKind) {
     case UnusableFile::kTroublesFolder:
       return Format(loadText(IDS_NO_TROUBLE_FILES,
@@ -78,10 +87,7 @@ WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, con
                      u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
             name);
       }
-      if (reason.empty()) {
-        return Format(loadText(IDS_FILE_CANNOT_BE_READ, u"%s cannot be read: %s."), name, Format(u"error %d", error));
-      }
-      return cannotBeRead();
+      return CannotBeRead(name, reason.empty() ? Format(u"error %d", error) : reason, loadText);
     case UnusableFile::kReport:
       if (error == kErrorBadFormat) return Format(loadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
       if (!reason.empty()) return cannotBeRead();

@@ -69,4 +69,9 @@ using TextLoader = std::function<WString(std::uint32_t resourceId, WStringView e
 // no report.
 WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, const TextLoader& loadText);
 
+// "<name> cannot be read: <why>." for a file that is there but cannot be
+// opened or read (access denied, no regular file, a loop of links, a line
+// over the bound, out of memory); empty for other codes.
+WString DescribeReadFailure(WStringView name, ErrorCode error, const TextLoader& loadText);
+
 }  // namespace solvix

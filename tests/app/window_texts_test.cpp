@@ -126,6 +126,12 @@ TEST(UnusableFileText, SaysWhatHappenedToTheFile) {
     EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{c.kind, u"C:\\x", c.error}, u"F", english), c.text)
         << static_cast<int>(c.kind) << " " << c.error;
   }
+  // A settings file that cannot be read says why, and only then.
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorAccessDenied, english), u"S cannot be read: access denied.");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorCantResolveFilename, english),
+            u"S cannot be read: too many levels of symbolic links.");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorNotFound, english), u"");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorBadFormat, english), u"");
   // The language module's texts are the ones shown.
   const TextLoader marked = [](std::uint32_t id, WStringView) { return Format(u"[%d:%%s]", static_cast<int>(id)); };
   EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{UnusableFile::kTroublesFolder, u"x", 2}, u"F", marked), u"[19:F]");

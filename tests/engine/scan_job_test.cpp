@@ -463,6 +463,29 @@ TEST_F(ScanJobTest, FilePreconditions) {
   EXPECT_NE(lost.WalkTroubleFiles(&m_list, CZ5ScanJob::TroubleWalk::kFind), 0u);
 }
 
+// With no trouble file to read every walk lists nothing, which would read
+// as a clean computer: the window is told of the folder, with the listing's
+// error (no folder) or 2 (no trouble file in it: common.db is never read).
+TEST_F(ScanJobTest, ATroubleFolderWithoutTroubleFilesIsReported) {
+  const WString troubles = CZ5ScanJob(m_registry, m_env).TroublesFolderPath();
+  for (const bool withFolder : {false, true}) {
+    std::filesystem::remove_all(m_dir.path() / "Troubles");
+    if (withFolder) std::filesystem::create_directory(m_dir.path() / "Troubles");
+    if (withFolder) WriteRules("Troubles/Common.db", u"id=C-1\nproduct=common\nexist_file_and=\"true\"\n");
+    for (const auto walk :
+         {CZ5ScanJob::TroubleWalk::kScan, CZ5ScanJob::TroubleWalk::kVerify, CZ5ScanJob::TroubleWalk::kFind}) {
+      CResultList list(u"en_us");
+      CZ5ScanJob job(m_registry, m_env);
+      const ErrorCode walked = job.WalkTroubleFiles(&list, walk);
+      EXPECT_EQ(walked, withFolder ? kErrorSuccess : kErrorPathNotFound);
+      const ErrorCode error = withFolder ? kErrorFileNotFound : kErrorPathNotFound;
+      EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{{UnusableFile::kTroublesFolder, troubles, error}}))
+          << withFolder;
+      EXPECT_TRUE(list.Rows().empty());
+    }
+  }
+}
+
 TEST_F(ScanJobTest, CancelledWalksStopAtTheNextLine) {
   const WString file = WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n");
   CZ5ScanJob job(m_registry, m_env);

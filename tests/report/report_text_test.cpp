@@ -268,8 +268,11 @@ TEST(ReportText, ALineLongerThanTheBoundEndsTheDataAsAnError) {
     const char* what;
     WString path;
     std::size_t longLine;  // units of the long line when it is read; 0 when refused
+    bool last = false;     // the long line ends the file, without a break
   } cases[] = {
       {"8-bit at the bound", eightBit("at.qrp", kMaxLineBytes), kMaxLineBytes},
+      {"8-bit at the bound, last", dir.Write("last.qrp", "ab\r\n" + std::string(kMaxLineBytes, 'x')), kMaxLineBytes,
+       true},
       {"8-bit over the bound", eightBit("over.qrp", kMaxLineBytes + 1), 0},
       {"UTF-16 over the bound", utf16("over16.qrp", kMaxLineBytes / 2 + 1), 0},
   };
@@ -283,7 +286,9 @@ TEST(ReportText, ALineLongerThanTheBoundEndsTheDataAsAnError) {
       while (text.Next(&line, 1252)) sizes.push_back(line.size());
       const int mode = static_cast<int>(reading);
       if (c.longLine > 0) {
-        EXPECT_EQ(sizes, (std::vector<std::size_t>{2, c.longLine, 5})) << c.what << ", reading " << mode;
+        const std::vector<std::size_t> expected =
+            c.last ? std::vector<std::size_t>{2, c.longLine} : std::vector<std::size_t>{2, c.longLine, 5};
+        EXPECT_EQ(sizes, expected) << c.what << ", reading " << mode;
         EXPECT_EQ(text.Status(), kErrorSuccess) << c.what << ", reading " << mode;
       } else {
         EXPECT_EQ(sizes, std::vector<std::size_t>{2}) << c.what << ", reading " << mode;
