@@ -49,10 +49,16 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   // A name may lead to a pipe, a console or another device (NUL, CON,
   // \\.\pipe\...), whose reads wait or never end: only a file on a disk is
-  // kept, as the handle itself says.
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+  // kept, as the handle itself says. A handle that may read may also read
+  // the attributes, which tell a disk's or a volume's device from a file (a
+  // handle opened for writing only may not).
+  bool regular = GetFileType(h) == FILE_TYPE_DISK;
+  if (regular && (desired & GENERIC_READ) != 0) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    regular = GetFileInformationByHandle(h, &info) &&
+              (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+  if (!regular) {
     CloseHandle(h);
     return ERROR_BAD_FILE_TYPE;
   }
