@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
@@ -48,9 +49,11 @@ class CFakeReport : public IReportSource {
     openedPath = WString(path);
     // As the reader does: the request is asked while the report is read.
     if (askCancel) return cancelled() ? kErrorCancelled : openResult;
+    if (throwOnOpen) throw std::bad_alloc();
     return openResult;
   }
   bool askCancel = false;
+  bool throwOnOpen = false;  // a reader that breaks its promise not to throw
   WString GetWindowsFolder() override { return u"C:\\WINDOWS\\\\"; }
   WString GetSystemFolder() override { return u"c:\\windows\\system32"; }
   WString GetProgramFilesFolder() override { return u"C:\\Program Files\\"; }
@@ -660,6 +663,26 @@ TEST_F(ScanJobTest, TheCancelPollStopsTheScanWhileTheReportIsRead) {
     // Without a product file only the run that goes on names it.
     EXPECT_EQ(list.UnusableFiles().empty(), stop);
   }
+}
+
+// Nothing leaves the worker as an exception, whatever a module below does:
+// memory that ran out ends the run with 8 and names the report, and the done
+// event is signalled as at every end.
+TEST_F(ScanJobTest, AnExceptionEndsTheRunWithOutOfMemoryAndNamesTheReport) {
+  CFakeReport report;
+  report.throwOnOpen = true;
+  m_env.m_pReportSource = &report;
+  CResultList list(u"en_us");
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetWindow(&list);
+  job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+  job.SetReportPath(u"x.qrp");
+  ASSERT_TRUE(job.Start());
+  job.Join();
+  EXPECT_EQ(job.Result(), static_cast<std::int32_t>(kErrorNotEnoughMemory));
+  EXPECT_TRUE(job.DoneEvent().IsSet());
+  EXPECT_EQ(list.UnusableFiles(),
+            (std::vector<UnusableFileNote>{{UnusableFile::kReport, u"x.qrp", kErrorNotEnoughMemory}}));
 }
 
 TEST_F(ScanJobTest, LiveScanRunsTheAntivirusPreScan) {
