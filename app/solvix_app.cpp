@@ -171,7 +171,12 @@ int CSolvixApp::Run() {
   RuleFileKey key{};
   if (const ErrorCode error = LoadRuleFileKey(settingsFile, &key); error != kErrorSuccess) {
     TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d", settingsFile, error);
-    const WString text = Format(win::LoadResourceString(resources, IDS_NO_RULE_KEY, kNoRuleKeyText), settingsFile);
+    // A settings file that is there but cannot be read says why.
+    const TextLoader loadText = [resources](std::uint32_t id, WStringView english) {
+      return win::LoadResourceString(resources, id, english);
+    };
+    WString text = DescribeReadFailure(settingsFile, error, loadText);
+    if (text.empty()) text = Format(loadText(IDS_NO_RULE_KEY, kNoRuleKeyText), settingsFile);
     const WString caption = win::LoadResourceString(resources, IDS_CAPTION_ERROR, u"Error");
     MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK | MB_ICONERROR);
     if (resources != m_hInstance) modules.FreeLanguageModule(resources);

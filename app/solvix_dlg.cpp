@@ -451,16 +451,9 @@ void CSolvixDlg::ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCo
 }
 
 WString CSolvixDlg::DescribeUnusableFile(const UnusableFileNote& note, WStringView name) const {
-  if (note.m_eKind == UnusableFile::kRuleFile) {
-    return Format(LoadText(IDS_RULE_FILE_UNREADABLE,
-                           u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
-                  name);
-  }
-  if (note.m_nError == kErrorBadFormat) return Format(LoadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
-  if (note.m_nError == kErrorReportUnrecognized) {
-    return Format(LoadText(IDS_REPORT_NO_LABELS, u"%s: " + WString(kReportUnrecognizedText)), name);
-  }
-  return Format(LoadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, note.m_nError);
+  return solvix::DescribeUnusableFile(note, name, [this](std::uint32_t id, WStringView english) {
+    return LoadText(id, english);
+  });
 }
 
 WString CSolvixDlg::LoadText(std::uint32_t resourceId, WStringView english) const {

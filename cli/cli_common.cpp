@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include "platform/console.h"
+#include "platform/path_info.h"
 #include "platform/system_helpers.h"
 #include "streams/rule_key_setting.h"
 
@@ -55,15 +56,19 @@ bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WStrin
     return false;
   }
   const WString ini = dataFolder + u"\\Solvara.ini";
-  switch (LoadRuleFileKey(ini, key)) {
+  switch (const ErrorCode error = LoadRuleFileKey(ini, key)) {
     case kErrorSuccess: return true;
     case kErrorFileNotFound:
-      *message = "no settings file " + ToUtf8(ini) + (keyOption ? " (give --data DIR or --key)" : " (give --data DIR)");
+    case kErrorPathNotFound:
+      *message = "no settings file " + ShownPath(ini) + (keyOption ? " (give --data DIR or --key)" : " (give --data DIR)");
       return false;
-    case kErrorNotFound: *message = ToUtf8(ini) + " has no FileKey in section [Rules]"; return false;
-    default: *message = "the FileKey of " + ToUtf8(ini) + " is not 32 hexadecimal digits"; return false;
+    case kErrorNotFound: *message = ShownPath(ini) + " has no FileKey in section [Rules]"; return false;
+    case kErrorBadFormat: *message = "the FileKey of " + ShownPath(ini) + " is not 32 hexadecimal digits"; return false;
+    default: *message = DescribeFileError(error, ini); return false;
   }
 }
+
+std::string ShownPath(WStringView path) { return ToUtf8(DisplayPath(path)); }
 
 void PrintError(std::string_view message) {
   std::string line = "solvix-cli: ";
@@ -73,11 +78,15 @@ void PrintError(std::string_view message) {
 }
 
 std::string DescribeFileError(ErrorCode code, const WString& path) {
-  const std::string p = ToUtf8(path);
+  const std::string p = ShownPath(path);
   switch (code) {
     case kErrorFileNotFound:
-    case kErrorPathNotFound: return p + ": no such file";
+    case kErrorPathNotFound:
+    case kErrorNotFound: return p + ": no such file";
     case kErrorAccessDenied: return p + ": access denied";
+    case kErrorBadFileType: return p + ": not a regular file (a pipe, a device or a socket)";
+    case kErrorCantResolveFilename: return p + ": too many levels of symbolic links";
+    case kErrorNotEnoughMemory: return p + ": out of memory while it was read";
     default: return p + ": cannot be read (error " + std::to_string(code) + ")";
   }
 }

@@ -38,4 +38,7 @@ void PrintError(std::string_view message);
 // The message for a Win32 error code on a file.
 std::string DescribeFileError(ErrorCode code, const WString& path);
 
+// A path for a message, with this system's separators (UTF-8).
+std::string ShownPath(WStringView path);
+
 }  // namespace solvix::cli

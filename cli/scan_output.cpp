@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/path_info.h"
 #include "report/report_ids.h"
+#include "streams/line_reader.h"
 
 namespace solvix::cli {
 
@@ -140,12 +141,25 @@ void PrintRows(const RunOutcome& outcome, bool json) {
 }
 
 std::string DescribeUnusableFile(const UnusableFileNote& note) {
-  const std::string path = ToUtf8(note.m_strPath);
-  if (note.m_eKind == UnusableFile::kRuleFile) {
-    return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
+  const std::string path = ShownPath(note.m_strPath);
+  const std::string tooLong = ": a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MB";
+  switch (note.m_eKind) {
+    case UnusableFile::kTroublesFolder:
+      if (note.m_nError == kErrorFileNotFound) return "no trouble files (*.db) in " + path + " (give --data DIR)";
+      return "no folder " + path + " with the trouble files (give --data DIR)";
+    case UnusableFile::kRuleFile:
+      if (note.m_nError == kErrorBadFormat) {
+        return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
+      }
+      if (note.m_nError == kErrorInvalidData) return path + tooLong + ", not a rule file";
+      break;
+    case UnusableFile::kReport:
+      if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
+      if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);
+      if (note.m_nError == kErrorInvalidData) return path + tooLong + ", not a system report";
+      if (note.m_nError == kErrorBadFileType) return path + ": not a regular file (a pipe, a device or a socket), not a report";
+      break;
   }
-  if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
-  if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);
   return DescribeFileError(note.m_nError, note.m_strPath);
 }
 

@@ -4,6 +4,8 @@
 
 #include "checks/scan_services.h"
 #include "cli/cli_common.h"
+#include "cli/scan_output.h"
+#include "engine/rule_file.h"
 #include "engine/engine_services.h"
 #include "lang/language.h"
 #include "platform/folder.h"
@@ -57,7 +59,7 @@ std::optional<std::string> ReportPathProblem(const WString& path) {
   if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
     return DescribeFileError(error, path);
   }
-  if (status.IsDirectory()) return ToUtf8(path) + ": a folder, not a report file";
+  if (status.IsDirectory()) return ShownPath(path) + ": a folder, not a report file";
   return std::nullopt;
 }
 
@@ -70,12 +72,19 @@ std::optional<RunSetup> PrepareRun(const RunOptions& options) {
   setup.strDataFolder = ResolveDataFolder(options.strData);
   FileStatus status;
   if (GetFileStatus(setup.strDataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
-    PrintError("no data folder " + ToUtf8(setup.strDataFolder) + " (give --data DIR)");
+    PrintError("no data folder " + ShownPath(setup.strDataFolder) + " (give --data DIR)");
     return std::nullopt;
   }
   std::string message;
   if (!ResolveRuleFileKey("", false, setup.strDataFolder, &setup.key, &message)) {
     PrintError(message);
+    return std::nullopt;
+  }
+  // Without a trouble file every run lists nothing, which would read as a
+  // clean computer: the folder is no data folder to run on.
+  const WString troubles = setup.strDataFolder + u"\\" + WString(kTroublesFolderName);
+  if (const ErrorCode error = FindTroubleFile(troubles); error != kErrorSuccess) {
+    PrintError(DescribeUnusableFile(UnusableFileNote{UnusableFile::kTroublesFolder, troubles, error}));
     return std::nullopt;
   }
   setup.strLanguage = ChooseLanguage(options.strLang);
@@ -124,6 +133,9 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
     list.SetStatusObserver(hooks.onStatus);
   }
   list.AttachCancelFlag(&job->CancelFlag());
+  // On the calling thread nobody else can tell the job while it reads a
+  // report; it asks the hooks itself then.
+  if (hooks.bOnCallingThread) job->SetCancelPoll(hooks.cancelRequested);
   CScanExplainer explainer;
   if (hooks.bExplain) job->SetObserver(&explainer);
   RunOutcome outcome;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/errors.h"
 #include "streams/secure_stream.h"
@@ -90,7 +91,9 @@ class ILiveSnapshot {
 class IReportSource {
  public:
   virtual ~IReportSource() = default;
-  virtual ErrorCode OpenReport(WStringView path) = 0;
+  // `cancelled` is asked now and then while the report is read; once it
+  // says true the reading stops with 1223. Never throws.
+  virtual ErrorCode OpenReport(WStringView path, const std::function<bool()>& cancelled) = 0;
   virtual WString GetWindowsFolder() = 0;
   virtual WString GetSystemFolder() = 0;
   virtual WString GetProgramFilesFolder() = 0;

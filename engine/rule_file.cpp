@@ -4,6 +4,21 @@
 
 namespace solvix {
 
+bool IsTroubleFile(const FindData& entry) {
+  return !entry.IsDotEntry() && !EqualsNoCase(entry.m_strName, kSkippedTroubleFile);
+}
+
+ErrorCode FindTroubleFile(WStringView troublesFolder) {
+  CFindFile finder;
+  FindData entry;
+  const ErrorCode err = finder.First(WString(troublesFolder) + WString(kTroubleFilePattern), &entry);
+  if (err != kErrorSuccess) return err;
+  do {
+    if (IsTroubleFile(entry)) return kErrorSuccess;
+  } while (finder.Next(&entry));
+  return kErrorFileNotFound;
+}
+
 RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params) {
   std::size_t start = 0;
   while (start < line.size() && IsCSpace(line[start])) ++start;
@@ -25,8 +40,13 @@ CRuleFileReader::~CRuleFileReader() {
 
 ErrorCode CRuleFileReader::Open(WStringView path) {
   FileStatus status;
-  if (GetFileStatus(path, &status) != kErrorSuccess) return kErrorNotFound;
-  if (!m_stream.Open(path)) return kErrorBadFormat;
+  if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
+    return error == kErrorFileNotFound || error == kErrorPathNotFound ? kErrorNotFound : error;
+  }
+  if (!m_stream.Open(path)) {
+    const ErrorCode error = m_stream.OpenError();
+    return error == kErrorFileNotFound || error == kErrorPathNotFound ? kErrorNotFound : error;
+  }
   m_pReader = std::make_unique<CLineReaderW>(&m_stream);
   return kErrorSuccess;
 }

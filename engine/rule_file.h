@@ -23,6 +23,15 @@ enum class RuleLineKind {
   kKeyword,    // keyword and parameters, neither trimmed further
 };
 
+struct FindData;
+
+// Whether an entry of the trouble folder's "*.db" listing is a trouble file
+// that the walks read (not "." or "..", not common.db).
+bool IsTroubleFile(const FindData& entry);
+// 0 when `troublesFolder` holds a trouble file to read; else the listing's
+// error (3 when the folder is not there) or 2 when it holds none.
+ErrorCode FindTroubleFile(WStringView troublesFolder);
+
 // Leading C white space is removed; the line is split at its first "=".
 RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params);
 
@@ -34,8 +43,9 @@ class CRuleFileReader {
   CRuleFileReader(const CRuleFileReader&) = delete;
   CRuleFileReader& operator=(const CRuleFileReader&) = delete;
 
-  // 1168 when the file does not exist, 11 when it cannot be opened as a rule
-  // file.
+  // 1168 when the file does not exist; the file's own error when it cannot
+  // be opened (5 access denied, a folder included; 222 a pipe or a device;
+  // 1921 a loop of links); 11 when the cipher cannot be set up.
   ErrorCode Open(WStringView path);
   // The next line (byte order mark removed, encoded lines decoded); false at
   // the end of the file. The view lasts until the next call (the reader's
@@ -45,7 +55,11 @@ class CRuleFileReader {
   // 11 when a step failed (a wrong key or a damaged file). With a wrong key
   // the lines handed out were noise, so a walk must not take its silence
   // for a verdict.
-  ErrorCode EndStatus() const { return m_stream.HasFailed() ? kErrorBadFormat : kErrorSuccess; }
+  // 13 when a line ran over kMaxLineBytes (the data ended there).
+  ErrorCode EndStatus() const {
+    if (m_stream.HasFailed()) return kErrorBadFormat;
+    return m_pReader && m_pReader->LineTooLong() ? kErrorInvalidData : kErrorSuccess;
+  }
 
  private:
   CSecureUnicodeFileInputStream m_stream;

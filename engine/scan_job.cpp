@@ -1,5 +1,6 @@
 #include "engine/scan_job.h"
 
+#include <exception>
 #include <iterator>
 
 #include "engine/keyword_registry.h"
@@ -83,6 +84,11 @@ bool CZ5ScanJob::HoldAndCheckCancel() {
   return IsCancelled();
 }
 
+bool CZ5ScanJob::PollCancel() {
+  if (!IsCancelled() && m_fnCancelPoll && m_fnCancelPoll()) SetCancel();
+  return IsCancelled();
+}
+
 void CZ5ScanJob::ShowStatus(IScanWindow* window, std::uint32_t resourceId, WStringView english,
                             WStringView argument) {
   const WString format = window->LoadText(resourceId, english);
@@ -108,7 +114,18 @@ std::int32_t CZ5ScanJob::Run() {
   if (m_nRunKind >= 0 && static_cast<std::size_t>(m_nRunKind) < std::size(kRuns)) {
     const auto& run = kRuns[m_nRunKind];
     TraceHelper::TraceTrouble(trace, run.m_szTrace);
-    result = (this->*run.m_pfnRun)();
+    try {
+      result = (this->*run.m_pfnRun)();
+    } catch (const std::exception&) {
+      // Nothing leaves the worker thread as an exception (it would end the
+      // program, and a triage's other reports with it): memory that ran out
+      // is the run's error, and a report scan's report is the file it names.
+      TraceHelper::TraceError(trace, u"The run failed: out of memory");
+      if (m_nRunKind == static_cast<std::int32_t>(RunKind::kReport)) {
+        m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, kErrorNotEnoughMemory);
+      }
+      result = static_cast<std::int32_t>(kErrorNotEnoughMemory);
+    }
   }
   TraceHelper::TraceTrouble(trace, u"------End scan");
   m_doneEvent.Set();
@@ -154,7 +171,9 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   if (!report) return 0;
   // A file that is no report would scan as a computer without troubles:
   // the window is told, and nothing is listed.
-  if (const ErrorCode error = report->OpenReport(m_strReportPath); error != kErrorSuccess) {
+  const ErrorCode error = report->OpenReport(m_strReportPath, [this] { return PollCancel(); });
+  if (error == kErrorCancelled) return 0;
+  if (error != kErrorSuccess) {
     TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the report(%s). Error code = %d", m_strReportPath, error);
     m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, error);
     return 0;
@@ -236,9 +255,16 @@ ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
   CFindFile finder;
   FindData entry;
   const ErrorCode err = finder.First(folder + WString(kTroubleFilePattern), &entry);
-  if (err != kErrorSuccess) return err;
+  // With no trouble file a run has nothing to list, and an empty list
+  // would read as a clean computer: the window is told.
+  if (err != kErrorSuccess) {
+    window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, err);
+    return err;
+  }
+  bool walked = false;
   do {
-    if (entry.IsDotEntry() || EqualsNoCase(entry.m_strName, kSkippedTroubleFile)) continue;
+    if (!IsTroubleFile(entry)) continue;
+    walked = true;
     if (HoldAndCheckCancel()) return kErrorCancelled;
     const WString path = Format(u"%s\\%s", folder, entry.m_strName);
     switch (walk) {
@@ -247,6 +273,7 @@ ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
       case TroubleWalk::kFind: FindInTroubleFile(window, path, m_strSearchText); break;
     }
   } while (finder.Next(&entry));
+  if (!walked) window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, kErrorFileNotFound);
   return kErrorSuccess;
 }
 
@@ -285,15 +312,17 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
   if (!window) return kErrorInvalidParameter;
   CRuleFileReader reader(m_env.m_ruleFileKey);
   const ErrorCode err = reader.Open(path);
-  if (err == kErrorBadFormat) ReportUnusableRuleFile(window, path);
-  if (err != kErrorSuccess) return err;
+  if (err != kErrorSuccess) {
+    ReportUnusableRuleFile(window, path, err);
+    return err;
+  }
   RuleLine rule;
   WStringView text;  // valid until the next line is read
   for (;;) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
     if (!reader.ReadLine(&text)) {
       const ErrorCode end = reader.EndStatus();
-      if (end != kErrorSuccess) ReportUnusableRuleFile(window, path);
+      if (end != kErrorSuccess) ReportUnusableRuleFile(window, path, end);
       return end;
     }
     ++rule.m_nNumber;
@@ -302,9 +331,13 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
   }
 }
 
-void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path) {
-  TraceHelper::TraceError(m_env.m_pTrace, u"Failed to decipher the rule file(%s)", path);
-  window->ReportUnusableFile(UnusableFile::kRuleFile, path, kErrorBadFormat);
+void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path, ErrorCode error) {
+  if (error == kErrorBadFormat) {
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to decipher the rule file(%s)", path);
+  } else {
+    TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the rule file(%s). Error code = %d", path, error);
+  }
+  window->ReportUnusableFile(UnusableFile::kRuleFile, path, error);
 }
 
 ErrorCode CZ5ScanJob::ScanTroubleFile(IScanWindow* window, WStringView path) {
@@ -410,7 +443,9 @@ ErrorCode CZ5ScanJob::VerifyRuleFile(IScanWindow* window, WStringView path, bool
                                       : m_keywords.RunKeyword(RunKind::kVerify, &context, keyword, params);
     if (err == kErrorBadFormat || err == kErrorInvalidParameter) ReportBadFormat(window, context, fileName, line.m_nNumber);
   });
-  if (walked == kErrorBadFormat) {
+  // A file that is there but cannot be read; a missing one is only told.
+  if (walked != kErrorSuccess && walked != kErrorNotFound && walked != kErrorCancelled &&
+      walked != kErrorInvalidParameter) {
     // A verify run is the place to list what cannot be read at all.
     CTroubleContext unreadable(&m_env);
     unreadable.Reset();

@@ -55,6 +55,10 @@ class CZ5ScanJob {
 
   CManualResetEvent& RunEvent() { return m_runEvent; }
   CManualResetEvent& DoneEvent() { return m_doneEvent; }
+  // Asked, beside the cancel flag, where the job would otherwise be silent
+  // for long (while a report is read): a caller whose thread runs the job
+  // has no other moment to tell it. Set before the run; may be empty.
+  void SetCancelPoll(std::function<bool()> poll) { m_fnCancelPoll = std::move(poll); }
   void SetCancel() { m_bCancel.store(true); }
   bool IsCancelled() const { return m_bCancel.load(); }
   const std::atomic<bool>& CancelFlag() const { return m_bCancel; }
@@ -65,8 +69,10 @@ class CZ5ScanJob {
 
   // The walks of the rule files. Each returns 87 without a window, 1223 when
   // the job was cancelled, 0 at the end. File walks also give 1168 for a
-  // missing file and 11 for one that cannot be opened or deciphered to its
-  // end; such a file is reported to the window (and listed by a verify run).
+  // missing file, the file's error for one that cannot be opened and 11 for
+  // one not deciphered to its end; such a file is reported to the window
+  // (and listed by a verify run when it is there). A trouble folder that
+  // gives no file to walk is reported too.
   enum class TroubleWalk { kScan, kVerify, kFind };
   ErrorCode WalkTroubleFiles(IScanWindow* window, TroubleWalk walk);
   ErrorCode ScanTroubleFile(IScanWindow* window, WStringView path);
@@ -98,11 +104,13 @@ class CZ5ScanJob {
 
   // Waits while the job is held; true when it has been cancelled since.
   bool HoldAndCheckCancel();
+  // The cancel flag, set first when the cancel poll says so.
+  bool PollCancel();
   void ShowStatus(IScanWindow* window, std::uint32_t resourceId, WStringView english, WStringView argument = {});
   void ReportBadFormat(IScanWindow* window, CTroubleContext& context, WStringView fileName, int lineNumber);
   // A verify row: `text` in every language the list may show.
   void AddTextRow(IScanWindow* window, CTroubleContext& context, const WString& text);
-  void ReportUnusableRuleFile(IScanWindow* window, WStringView path);
+  void ReportUnusableRuleFile(IScanWindow* window, WStringView path, ErrorCode error);
   void CloseVerifiedProduct(CTroubleContext& context);
   void DecideTrouble(IScanWindow* window, const CTroubleContext& context, bool atEnd);
   void TellObserver(const CTroubleContext& context, WStringView path, const RuleLine& line, ErrorCode result,
@@ -122,6 +130,7 @@ class CZ5ScanJob {
   // judged: its path would be the gap's.
   std::map<WString, WString> m_mapUnknownInstallPaths;
 
+  std::function<bool()> m_fnCancelPoll;
   std::atomic<bool> m_bCancel{false};
   CManualResetEvent m_runEvent{true};
   CManualResetEvent m_doneEvent{false};

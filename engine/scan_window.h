@@ -22,8 +22,9 @@ inline constexpr std::uint32_t kIdsInitializeProducts = 12;
 
 // A file a run could not use.
 enum class UnusableFile {
-  kRuleFile,  // not deciphered to its end: a wrong rule-file key or a damaged file (11)
-  kReport,    // cannot be opened (its error), holds no label the settings name (1169), or its header never ends (11)
+  kRuleFile,        // missing (1168), cannot be opened (its error), or not deciphered to its end (11)
+  kReport,          // cannot be opened (its error), holds no label the settings name (1169), or its header never ends (11)
+  kTroublesFolder,  // holds no trouble file to read: missing (3) or without .db files (2)
 };
 
 // What a window keeps of such a file.
@@ -49,7 +50,9 @@ class IScanWindow {
   // The last block of the product file was not found.
   virtual void SetProductMissing() = 0;
   // A file the run could not use, with the error it gave. A rule file is
-  // left and the run goes on with the next; a report ends its scan.
+  // left and the run goes on with the next (a missing product file too); a
+  // report ends its scan; a trouble folder without trouble files leaves the
+  // run nothing to list.
   virtual void ReportUnusableFile(UnusableFile kind, WStringView path, ErrorCode error) = 0;
   // A trouble the scan could not judge (see TroubleOutcome): it gets no
   // row, and the window says how many there were.

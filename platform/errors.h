@@ -34,6 +34,8 @@ inline constexpr ErrorCode kErrorInvalidName = 123;
 inline constexpr ErrorCode kErrorProcNotFound = 127;
 inline constexpr ErrorCode kErrorDirNotEmpty = 145;
 inline constexpr ErrorCode kErrorBadPathName = 161;
+// A pipe, a device or a socket where a file was to be read.
+inline constexpr ErrorCode kErrorBadFileType = 222;
 inline constexpr ErrorCode kErrorAlreadyExists = 183;
 inline constexpr ErrorCode kErrorMoreData = 234;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
@@ -45,6 +47,8 @@ inline constexpr ErrorCode kErrorCancelled = 1223;
 inline constexpr ErrorCode kErrorAlreadyInitialized = 1247;
 inline constexpr ErrorCode kErrorInternalError = 1359;
 inline constexpr ErrorCode kErrorUnknownProduct = 1605;
+// Too many symbolic links (or reparse points) on the way to a file: a loop.
+inline constexpr ErrorCode kErrorCantResolveFilename = 1921;
 inline constexpr ErrorCode kErrorFunctionNotCalled = 1626;
 
 // The Win32 name of a code ("ERROR_BAD_FORMAT"); null for a code this table
@@ -71,6 +75,7 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorInvalidName: return "ERROR_INVALID_NAME";
     case kErrorProcNotFound: return "ERROR_PROC_NOT_FOUND";
     case kErrorDirNotEmpty: return "ERROR_DIR_NOT_EMPTY";
+    case kErrorBadFileType: return "ERROR_BAD_FILE_TYPE";
     case kErrorAlreadyExists: return "ERROR_ALREADY_EXISTS";
     case kErrorMoreData: return "ERROR_MORE_DATA";
     case kErrorNoMoreItems: return "ERROR_NO_MORE_ITEMS";
@@ -82,6 +87,7 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorAlreadyInitialized: return "ERROR_ALREADY_INITIALIZED";
     case kErrorInternalError: return "ERROR_INTERNAL_ERROR";
     case kErrorUnknownProduct: return "ERROR_UNKNOWN_PRODUCT";
+    case kErrorCantResolveFilename: return "ERROR_CANT_RESOLVE_FILENAME";
     case kErrorFunctionNotCalled: return "ERROR_FUNCTION_NOT_CALLED";
     default: return nullptr;
   }

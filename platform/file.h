@@ -37,6 +37,10 @@ class CFile {
   CFile(CFile&& other) noexcept;
   CFile& operator=(CFile&& other) noexcept;
 
+  // Only a regular file opens: a folder gives 5 (as CreateFileW answers),
+  // a pipe, a device or a socket 222 (kErrorBadFileType), told by the handle
+  // opened (never by a look at the name before), and a pipe is never waited
+  // on. A loop of symbolic links gives 1921.
   ErrorCode Open(WStringView path, FileAccess access, FileDisposition disposition = FileDisposition::kOpenExisting,
                  std::uint32_t share = kShareRead | kShareWrite);
   bool IsOpen() const;
@@ -62,6 +66,10 @@ class CFile {
   // The Win32 handle, still owned by this object (null when closed): for a
   // system call that reads the same open file, such as a signature check.
   void* NativeHandle() const { return handle_; }
+#else
+  // The descriptor, still owned by this object (-1 when closed): for a
+  // mapping of the same open file.
+  int NativeHandle() const { return fd_; }
 #endif
 
  private:

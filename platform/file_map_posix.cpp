@@ -22,37 +22,24 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 ErrorCode CFileView::Map(WStringView path) {
   Unmap();
-  if (path.empty()) return kErrorPathNotFound;
-  const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoToWin32(errno);
+  // Opened as every file is (a regular file only, never waiting on a pipe)
+  // and mapped through that same descriptor.
+  CFile file;
+  if (const ErrorCode error = file.Open(path, FileAccess::kRead); error != kErrorSuccess) return error;
+  const int fd = file.NativeHandle();
   struct stat st {};
-  ErrorCode result = kErrorSuccess;
-  if (::fstat(fd, &st) != 0) {
-    result = ErrnoToWin32(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    result = kErrorAccessDenied;  // as CreateFileW answers for a folder
-  } else if (!S_ISREG(st.st_mode)) {
-    result = kErrorNotSupported;  // a pipe or a device has no pages to map
-  }
-  if (result != kErrorSuccess) {
-    ::close(fd);
-    return result;
-  }
+  if (::fstat(fd, &st) != 0) return ErrnoToWin32(errno);
   if (st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
     // The pages are mapped at once: a report is read whole, and one call
     // costs far less than a fault every few pages.
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (data == MAP_FAILED) {
-      result = ErrnoToWin32(errno);
-    } else {
-      m_pData = static_cast<const std::uint8_t*>(data);
-      m_nSize = size;
-    }
+    if (data == MAP_FAILED) return ErrnoToWin32(errno);
+    m_pData = static_cast<const std::uint8_t*>(data);
+    m_nSize = size;
   }
-  ::close(fd);
-  m_bMapped = result == kErrorSuccess;
-  return result;
+  m_bMapped = true;
+  return kErrorSuccess;
 }
 
 void CFileView::Release(const std::uint8_t* data, std::uint64_t size) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/file.h"
 #include "platform/file_map.h"
 #include "platform/win_handle.h"
 
@@ -9,17 +10,17 @@ namespace solvix {
 
 ErrorCode CFileView::Map(WStringView path) {
   Unmap();
-  if (path.empty()) return ERROR_PATH_NOT_FOUND;
-  const WString z(path);
-  const win::CScopedHandle file(CreateFileW(win::W(z), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return GetLastError();
+  // Opened as every file is (a file on a disk only) and mapped through that
+  // same handle.
+  CFile file;
+  if (const ErrorCode error = file.Open(path, FileAccess::kRead); error != ERROR_SUCCESS) return error;
+  const HANDLE handle = static_cast<HANDLE>(file.NativeHandle());
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) return GetLastError();
+  if (!GetFileSizeEx(handle, &size)) return GetLastError();
   if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return ERROR_NOT_ENOUGH_MEMORY;
   if (size.QuadPart > 0) {
     // The view keeps the mapping alive; neither handle is needed after it.
-    const win::CScopedHandle mapping(CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    const win::CScopedHandle mapping(CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping) return GetLastError();
     const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0);
     if (!view) return GetLastError();

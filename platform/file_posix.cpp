@@ -48,12 +48,28 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
     case FileDisposition::kCreateNew: flags |= O_CREAT | O_EXCL; break;
   }
   const std::string native = ToNativePath(path);
-  const int fd = ::open(native.c_str(), flags, 0644);
+  // Without blocking: opening a FIFO would otherwise wait for a writer, and
+  // nothing could stop it. What was opened is then looked at on its own
+  // handle, so a name swapped in between cannot pass a check of another.
+  const int fd = ::open(native.c_str(), flags | O_NONBLOCK, 0644);
   if (fd < 0) return ErrnoToWin32(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  ErrorCode refused = kErrorSuccess;
+  if (::fstat(fd, &st) != 0) {
+    refused = ErrnoToWin32(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = kErrorAccessDenied;  // as CreateFileW answers for a folder
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = kErrorBadFileType;  // a FIFO, a device or a socket: endless or blocking data, no file
+  } else {
+    // Reads of a regular file never block; the flag only goes for the
+    // file's later users (a descriptor may be handed to a mapping).
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  if (refused != kErrorSuccess) {
     ::close(fd);
-    return kErrorAccessDenied;  // as CreateFileW answers for a folder
+    return refused;
   }
   fd_ = fd;
   return kErrorSuccess;

@@ -47,6 +47,21 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
   HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(z.c_str()), desired, shareMode, nullptr, create,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  // A name may lead to a pipe, a console or another device (NUL, CON,
+  // \\.\pipe\...), whose reads wait or never end: only a file on a disk is
+  // kept, as the handle itself says. A handle that may read may also read
+  // the attributes, which tell a disk's or a volume's device from a file (a
+  // handle opened for writing only may not).
+  bool regular = GetFileType(h) == FILE_TYPE_DISK;
+  if (regular && (desired & GENERIC_READ) != 0) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    regular = GetFileInformationByHandle(h, &info) &&
+              (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+  if (!regular) {
+    CloseHandle(h);
+    return ERROR_BAD_FILE_TYPE;
+  }
   handle_ = h;
   return ERROR_SUCCESS;
 }

@@ -14,6 +14,11 @@ inline constexpr std::uint32_t kFsCaseSensitiveSearch = 0x00000001;  // FILE_CAS
 inline constexpr std::uint32_t kFsCasePreservedNames = 0x00000002;   // FILE_CASE_PRESERVED_NAMES
 inline constexpr std::uint32_t kFsUnicodeOnDisk = 0x00000004;        // FILE_UNICODE_ON_DISK
 
+// A path as this system writes it, for the user to read: the program forms
+// paths with backslashes on every system, so on Linux they become slashes
+// (as the file calls read them), and on Windows slashes become backslashes.
+WString DisplayPath(WStringView path);
+
 // GetFullPathNameW: the absolute path with "." and ".." resolved. The file
 // need not exist. On Linux the separators are slashes.
 ErrorCode GetFullPath(WStringView path, WString* fullPath);

@@ -11,6 +11,14 @@
 
 namespace solvix {
 
+WString DisplayPath(WStringView path) {
+  WString shown(path);
+  for (char16_t& c : shown) {
+    if (c == u'\\') c = u'/';
+  }
+  return shown;
+}
+
 ErrorCode GetFullPath(WStringView path, WString* fullPath) {
   fullPath->clear();
   if (path.empty()) return kErrorInvalidName;

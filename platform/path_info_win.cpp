@@ -7,6 +7,14 @@
 
 namespace solvix {
 
+WString DisplayPath(WStringView path) {
+  WString shown(path);
+  for (char16_t& c : shown) {
+    if (c == u'/') c = u'\\';
+  }
+  return shown;
+}
+
 using win::W;
 
 ErrorCode GetFullPath(WStringView path, WString* fullPath) {

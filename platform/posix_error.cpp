@@ -23,6 +23,8 @@ ErrorCode ErrnoToWin32(int err) {
     case ENOSPC: return 112;  // ERROR_DISK_FULL
     case EIO: return kErrorReadFault;
     case ETIMEDOUT: return kErrorTimeout;
+    case ELOOP: return kErrorCantResolveFilename;
+    case ENXIO: return kErrorBadFileType;  // a FIFO without a writer, opened without blocking
     default: return kErrorInternalError;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 
 #include "platform/file.h"
 #include "platform/system_helpers.h"
@@ -81,7 +82,35 @@ void CQrnRptInfo::Reset() {
   m_nSectionRows = 0;
 }
 
-ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
+ErrorCode CQrnRptInfo::OpenReport(WStringView path, std::function<bool()> cancelled) {
+  m_fnCancelled = std::move(cancelled);
+  m_nLinesRead = 0;
+  m_bCancelled = false;
+  ErrorCode result = kErrorSuccess;
+  try {
+    result = ReadReport(path);
+  } catch (const std::bad_alloc&) {
+    // A report too large for this memory is an error of that report; the
+    // next one starts from empty tables.
+    Reset();
+    m_bLabelsLoaded = false;
+    result = kErrorNotEnoughMemory;
+  } catch (const std::exception&) {
+    // A thread the sealing could not start, and the like.
+    Reset();
+    m_bLabelsLoaded = false;
+    result = kErrorInternalError;
+  }
+  m_fnCancelled = nullptr;
+  return result;
+}
+
+ErrorCode CQrnRptInfo::StopReason(const CReportText& reader) const {
+  if (m_bCancelled) return kErrorCancelled;
+  return reader.Status();
+}
+
+ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   Reset();
   m_strIniPath = m_setup.strIniPath;
   // The labels are read key by key as the settings API gives them; a settings
@@ -102,10 +131,14 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
-  // A file in which no label of the settings is found is no report we can
-  // read (the wrong file picked, or one written in a language or an encoding
-  // the settings do not name): scanned, it would pass as a clean computer.
-  if (!ParseHeader(reader)) return m_bReportSeen ? kErrorBadFormat : kErrorReportUnrecognized;
+  if (!ParseHeader(reader)) {
+    const ErrorCode stopped = StopReason(reader);
+    if (stopped != kErrorSuccess) return stopped;
+    // A file in which no label of the settings is found is no report we can
+    // read (the wrong file picked, or one written in a language or an encoding
+    // the settings do not name): scanned, it would pass as a clean computer.
+    return m_bReportSeen ? kErrorBadFormat : kErrorReportUnrecognized;
+  }
 
   WStringView line;
   while (ReadLine(reader, &line)) {
@@ -113,6 +146,9 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
   }
+  // A report read only in part would answer as a computer without what it
+  // lost.
+  if (const ErrorCode stopped = StopReason(reader); stopped != kErrorSuccess) return stopped;
   // A collector ends its report with the "=" line of its last section and a
   // line break, in whole UTF-16 units.
   m_contents.bOddByte = reader.OddByteAtEnd();
@@ -121,7 +157,7 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   SealTables();
   if (!m_bReportSeen) return kErrorReportUnrecognized;
   ReadEventFiles();
-  return kErrorSuccess;
+  return m_bCancelled ? kErrorCancelled : kErrorSuccess;
 }
 
 void CQrnRptInfo::SealTables() {
@@ -148,6 +184,10 @@ void CQrnRptInfo::SealTables() {
 }
 
 bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
+  // Asked every 4096 lines: often enough for a prompt stop, seldom enough to
+  // cost nothing beside the reading.
+  if (m_fnCancelled && (++m_nLinesRead & 0xFFF) == 0 && !m_bCancelled) m_bCancelled = m_fnCancelled();
+  if (m_bCancelled) return false;
   if (!reader.Next(line, m_nCodePage)) {
     m_bAtEnd = true;
     return false;

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,7 +82,10 @@ class CQrnRptInfo final : public IReportViews {
   // text the collector writes, so it does not make a file a report); 11
   // when labels were found but the header never ends (the tables filled by
   // then stay). The path aliases are kept.
-  ErrorCode OpenReport(WStringView path);
+  // 13 when a line runs over kMaxLineBytes (line_reader.h); 1223 when
+  // `cancelled` (asked every few thousand lines) said so; 8 when memory ran
+  // out (the tables are emptied then). Nothing is thrown.
+  ErrorCode OpenReport(WStringView path, std::function<bool()> cancelled = {});
 
   // --- folders and header values ---------------------------------------------
 
@@ -230,6 +234,11 @@ class CQrnRptInfo final : public IReportViews {
   // reader) once its reader has returned.
   void RecordSection(std::int32_t id);
   WString DocumentFolder() const { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
+  // OpenReport's reading, which may throw std::bad_alloc.
+  ErrorCode ReadReport(WStringView path);
+  // Why the reading stopped early, when it did: cancelled, or a line the
+  // reader refused; 0 otherwise.
+  ErrorCode StopReason(const CReportText& reader) const;
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
   // How the file rows read now are split and keyed.
@@ -307,6 +316,9 @@ class CQrnRptInfo final : public IReportViews {
   CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
   bool m_bReportSeen = false;     // a header or section label of the settings was read
+  std::function<bool()> m_fnCancelled;  // the caller's cancel request, during OpenReport
+  std::uint32_t m_nLinesRead = 0;       // since the request was last asked
+  bool m_bCancelled = false;            // the request said so: every read ends
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 

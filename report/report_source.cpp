@@ -11,7 +11,9 @@ void CQrnReportSource::Attach(CCheckEnv& env) {
   env.m_pReportSource = this;
 }
 
-ErrorCode CQrnReportSource::OpenReport(WStringView path) { return m_report.OpenReport(path); }
+ErrorCode CQrnReportSource::OpenReport(WStringView path, const std::function<bool()>& cancelled) {
+  return m_report.OpenReport(path, cancelled);
+}
 WString CQrnReportSource::GetWindowsFolder() { return m_report.GetWindowsFolder(); }
 WString CQrnReportSource::GetSystemFolder() { return m_report.GetSystemFolder(); }
 WString CQrnReportSource::GetProgramFilesFolder() { return m_report.GetProgramFilesFolder(); }

@@ -27,7 +27,7 @@ class CQrnReportSource final : public IReportSource {
 
   CQrnRptInfo& Report() { return m_report; }
 
-  ErrorCode OpenReport(WStringView path) override;
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>& cancelled) override;
   WString GetWindowsFolder() override;
   WString GetSystemFolder() override;
   WString GetProgramFilesFolder() override;

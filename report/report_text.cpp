@@ -60,6 +60,13 @@ std::size_t WithoutTrailingBreaks(const char16_t* units, std::size_t n) {
 template <typename Unit>
 template <typename Refill>
 bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_t* size) {
+  const auto tooLongLine = [this] {
+    tooLong = true;
+    begin = end;
+    scanned = 0;
+    return false;
+  };
+  if (tooLong) return false;
   if (breakPending) {
     // The last line ended at the buffer's last unit: a break unit that
     // begins the next data belongs to it.
@@ -81,6 +88,7 @@ bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_
 #endif
     const std::size_t at = from + LineBreakOffset(units + from, end - from);
     if (at < end) {
+      if (at - begin > kMaxUnits) return tooLongLine();
       *line = units + begin;
       *size = at - begin;
       begin = at + 1;
@@ -94,6 +102,7 @@ bool ReportLineWindow<Unit>::Next(Refill&& refill, const Unit** line, std::size_
       return true;
     }
     scanned = end - begin;
+    if (scanned > kMaxUnits) return tooLongLine();
     if (!refill()) {
       // The data ends without a break after the last line.
       if (begin == end) return false;
@@ -167,6 +176,11 @@ ErrorCode CReportText::Open(WStringView path) {
   m_pLines.reset(new (std::nothrow) CLineReaderAuto);
   if (!m_pLines) return kErrorNotEnoughMemory;
   return m_pLines->Open(path);
+}
+
+ErrorCode CReportText::Status() const {
+  const bool tooLong = m_pLines ? m_pLines->LineTooLong() : m_units.tooLong || m_bytes.tooLong;
+  return tooLong ? kErrorInvalidData : kErrorSuccess;
 }
 
 bool CReportText::MapUnits(WStringView path) {

@@ -50,11 +50,15 @@ struct ReportLineWindow {
   std::size_t end = 0;      // units in the buffer
   bool breakPending = false;  // a line ended at a break unit that may pair with the next unit
   bool lastLineOpen = false;  // the data ended without a break after its last line
+  bool tooLong = false;       // a line ran over kMaxLineBytes: the data ended there
+
+  static constexpr std::size_t kMaxUnits = kMaxLineBytes / sizeof(Unit);
 
   // The next line, without its break, as [*line, *line + *size) in `units`.
   // `refill` moves the unfinished line to the start of a buffer, reads more
   // after it and sets `units`, `begin` (0) and `end`; false when nothing more
-  // could be read. False at the end of the data.
+  // could be read. False at the end of the data, and at a line longer than
+  // kMaxUnits, before more than that is read into the buffer.
   template <typename Refill>
   bool Next(Refill&& refill, const Unit** line, std::size_t* size);
 };
@@ -102,6 +106,10 @@ class CReportText {
   // byte by byte by the table of the kept bytes (see the constructor), else
   // as Keep keeps it.
   CKeptText KeepText(WStringView line);
+
+  // Once Next has said false: 0 at the end of the file, kErrorInvalidData
+  // (13) when a line ran over kMaxLineBytes and the data ended there.
+  ErrorCode Status() const;
 
   // The size of the file opened, in bytes (0 before Open).
   std::uint64_t FileSize() const { return m_nFileSize; }

@@ -240,6 +240,7 @@ void CLineReaderA::Convert(std::string_view bytes, unsigned kinds, WString& line
 }
 
 bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
+  if (m_bTooLong) return false;
   if (m_bBreakPending) {
     m_bBreakPending = false;
     if ((m_nNext < m_nEnd || Refill()) && IsBreak(m_pBytes[m_nNext])) ++m_nNext;
@@ -261,6 +262,15 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
     trailOwed = false;
     const std::size_t at = Scan(from, &kinds, &trailOwed);
     const std::string_view part(reinterpret_cast<const char*>(m_pBytes) + start, at - start);
+    if (m_line.size() + part.size() > kMaxLineBytes) {
+      // No line of a real file comes near this: the data ends here, as an
+      // error, rather than growing the line without bound.
+      m_bTooLong = true;
+      m_bEnded = true;
+      m_nNext = m_nEnd = 0;
+      std::string().swap(m_line);
+      return false;
+    }
     if (at == m_nEnd) {
       // The line goes on in the next block.
       m_line.append(part);
@@ -378,6 +388,7 @@ bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
 
 bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
   *line = {};
+  if (m_bTooLong) return false;
   if (m_bBreakPending) {
     // The last line ended at the batch's last unit: a break unit first in the
     // next batch is the second of its pair (and ends no line there).
@@ -393,16 +404,29 @@ bool CLineReaderW::ReadLineViewSlow(WStringView* line) {
     // The line runs over the end of the batch: its parts are gathered in
     // m_line before the next batch replaces them. Every unit that is not a
     // line break is text.
+    constexpr std::size_t kMaxUnits = kMaxLineBytes / sizeof(char16_t);
     m_line.assign(units + m_nNext, m_nEnd - m_nNext);
+    bool tooLong = false;
     while (Refill()) {
       if (m_nLines > 0) {
         WStringView rest;
         TakeListedLine(&rest);
-        m_line.append(rest);
+        tooLong = m_line.size() + rest.size() > kMaxUnits;
+        if (!tooLong) m_line.append(rest);
         break;
       }
+      tooLong = m_line.size() + m_nEnd > kMaxUnits;
+      if (tooLong) break;
       m_line.append(units, m_nEnd);
       m_nNext = m_nEnd;
+    }
+    if (tooLong) {
+      // The data ends here, as an error (see CLineReaderA::ReadLine).
+      m_bTooLong = true;
+      m_bEnded = true;
+      m_nNext = m_nEnd = m_nLine = m_nLines = 0;
+      WString().swap(m_line);
+      return false;
     }
     // Else the data ends without a break after the line.
     *line = m_line;
@@ -487,6 +511,10 @@ ErrorCode CLineReaderAuto::Open(WStringView path) {
 
 bool CLineReaderAuto::ReadLine(WString& line, std::uint32_t codePage) {
   return m_pReader ? m_pReader->ReadLine(line, codePage) : false;
+}
+
+bool CLineReaderAuto::LineTooLong() const {
+  return (m_pReaderA && m_pReaderA->LineTooLong()) || (m_pReaderW && m_pReaderW->LineTooLong());
 }
 
 }  // namespace solvix

@@ -24,6 +24,13 @@
 
 namespace solvix {
 
+// The longest line any reader hands out, in bytes of the file (UTF-16 text:
+// half as many units). Real reports and logs have lines of a few kilobytes;
+// a longer line is taken for a file that is no text (a disk image, zeros)
+// and ends the data as an error (LineTooLong), instead of a buffer that
+// grows with it.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
 // The number of units before the first line break unit (CR or LF) among the
 // `n` units at `units`; n when there is none.
 std::size_t LineBreakOffset(const char16_t* units, std::size_t n);
@@ -72,6 +79,8 @@ class CLineReaderA : public ILineReader {
   CLineReaderA& operator=(const CLineReaderA&) = delete;
 
   bool ReadLine(WString& line, std::uint32_t codePage) override;
+  // True once a line ran over kMaxLineBytes: the data ended there.
+  bool LineTooLong() const { return m_bTooLong; }
 
   // Units taken at a time from a stream that hands out no bytes.
   static constexpr std::size_t kUnitBatch = 16 * 1024;
@@ -99,6 +108,7 @@ class CLineReaderA : public ILineReader {
   std::size_t m_nEnd = 0;
   bool m_bEnded = false;         // the stream has no more bytes
   bool m_bBreakPending = false;  // the last line ended at the block's last byte, a break
+  bool m_bTooLong = false;       // a line ran over kMaxLineBytes
   std::string m_line;            // bytes of a line that runs over the end of a block
   std::unique_ptr<char16_t[]> m_pUnits;    // for streams without bytes: units read
   std::unique_ptr<std::uint8_t[]> m_pOwn;  // and the same as bytes
@@ -134,6 +144,9 @@ class CLineReaderW : public ILineReader {
     if (!m_bFirstLine || MayBeEncodedLine(*line)) FinishLine(line);
     return true;
   }
+
+  // True once a line ran over kMaxLineBytes: the data ended there.
+  bool LineTooLong() const { return m_bTooLong; }
 
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
@@ -185,6 +198,7 @@ class CLineReaderW : public ILineReader {
   bool m_bEnded = false;         // the stream has no more units
   bool m_bBreakPending = false;  // the last line ended at the batch's last unit, a break
   bool m_bFirstLine = false;     // the byte order mark test has been done
+  bool m_bTooLong = false;       // a line ran over kMaxLineBytes
   WString m_line;                // a line put together by the reader (see ReadLineView)
 };
 
@@ -209,6 +223,8 @@ class CLineReaderAuto : public ILineReader {
 
   // False before a successful Open and at the end of the data.
   bool ReadLine(WString& line, std::uint32_t codePage) override;
+  // True once a line ran over kMaxLineBytes: the data ended there, early.
+  bool LineTooLong() const;
 
   // The kinds of file Open can pick.
   enum class Kind { kNone, kUnicode, kUpdateAgentLog, kBytes };

@@ -14,8 +14,9 @@ inline constexpr char16_t kRuleKeySection[] = u"Rules";
 inline constexpr char16_t kRuleKeyName[] = u"FileKey";
 
 // Reads and parses the key of the settings file `iniPath`. kErrorFileNotFound
-// when the file is missing, kErrorNotFound when it has no key, kErrorBadFormat
-// when the key is not 32 hexadecimal digits.
+// when the file is missing, the file's error when it is there but cannot be
+// opened (5 access denied, a folder included), kErrorNotFound when it has no
+// key, kErrorBadFormat when the key is not 32 hexadecimal digits.
 ErrorCode LoadRuleFileKey(WStringView iniPath, RuleFileKey* key);
 
 }  // namespace solvix

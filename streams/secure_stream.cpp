@@ -57,10 +57,15 @@ CSecureUnicodeFileInputStream::CSecureUnicodeFileInputStream(const RuleFileKey& 
 CSecureUnicodeFileInputStream::~CSecureUnicodeFileInputStream() { Close(); }
 
 bool CSecureUnicodeFileInputStream::Open(WStringView path) {
+  m_nOpenError = kErrorBadFormat;
   if (path.empty() || !m_pKeyBlob) return false;
   // Nobody may rewrite a rule file while it is being deciphered; other
   // readers may (the engine sets of a triage read the same rule files at once).
-  if (m_file.Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareRead) != kErrorSuccess) return false;
+  if (const ErrorCode error = m_file.Open(path, FileAccess::kRead, FileDisposition::kOpenExisting, kShareRead);
+      error != kErrorSuccess) {
+    m_nOpenError = error;
+    return false;
+  }
   m_pContext.reset();
   // The context builds the AES key schedule once, in the platform's crypto
   // library, and every step uses it.
@@ -75,6 +80,7 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   m_bFinalDone = false;
   m_bFailed = false;
   StartUnits();
+  m_nOpenError = kErrorSuccess;
   return true;
 }
 

@@ -73,6 +73,9 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   // the key was wrong everything handed out before was noise. Only a failed
   // final step tells a wrong key apart from a right one.
   bool HasFailed() const { return m_bFailed; }
+  // Why the last Open said false: the file's error when it could not be
+  // opened (5 access denied, 222 no regular file, ...), else 11 (no cipher).
+  ErrorCode OpenError() const { return m_nOpenError; }
 
   // Read hands out the next code unit, or -1. A step that fails to decipher
   // (a wrong key, bad padding, a length that is not whole blocks) ends the
@@ -92,6 +95,7 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   CFile m_file;
   bool m_bFinalDone = false;
   bool m_bFailed = false;
+  ErrorCode m_nOpenError = kErrorSuccess;
   std::vector<std::uint8_t> m_text;  // deciphered bytes of the last step
   std::unique_ptr<std::uint8_t[]> m_pCipher;  // kReadSize bytes of the file
   std::size_t m_nCipherPos = 0;               // next byte of m_pCipher to decipher

@@ -1,5 +1,8 @@
 #include "app/core/window_texts.h"
 
+#include "app/res/resource.h"
+#include "report/report_ids.h"
+
 #include "text/codepage.h"
 
 namespace solvix {
@@ -37,6 +40,64 @@ WString FormatWorkFolder(WStringView tempFolder, std::uint32_t processId) {
 WString FormatDefaultLogPath(WStringView windowsFolder) {
   if (windowsFolder.empty()) return {};
   return TrimRightChars(windowsFolder, u"\\") + u"\\Solvix.log";
+}
+
+namespace {
+
+// Why a file could not be read, for the codes a user can act on; empty for
+// the others.
+WString ReadFailureReason(ErrorCode error, const TextLoader& loadText) {
+  switch (error) {
+    case kErrorAccessDenied: return loadText(IDS_REASON_ACCESS_DENIED, u"access denied");
+    case kErrorBadFileType:
+      return loadText(IDS_REASON_NOT_REGULAR, u"not a regular file (a pipe, a device or a socket)");
+    case kErrorCantResolveFilename: return loadText(IDS_REASON_LINK_LOOP, u"too many levels of symbolic links");
+    case kErrorInvalidData: return loadText(IDS_REASON_LINE_TOO_LONG, u"a line is longer than 64 MB");
+    case kErrorNotEnoughMemory: return loadText(IDS_REASON_OUT_OF_MEMORY, u"out of memory");
+    default: return {};
+  }
+}
+
+WString CannotBeRead(WStringView name, WStringView reason, const TextLoader& loadText) {
+  return Format(loadText(IDS_FILE_CANNOT_BE_READ, u"%s cannot be read: %s."), name, reason);
+}
+
+}  // namespace
+
+WString DescribeReadFailure(WStringView name, ErrorCode error, const TextLoader& loadText) {
+  const WString reason = ReadFailureReason(error, loadText);
+  return reason.empty() ? WString() : CannotBeRead(name, reason, loadText);
+}
+
+WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, const TextLoader& loadText) {
+  const ErrorCode error = note.m_nError;
+  const WString reason = ReadFailureReason(error, loadText);
+  const auto cannotBeRead = [&] { return CannotBeRead(name, reason, loadText); };
+  switch (note.m_eKind) {
+    case UnusableFile::kTroublesFolder:
+      return Format(loadText(IDS_NO_TROUBLE_FILES,
+                             u"There are no trouble files (*.db) to read in %s, so nothing can be scanned."),
+                    name);
+    case UnusableFile::kRuleFile:
+      if (error == kErrorNotFound || error == kErrorFileNotFound || error == kErrorPathNotFound) {
+        return Format(loadText(IDS_RULE_FILE_MISSING, u"The rule file %s is missing."), name);
+      }
+      if (error == kErrorBadFormat) {
+        return Format(
+            loadText(IDS_RULE_FILE_UNREADABLE,
+                     u"The rule file %s cannot be deciphered: the rule-file key is wrong or the file is damaged."),
+            name);
+      }
+      return CannotBeRead(name, reason.empty() ? Format(u"error %d", error) : reason, loadText);
+    case UnusableFile::kReport:
+      if (error == kErrorBadFormat) return Format(loadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
+      if (error == kErrorReportUnrecognized) {
+        return Format(loadText(IDS_REPORT_NO_LABELS, u"%s: " + WString(kReportUnrecognizedText)), name);
+      }
+      if (!reason.empty()) return cannotBeRead();
+      break;
+  }
+  return Format(loadText(IDS_REPORT_UNREADABLE, u"The report %s cannot be read (error %d)."), name, error);
 }
 
 }  // namespace solvix

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "engine/scan_window.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -55,5 +57,21 @@ WString FormatWorkFolder(WStringView tempFolder, std::uint32_t processId);
 // "<Windows folder without trailing backslashes>\Solvix.log"; empty when the
 // Windows folder is unknown (empty).
 WString FormatDefaultLogPath(WStringView windowsFolder);
+
+// A string resource in the window's language: the English text where the
+// loaded resources have none.
+using TextLoader = std::function<WString(std::uint32_t resourceId, WStringView english)>;
+
+// What the main window says of a file (or the trouble folder) its run could
+// not use, naming it as `name` (its name in the status line, its path in the
+// message): missing, why it cannot be read (access denied, no regular file,
+// a loop of links, a line over the bound, out of memory), not deciphered,
+// no report.
+WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, const TextLoader& loadText);
+
+// "<name> cannot be read: <why>." for a file that is there but cannot be
+// opened or read (access denied, no regular file, a loop of links, a line
+// over the bound, out of memory); empty for other codes.
+WString DescribeReadFailure(WStringView name, ErrorCode error, const TextLoader& loadText);
 
 }  // namespace solvix

@@ -87,7 +87,7 @@ class CRecordingReportSource : public IReportSource {
     std::lock_guard<std::mutex> lock(m_csLock);
     return m_arrOpened;
   }
-  ErrorCode OpenReport(WStringView path) override {
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>&) override {
     std::lock_guard<std::mutex> lock(m_csLock);
     m_arrOpened.emplace_back(path);
     return kErrorBadFormat;

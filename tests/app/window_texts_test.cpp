@@ -95,5 +95,48 @@ TEST(DefaultLogPath, LiesInTheWindowsFolder) {
   EXPECT_EQ(FormatDefaultLogPath(u""), u"");
 }
 
+// The status line and the message say what happened to a file: missing,
+// access denied, no regular file, a loop of links, and the rest as before.
+TEST(UnusableFileText, SaysWhatHappenedToTheFile) {
+  const TextLoader english = [](std::uint32_t, WStringView text) { return WString(text); };
+  const struct {
+    UnusableFile kind;
+    ErrorCode error;
+    WString text;
+  } cases[] = {
+      {UnusableFile::kTroublesFolder, kErrorFileNotFound,
+       u"There are no trouble files (*.db) to read in F, so nothing can be scanned."},
+      {UnusableFile::kTroublesFolder, kErrorPathNotFound,
+       u"There are no trouble files (*.db) to read in F, so nothing can be scanned."},
+      {UnusableFile::kRuleFile, kErrorNotFound, u"The rule file F is missing."},
+      {UnusableFile::kRuleFile, kErrorAccessDenied, u"F cannot be read: access denied."},
+      {UnusableFile::kRuleFile, kErrorBadFileType, u"F cannot be read: not a regular file (a pipe, a device or a socket)."},
+      {UnusableFile::kRuleFile, kErrorCantResolveFilename, u"F cannot be read: too many levels of symbolic links."},
+      {UnusableFile::kRuleFile, kErrorInvalidData, u"F cannot be read: a line is longer than 64 MB."},
+      {UnusableFile::kRuleFile, kErrorBadFormat,
+       u"The rule file F cannot be deciphered: the rule-file key is wrong or the file is damaged."},
+      {UnusableFile::kRuleFile, kErrorSharingViolation, u"F cannot be read: error 32."},
+      {UnusableFile::kReport, kErrorBadFormat, u"F is not a system report."},
+      {UnusableFile::kReport, kErrorAccessDenied, u"F cannot be read: access denied."},
+      {UnusableFile::kReport, kErrorBadFileType, u"F cannot be read: not a regular file (a pipe, a device or a socket)."},
+      {UnusableFile::kReport, kErrorNotEnoughMemory, u"F cannot be read: out of memory."},
+      {UnusableFile::kReport, kErrorSharingViolation, u"The report F cannot be read (error 32)."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{c.kind, u"C:\\x", c.error}, u"F", english), c.text)
+        << static_cast<int>(c.kind) << " " << c.error;
+  }
+  // A settings file that cannot be read says why, and only then.
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorAccessDenied, english), u"S cannot be read: access denied.");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorCantResolveFilename, english),
+            u"S cannot be read: too many levels of symbolic links.");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorNotFound, english), u"");
+  EXPECT_EQ(DescribeReadFailure(u"S", kErrorBadFormat, english), u"");
+  // The language module's texts are the ones shown.
+  const TextLoader marked = [](std::uint32_t id, WStringView) { return Format(u"[%d:%%s]", static_cast<int>(id)); };
+  EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{UnusableFile::kTroublesFolder, u"x", 2}, u"F", marked), u"[19:F]");
+  EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{UnusableFile::kRuleFile, u"x", 1168}, u"F", marked), u"[20:F]");
+}
+
 }  // namespace
 }  // namespace solvix

@@ -19,6 +19,8 @@ using testing::ProgramResult;
 using testing::RunProgram;
 using testing::TempDir;
 
+const std::string& kSep = testing::kShownSeparator;
+
 class EngineCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,7 +121,7 @@ TEST_F(EngineCli, RuleFilesThatDoNotDecipherExitWithThreeAndNameTheFile) {
   WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
   // The key is well formed but not the one the files were written with.
   m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=0123456789abcdef0123456789ABCDEF\r\n");
-  const std::string file = ToUtf8(m_dir.W()) + "\\Troubles\\a.db";
+  const std::string file = ToUtf8(m_dir.W()) + kSep + "Troubles" + kSep + "a.db";
   const struct {
     std::vector<std::string> args;
     const char* listed;  // a row the run lists, or null
@@ -202,7 +204,7 @@ TEST_F(EngineCli, VersionAndHelpTellWhatTheWindowTitleAndTheReadmeTell) {
 
 TEST_F(EngineCli, MessagesNameOnlyTheOptionsOfTheCommand) {
   std::filesystem::remove(m_dir.path() / "Solvara.ini");
-  const std::string ini = ToUtf8(m_dir.W()) + "\\Solvara.ini";
+  const std::string ini = ToUtf8(m_dir.W()) + kSep + "Solvara.ini";
   const WString plain = m_dir.Write("plain.txt", "id=A\n");
   const struct {
     std::vector<std::string> args;

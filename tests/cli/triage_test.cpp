@@ -3,6 +3,10 @@
 // counts and how it stops.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -191,6 +195,40 @@ TEST_F(Triage, OneJobAndTwoWriteTheSameRecords) {
   EXPECT_EQ(Records(one.text).size(), reports.size());
   EXPECT_EQ(one.text, two.text);
 }
+
+#ifndef _WIN32
+// A pipe nobody writes to, endless zeros and endless noise among real
+// reports: each is refused at once as no regular file, and the batch goes
+// on to a record for every report.
+TEST_F(Triage, SpecialFilesAmongReportsEachGetARecordAndTheBatchEnds) {
+  std::vector<WString> reports = Copies(47);
+  const std::filesystem::path fifo = m_reports.path() / "pipe.qrp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::pair<std::size_t, WString>> special{
+      {3, m_reports.W("pipe.qrp")}, {20, u"/dev/zero"}, {40, u"/dev/urandom"}};
+  for (const auto& [at, path] : special) reports.insert(reports.begin() + static_cast<std::ptrdiff_t>(at), path);
+  ASSERT_EQ(reports.size(), 50u);
+  const Output out = Run(reports, 4);
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  const std::vector<nlohmann::json> records = Records(out.text);
+  ASSERT_EQ(records.size(), reports.size()) << out.text;
+  const nlohmann::json& rows = records[0]["rows"];
+  ASSERT_FALSE(TroubleIds(rows).empty());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]["report"], ToUtf8(reports[i])) << i;
+    const bool isSpecial =
+        std::any_of(special.begin(), special.end(), [i](const auto& entry) { return entry.first == i; });
+    if (isSpecial) {
+      EXPECT_EQ(records[i]["error"], ToUtf8(reports[i]) + ": not a regular file (a pipe, a device or a socket), "
+                                                         "not a report")
+          << i;
+    } else {
+      EXPECT_TRUE(records[i]["error"].is_null()) << i << ": " << records[i]["error"];
+      EXPECT_EQ(records[i]["rows"], rows) << i;
+    }
+  }
+}
+#endif
 
 TEST_F(Triage, SummaryCountsEachTroubleOncePerReportMostFirst) {
   std::vector<WString> reports = Copies(3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
@@ -45,10 +46,15 @@ class CFakeReport : public IReportSource {
   std::vector<std::pair<WString, WString>> aliases;
   bool cleared = false;
 
-  ErrorCode OpenReport(WStringView path) override {
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>& cancelled) override {
     openedPath = WString(path);
+    // As the reader does: the request is asked while the report is read.
+    if (askCancel) return cancelled() ? kErrorCancelled : openResult;
+    if (throwOnOpen) throw std::bad_alloc();
     return openResult;
   }
+  bool askCancel = false;
+  bool throwOnOpen = false;  // a reader that breaks its promise not to throw
   WString GetWindowsFolder() override { return u"C:\\WINDOWS\\\\"; }
   WString GetSystemFolder() override { return u"c:\\windows\\system32"; }
   WString GetProgramFilesFolder() override { return u"C:\\Program Files\\"; }
@@ -439,6 +445,9 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
       {"empty", "", {{u"F-1", u""}}},
   };
   const std::vector<UnusableFileNote> note{{UnusableFile::kRuleFile, bad, kErrorBadFormat}};
+  // The runs that read the product file also name it: there is none here.
+  const std::vector<UnusableFileNote> notes{
+      {UnusableFile::kRuleFile, CZ5ScanJob(m_registry, m_env).ProductFilePath(), kErrorNotFound}, note.front()};
   for (const auto& c : cases) {
     m_dir.Write("Troubles/bad.db", c.bytes);
     for (const RunKind kind : {RunKind::kLive, RunKind::kVerify, RunKind::kFind}) {
@@ -447,7 +456,8 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
       job.SetWindow(&list);
       job.SetRunKind(static_cast<std::int32_t>(kind));
       EXPECT_EQ(job.Run(), 0);
-      EXPECT_EQ(list.UnusableFiles(), note) << c.what << " run kind " << static_cast<int>(kind);
+      EXPECT_EQ(list.UnusableFiles(), kind == RunKind::kFind ? note : notes)
+          << c.what << " run kind " << static_cast<int>(kind);
       const auto rows = IdsAndTexts(list.Rows());
       if (kind == RunKind::kLive) {
         EXPECT_EQ(rows, c.scanRows) << c.what;
@@ -492,14 +502,39 @@ TEST_F(ScanJobTest, FilePreconditions) {
   EXPECT_EQ(job.VerifyProductFile(nullptr, present), kErrorInvalidParameter);
   EXPECT_EQ(job.ScanTroubleFile(&m_list, missing), kErrorNotFound);
   EXPECT_EQ(job.VerifyProductFile(&m_list, missing), kErrorNotFound);
-  EXPECT_EQ(job.FindInTroubleFile(&m_list, folder, u""), kErrorBadFormat);
-  EXPECT_EQ(job.VerifyTroubleFile(&m_list, folder), kErrorBadFormat);
+  // A file that is there but cannot be opened gives its own error (a folder
+  // in its place: access denied), not that it cannot be deciphered.
+  EXPECT_EQ(job.FindInTroubleFile(&m_list, folder, u""), kErrorAccessDenied);
+  EXPECT_EQ(job.VerifyTroubleFile(&m_list, folder), kErrorAccessDenied);
 
   // A data folder without trouble files: nothing is scanned, the walk says why.
   CCheckEnv empty = m_env;
   empty.m_strDataFolder = m_dir.W() + u"\\nowhere";
   CZ5ScanJob lost(m_registry, empty);
   EXPECT_NE(lost.WalkTroubleFiles(&m_list, CZ5ScanJob::TroubleWalk::kFind), 0u);
+}
+
+// With no trouble file to read every walk lists nothing, which would read
+// as a clean computer: the window is told of the folder, with the listing's
+// error (no folder) or 2 (no trouble file in it: common.db is never read).
+TEST_F(ScanJobTest, ATroubleFolderWithoutTroubleFilesIsReported) {
+  const WString troubles = CZ5ScanJob(m_registry, m_env).TroublesFolderPath();
+  for (const bool withFolder : {false, true}) {
+    std::filesystem::remove_all(m_dir.path() / "Troubles");
+    if (withFolder) std::filesystem::create_directory(m_dir.path() / "Troubles");
+    if (withFolder) WriteRules("Troubles/Common.db", u"id=C-1\nproduct=common\nexist_file_and=\"true\"\n");
+    for (const auto walk :
+         {CZ5ScanJob::TroubleWalk::kScan, CZ5ScanJob::TroubleWalk::kVerify, CZ5ScanJob::TroubleWalk::kFind}) {
+      CResultList list(u"en_us");
+      CZ5ScanJob job(m_registry, m_env);
+      const ErrorCode walked = job.WalkTroubleFiles(&list, walk);
+      EXPECT_EQ(walked, withFolder ? kErrorSuccess : kErrorPathNotFound);
+      const ErrorCode error = withFolder ? kErrorFileNotFound : kErrorPathNotFound;
+      EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{{UnusableFile::kTroublesFolder, troubles, error}}))
+          << withFolder;
+      EXPECT_TRUE(list.Rows().empty());
+    }
+  }
 }
 
 TEST_F(ScanJobTest, CancelledWalksStopAtTheNextLine) {
@@ -689,6 +724,50 @@ TEST_F(ScanJobTest, LiveScanWithoutAFolderOfItsOwnExportsNothing) {
   EXPECT_EQ(IdsAndTexts(rows), (Rows{{u"T-1", u"one"}}));
   EXPECT_TRUE(m_env.m_strScanTempFolder.empty());
   EXPECT_TRUE(m_runner.commands.empty());
+}
+
+// A caller that runs the job on its own thread has no moment but the job's
+// own to tell it to stop: the job asks the cancel poll while the report is
+// read, and ends there, cancelled, with nothing listed or reported.
+TEST_F(ScanJobTest, TheCancelPollStopsTheScanWhileTheReportIsRead) {
+  CFakeReport report;
+  report.askCancel = true;
+  m_env.m_pReportSource = &report;
+  WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
+  for (const bool stop : {false, true}) {
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+    job.SetReportPath(u"x.qrp");
+    job.SetCancelPoll([stop] { return stop; });
+    list.AttachCancelFlag(&job.CancelFlag());
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.IsCancelled(), stop);
+    EXPECT_EQ(list.Rows().empty(), stop);
+    // Without a product file only the run that goes on names it.
+    EXPECT_EQ(list.UnusableFiles().empty(), stop);
+  }
+}
+
+// Nothing leaves the worker as an exception, whatever a module below does:
+// memory that ran out ends the run with 8 and names the report, and the done
+// event is signalled as at every end.
+TEST_F(ScanJobTest, AnExceptionEndsTheRunWithOutOfMemoryAndNamesTheReport) {
+  CFakeReport report;
+  report.throwOnOpen = true;
+  m_env.m_pReportSource = &report;
+  CResultList list(u"en_us");
+  CZ5ScanJob job(m_registry, m_env);
+  job.SetWindow(&list);
+  job.SetRunKind(static_cast<std::int32_t>(RunKind::kReport));
+  job.SetReportPath(u"x.qrp");
+  ASSERT_TRUE(job.Start());
+  job.Join();
+  EXPECT_EQ(job.Result(), static_cast<std::int32_t>(kErrorNotEnoughMemory));
+  EXPECT_TRUE(job.DoneEvent().IsSet());
+  EXPECT_EQ(list.UnusableFiles(),
+            (std::vector<UnusableFileNote>{{UnusableFile::kReport, u"x.qrp", kErrorNotEnoughMemory}}));
 }
 
 TEST_F(ScanJobTest, LiveScanRunsTheAntivirusPreScan) {

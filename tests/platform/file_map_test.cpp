@@ -8,7 +8,16 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include "platform/file.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -63,6 +72,54 @@ TEST(FileView, EmptyMissingAndFolder) {
   std::filesystem::create_directory(dir.path() / "folder");
   EXPECT_EQ(view.Map(dir.W("folder")), kErrorAccessDenied);
   EXPECT_FALSE(view.IsMapped());
+}
+
+// Only a regular file opens, for reading or for mapping: a pipe that nobody
+// writes to would block the open for ever, a device gives endless data.
+TEST(FileView, OnlyRegularFilesOpenOrMap) {
+  TempDir dir;
+  struct Case {
+    std::string what;
+    WString path;
+    ErrorCode error;
+  };
+  std::vector<Case> cases;
+#ifdef _WIN32
+  cases.push_back({"the NUL device", u"NUL", kErrorBadFileType});
+  cases.push_back({"the console", u"CONIN$", kErrorBadFileType});
+#else
+  const std::filesystem::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"a pipe without a writer", dir.W("pipe"), kErrorBadFileType});
+  cases.push_back({"/dev/zero", u"/dev/zero", kErrorBadFileType});
+  cases.push_back({"/dev/null", u"/dev/null", kErrorBadFileType});
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir.path() / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  cases.push_back({"a socket", dir.W("socket"), kErrorBadFileType});
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero-link");
+  cases.push_back({"a link to /dev/zero", dir.W("zero-link"), kErrorBadFileType});
+  std::filesystem::create_symlink(dir.path() / "loop-b", dir.path() / "loop-a");
+  std::filesystem::create_symlink(dir.path() / "loop-a", dir.path() / "loop-b");
+  cases.push_back({"a loop of links", dir.W("loop-a"), kErrorCantResolveFilename});
+#endif
+  cases.push_back({"a regular file", dir.Write("file.txt", "text"), kErrorSuccess});
+  for (const Case& c : cases) {
+    CFile file;
+    EXPECT_EQ(file.Open(c.path, FileAccess::kRead), c.error) << c.what;
+    EXPECT_EQ(file.IsOpen(), c.error == kErrorSuccess) << c.what;
+    CFileView view;
+    EXPECT_EQ(view.Map(c.path), c.error) << c.what;
+    EXPECT_EQ(view.IsMapped(), c.error == kErrorSuccess) << c.what;
+  }
+#ifndef _WIN32
+  ::close(listener);
+#endif
 }
 
 TEST(LargeBlock, ZeroFilledWritableAndMovable) {

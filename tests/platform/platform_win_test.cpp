@@ -14,6 +14,7 @@
 #include "platform/download.h"
 #include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/file_map.h"
 #include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -125,6 +126,29 @@ TEST(TrustWin, AnOpenFileIsCheckedThroughItsHandle) {
   EXPECT_EQ(trust->VerifyOpenFile(unsignedFile, signedCopy), kTrustNoSignature);
   CFile closed;
   EXPECT_NE(trust->VerifyOpenFile(closed, signedCopy), 0u);
+}
+
+// A named pipe whose server waits for a client opens as a file would, and a
+// read would wait for the server: the handle's type refuses it first, for
+// reading and for mapping alike. A file opened for writing alone still
+// opens.
+TEST(FileWin, OnlyFilesOnADiskOpen) {
+  const std::wstring name = L"\\\\.\\pipe\\solvix-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0,
+                                         nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const WString pipe = win::FromW(name.c_str());
+  CFile file;
+  EXPECT_EQ(file.Open(pipe, FileAccess::kRead), kErrorBadFileType);
+  EXPECT_FALSE(file.IsOpen());
+  CFileView view;
+  EXPECT_EQ(view.Map(pipe), kErrorBadFileType);
+  CloseHandle(server);
+
+  testing::TempDir dir;
+  CFile written;
+  EXPECT_EQ(written.Open(dir.W("out.txt"), FileAccess::kWrite, FileDisposition::kCreateAlways), kErrorSuccess);
+  EXPECT_EQ(written.Write("x", 1), kErrorSuccess);
 }
 
 // Finds one process of a walk and the modules the walk lists for it.

@@ -371,6 +371,27 @@ TEST(ReportHeader, MissingReportGivesTheReadersError) {
   EXPECT_FALSE(info.ExistsFile(u"c:\\windows\\notepad.exe"));
 }
 
+// The caller's cancel request is asked every few thousand lines while the
+// report is read, and once it says so the reading stops with 1223.
+TEST(ReportHeader, ReadingAsksTheCancelRequestAndStopsWhenItSaysSo) {
+  ReportFolder folder;
+  WString rows;
+  for (int i = 0; i < 20000; ++i) rows += u"x\ty\r\n";
+  const WString path = folder.WriteUtf16(MinimalHeader() + u"File Information\r\n=====\r\n" + rows + u"=====\r\n");
+  for (const int stopAt : {0, 1, 3}) {
+    CQrnRptInfo info(folder.Setup());
+    int asked = 0;
+    const ErrorCode error = info.OpenReport(path, [&asked, stopAt] { return ++asked == stopAt; });
+    if (stopAt == 0) {
+      EXPECT_EQ(error, kErrorSuccess);
+      EXPECT_EQ(asked, 20000 / 4096);  // once per 4096 lines read
+    } else {
+      EXPECT_EQ(error, kErrorCancelled) << stopAt;
+      EXPECT_EQ(asked, stopAt);  // asked no more once it said so
+    }
+  }
+}
+
 TEST(ReportHeader, CodePageLineDecodesTheFollowingLines) {
   if (!IsCodePageSupported(949)) GTEST_SKIP() << "code page 949 is not available";
   const report_testing::ReportLabels english = report_testing::ReportLabels::English();

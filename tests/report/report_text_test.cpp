@@ -254,6 +254,51 @@ TEST(ReportText, EightBitLinesAreKeptAsTheirBytesAndConvertedWhenRead) {
   EXPECT_FALSE(table.set);
 }
 
+// A line longer than kMaxLineBytes ends the data as an error, however the
+// file is read; a line of exactly that length is still a line.
+TEST(ReportText, ALineLongerThanTheBoundEndsTheDataAsAnError) {
+  TempDir dir;
+  const auto eightBit = [&dir](const char* name, std::size_t length) {
+    return dir.Write(name, "ab\r\n" + std::string(length, 'x') + "\r\nafter\r\n");
+  };
+  const auto utf16 = [&dir](const char* name, std::size_t units) {
+    return dir.Write(name, Utf16LeBytes(u"ab\r\n" + WString(units, u'x') + u"\r\nafter\r\n"));
+  };
+  const struct {
+    const char* what;
+    WString path;
+    std::size_t longLine;  // units of the long line when it is read; 0 when refused
+    bool last = false;     // the long line ends the file, without a break
+  } cases[] = {
+      {"8-bit at the bound", eightBit("at.qrp", kMaxLineBytes), kMaxLineBytes},
+      {"8-bit at the bound, last", dir.Write("last.qrp", "ab\r\n" + std::string(kMaxLineBytes, 'x')), kMaxLineBytes,
+       true},
+      {"8-bit over the bound", eightBit("over.qrp", kMaxLineBytes + 1), 0},
+      {"UTF-16 over the bound", utf16("over16.qrp", kMaxLineBytes / 2 + 1), 0},
+  };
+  for (const auto& c : cases) {
+    for (const Reading reading : {Reading::kBlocks, Reading::kMapped, Reading::kLineReader}) {
+      CTextArena kept;
+      CReportText text(&kept, CReportText::kBlockUnits, reading);
+      ASSERT_EQ(text.Open(c.path), kErrorSuccess) << c.what;
+      std::vector<std::size_t> sizes;
+      WStringView line;
+      while (text.Next(&line, 1252)) sizes.push_back(line.size());
+      const int mode = static_cast<int>(reading);
+      if (c.longLine > 0) {
+        const std::vector<std::size_t> expected =
+            c.last ? std::vector<std::size_t>{2, c.longLine} : std::vector<std::size_t>{2, c.longLine, 5};
+        EXPECT_EQ(sizes, expected) << c.what << ", reading " << mode;
+        EXPECT_EQ(text.Status(), kErrorSuccess) << c.what << ", reading " << mode;
+      } else {
+        EXPECT_EQ(sizes, std::vector<std::size_t>{2}) << c.what << ", reading " << mode;
+        EXPECT_EQ(text.Status(), kErrorInvalidData) << c.what << ", reading " << mode;
+        EXPECT_FALSE(text.Next(&line, 1252)) << c.what << ", reading " << mode;
+      }
+    }
+  }
+}
+
 TEST(ReportText, OpenErrors) {
   TempDir dir;
   CTextArena arena;

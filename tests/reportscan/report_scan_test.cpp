@@ -61,7 +61,9 @@ class CRecordingSource : public IReportSource {
   explicit CRecordingSource(IReportSource& inner) : m_inner(inner) {}
   std::vector<WString> requestedKeys;
 
-  ErrorCode OpenReport(WStringView path) override { return m_inner.OpenReport(path); }
+  ErrorCode OpenReport(WStringView path, const std::function<bool()>& cancelled) override {
+    return m_inner.OpenReport(path, cancelled);
+  }
   WString GetWindowsFolder() override { return m_inner.GetWindowsFolder(); }
   WString GetSystemFolder() override { return m_inner.GetSystemFolder(); }
   WString GetProgramFilesFolder() override { return m_inner.GetProgramFilesFolder(); }

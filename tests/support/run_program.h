@@ -32,4 +32,11 @@ ProgramResult RunProgramFile(const std::string& path, const std::vector<std::str
 // The folder of the running test executable, which is bin/ of the build.
 std::string BinFolder();
 
+// The separator the programs' messages print paths with: this system's own.
+#ifdef _WIN32
+inline const std::string kShownSeparator = "\\";
+#else
+inline const std::string kShownSeparator = "/";
+#endif
+
 }  // namespace solvix::testing
