@@ -67,7 +67,8 @@ struct QrnReportSetup {
 class CQrnRptInfo final : public IReportViews {
  public:
   // With `files`, every file the reader reads comes from them (see
-  // report_files.h), not from the disk; they must outlive the reader.
+  // report_files.h), not from the disk; they must outlive the reader. The
+  // documents of a report still go to the work folder, when one is given.
   explicit CQrnRptInfo(QrnReportSetup setup, const CReportFiles* files = nullptr);
   ~CQrnRptInfo();
   CQrnRptInfo(const CQrnRptInfo&) = delete;
