@@ -3,51 +3,26 @@
 //
 // Input: one flag byte, then parts separated by "#EVT": the report, the
 // combined event file, the Application and the System event file. Bit 0 of
-// the flag writes the combined file, bit 1 the Application file, bit 2 the
-// System file (each only when its part is there); bit 3 writes the report as
-// given instead of as UTF-16.
-#include <unistd.h>
-
+// the flag gives the combined file, bit 1 the Application file, bit 2 the
+// System file (each only when its part is there); bit 3 gives the report as
+// it stands instead of as UTF-16.
+//
+// The files are given to the reader in memory, and each input gets a reader
+// of its own: nothing is written to disk, and nothing of one input is left
+// for the next (libFuzzer then finds as many allocations as releases, and
+// need not run an input again to look for leaks).
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fuzz/report_input.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "report/report_files.h"
 
 namespace {
 
 using namespace solvix;
-
-struct Folder {
-  std::filesystem::path dir;
-  WString ini;
-  WString work;
-
-  Folder() {
-    dir = std::filesystem::temp_directory_path() / ("sx-report-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    // English labels only: the settings file is read once per key at every
-    // open, and a smaller file leaves more time for the report itself.
-    const auto english = report_testing::ReportLabels::English();
-    const WString section = report_testing::LabelSettingsSection({&english});
-    Write("Solvara.ini", report_testing::ReportEncoding::Utf16().Start() +
-                             report_testing::ReportEncoding::Utf16().Encode(section));
-    ini = Path("Solvara.ini");
-    work = Path("work");
-  }
-  WString Path(const char* name) const { return FromUtf8((dir / name).string()); }
-  void Write(const char* name, std::string_view bytes) const {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void Remove(const char* name) const {
-    std::error_code ec;
-    std::filesystem::remove(dir / name, ec);
-  }
-};
 
 std::vector<std::string_view> SplitParts(std::string_view data) {
   std::vector<std::string_view> parts;
@@ -105,37 +80,24 @@ void AskEverything(const CQrnRptInfo& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Folder folder;
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
   const std::vector<std::string_view> parts =
       SplitParts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  if (flags & 8) {
-    folder.Write("r.qrp", parts[0]);
-  } else {
-    // Most reports are UTF-16: give the fuzzer's bytes as code units.
-    std::string bytes = "\xFF\xFE";
-    for (const char c : parts[0]) {
-      bytes.push_back(c);
-      bytes.push_back(static_cast<unsigned char>(c) >= 0x80 ? '\xAC' : '\0');
-    }
-    folder.Write("r.qrp", bytes);
-  }
-  const char* eventFiles[] = {"Evt_Windows.txt", "Evt_Application.txt", "Evt_System.txt"};
+  const std::string report = (flags & 8) ? std::string(parts[0]) : fuzz::Utf16Report(parts[0]);
+  CReportFiles files;
+  files.Set(fuzz::kSettingsPath, fuzz::LabelSettings());
+  files.Set(u"pc\\r.qrp", report);
+  const char16_t* eventFiles[] = {u"pc\\Evt_Windows.txt", u"pc\\Evt_Application.txt", u"pc\\Evt_System.txt"};
   for (std::size_t i = 0; i < 3; ++i) {
-    if ((flags & (1u << i)) && parts.size() > i + 1) {
-      folder.Write(eventFiles[i], parts[i + 1]);
-    } else {
-      folder.Remove(eventFiles[i]);
-    }
+    if ((flags & (1u << i)) && parts.size() > i + 1) files.Set(eventFiles[i], parts[i + 1]);
   }
 
-  // One reader for every input, as a program that opens report after report:
-  // nothing of one report may reach the next.
-  static CQrnRptInfo info({folder.ini, folder.work});
+  // No work folder: the documents of the report are not written.
+  CQrnRptInfo info({WString(fuzz::kSettingsPath), u""}, &files);
   info.AddPathAlias(u"c:\\windows", u"/tmp/w");
-  const ErrorCode error = info.OpenReport(folder.Path("r.qrp"));
+  const ErrorCode error = info.OpenReport(u"pc\\r.qrp");
   if (error != kErrorSuccess && error != kErrorBadFormat && error != kErrorReportUnrecognized) __builtin_trap();
   AskEverything(info);
   return 0;

@@ -3,15 +3,12 @@
 // update agent's writer produce reads back as written. Both line readers must
 // give the lines of the plain reference readers (a byte or unit at a time),
 // the 8-bit one over blocks of any size.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_temp_file.h"
 #include "streams/fl_log_stream.h"
 #include "streams/line_reader.h"
 #include "streams/secure_stream.h"
@@ -20,16 +17,6 @@
 namespace {
 
 using namespace solvix;
-
-WString TempPath(const char* name) {
-  static const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  return FromUtf8((dir / (std::string("sx-streams-fuzz-") + std::to_string(getpid()) + "-" + name)).string());
-}
-
-void WriteFile(const WString& path, std::string_view bytes) {
-  std::ofstream out(ToUtf8(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -55,9 +42,12 @@ const RuleFileKey& Key() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  static const WString input = TempPath("input");
-  static const WString written = TempPath("written");
-  WriteFile(input, bytes);
+  // The streams read files by path.
+  static const fuzz::CFuzzTempFile inputFile("streams-fuzz-input");
+  static const fuzz::CFuzzTempFile writtenFile("streams-fuzz-written");
+  const WString& input = inputFile.Path();
+  const WString& written = writtenFile.Path();
+  inputFile.Write(bytes);
 
   // Whatever the file is, the readers end without harm.
   {
@@ -93,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The input as a rule file's plain bytes reads back unit for unit.
   {
-    WriteFile(written, EncipherRuleBytes(Key(), bytes));
+    writtenFile.Write(EncipherRuleBytes(Key(), bytes));
     CSecureUnicodeFileInputStream stream(Key());
     Check(stream.Open(written));
     std::size_t i = 0;
@@ -122,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t expected = 0;
     while (expected < records.size() && !records[expected].empty()) ++expected;
-    WriteFile(written, BuildUpdateAgentLog(records, size % 2 == 1));
+    writtenFile.Write(BuildUpdateAgentLog(records, size % 2 == 1));
     if (IsUpdateAgentLog(written)) {
       CFlLogFileInputStream stream;
       Check(stream.Open(written));

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/text.h"
 
@@ -39,5 +41,18 @@ WString ProfileStringFromText(WStringView text, WStringView section, WStringView
 std::uint32_t ProfileIntFromString(WStringView value, std::int32_t defaultValue);
 // A settings file's bytes as text, by its byte order mark.
 WString DecodeProfileBytes(std::string_view bytes);
+
+// One section of settings text, for many keys read from it: the text is
+// gone through once, not once a key. Views into the text, which must outlive
+// the object.
+class CProfileText {
+ public:
+  CProfileText(WStringView text, WStringView section);
+  // ProfileStringFromText of the text and section given.
+  WString String(WStringView key, WStringView defaultValue, std::size_t bufferChars) const;
+
+ private:
+  std::vector<std::pair<WStringView, WStringView>> m_values;  // key, raw value; in the order of the lines
+};
 
 }  // namespace solvix

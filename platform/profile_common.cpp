@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "platform/profile.h"
 #include "text/codepage.h"
 
@@ -21,34 +19,6 @@ WString Truncate(WStringView s, std::size_t bufferChars) {
   return WString(s.substr(0, bufferChars - 1));
 }
 
-// The raw value of the key, when the section holds it.
-std::optional<WStringView> FindValue(WStringView text, WStringView section, WStringView key) {
-  bool inSection = false;
-  bool sectionSeen = false;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = text.find_first_of(u"\r\n", pos);
-    if (end == WStringView::npos) end = text.size();
-    const WStringView line = TrimBlanks(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == u';') continue;
-    if (line[0] == u'[') {
-      // Only the first section of a name counts.
-      if (inSection) return std::nullopt;
-      const std::size_t close = line.find(u']');
-      const WStringView name = TrimBlanks(line.substr(1, close == WStringView::npos ? WStringView::npos : close - 1));
-      inSection = !sectionSeen && EqualsNoCase(name, section);
-      sectionSeen = sectionSeen || inSection;
-      continue;
-    }
-    if (!inSection) continue;
-    const std::size_t eq = line.find(u'=');
-    if (eq == WStringView::npos) continue;
-    if (EqualsNoCase(TrimBlanks(line.substr(0, eq)), key)) return TrimBlanks(line.substr(eq + 1));
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 WString DecodeProfileBytes(std::string_view bytes) {
@@ -65,17 +35,48 @@ WString DecodeProfileBytes(std::string_view bytes) {
   return MultiByteToWide(bytes, kCpAcp);
 }
 
+CProfileText::CProfileText(WStringView text, WStringView section) {
+  bool inSection = false;
+  bool sectionSeen = false;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find_first_of(u"\r\n", pos);
+    if (end == WStringView::npos) end = text.size();
+    const WStringView line = TrimBlanks(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == u';') continue;
+    if (line[0] == u'[') {
+      // Only the first section of a name counts.
+      if (inSection) return;
+      const std::size_t close = line.find(u']');
+      const WStringView name = TrimBlanks(line.substr(1, close == WStringView::npos ? WStringView::npos : close - 1));
+      inSection = !sectionSeen && EqualsNoCase(name, section);
+      sectionSeen = sectionSeen || inSection;
+      continue;
+    }
+    if (!inSection) continue;
+    const std::size_t eq = line.find(u'=');
+    if (eq == WStringView::npos) continue;
+    m_values.emplace_back(TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1)));
+  }
+}
+
+WString CProfileText::String(WStringView key, WStringView defaultValue, std::size_t bufferChars) const {
+  // The first line of the key counts.
+  for (const auto& [name, raw] : m_values) {
+    if (!EqualsNoCase(name, key)) continue;
+    WStringView value = raw;
+    if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    return Truncate(value, bufferChars);
+  }
+  const std::size_t last = defaultValue.find_last_not_of(u' ');
+  return Truncate(last == WStringView::npos ? WStringView() : defaultValue.substr(0, last + 1), bufferChars);
+}
+
 WString ProfileStringFromText(WStringView text, WStringView section, WStringView key, WStringView defaultValue,
                               std::size_t bufferChars) {
-  const std::optional<WStringView> found = FindValue(text, section, key);
-  if (!found) {
-    const std::size_t last = defaultValue.find_last_not_of(u' ');
-    return Truncate(last == WStringView::npos ? WStringView() : defaultValue.substr(0, last + 1), bufferChars);
-  }
-  WStringView value = *found;
-  if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
-    value = value.substr(1, value.size() - 2);
-  return Truncate(value, bufferChars);
+  return CProfileText(text, section).String(key, defaultValue, bufferChars);
 }
 
 std::uint32_t ProfileIntFromString(WStringView value, std::int32_t defaultValue) {

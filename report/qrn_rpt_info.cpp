@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/system_helpers.h"
 #include "platform/profile.h"
 #include "report/report_text.h"
@@ -30,7 +31,9 @@ WString FolderOf(WStringView path) {
 
 }  // namespace
 
-CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup) : m_setup(std::move(setup)) { Reset(); }
+CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup, const CReportFiles* files) : m_setup(std::move(setup)), m_pFiles(files) {
+  Reset();
+}
 
 CQrnRptInfo::~CQrnRptInfo() = default;
 
@@ -116,7 +119,7 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   // The labels are read key by key as the settings API gives them; a settings
   // file whose bytes have not changed since the last report gives the same.
   std::string settings;
-  const bool readable = ReadWholeFile(m_strIniPath, &settings) == kErrorSuccess;
+  const bool readable = ReadFileBytes(m_strIniPath, &settings) == kErrorSuccess;
   if (!readable || !m_bLabelsLoaded || settings != m_strLabelSettings) {
     m_mapLabels.Clear();
     LoadLabels(m_strIniPath, kQrnReportLabelSection);
@@ -129,7 +132,7 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   m_strReportFolder = FolderOf(path);
 
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
-  const ErrorCode error = reader.Open(path);
+  const ErrorCode error = OpenText(reader, path);
   if (error != kErrorSuccess) return error;
   if (!ParseHeader(reader)) {
     const ErrorCode stopped = StopReason(reader);
@@ -257,9 +260,36 @@ void CQrnRptInfo::RecordSection(std::int32_t id) {
 // --- labels ------------------------------------------------------------------
 
 void CQrnRptInfo::LoadLabels(WStringView iniPath, WStringView section) {
+  if (m_pFiles) {
+    // Settings in memory are read by the same rules as a file.
+    const std::string_view* bytes = m_pFiles->Find(iniPath);
+    if (!bytes) return;
+    const WString text = DecodeProfileBytes(*bytes);
+    const CProfileText settings(text, section);
+    for (const std::int32_t id : kLabelLoadOrder) AddLabels(id, settings.String(kQrnReportLabelKeys[id], u"", 4096));
+    return;
+  }
   for (const std::int32_t id : kLabelLoadOrder) {
     AddLabels(id, ReadProfileString(iniPath, section, kQrnReportLabelKeys[id], u"", 4096));
   }
+}
+
+ErrorCode CQrnRptInfo::ReadFileBytes(WStringView path, std::string* bytes) const {
+  if (!m_pFiles) return ReadWholeFile(path, bytes);
+  const std::string_view* held = m_pFiles->Find(path);
+  if (!held) return kErrorFileNotFound;
+  bytes->assign(*held);
+  return kErrorSuccess;
+}
+
+ErrorCode CQrnRptInfo::OpenText(CReportText& reader, WStringView path) const {
+  if (!m_pFiles) return reader.Open(path);
+  const std::string_view* held = m_pFiles->Find(path);
+  return held ? reader.OpenBytes(*held) : kErrorFileNotFound;
+}
+
+bool CQrnRptInfo::FileExists(WStringView path) const {
+  return m_pFiles ? m_pFiles->Find(path) != nullptr : PathExists(path);
 }
 
 void CQrnRptInfo::AddLabels(std::int32_t id, WStringView value) {

@@ -31,6 +31,7 @@
 
 #include "platform/errors.h"
 #include "report/event_log_info.h"
+#include "report/report_files.h"
 #include "report/report_ids.h"
 #include "report/report_row.h"
 #include "report/report_text.h"
@@ -67,7 +68,10 @@ struct QrnReportSetup {
 
 class CQrnRptInfo final : public IReportViews {
  public:
-  explicit CQrnRptInfo(QrnReportSetup setup);
+  // With `files`, every file the reader reads comes from them (see
+  // report_files.h), not from the disk; they must outlive the reader. The
+  // documents of a report still go to the work folder, when one is given.
+  explicit CQrnRptInfo(QrnReportSetup setup, const CReportFiles* files = nullptr);
   ~CQrnRptInfo();
   CQrnRptInfo(const CQrnRptInfo&) = delete;
   CQrnRptInfo& operator=(const CQrnRptInfo&) = delete;
@@ -195,6 +199,10 @@ class CQrnRptInfo final : public IReportViews {
   // Adds the labels of the settings file's section (identifiers 0, 1, 2, 45,
   // 46, then 3 to 44). A missing file or section adds none.
   void LoadLabels(WStringView iniPath, WStringView section);
+  // The files the reader reads, from the disk or from m_pFiles.
+  ErrorCode ReadFileBytes(WStringView path, std::string* bytes) const;
+  ErrorCode OpenText(CReportText& reader, WStringView path) const;
+  bool FileExists(WStringView path) const;
   // Adds the labels of one settings value: lower-cased, split at ";", empty
   // pieces skipped; a text seen before gets the new identifier.
   void AddLabels(std::int32_t id, WStringView value);
@@ -310,6 +318,7 @@ class CQrnRptInfo final : public IReportViews {
   std::uint32_t EventTime(WStringView stamp) const;
 
   QrnReportSetup m_setup;
+  const CReportFiles* m_pFiles;  // not owned; nullptr: the disk
   std::uint32_t m_nCodePage = 0;
   DatePicture m_datePicture;
   SystemTime m_stReportTime;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/folder.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_text.h"
 
@@ -123,7 +122,7 @@ void CQrnRptInfo::ReadEventFiles() {
     return m_strReportFolder.empty() ? WString(name) : m_strReportFolder + u"\\" + WString(name);
   };
   const WString combined = beside(u"Evt_Windows.txt");
-  if (PathExists(combined)) {
+  if (FileExists(combined)) {
     // The log of a line is named by its tag in field 1.
     ReadEventFile(combined, true, [this](const WStringArray& fields) -> EventLogList* {
       if (fields.size() < 2) return nullptr;
@@ -142,7 +141,7 @@ template <typename ListFn>
 bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf) {
   const EventLayout& layout = combined ? kCombinedLayout : kSeparateLayout;
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading);
-  if (reader.Open(path) != kErrorSuccess) return false;
+  if (OpenText(reader, path) != kErrorSuccess) return false;
   WStringView line;
   EventLogList* lastList = nullptr;  // the list that got the last record
   while (ReadLine(reader, &line)) {

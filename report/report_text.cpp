@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -183,6 +184,45 @@ ErrorCode CReportText::Status() const {
   return tooLong ? kErrorInvalidData : kErrorSuccess;
 }
 
+ErrorCode CReportText::OpenBytes(std::string_view bytes) {
+  if (m_bOpened) return kErrorAlreadyInitialized;
+  static constexpr char kNoBytes[1] = {};
+  const char* data = bytes.empty() ? kNoBytes : bytes.data();
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(data);
+  const bool unicode = bytes.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFE;
+  if (!unicode && !BreaksAreBytes()) return kErrorNotSupported;
+  m_bOpened = true;
+  m_nFileSize = bytes.size();
+  m_bEnded = true;
+  if (!unicode) {
+    m_bEightBit = true;
+    m_bytes.units = data;
+    m_bytes.end = bytes.size();
+    m_nBytesRead = bytes.size();
+    m_nBlockUnits = BlockUnitsFor(m_nFileSize);
+    m_bMapped = true;
+    return kErrorSuccess;
+  }
+  const std::size_t units = (bytes.size() - 2) / 2;  // a last odd byte is no unit
+  if (std::endian::native == std::endian::little && reinterpret_cast<std::uintptr_t>(raw + 2) % alignof(char16_t) == 0) {
+    m_units.units = reinterpret_cast<const char16_t*>(raw + 2);
+    m_units.end = units;
+    m_bMapped = true;
+    return kErrorSuccess;
+  }
+  // Bytes that are not units where they lie are copied into a block, as
+  // a file read into one.
+  m_pBlock.reset(new (std::nothrow) char16_t[std::max<std::size_t>(units, 1)]);
+  if (!m_pBlock) return kErrorNotEnoughMemory;
+  for (std::size_t i = 0; i < units; ++i) {
+    m_pBlock[i] = static_cast<char16_t>(raw[2 + 2 * i] | (raw[3 + 2 * i] << 8));
+  }
+  m_nCapacity = std::max<std::size_t>(units, 1);
+  m_units.units = m_pBlock.get();
+  m_units.end = units;
+  return kErrorSuccess;
+}
+
 bool CReportText::MapUnits(WStringView path) {
   // The file's bytes are its units only where the processor's order is the
   // file's (little-endian).
@@ -348,8 +388,14 @@ const std::array<char16_t, 256>* CReportText::ByteTable(std::uint32_t codePage) 
   const WString whole = MultiByteToWide(run, codePage);
   if (whole.size() != run.size()) return nullptr;
   m_table[0] = 0;
+  // One converter for the bytes alone: the code page's tables are made once
+  // for them all, not once a byte (every file the reader opens makes this
+  // table again).
+  CMultiByteConverter converter(codePage);
+  WString alone;
   for (std::size_t b = 1; b < 256; ++b) {
-    const WString alone = MultiByteToWide(std::string_view(run).substr(b - 1, 1), codePage);
+    alone.clear();
+    converter.Append(std::string_view(run).substr(b - 1, 1), alone);
     if (whole[b - 1] == 0 || alone.size() != 1 || alone[0] != whole[b - 1]) return nullptr;
     m_table[b] = whole[b - 1];
   }

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -93,6 +94,13 @@ class CReportText {
   // cannot be read as the kind of text it begins like, the system's error
   // when it cannot be opened, 0 on success.
   ErrorCode Open(WStringView path);
+  // Reads text already in memory (the bytes of a whole file) as Open reads
+  // a mapped file of those bytes: lines are views into them, so the bytes
+  // must outlive every view kept. An update-agent log is not recognised
+  // here (it is read as 8-bit text), and 8-bit text whose ANSI code page has
+  // double-byte characters is refused (kErrorNotSupported), as Open reads it
+  // through the line reader.
+  ErrorCode OpenBytes(std::string_view bytes);
 
   // The next line, without its break; false at the end of the data. The view
   // is valid until the next call unless it is kept. `codePage` is used for

@@ -322,6 +322,28 @@ TEST(EventKeyword, LiveFormReadsTheScansSnapshot) {
   EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=System,event_id=7000"), 0);
 }
 
+// Five days back from the scan's clock, the fifth day's last second
+// included: a record four and a half days old is found, one a second over
+// five days is not.
+TEST(EventKeyword, LiveFormLooksBackFiveDaysToTheSecond) {
+  CCheckHarness h;
+  h.eventLogSource.logs[u"system"].records = {
+      EventRecordBytes({7101, h.clock.now - 4 * kDay - kDay / 2, 1, 0, u"Service Control Manager", u"PC", {}, ""}),
+      EventRecordBytes({7102, h.clock.now - 5 * kDay, 1, 0, u"Service Control Manager", u"PC", {}, ""}),
+      EventRecordBytes({7103, h.clock.now - 5 * kDay - 1, 1, 0, u"Service Control Manager", u"PC", {}, ""}),
+  };
+  ASSERT_EQ(h.env.m_pEventLogs->Refresh(), kErrorSuccess);
+  const struct {
+    const char16_t* params;
+    std::int32_t outcome;
+  } cases[] = {
+      {u"source=System,event_id=7101", 1},  // 4.5 days
+      {u"source=System,event_id=7102", 1},  // exactly 5 days
+      {u"source=System,event_id=7103", 0},  // 5 days and a second
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.Outcome(u"exist_system_event", c.params), c.outcome) << ToUtf8(c.params);
+}
+
 // The scan job loads the logs at the start of every live scan, before any
 // trouble is decided, so each scan sees the events logged up to its start.
 TEST(EventKeyword, EveryLiveScanLoadsTheLogsAfresh) {

@@ -177,6 +177,16 @@ TEST(CheckOs, XpSp3VistaAndASystemThatDoesNotSay) {
   ExpectLines(h, u"check_os", {{u"foo,==,x", 0, 1}, {u"win95,<=,-1", 0, 0}});
 }
 
+// "<" is open at its lower end as at its upper end: the first system itself
+// is not in the range.
+TEST(CheckOs, LessThanLeavesOutTheFirstSystem) {
+  CCheckHarness h;
+  h.os.version = Nt(5, 1, 2600);  // XP without a service pack (code 8)
+  ExpectLines(h, u"check_os", {{u"winxp,<,win7", 0, 0}, {u"win2000,<,win7", 0, 1}, {u"winxp,<=,win7", 0, 1}});
+  h.os.version = Nt(5, 1, 2600, u"Service Pack 3", 3);  // code 11
+  ExpectLines(h, u"check_os", {{u"winxpsp3,<,win7", 0, 0}, {u"winxp,<,win7", 0, 1}, {u"winxpsp2,<,win7", 0, 1}});
+}
+
 TEST(CheckOs, BadOperatorsAndShortTextsAreBadLinesAndThereIsNoReportForm) {
   CCheckHarness h;
   ExpectLines(h, u"check_os",

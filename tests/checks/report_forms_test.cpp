@@ -406,6 +406,25 @@ TEST_F(ReportForms, EventsOfTheReportWithinFiveDaysOfItsTime) {
   });
 }
 
+// Five days back from the report's time (2024-03-05 14:30:15), the fifth
+// day's last second included.
+TEST(ReportFormsEvents, TheWindowIsFiveDaysToTheSecondBeforeTheReport) {
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrEvents = {
+      {u"20240301 023015", u"Sys", u"Service Control Manager", u"Error", 7101, u"4.5 days before", {}},
+      {u"20240229 143015", u"Sys", u"Service Control Manager", u"Error", 7102, u"5 days before", {}},
+      {u"20240229 143014", u"Sys", u"Service Control Manager", u"Error", 7103, u"a second more", {}},
+  };
+  CSmallReport report(d);
+  CCheckHarness h;
+  h.env.m_pReport = &report.Reader();
+  h.clock.now = 0;  // the clock of the machine that runs the scan plays no part
+  EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=System,event_id=7101", RunKind::kReport), 1);
+  EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=System,event_id=7102", RunKind::kReport), 1);
+  EXPECT_EQ(h.Outcome(u"exist_system_event", u"source=System,event_id=7103", RunKind::kReport), 0);
+}
+
 // Separate event files hold no Security log: its list is empty.
 TEST(ReportFormsEvents, SeparateEventFilesHaveNoSecurityEvents) {
   ReportDescription d;

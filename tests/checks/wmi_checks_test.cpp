@@ -132,6 +132,29 @@ TEST_F(WmiCheck, VistaAndLaterRunTheSystemsVerificationIntoTheWorkFolder) {
   EXPECT_TRUE(rundll.commands.empty());
 }
 
+// From NT 6.0 on (Vista, Server 2008, and every later release) the
+// repository is verified by the service itself.
+TEST_F(WmiCheck, VistaItselfAndLaterRunTheVerification) {
+  const struct {
+    const char* system;
+    OsVersion version;
+  } systems[] = {
+      {"Vista", {6, 0, 6000, kPlatformNt, u"", true, 0, kProductWorkstation}},
+      {"Vista SP2", {6, 0, 6002, kPlatformNt, u"Service Pack 2", true, 2, kProductWorkstation}},
+      {"Server 2008", {6, 0, 6001, kPlatformNt, u"Service Pack 1", true, 1, 3}},
+      {"Windows 7", {6, 1, 7600, kPlatformNt, u"", true, 0, kProductWorkstation}},
+  };
+  tools.output = "WMI repository is inconsistent\r\n";
+  for (const auto& s : systems) {
+    h.os.version = s.version;
+    tools.runs.clear();
+    EXPECT_EQ(Outcome(u"0"), 1) << s.system;
+    ASSERT_EQ(tools.runs.size(), 1u) << s.system;
+    EXPECT_EQ(tools.runs[0].first, u"winmgmt /verifyrepository") << s.system;
+  }
+  EXPECT_TRUE(rundll.commands.empty());
+}
+
 TEST_F(WmiCheck, TheOutcomeFollowsTheMessagesOfTheLog) {
   const struct {
     const char* output;

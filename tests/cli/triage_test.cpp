@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/cli_common.h"
 #include "cli/triage.h"
+#include "platform/file.h"
+#include "streams/secure_stream.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_folder_override.h"
@@ -295,6 +298,38 @@ TEST_F(Triage, SummaryPutsTheTroublesMoreReportsShowFirst) {
   EXPECT_EQ(summary["scanned"], 3);
   EXPECT_EQ(summary["withTroubles"], 3);
   EXPECT_EQ(summary["failed"], 0);
+}
+
+// Rules that give a trouble's id twice (which `rules lint` reports) list
+// both rows when both are found: the summary still counts the trouble once
+// in the report.
+TEST_F(Triage, SummaryCountsATroubleOnceInAReportWhoseRowsRepeatItsId) {
+  TempDir data;
+  std::filesystem::copy(testing::BinFolder() + "/Data", data.path(), std::filesystem::copy_options::recursive);
+  RuleFileKey key;
+  std::string message;
+  ASSERT_TRUE(cli::ResolveRuleFileKey("", false, data.W(), &key, &message)) << message;
+  // The rules of the service troubles once more, in a file of their own.
+  std::string plain;
+  ASSERT_EQ(ReadWholeFile(FromUtf8(SX_SOURCE_DIR "/data/Troubles/engine_service.txt"), &plain), kErrorSuccess);
+  data.Write("Troubles/repeated.db", EncipherRuleText(key, FromUtf8(plain)));
+  cli::RunOptions options;
+  options.strData = ToUtf8(data.W());
+  options.bQuiet = true;
+  m_setup = cli::PrepareRun(options);
+  ASSERT_TRUE(m_setup);
+
+  const std::vector<WString> reports = Copies(2);
+  const std::vector<std::string> ids = TroubleIds(Records(Run({reports[0]}, 1).text).at(0)["rows"]);
+  std::map<std::string, int> rowsOf;
+  for (const std::string& id : ids) ++rowsOf[id];
+  ASSERT_EQ(rowsOf["VL-1004"], 2);  // the rows repeat the id
+
+  const nlohmann::json summary = nlohmann::json::parse(Run(reports, 2, true, true).text, nullptr, false);
+  ASSERT_TRUE(summary.is_object());
+  ASSERT_EQ(summary["troubles"].size(), rowsOf.size());
+  for (const auto& trouble : summary["troubles"]) EXPECT_EQ(trouble["reports"], 2) << trouble.dump();
+  EXPECT_EQ(summary["scanned"], 2);
 }
 
 TEST_F(Triage, CancelStopsTakingReportsAndFails) {

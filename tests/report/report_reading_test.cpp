@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +113,74 @@ TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
   ASSERT_EQ(reference[0].size(), reference[1].size());
   EXPECT_GT(reference[0].size(), 5000u);
   for (std::size_t k = 0; k + 1 < reference[0].size(); ++k) ASSERT_EQ(reference[0][k], reference[1][k]) << k;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A report, its event files and its settings given in memory leave the
+// tables the same files leave when read from the disk; their bytes need not
+// lie where UTF-16 units may (a copy one byte further on).
+TEST(ReportReading, FilesInMemoryGiveTheTablesOfTheSameFilesOnDisk) {
+  TempDir folder;
+  std::filesystem::copy(SX_SOURCE_DIR "/data/sample", folder.path(), std::filesystem::copy_options::recursive);
+  report_testing::ReportDescription sample = report_testing::SampleReport();
+  sample.encoding = ReportEncoding::CodePage(949);
+  ASSERT_EQ(WriteReport(sample, ReportLabels::Korean(), folder.W(), u"sample949.qrp"), kErrorSuccess);
+  BigReportFacts facts;
+  ASSERT_TRUE(report_testing::WriteBigReport((folder.path() / "big1252.qrp").string(),
+                                             BigReportShape{ReportEncoding::CodePage(1252), 0.005}, &facts));
+  const WString ini = FromUtf8(SX_SOURCE_DIR "/data/Solvara.ini");
+  const std::string iniBytes = FileBytes(SX_SOURCE_DIR "/data/Solvara.ini");
+  const std::string events = FileBytes((folder.path() / "Evt_Windows.txt").string());
+  for (const char* name : {"sample.qrp", "sample949.qrp", "big1252.qrp"}) {
+    CQrnRptInfo onDisk({ini, u""});
+    ASSERT_EQ(onDisk.OpenReport(folder.W(name)), kErrorSuccess) << name;
+    const std::vector<WString> expected = CQrnRptInfoTestAccess::Dump(onDisk);
+    EXPECT_FALSE(onDisk.GetSysEvents().empty()) << name;
+
+    const std::string report = FileBytes((folder.path() / name).string());
+    for (const std::size_t shift : {0, 1}) {
+      const std::string shifted = std::string(shift, 'x') + report;
+      const std::string shiftedEvents = std::string(shift, 'x') + events;
+      CReportFiles files;
+      files.Set(u"in memory\\" + FromUtf8(name), std::string_view(shifted).substr(shift));
+      files.Set(u"in memory\\Evt_Windows.txt", std::string_view(shiftedEvents).substr(shift));
+      files.Set(u"Solvara.ini", iniBytes);
+      CQrnRptInfo inMemory({u"Solvara.ini", u""}, &files);
+      ASSERT_EQ(inMemory.OpenReport(u"in memory\\" + FromUtf8(name)), kErrorSuccess) << name;
+      const std::vector<WString> got = CQrnRptInfoTestAccess::Dump(inMemory);
+      ASSERT_EQ(got.size(), expected.size()) << name << " " << shift;
+      for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << name << " " << shift << " " << k;
+    }
+  }
+}
+
+// With files in memory nothing is read from the disk: a path that is not
+// among them is missing, even when a file of that path exists.
+TEST(ReportReading, FilesInMemoryReadNothingFromTheDisk) {
+  const WString sample = FromUtf8(SX_SOURCE_DIR "/data/sample/sample.qrp");
+  const WString ini = FromUtf8(SX_SOURCE_DIR "/data/Solvara.ini");
+  const std::string report = FileBytes(SX_SOURCE_DIR "/data/sample/sample.qrp");
+  const std::string iniBytes = FileBytes(SX_SOURCE_DIR "/data/Solvara.ini");
+  CReportFiles files;
+  CQrnRptInfo info({ini, u""}, &files);
+  EXPECT_EQ(info.OpenReport(sample), kErrorFileNotFound);
+  files.Set(sample, report);
+  // Without the settings no label is known: no row is read.
+  info.OpenReport(sample);
+  EXPECT_FALSE(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"));
+  files.Set(ini, iniBytes);
+  ASSERT_EQ(info.OpenReport(sample), kErrorSuccess);
+  EXPECT_TRUE(info.GetSysEvents().empty());  // the event file beside it is on the disk only
+  EXPECT_TRUE(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"));
+  files.Set(sample, "");
+  EXPECT_EQ(info.OpenReport(sample), kErrorBadFormat);
 }
 
 // The tables of the shipped sample, one entry a line (breaks within an entry
