@@ -52,6 +52,7 @@ constexpr LintRule kLintRules[] = {
     {"unknown-product", "a product line names a product of product.db, or common"},
     {"id-in-product-file", "the product file has no id lines"},
     {"outside-trouble", "check lines stand inside a trouble block"},
+    {"line-ends", "lines end with CR LF, as the program's rule files have them"},
 };
 
 enum class Severity { kError, kWarning };
@@ -221,6 +222,16 @@ class CLinter {
     }
     std::optional<Block> block;
     const std::vector<WString> lines = EditorLines(text);
+    if (const std::size_t bare = FindBareLineBreak(text); bare != WString::npos) {
+      const std::size_t lineStart = text.find_last_of(u"\r\n", bare == 0 ? WString::npos : bare - 1);
+      const std::size_t start = lineStart == WString::npos ? 0 : lineStart + 1;
+      const int number = static_cast<int>(EditorLines(WStringView(text).substr(0, start)).size()) + 1;
+      Add(file, number, ColumnOf(WStringView(text).substr(start), bare - start), Severity::kWarning,
+          std::string("this line ends with a bare ") + (text[bare] == u'\n' ? "LF" : "CR") +
+              ": the program's rule files end lines with CR LF, and its line reader takes an empty line between "
+              "two bare line ends for none",
+          "line-ends");
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
       LintLine(file, static_cast<int>(i + 1), lines[i], block);
     }

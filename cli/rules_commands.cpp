@@ -50,7 +50,10 @@ int Encrypt(const std::string& plainPath, const std::string& outPath, const std:
     PrintError(plainPath + ": " + message);
     return kExitFailure;
   }
-  const std::string cipher = EncipherRuleText(key, text);
+  // The program's rule files end their lines with CR LF: its line reader
+  // takes any two break units in a row as one break, so an empty line between
+  // bare LFs would vanish and a verify run would number lines unlike the file.
+  const std::string cipher = EncipherRuleText(key, WithCrLfLineBreaks(text));
   if (cipher.empty()) {
     PrintError("the system's crypto library could not encipher the text");
     return kExitFailure;

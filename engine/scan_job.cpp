@@ -460,10 +460,18 @@ ErrorCode CZ5ScanJob::FindInTroubleFile(IScanWindow* window, WStringView path, W
   const WString search = ToLower(searchText);
   CTroubleContext context(&m_env);
   context.Reset();
-  return WalkRuleFile(window, path, [&](const RuleLine& line) {
+  // A trouble is listed once per matching description line, but its rows
+  // are added when its block ends: a row added at the line would show only
+  // the descriptions read so far, and the window's language may come later.
+  int matches = 0;
+  const auto listMatches = [&] {
+    for (; matches > 0; --matches) window->AddTroubleRow(context);
+  };
+  const ErrorCode err = WalkRuleFile(window, path, [&](const RuleLine& line) {
     if (line.m_eKind != RuleLineKind::kKeyword) return;
     const WString& keyword = line.m_strKeyword;
     if (keyword == kKeywordId) {
+      listMatches();
       context.Reset();
       context.m_strId = line.m_strParams;
       return;
@@ -474,9 +482,11 @@ ErrorCode CZ5ScanJob::FindInTroubleFile(IScanWindow* window, WStringView path, W
     context.m_mapDescriptions[context.m_strLang] = line.m_strParams;
     if (search.empty() || ToLower(line.m_strParams).find(search) != WString::npos ||
         ToLower(context.m_strId).find(search) != WString::npos) {
-      window->AddTroubleRow(context);
+      ++matches;
     }
   });
+  if (err != kErrorCancelled) listMatches();
+  return err;
 }
 
 ErrorCode CZ5ScanJob::ScanProductFile(IScanWindow* window, WStringView path) {

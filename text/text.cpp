@@ -132,6 +132,34 @@ WStringView PathFileName(WStringView path) {
   return pos == WStringView::npos ? path : path.substr(pos + 1);
 }
 
+WString WithCrLfLineBreaks(WStringView s) {
+  WString out;
+  out.reserve(s.size() + s.size() / 16);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+      out += u"\r\n";
+      ++i;
+    } else if (c == u'\r' || c == u'\n') {
+      out += u"\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::size_t FindBareLineBreak(WStringView s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+      ++i;
+    } else if (s[i] == u'\r' || s[i] == u'\n') {
+      return i;
+    }
+  }
+  return WStringView::npos;
+}
+
 WString ReplaceAll(WStringView s, WStringView from, WStringView to) {
   if (from.empty()) return WString(s);
   WString out;

@@ -68,6 +68,14 @@ WStringArray Split(WStringView s, char16_t sep);
 WString Join(const WStringArray& parts, WStringView sep);
 // Replaces every occurrence of `from` (not empty) by `to`.
 WString ReplaceAll(WStringView s, WStringView from, WStringView to);
+// Line breaks as the program's rule files have them: every bare LF and every
+// bare CR becomes CR LF; a CR LF stays as it is. The rule-file line reader
+// takes two break units in a row as one break, so only CR LF text numbers
+// its lines as an editor does.
+WString WithCrLfLineBreaks(WStringView s);
+// The offset of the first line break that is not CR LF (a bare LF or a
+// bare CR), or npos.
+std::size_t FindBareLineBreak(WStringView s);
 // The part of a Windows path after its last backslash; the whole text when
 // it has none.
 WStringView PathFileName(WStringView path);

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/system_helpers.h"
 
 namespace solvix {
 
@@ -22,9 +23,20 @@ ErrorCode CGuideDataFile::Write(WStringView path, const WString* detail) {
     bytes += static_cast<char>(unit & 0xFF);
     bytes += static_cast<char>(unit >> 8);
   }
+  // No data folder of a guide ships with the program: it is made for the
+  // file, and what was made goes with the file.
+  const std::size_t cut = path.rfind(u'\\');
+  if (cut != WStringView::npos && !PathExists(path.substr(0, cut)) &&
+      !CreateFolderTree(path.substr(0, cut), &m_arrMadeFolders)) {
+    RemoveMadeFolders();
+    return kErrorPathNotFound;
+  }
   CFile file;
   ErrorCode error = file.Open(path, FileAccess::kWrite, FileDisposition::kCreateAlways, kShareNone);
-  if (error != kErrorSuccess) return error;
+  if (error != kErrorSuccess) {
+    RemoveMadeFolders();
+    return error;
+  }
   error = file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   file.Close();
   // A file that was made stays this guide's to remove, even when not all of
@@ -34,9 +46,14 @@ ErrorCode CGuideDataFile::Write(WStringView path, const WString* detail) {
 }
 
 void CGuideDataFile::Remove() {
-  if (m_strPath.empty()) return;
-  RemoveFile(m_strPath);
+  if (!m_strPath.empty()) RemoveFile(m_strPath);
   m_strPath.clear();
+  RemoveMadeFolders();
+}
+
+void CGuideDataFile::RemoveMadeFolders() {
+  for (auto it = m_arrMadeFolders.rbegin(); it != m_arrMadeFolders.rend(); ++it) RemoveFolder(*it);
+  m_arrMadeFolders.clear();
 }
 
 }  // namespace solvix

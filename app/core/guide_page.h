@@ -24,17 +24,21 @@ class CGuideDataFile {
 
   // Replaces the file at `path` with a UTF-16LE byte-order mark and `detail`
   // (2 + 2n bytes for n characters). A null or empty detail writes nothing.
-  // When the file cannot be made (its folder is missing, say) nothing is
-  // remembered and the error is returned.
+  // A missing folder is made, with every missing parent. When the folder or
+  // the file cannot be made, nothing is left behind or remembered and the
+  // error is returned.
   ErrorCode Write(WStringView path, const WString* detail);
-  // Deletes the file written, if any.
+  // Deletes the file written, if any, and the folders made for it.
   void Remove();
 
   // The file written; empty when none.
   const WString& Path() const { return m_strPath; }
 
  private:
+  void RemoveMadeFolders();
+
   WString m_strPath;
+  WStringArray m_arrMadeFolders;  // in the order made
 };
 
 }  // namespace solvix

@@ -82,10 +82,31 @@ TEST_F(GuideDataTest, NoDetailWritesAndRemovesNothing) {
   EXPECT_EQ(Read(), "someone else's");
 }
 
-TEST_F(GuideDataTest, AMissingFolderIsAnErrorAndLeavesNothingToRemove) {
+// No guide's data folder ships: it is made for the file and goes with it,
+// the folders that were there before staying.
+TEST_F(GuideDataTest, AMissingFolderIsMadeAndRemovedWithTheFile) {
+  const WString detail = u"x";
+  const WString path = GuideDataPath(m_dir.W(), u"VL-1006", u"en_us");
+  CGuideDataFile data;
+  ASSERT_EQ(data.Write(path, &detail), kErrorSuccess);
+  EXPECT_EQ(data.Path(), path);
+  EXPECT_TRUE(PathExists(path));
+  data.Remove();
+  EXPECT_FALSE(PathExists(m_dir.W() + u"\\Guide\\VL-1006"));
+  EXPECT_TRUE(PathExists(m_dir.W() + u"\\Guide\\77\\ko_kr"));
+}
+
+TEST_F(GuideDataTest, AFolderThatCannotBeMadeIsAnErrorAndLeavesNothing) {
+  // A file stands where the trouble's folder would go.
+  ASSERT_EQ(WriteWholeFile(m_dir.W() + u"\\Guide\\VL-1006", "not a folder"), kErrorSuccess);
   const WString detail = u"x";
   CGuideDataFile data;
-  EXPECT_NE(data.Write(GuideDataPath(m_dir.W(), u"no-such-id", u"ko_kr"), &detail), kErrorSuccess);
+  EXPECT_NE(data.Write(GuideDataPath(m_dir.W(), u"VL-1006", u"en_us"), &detail), kErrorSuccess);
+  EXPECT_TRUE(data.Path().empty());
+  // Below a folder that could be made, the file itself cannot.
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(m_dir.W() + u"\\Guide\\88\\en_us\\data.xml", &made));
+  EXPECT_NE(data.Write(GuideDataPath(m_dir.W(), u"88", u"en_us"), &detail), kErrorSuccess);
   EXPECT_TRUE(data.Path().empty());
 }
 

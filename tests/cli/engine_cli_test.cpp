@@ -70,6 +70,27 @@ TEST_F(EngineCli, VerifyReportsExactlyTheBadLines) {
   EXPECT_NE(r.err.find("Scaning trouble(VL-1001)...\n"), std::string::npos);
 }
 
+// Rule authors write LF, CR LF or CR; a bad line is named by the line an
+// editor shows it on, empty lines counted, whichever the file used.
+TEST_F(EngineCli, VerifyNumbersTheLinesAsTheirPlainFileDoes) {
+  for (const std::string& end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    std::string text;
+    for (const char* line : {"id=VL-1001", "product=vaultline", "", "description_en_us=The engine stopped", "",
+                             "this line has no equals sign", "", ""}) {
+      text += std::string(line) + end;
+    }
+    text += "=no keyword";
+    WriteRules("Troubles/engine.db", text);
+    const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "Id       Description\n"
+              "VL-1001  bad format(engine.db)(6)\n"
+              "VL-1001  bad format(engine.db)(9)\n");
+  }
+}
+
 TEST_F(EngineCli, VerifyOfCleanRulesListsNothing) {
   WriteRules("product.db", "product=vaultline\n");
   WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
@@ -98,12 +119,12 @@ TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
     EXPECT_TRUE(row["detail"].is_null());
   }
 
-  // In Korean: the first row was listed before its Korean line was read.
+  // In Korean: both rows show the Korean line, read after the first match.
   r = RunProgram("solvix-cli", {"find", "vaultline", "--data", Data(), "--lang", "KO_KR"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "Id       Description\n"
-            "VL-2001  \n"
+            "VL-2001  Vaultline 업데이트 서버에 연결할 수 없습니다\n"
             "VL-2001  Vaultline 업데이트 서버에 연결할 수 없습니다\n");
 
   r = RunProgram("solvix-cli", {"find", "cm-3001", "--data", Data(), "--json"});

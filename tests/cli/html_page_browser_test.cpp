@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +32,33 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Chromium without a window, a profile of its own in `work` and, as root,
+// without its sandbox (it refuses to start otherwise), showing `address`.
+ProgramResult Chromium(const std::filesystem::path& work, std::vector<std::string> args, const std::string& address) {
+  std::vector<std::string> all{"--headless", "--disable-gpu", "--no-first-run", "--disable-dev-shm-usage",
+                               "--hide-scrollbars", "--user-data-dir=" + (work / "profile").string()};
+  if (geteuid() == 0) all.emplace_back("--no-sandbox");
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back(address);
+  return RunProgramFile(kChromium, all);
+}
+
+// A screenshot is a PNG of some size.
+void ExpectScreenshot(const std::filesystem::path& shot) {
+  std::ifstream in(shot, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_GT(bytes.str().size(), 10000u) << shot;
+  EXPECT_EQ(bytes.str().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+std::filesystem::path ScreenshotFolder(const std::filesystem::path& fallback) {
+  const char* folder = std::getenv("SX_SCREENSHOT_DIR");
+  const std::filesystem::path out = folder ? std::filesystem::path(folder) : fallback;
+  std::filesystem::create_directories(out);
+  return out;
+}
+
 class HtmlPageBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,15 +70,8 @@ class HtmlPageBrowser : public ::testing::Test {
     ASSERT_EQ(scan.exitCode, 1) << scan.err;
   }
 
-  // Chromium without a window, a profile of its own in the test's folder
-  // and, as root, without its sandbox (it refuses to start otherwise).
   ProgramResult Chromium(std::vector<std::string> args) const {
-    std::vector<std::string> all{"--headless", "--disable-gpu", "--no-first-run", "--disable-dev-shm-usage",
-                                 "--hide-scrollbars", "--user-data-dir=" + (m_work.path() / "profile").string()};
-    if (geteuid() == 0) all.emplace_back("--no-sandbox");
-    all.insert(all.end(), args.begin(), args.end());
-    all.push_back("file://" + m_page.string());
-    return RunProgramFile(kChromium, all);
+    return solvix::Chromium(m_work.path(), std::move(args), "file://" + m_page.string());
   }
 
   TempDir m_work;
@@ -79,18 +101,102 @@ TEST_F(HtmlPageBrowser, ShowsEveryRowTheGuideFramesAndTheDetailTable) {
 }
 
 TEST_F(HtmlPageBrowser, TakesAScreenshot) {
-  const char* folder = std::getenv("SX_SCREENSHOT_DIR");
-  const std::filesystem::path out = folder ? std::filesystem::path(folder) : m_work.path();
-  std::filesystem::create_directories(out);
-  const std::filesystem::path shot = out / "html_page_sample.png";
+  const std::filesystem::path shot = ScreenshotFolder(m_work.path()) / "html_page_sample.png";
   std::filesystem::remove(shot);
   const ProgramResult r = Chromium({"--screenshot=" + shot.string(), "--window-size=1200,2000"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::ifstream in(shot, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  ASSERT_GT(bytes.str().size(), 10000u) << shot;
-  EXPECT_EQ(bytes.str().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  ExpectScreenshot(shot);
+}
+
+// The bundled VL-1006 guide as the guide window opens it: the page from the
+// data folder, the sample report's unsigned services in the data.xml the
+// window writes beside it (UTF-16 with its byte order mark). Chromium reads
+// local files only when told to, as the system's browser control does for a
+// page on the disk.
+class GuidePageBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+    std::filesystem::create_directories(m_work.path() / "Guide");
+    std::filesystem::copy(testing::BinFolder() + "/Data/Guide/BRVDG-VL-1006", m_work.path() / "Guide/BRVDG-VL-1006",
+                          std::filesystem::copy_options::recursive);
+    const ProgramResult scan =
+        RunProgram("solvix-cli", {"scan", "--report", SX_SOURCE_DIR "/data/sample/sample.qrp", "--data",
+                                  testing::BinFolder() + "/Data", "--quiet", "--json"});
+    const nlohmann::json result = nlohmann::json::parse(scan.out, nullptr, false);
+    ASSERT_TRUE(result.is_object()) << scan.out << scan.err;
+    for (const auto& row : result["rows"]) {
+      if (row["id"] == "VL-1006") m_detail = FromUtf8(row["detail"].get<std::string>());
+    }
+    ASSERT_FALSE(m_detail.empty());
+  }
+
+  void WriteData(const std::string& language) {
+    const std::filesystem::path folder = m_work.path() / "Guide/VL-1006" / language;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "data.xml", std::ios::binary) << testing::Utf16LeBytes(m_detail, true);
+  }
+  std::string Address(const std::string& language) const {
+    return "file://" + (m_work.path() / "Guide/BRVDG-VL-1006" / language / "BRVDG-VL-1006.html").string();
+  }
+  ProgramResult Show(const std::string& language, std::vector<std::string> args) const {
+    args.insert(args.begin(), "--allow-file-access-from-files");
+    return Chromium(m_work.path(), std::move(args), Address(language));
+  }
+
+  TempDir m_work;
+  WString m_detail;
+};
+
+TEST_F(GuidePageBrowser, ShowsTheUnsignedServicesOfItsDataFileInBothLanguages) {
+  const struct {
+    std::string language;
+    std::string header;
+  } cases[] = {
+      {"en_us", "<th>Service</th><th>Program</th><th>Company</th><th>Product</th>"},
+      {"ko_kr", "<th>서비스</th><th>프로그램</th><th>제조사</th><th>제품</th>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    WriteData(c.language);
+    const ProgramResult dom = Show(c.language, {"--dump-dom"});
+    ASSERT_EQ(dom.exitCode, 0) << dom.err;
+    const std::size_t section = dom.out.find("<div id=\"unsigned-services-section\" style=\"\">");
+    ASSERT_NE(section, std::string::npos) << dom.out;
+    const std::string shown = dom.out.substr(section, dom.out.find("</div>", section) - section);
+    EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
+    EXPECT_EQ(CountOf(shown, "<tr>"), 3u) << shown;
+    EXPECT_NE(shown.find("<tr><td>msupdt64</td><td>\\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys</td><td></td>"
+                         "<td></td></tr>"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("<tr><td>npkcrypt</td><td>C:\\Program Files (x86)\\NPKI\\npkcrypt.dll</td>"
+                         "<td>INCA Internet</td><td>nProtect KeyCrypt</td></tr>"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("<p id=\"no-services-list\" style=\"display:none\">"), std::string::npos) << shown;
+
+    const std::filesystem::path shot = ScreenshotFolder(m_work.path()) / ("guide_vl1006_" + c.language + ".png");
+    std::filesystem::remove(shot);
+    const ProgramResult r = Show(c.language, {"--screenshot=" + shot.string(), "--window-size=900,900"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectScreenshot(shot);
+  }
+}
+
+// Opened without a list (no data.xml, or a browser that may not read local
+// files), the page says there is none instead of an empty table.
+TEST_F(GuidePageBrowser, WithoutItsDataFileThePageSaysThereIsNoList) {
+  for (const bool fileAccess : {false, true}) {
+    SCOPED_TRACE(fileAccess);
+    if (!fileAccess) WriteData("en_us");
+    const ProgramResult dom =
+        fileAccess ? Show("en_us", {"--dump-dom"}) : Chromium(m_work.path(), {"--dump-dom"}, Address("en_us"));
+    ASSERT_EQ(dom.exitCode, 0) << dom.err;
+    EXPECT_NE(dom.out.find("<table id=\"unsigned-services\" style=\"display: none;\">"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find("<p id=\"no-services-list\" style=\"\">No list of services"), std::string::npos) << dom.out;
+    std::filesystem::remove_all(m_work.path() / "Guide/VL-1006");
+  }
 }
 
 }  // namespace

@@ -525,7 +525,9 @@ TEST(ReportScanCliSample, HtmlWritesTheResultPageBesideTheUnchangedOutput) {
 }
 
 // scan --explain over the bundled rules and the sample report: what the
-// scan lists stays the same, and every trouble is told line by line.
+// scan lists stays the same, and every trouble is told line by line, by the
+// line numbers of the plain rule files (kept with CR LF, as the program's
+// rule files are).
 class ExplainCli : public ::testing::Test {
  protected:
   ProgramResult ScanSample(std::vector<std::string> extra) {
@@ -584,10 +586,10 @@ TEST_F(ExplainCli, JsonKeepsTheRowsAndExplainsEveryTrouble) {
   ASSERT_NE(av4002, nullptr);
   EXPECT_EQ((*av4002)["file"], "antivirus.db");
   EXPECT_EQ((*av4002)["product"], "v5ez2007");
-  EXPECT_EQ((*av4002)["reason"], "not found: exist_process_and at line 12 came out false");
+  EXPECT_EQ((*av4002)["reason"], "not found: exist_process_and at line 14 came out false");
   const nlohmann::json& lines = (*av4002)["lines"];
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0], nlohmann::json::parse(R"js({"line":8,"keyword":"id","params":"AV-4002","expanded":"AV-4002",
+  EXPECT_EQ(lines[0], nlohmann::json::parse(R"js({"line":10,"keyword":"id","params":"AV-4002","expanded":"AV-4002",
       "result":0,"resultName":"ERROR_SUCCESS","gated":false,"finished":false,"and":-1,"or":-1})js"));
   EXPECT_EQ(lines[4]["params"], "\"%installpath%\\z5svc.exe\"");
   EXPECT_EQ(lines[4]["expanded"], "\"\\z5svc.exe\"");
@@ -604,17 +606,17 @@ TEST_F(ExplainCli, TextFollowsTheUnchangedTable) {
   const std::string text = explained.out.substr(plain.out.size());
   for (const char* part : {
            "\nAV-4001 (product v5ez2007, antivirus.db)\n"
-           "  line 3: id=AV-4001\n"
+           "  line 4: id=AV-4001\n"
            "    result 0 (ERROR_SUCCESS), AND -1, OR -1\n",
-           "  line 7: exist_z5engine_log_and=\"scan_log_z5\" \"error\"\n"
+           "  line 8: exist_z5engine_log_and=\"scan_log_z5\" \"error\"\n"
            "    result 0 (ERROR_SUCCESS), AND 0, OR -1\n"
-           "  not found: exist_z5engine_log_and at line 7 came out false\n",
-           "  line 12: exist_process_and=\"%installpath%\\z5svc.exe\"\n"
+           "  not found: exist_z5engine_log_and at line 8 came out false\n",
+           "  line 14: exist_process_and=\"%installpath%\\z5svc.exe\"\n"
            "    expanded: \"\\z5svc.exe\"\n",
            "    result 0 (ERROR_SUCCESS), AND 0, OR -1, skipped by the entry gates\n",
            // A check without a report form finishes its trouble, which nobody then knows.
            "    result 50 (ERROR_NOT_SUPPORTED), AND -1, OR -1, finished\n"
-           "  not judged: check_compatibility_list_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)\n",
+           "  not judged: check_compatibility_list_and at line 8 returned 50 (ERROR_NOT_SUPPORTED)\n",
        }) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }

@@ -34,7 +34,7 @@ class RulesLintCli : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(m_dir.path() / "Troubles");
-    m_dir.Write("product.txt", "product=vaultline\ninstallpath=\"HKLM\\SOFTWARE\\Quorin\\Vaultline\\InstallPath\"\n");
+    WriteRules("product.txt", "product=vaultline\ninstallpath=\"HKLM\\SOFTWARE\\Quorin\\Vaultline\\InstallPath\"\n");
     for (const char* id : {"T-1", "T-2"}) {
       for (const char* lang : {"en_us", "ko_kr"}) {
         const std::string folder = std::string("Guide/BRVDG-") + id + "/" + lang;
@@ -45,6 +45,12 @@ class RulesLintCli : public ::testing::Test {
   }
 
   std::string Data() const { return ToUtf8(m_dir.W()); }
+  // Plain rules as the bundled ones are kept: lines end with CR LF.
+  void WriteRules(const std::string& name, const std::string& text) {
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    m_dir.Write(name, crlf);
+  }
   // A file URI as code-scanning tools read it: forward slashes, and a drive
   // letter after a third slash ("file:///C:/...").
   static std::string FileUri(std::string path) {
@@ -70,7 +76,7 @@ constexpr const char* kCleanTrouble =
     "compare_regvalue_sz_or=\"HKLM\\SOFTWARE\\Quorin\" \"Mode\" find \"safe\"\n";
 
 TEST_F(RulesLintCli, CleanRulesPassWithNothingSaid) {
-  m_dir.Write("Troubles/engine.txt", kCleanTrouble);
+  WriteRules("Troubles/engine.txt", kCleanTrouble);
   const ProgramResult r = Lint({Data()});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
@@ -78,7 +84,7 @@ TEST_F(RulesLintCli, CleanRulesPassWithNothingSaid) {
 
 // Each bad line with the diagnostic it gets: where (line:column) and which rule.
 TEST_F(RulesLintCli, BadLinesGetTheirDiagnostics) {
-  m_dir.Write("Troubles/bad.txt",
+  WriteRules("Troubles/bad.txt",
               "id=T-2\n"                                    // 1
               "product=vaultline\n"                         // 2
               "description_en_us=Bad lines\n"               // 3
@@ -98,8 +104,8 @@ TEST_F(RulesLintCli, BadLinesGetTheirDiagnostics) {
               "product=pestora\n"                           // 17
               "description_en_us=only English\n"            // 18
               "compare_file_size_and=\"x\" =! 5\n");        // 19
-  m_dir.Write("Troubles/outside.txt", "exist_file_and=\"x\"\n");
-  m_dir.Write("product.txt", "product=vaultline\nid=X\n");
+  WriteRules("Troubles/outside.txt", "exist_file_and=\"x\"\n");
+  WriteRules("product.txt", "product=vaultline\nid=X\n");
   const ProgramResult r = Lint({Data()});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const std::string p = Data() + "/product.txt";
@@ -139,10 +145,39 @@ TEST_F(RulesLintCli, Utf16TextWithCrLfIsReadAsAuthorsWriteIt) {
                        "shape SZ [param-shape]\n");
 }
 
+// A file with a line end other than CR LF is numbered as an editor numbers
+// it, but once enciphered by hand (or by an older tool) its lines would be
+// counted otherwise: the first such line end is named.
+TEST_F(RulesLintCli, LineEndsOtherThanCrLfAreWarnedAboutOnce) {
+  const struct {
+    const char* text;
+    const char* warning;  // null: nothing said
+  } cases[] = {
+      {"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\n", nullptr},
+      {"id=T-1\r\nproduct=vaultline\r\n\ndescription_en_us=x\ndescription_ko_kr=y\n", ":3:1: warning: this line ends with a bare LF"},
+      {"id=T-1\nproduct=vaultline\r\ndescription_en_us=x\r\ndescription_ko_kr=y", ":1:7: warning: this line ends with a bare LF"},
+      {"id=T-1\r\nproduct=vaultline\rdescription_en_us=x\r\ndescription_ko_kr=y\r\n", ":2:18: warning: this line ends with a bare CR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    m_dir.Write("Troubles/ends.txt", c.text);
+    const ProgramResult r = Lint({Data() + "/Troubles/ends.txt", "--data", Data()});
+    if (!c.warning) {
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind(Data() + "/Troubles/ends.txt" + c.warning, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("[line-ends]"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(RulesLintCli, ExitCodes) {
-  m_dir.Write("Troubles/engine.txt", kCleanTrouble);
+  WriteRules("Troubles/engine.txt", kCleanTrouble);
   // A trouble without guide pages is a warning: exit 1 unless only errors count.
-  m_dir.Write("Troubles/noguide.txt", "id=T-9\nproduct=common\ndescription_en_us=a\ndescription_ko_kr=b\n");
+  WriteRules("Troubles/noguide.txt", "id=T-9\nproduct=common\ndescription_en_us=a\ndescription_ko_kr=b\n");
   const struct {
     std::vector<std::string> args;
     int exitCode;
@@ -167,7 +202,7 @@ TEST_F(RulesLintCli, ExitCodes) {
 }
 
 TEST_F(RulesLintCli, SarifDocumentHasWhatCodeScanningNeeds) {
-  m_dir.Write("Troubles/bad.txt",
+  WriteRules("Troubles/bad.txt",
               "id=T-1\nproduct=vaultline\ndescription_en_us=a\ndescription_ko_kr=b\nexist_file=\"x\"\n"
               "id=T-7\nproduct=common\ndescription_en_us=a\ndescription_ko_kr=b\n");
   const ProgramResult r = Lint({Data(), "--format", "sarif"});
@@ -256,7 +291,7 @@ TEST_F(RulesLintCli, LintAndVerifyAgreeOnEveryLineBothJudge) {
     if (table[i].verdict == kBad) bothBad.insert(number);
     if (table[i].verdict == kLintOnly) lintOnly.insert(number);
   }
-  m_dir.Write("Troubles/table.txt", text);
+  WriteRules("Troubles/table.txt", text);
   m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E\r\n");
 
   const ProgramResult lint = Lint({Data() + "/Troubles/table.txt", "--data", Data()});

@@ -233,20 +233,26 @@ TEST_F(ScanJobTest, FindListsATroubleOncePerMatchingDescriptionLine) {
   WriteRules("Troubles/Common.db", u"id=Q-9\ndescription_en_us=Engine of the common file\n");
   m_dir.Write("Troubles/notes.txt", "id=Q-8\ndescription_en_us=Engine\n");
 
+  // A row shows its trouble's description in the window's language even
+  // when that line comes after the one that matched, within the block or at
+  // the end of the file.
   const struct {
+    WString language;
     WString search;
     Rows rows;
   } cases[] = {
-      // The first row was added at the Korean line, before the English one was read.
-      {u"ENGINE", {{u"Q-1001", u""}, {u"Q-1001", u"Engine stopped"}}},
-      {u"q-2002", {{u"Q-2002", u"Update failed"}, {u"Q-2002", u"Update failed"}}},
-      {u"실패", {{u"Q-2002", u"Update failed"}}},
-      {u"", {{u"Q-1001", u""}, {u"Q-1001", u"Engine stopped"}, {u"Q-2002", u"Update failed"},
-             {u"Q-2002", u"Update failed"}}},
-      {u"nothing like it", {}},
+      {u"en_us", u"ENGINE", {{u"Q-1001", u"Engine stopped"}, {u"Q-1001", u"Engine stopped"}}},
+      {u"en_us", u"q-2002", {{u"Q-2002", u"Update failed"}, {u"Q-2002", u"Update failed"}}},
+      {u"en_us", u"실패", {{u"Q-2002", u"Update failed"}}},
+      {u"en_us", u"", {{u"Q-1001", u"Engine stopped"}, {u"Q-1001", u"Engine stopped"}, {u"Q-2002", u"Update failed"},
+                       {u"Q-2002", u"Update failed"}}},
+      {u"en_us", u"nothing like it", {}},
+      {u"ko_kr", u"stopped", {{u"Q-1001", u"엔진이 멈춤 (Engine)"}}},
+      {u"ko_kr", u"update", {{u"Q-2002", u"업데이트 실패"}}},
+      {u"ko_kr", u"engine", {{u"Q-1001", u"엔진이 멈춤 (Engine)"}, {u"Q-1001", u"엔진이 멈춤 (Engine)"}}},
   };
   for (const auto& c : cases) {
-    CResultList list(u"en_us");
+    CResultList list(c.language);
     CZ5ScanJob job(m_registry, m_env);
     job.SetWindow(&list);
     job.SetRunKind(static_cast<std::int32_t>(RunKind::kFind));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
@@ -43,11 +44,57 @@ std::string BinFolder() {
   return ToUtf8(WString(path.begin(), path.end()));
 }
 
+namespace {
+
+// The variables set for the life of the object, then put back as they were;
+// a process started meanwhile inherits them.
+class CEnvironmentForChild {
+ public:
+  explicit CEnvironmentForChild(const std::vector<std::pair<std::string, std::string>>& environment) {
+    for (const auto& [name, value] : environment) {
+      const std::wstring wideName = Wide(name);
+      wchar_t old[32767];
+      const DWORD n = GetEnvironmentVariableW(wideName.c_str(), old, 32767);
+      m_saved.emplace_back(wideName, n > 0 ? std::optional<std::wstring>(std::wstring(old, n)) : std::nullopt);
+      SetEnvironmentVariableW(wideName.c_str(), Wide(value).c_str());
+    }
+  }
+  ~CEnvironmentForChild() {
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+      SetEnvironmentVariableW(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+    }
+  }
+
+ private:
+  static std::wstring Wide(const std::string& text) {
+    const WString wide = FromUtf8(text);
+    return std::wstring(wide.begin(), wide.end());
+  }
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> m_saved;
+};
+
+ProgramResult RunWithEnvironment(const std::string& path, const std::vector<std::string>& args,
+                                 const std::vector<std::pair<std::string, std::string>>& environment);
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   return RunProgramFile(BinFolder() + "\\" + program + ".exe", args);
 }
 
+ProgramResult RunProgramWithEnvironment(const std::string& program, const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& environment) {
+  return RunWithEnvironment(BinFolder() + "\\" + program + ".exe", args, environment);
+}
+
 ProgramResult RunProgramFile(const std::string& path, const std::vector<std::string>& args) {
+  return RunWithEnvironment(path, args, {});
+}
+
+namespace {
+
+ProgramResult RunWithEnvironment(const std::string& path, const std::vector<std::string>& args,
+                                 const std::vector<std::pair<std::string, std::string>>& environment) {
   ProgramResult result;
   TempDir tmp;
   const WString outPath = tmp.W("out.txt");
@@ -73,7 +120,10 @@ ProgramResult RunProgramFile(const std::string& path, const std::vector<std::str
   si.hStdError = err.Get();
   PROCESS_INFORMATION pi{};
   std::wstring line(cmd.begin(), cmd.end());
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  std::optional<CEnvironmentForChild> childEnvironment(std::in_place, environment);
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  childEnvironment.reset();
+  if (started) {
     const win::CScopedHandle process(pi.hProcess);
     const win::CScopedHandle thread(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
@@ -87,6 +137,8 @@ ProgramResult RunProgramFile(const std::string& path, const std::vector<std::str
   result.err = ReadAll(tmp.path() / "err.txt");
   return result;
 }
+
+}  // namespace
 
 #else
 

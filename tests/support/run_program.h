@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace solvix::testing {
@@ -17,6 +18,13 @@ struct ProgramResult {
 // ("solvix-cli"; ".exe" is added on Windows). Arguments are passed as UTF-8
 // (on Windows converted for the wide command line).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+#ifdef _WIN32
+// The same with environment variables of the program's own (NAME, value):
+// they are set for the program alone, the running test keeps its own.
+ProgramResult RunProgramWithEnvironment(const std::string& program, const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& environment);
+#endif
 
 #ifndef _WIN32
 // The same with standard error on a terminal of 80 columns (a pseudo-

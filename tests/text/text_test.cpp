@@ -67,6 +67,29 @@ TEST(TextSplit, KeepsEmptyPiecesAndTheLastOne) {
   EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"b"), u"ba");
 }
 
+TEST(TextLineBreaks, BareBreaksBecomeCrLfAndAreFound) {
+  const struct {
+    WStringView text;
+    WStringView crlf;
+    std::size_t bare;
+  } cases[] = {
+      {u"", u"", WStringView::npos},
+      {u"a\r\nb\r\n", u"a\r\nb\r\n", WStringView::npos},
+      {u"a\nb", u"a\r\nb", 1},
+      {u"a\r\n\nb\n", u"a\r\n\r\nb\r\n", 3},
+      {u"a\rb", u"a\r\nb", 1},
+      {u"a\n\r", u"a\r\n\r\n", 1},
+      {u"a\r\n\r\r\n", u"a\r\n\r\n\r\n", 3},
+      {u"\r", u"\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(WithCrLfLineBreaks(c.text), c.crlf);
+    EXPECT_EQ(FindBareLineBreak(c.text), c.bare);
+    EXPECT_EQ(FindBareLineBreak(WithCrLfLineBreaks(c.text)), WStringView::npos);
+  }
+}
+
 TEST(TextPath, FileNameIsThePartAfterTheLastBackslash) {
   const struct {
     WStringView path;

@@ -45,8 +45,11 @@ TEST(RulesTool, EncryptThenDecryptRoundTrips) {
     SCOPED_TRACE(n);
     TempDir dir;
     const WString text = MakeText(n);
-    const std::string utf8 = ToUtf8(text);
-    dir.Write("plain.txt", utf8);
+    dir.Write("plain.txt", ToUtf8(text));
+    // What the program reads: the text with CR LF line ends, as the rule
+    // files of the program have them.
+    const WString written = WithCrLfLineBreaks(text);
+    const std::string utf8 = ToUtf8(written);
     const std::string plain = ToUtf8(dir.W("plain.txt"));
     const std::string db = ToUtf8(dir.W("rules.db"));
 
@@ -54,7 +57,7 @@ TEST(RulesTool, EncryptThenDecryptRoundTrips) {
     ASSERT_EQ(enc.exitCode, 0) << enc.err;
     const std::string cipher = ReadBytes(dir, "rules.db");
     // Mark plus text as UTF-16, padded to whole blocks (a full block when it fits exactly).
-    EXPECT_EQ(cipher.size(), ((n + 1) * 2 / 16 + 1) * 16);
+    EXPECT_EQ(cipher.size(), ((written.size() + 1) * 2 / 16 + 1) * 16);
     if (n >= 8) {
       const std::string probe = utf8.substr(0, 8);
       EXPECT_EQ(cipher.find(probe), std::string::npos);
@@ -99,7 +102,7 @@ TEST(RulesTool, TakesTheKeyFromTheDataFolder) {
             0);
   auto dec = RunProgram("solvix-cli", {"rules", "decrypt", ToUtf8(dir.W("r.db")), "--key", kKey});
   EXPECT_EQ(dec.exitCode, 0);
-  EXPECT_EQ(dec.out, "id=1\n");
+  EXPECT_EQ(dec.out, "id=1\r\n");
 }
 
 TEST(RulesTool, ReportsBadInputClearly) {
