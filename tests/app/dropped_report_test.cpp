@@ -195,7 +195,9 @@ TEST_F(DroppedFileTest, ALinkPlantedAsTheArchiveFolderIsNeverUnpackedThrough) {
             DropResult::kReportMissing);
   ASSERT_EQ(viewer.m_arrCommands.size(), 1u);
   EXPECT_TRUE(StartsWith(extract, m_strArc + u"-")) << ToUtf8(extract);
-  EXPECT_EQ(viewer.m_arrCommands[0], ReportViewerCommandLine(ReportViewerPath(m_strViewerFolder), archive, extract));
+  ProgramLaunch expected;
+  ASSERT_EQ(ReportViewerLaunch(ReportViewerPath(m_strViewerFolder), archive, extract, &expected), kErrorSuccess);
+  EXPECT_EQ(viewer.m_arrCommands[0], expected.CommandLine());
   FindData entry;
   CFindFile find;
   ASSERT_EQ(find.First(m_strArc, &entry), kErrorSuccess);
