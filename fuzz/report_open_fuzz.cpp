@@ -10,15 +10,12 @@
 // may end it within a line, a UTF-16 unit or its byte order mark.
 //
 // What must hold whatever the bytes:
-//  - the answer is 0 (a report) or 11 (no report): the file is there;
-//  - a text in which no label of the settings occurs, in any case, and no
-//    "^:" header line, is no report;
-//  - a text that begins with a whole section the settings name is a report.
-//
-// The reader's record of which sections a report held and whether it ended
-// cleanly is to be checked here too, once the reader keeps one: every
-// section put before the text is among the sections read, and a cut report
-// says it ended early.
+//  - the answer is 0 (a report), 11 (labels, but a header that never ends)
+//    or kErrorReportUnrecognized (no label): the file is there;
+//  - a text in which no label of the settings occurs, in any case, is no
+//    report;
+//  - a text that begins with a whole section the settings name is a report;
+//  - a UTF-16 report with a last odd byte says it is truncated.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -121,8 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Set(u"pc\\r.qrp", report);
   CQrnRptInfo info({WString(fuzz::kSettingsPath), u""}, &files);
   const ErrorCode error = info.OpenReport(u"pc\\r.qrp");
-  if (error != kErrorSuccess && error != kErrorBadFormat) __builtin_trap();
+  if (error != kErrorSuccess && error != kErrorBadFormat && error != kErrorReportUnrecognized) __builtin_trap();
   if (error == kErrorSuccess && HoldsNothingOfAReport(AsciiView(report))) __builtin_trap();
   if (sectionWhole && error != kErrorSuccess) __builtin_trap();
+  const bool utf16 = report.size() >= 2 && report.compare(0, 2, "\xFF\xFE") == 0;
+  if (error == kErrorSuccess && utf16 && report.size() % 2 != 0 && !info.GetContents().IsTruncated()) {
+    __builtin_trap();
+  }
   return 0;
 }

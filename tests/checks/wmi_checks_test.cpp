@@ -150,7 +150,7 @@ TEST_F(WmiCheck, VistaItselfAndLaterRunTheVerification) {
     tools.runs.clear();
     EXPECT_EQ(Outcome(u"0"), 1) << s.system;
     ASSERT_EQ(tools.runs.size(), 1u) << s.system;
-    EXPECT_EQ(tools.runs[0].first, u"winmgmt /verifyrepository") << s.system;
+    EXPECT_EQ(tools.runs[0].first, u"\"" + SystemTool(u"winmgmt.exe") + u"\" /verifyrepository") << s.system;
   }
   EXPECT_TRUE(rundll.commands.empty());
 }

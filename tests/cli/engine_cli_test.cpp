@@ -81,6 +81,7 @@ TEST_F(EngineCli, VerifyNumbersTheLinesAsTheirPlainFileDoes) {
       text += std::string(line) + end;
     }
     text += "=no keyword";
+    WriteRules("product.db", "product=vaultline\n");
     WriteRules("Troubles/engine.db", text);
     const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data()});
     EXPECT_EQ(r.exitCode, 1) << r.err;

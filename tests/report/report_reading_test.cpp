@@ -180,7 +180,7 @@ TEST(ReportReading, FilesInMemoryReadNothingFromTheDisk) {
   EXPECT_TRUE(info.GetSysEvents().empty());  // the event file beside it is on the disk only
   EXPECT_TRUE(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"));
   files.Set(sample, "");
-  EXPECT_EQ(info.OpenReport(sample), kErrorBadFormat);
+  EXPECT_EQ(info.OpenReport(sample), kErrorReportUnrecognized);
 }
 
 // The tables of the shipped sample, one entry a line (breaks within an entry
