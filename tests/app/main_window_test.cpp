@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <tuple>
@@ -80,9 +81,13 @@ class CFakeUnsignedServices : public CKeyword_Base {
   }
 };
 
-// Records the reports a scan opens and takes none of them for a report.
+// Records the reports a scan opens and takes none of them for a report
+// (unless a test says it opens, and how the report ended).
 class CRecordingReportSource : public IReportSource {
  public:
+  std::atomic<ErrorCode> m_nOpenResult{kErrorBadFormat};
+  WString m_strTruncation;  // set before a run
+  WString DescribeTruncation() override { return m_strTruncation; }
   WStringArray Opened() {
     std::lock_guard<std::mutex> lock(m_csLock);
     return m_arrOpened;
@@ -90,7 +95,7 @@ class CRecordingReportSource : public IReportSource {
   ErrorCode OpenReport(WStringView path, const std::function<bool()>&) override {
     std::lock_guard<std::mutex> lock(m_csLock);
     m_arrOpened.emplace_back(path);
-    return kErrorBadFormat;
+    return m_nOpenResult.load();
   }
   WString GetWindowsFolder() override { return {}; }
   WString GetSystemFolder() override { return {}; }
@@ -525,6 +530,16 @@ TEST_F(MainWindowTest, EnterOrADoubleClickOnTheListOpensTheGuide) {
   ASSERT_NE(guide, nullptr);
   PressButton(guide, IDOK);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+}
+
+TEST_F(MainWindowTest, TheStatusSaysThatTheReportWasTruncated) {
+  m_report.m_nOpenResult.store(kErrorSuccess);
+  m_report.m_strTruncation = u"the report is truncated: its last line has no line end";
+  Open();
+  Drop(FileToDrop("cut.qrp"));
+  EXPECT_EQ(Answer(u"Message"), u"Job has ended.");
+  EXPECT_TRUE(StartsWith(Status(), u"The report cut.qrp is truncated: the troubles that read what it lost are not judged."))
+      << ToUtf8(Status());
 }
 
 TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {

@@ -238,6 +238,12 @@ TEST_F(BadInputs, FilesWithNoLabelOfTheSettingsAreNoReports) {
   // The same settings read the report with its code page named.
   const Scan named = Run("^:cp:949\r\n" + korean);
   EXPECT_EQ(named.rows, m_whole.rows) << named.err;
+  EXPECT_TRUE(named.result["truncated"].is_null()) << named.err;
+  // Read line by line (a double-byte code page), a last line without its
+  // break still tells a cut file.
+  const Scan cut = Run("^:cp:949\r\n" + korean.substr(0, korean.size() - 2));
+  EXPECT_EQ(cut.exitCode, 3) << cut.err;
+  EXPECT_NE(cut.result["truncated"].get<std::string>().find("its last line has no line end"), std::string::npos);
 }
 
 }  // namespace
