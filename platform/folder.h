@@ -91,6 +91,11 @@ WString PrivateFolderSecurity(bool holdsAdministrators, WStringView userSid);
 // private folders are made with mode 0700.
 ErrorCode PrivateFolderSecurityOfThisProcess(WString* sddl);
 
+// True when `path` is a folder itself: not a link (or junction) to one, not
+// a file. The user's programs may rename a folder of the program's own in
+// their temporary folder away and put a link in its place.
+bool IsRealFolderAt(WStringView path);
+
 // Makes `path` a real folder: kept when it is one; anything else there (a
 // link, removed as a link, or a file) is removed first.
 ErrorCode MakeRealFolder(WStringView path);

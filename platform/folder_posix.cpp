@@ -136,6 +136,11 @@ ErrorCode CreateNewPrivateFolder(WStringView path) {
 
 ErrorCode PrivateFolderSecurityOfThisProcess(WString*) { return kErrorNotSupported; }
 
+bool IsRealFolderAt(WStringView path) {
+  struct stat st {};
+  return ::lstat(ToNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 ErrorCode MakeRealFolder(WStringView path) {
   const std::string native = ToNativePath(path);
   struct stat st {};

@@ -144,6 +144,12 @@ ErrorCode CreateNewPrivateFolder(WStringView path) {
   return CreateDirectoryW(W(z), &attributes) ? ERROR_SUCCESS : GetLastError();
 }
 
+bool IsRealFolderAt(WStringView path) {
+  const WString z(path);
+  const DWORD attributes = GetFileAttributesW(W(z));
+  return attributes != INVALID_FILE_ATTRIBUTES && IsRealFolder(attributes);
+}
+
 ErrorCode MakeRealFolder(WStringView path) {
   const WString z(path);
   const DWORD attributes = GetFileAttributesW(W(z));

@@ -127,8 +127,11 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
     m_strLabelSettings.swap(settings);
   }
   // What the previous report extracted goes; the document section makes the
-  // folder again. Without a work folder nothing is extracted at all.
-  if (!m_setup.strWorkFolder.empty()) DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
+  // folder again. Without a work folder nothing is extracted at all, and
+  // nothing is removed through a link in its place.
+  if (!m_setup.strWorkFolder.empty() && IsRealFolderAt(m_setup.strWorkFolder)) {
+    DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
+  }
   m_strReportFolder = FolderOf(path);
 
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);

@@ -327,11 +327,12 @@ ErrorCode CQrnRptInfo::WriteDocument(WStringView name, const WString& buffer) {
   if (m_setup.strWorkFolder.empty()) return kErrorSuccess;
   const WString folder = DocumentFolder();
   // The work folder is the front end's own, made new before any report is
-  // read; one that is gone is never made again here under a name someone
-  // else may have taken since. Below it nothing is reached through a link:
-  // one put in place of a folder of the documents is removed and a real
-  // folder made.
+  // read; one that is gone, or a link put in its place, is neither made
+  // again here nor gone through. Below it nothing is reached through a link
+  // either: one put in place of a folder of the documents is removed and a
+  // real folder made.
   const WString& work = m_setup.strWorkFolder;
+  if (!IsRealFolderAt(work)) return kErrorPathNotFound;
   if (const ErrorCode err = CreateFolderTreeBelow(work, WStringView(folder).substr(work.size() + 1));
       err != kErrorSuccess) {
     return err;

@@ -58,7 +58,8 @@ DropResult ResolveDroppedFile(WStringView droppedPath, WStringView workFolder, W
   // The viewer unpacks into a new folder of the program's own, never into
   // (or through) whatever is at the name already.
   WString target;
-  if (CreateOwnPrivateFolder(workFolder, kExtractFolderName, &target) != kErrorSuccess) {
+  if (!IsRealFolderAt(workFolder) ||
+      CreateOwnPrivateFolder(workFolder, kExtractFolderName, &target) != kErrorSuccess) {
     return DropResult::kNoExtractFolder;
   }
   const WString viewer = ReportViewerPath(viewerFolder);

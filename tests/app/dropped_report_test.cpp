@@ -206,6 +206,34 @@ TEST_F(DroppedFileTest, ALinkPlantedAsTheArchiveFolderIsNeverUnpackedThrough) {
   testing::RemoveFolderLink(m_strArc);
 }
 
+// A link put in place of the work folder itself (the user's programs may
+// rename the program's folder away) is not unpacked through either: nothing
+// is made behind it and the viewer is not started.
+TEST_F(DroppedFileTest, ALinkInPlaceOfTheWorkFolderIsNeverUnpackedThrough) {
+  InstallViewer();
+  WStringArray made;
+  const WString outside = m_dir.W("outside");
+  ASSERT_TRUE(CreateFolderTree(outside, &made));
+  ASSERT_EQ(RemoveFolder(m_strWork), kErrorSuccess);
+  if (!testing::MakeFolderLink(m_strWork, outside)) GTEST_SKIP() << "no links on this system";
+  CFakeViewer viewer({});
+  WString extract;
+  WString report;
+  EXPECT_EQ(ResolveDroppedFile(m_dir.Write("r.arc", "a"), m_strWork, m_strViewerFolder, viewer, &extract, &report),
+            DropResult::kNoExtractFolder);
+  EXPECT_TRUE(viewer.m_arrCommands.empty());
+  EXPECT_TRUE(extract.empty());
+  CFindFile find;
+  FindData entry;
+  EXPECT_EQ(find.First(outside + u"\\*", &entry), kErrorSuccess);
+  bool empty = true;
+  do empty = empty && entry.IsDotEntry();
+  while (find.Next(&entry));
+  EXPECT_TRUE(empty) << "something was made behind the link";
+  find.Close();
+  testing::RemoveFolderLink(m_strWork);
+}
+
 // A folder left at the name (an archive of an earlier drop that could not
 // all be removed) is not unpacked into either, and keeps what it holds.
 TEST_F(DroppedFileTest, AFolderLeftAsTheArchiveFolderIsLeftAlone) {

@@ -225,32 +225,42 @@ TEST(ReportSections, DocumentsAreWrittenBackToTheWorkFolder) {
 // The work folder is below the user's temporary folder. A link planted in
 // place of a folder of the documents before the reader clears them and
 // writes them anew is never followed: what it points at stays as it was.
+// The same for a link in place of the work folder itself (the user's
+// programs may rename the program's folder away), which the reader leaves
+// where it is: the documents are not written.
 TEST(ReportSections, ALinkInPlaceOfADocumentFolderIsNeverFollowed) {
-  for (const WStringView planted : {u"Qrp", u"Qrp\\File"}) {
+  for (const WStringView planted : {u"", u"Qrp", u"Qrp\\File"}) {
     ReportFolder folder;
     const WString outside = folder.Dir().W("outside");
+    // Behind a link in the work folder's place, what the reader would clear
+    // and write if it went through: a folder "Qrp" of someone else's.
+    const WString kept = planted.empty() ? outside + u"\\Qrp" : outside;
     WStringArray made;
-    ASSERT_TRUE(CreateFolderTree(outside, &made));
-    ASSERT_EQ(WriteWholeFile(outside + u"\\keep.txt", "keep"), kErrorSuccess);
-    const WString link = folder.WorkFolder() + u"\\" + WString(planted);
-    ASSERT_TRUE(CreateFolderTree(link.substr(0, link.rfind(u'\\')), &made));
+    ASSERT_TRUE(CreateFolderTree(kept, &made));
+    ASSERT_EQ(WriteWholeFile(kept + u"\\keep.txt", "keep"), kErrorSuccess);
+    const WString link = planted.empty() ? folder.WorkFolder() : folder.WorkFolder() + u"\\" + WString(planted);
+    if (planted.empty()) {
+      ASSERT_EQ(RemoveFolder(link), kErrorSuccess);
+    } else {
+      ASSERT_TRUE(CreateFolderTree(link.substr(0, link.rfind(u'\\')), &made));
+    }
     if (!testing::MakeFolderLink(link, outside)) GTEST_SKIP() << "no links on this system";
 
     auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\WINDOWS\\system32\\drivers\\etc\\hosts",
                                                                      u"-", u"1\t127.0.0.1 planted"}));
     std::string bytes;
-    EXPECT_EQ(ReadWholeFile(outside + u"\\keep.txt", &bytes), kErrorSuccess) << ToUtf8(planted);
+    EXPECT_EQ(ReadWholeFile(kept + u"\\keep.txt", &bytes), kErrorSuccess) << ToUtf8(planted);
     EXPECT_EQ(bytes, "keep");
     CFindFile find;
     FindData entry;
-    ASSERT_EQ(find.First(outside + u"\\*", &entry), kErrorSuccess);
+    ASSERT_EQ(find.First(kept + u"\\*", &entry), kErrorSuccess);
     WStringArray names;
     do {
       if (!entry.IsDotEntry()) names.push_back(entry.m_strName);
     } while (find.Next(&entry));
     find.Close();
     EXPECT_EQ(names, WStringArray{u"keep.txt"}) << ToUtf8(planted);
-    if (testing::SystemRemovesLinks()) {
+    if (!planted.empty() && testing::SystemRemovesLinks()) {
       // The link went as a link and the documents were written in its place.
       EXPECT_EQ(ReadWholeFile(folder.WorkFolder() + u"\\Qrp\\File\\hosts", &bytes), kErrorSuccess);
       EXPECT_EQ(bytes, testing::Utf16LeBytes(u"127.0.0.1 planted\r\n"));
