@@ -387,6 +387,38 @@ TEST_F(MainWindowTest, ARuleFileThatDoesNotDecipherIsNamedInTheStatusTheMessageA
       << decoded.out;
 }
 
+// A data folder without trouble files, or without its product file, is
+// named in the status line and the message in the window's language; the
+// run without a product file still lists what it found.
+TEST_F(MainWindowTest, AMissingProductFileOrNoTroubleFilesAreNamedInTheStatusAndTheMessage) {
+  const WString troubles = m_strFolder + u"\\Data\\Troubles";
+  const WString product = m_strFolder + u"\\Data\\product.db";
+  const struct {
+    const char* module;  // null: the executable's own English texts
+    WString caption;
+    WString noTroubleFiles;
+    WString missingFile;
+  } languages[] = {
+      {nullptr, u"Error", u"There are no trouble files (*.db) to read in %s, so nothing can be scanned.",
+       u"The rule file %s is missing."},
+      {"Sx0412.nls", u"오류", u"%s에 읽을 트러블 파일(*.db)이 없어 검사할 수 없습니다.", u"규칙 파일 %s이(가) 없습니다."},
+  };
+  for (const auto& language : languages) {
+    if (language.module) UseLanguageModule(language.module);
+    for (const bool withTroubles : {false, true}) {
+      WriteRules(kProductFound, kTroubles);
+      ASSERT_EQ(RemoveFile(withTroubles ? product : troubles + u"\\gui.db"), kErrorSuccess);
+      Open();
+      PressButton(m_hMain, IDC_BUTTON_START);
+      const WString& format = withTroubles ? language.missingFile : language.noTroubleFiles;
+      EXPECT_EQ(Answer(language.caption), Format(format, withTroubles ? product : troubles));
+      EXPECT_EQ(Status(), Format(format, withTroubles ? u"product.db" : u"Troubles"));
+      EXPECT_EQ(Rows().empty(), !withTroubles);
+      CloseWindow();
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ARunShowsItsStateAndTimeAndIgnoresOtherStarts) {
   Open();
   const CRemoteListView list(GetCurrentProcess(), m_hList);

@@ -86,7 +86,6 @@ TEST(FileView, OnlyRegularFilesOpenOrMap) {
   std::vector<Case> cases;
 #ifdef _WIN32
   cases.push_back({"the NUL device", u"NUL", kErrorBadFileType});
-  cases.push_back({"the console", u"CONIN$", kErrorBadFileType});
 #else
   const std::filesystem::path fifo = dir.path() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

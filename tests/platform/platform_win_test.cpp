@@ -134,16 +134,19 @@ TEST(TrustWin, AnOpenFileIsCheckedThroughItsHandle) {
 // opens.
 TEST(FileWin, OnlyFilesOnADiskOpen) {
   const std::wstring name = L"\\\\.\\pipe\\solvix-test-" + std::to_wstring(GetCurrentProcessId());
-  const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0,
-                                         nullptr);
-  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  // One instance for each client: the open and the mapping.
+  HANDLE servers[2];
+  for (HANDLE& server : servers) {
+    server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 2, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  }
   const WString pipe = win::FromW(name.c_str());
   CFile file;
   EXPECT_EQ(file.Open(pipe, FileAccess::kRead), kErrorBadFileType);
   EXPECT_FALSE(file.IsOpen());
   CFileView view;
   EXPECT_EQ(view.Map(pipe), kErrorBadFileType);
-  CloseHandle(server);
+  for (const HANDLE server : servers) CloseHandle(server);
 
   testing::TempDir dir;
   CFile written;
