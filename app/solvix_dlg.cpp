@@ -328,8 +328,11 @@ void CSolvixDlg::OnDropFiles(HDROP drop) {
     if (result == DropResult::kReport) {
       StartReportScan(report);
     } else if (result != DropResult::kRefused) {
-      const WString text(result == DropResult::kViewerMissing ? kViewerMissingText : kReportMissingText);
-      const WString caption(kErrorCaption);
+      // What the status said of the run before is not about this drop.
+      SetItemText(IDC_STATIC_STATUS, kStatusIdle);
+      const WString text = result == DropResult::kViewerMissing ? LoadText(IDS_VIEWER_MISSING, kViewerMissingText)
+                                                                : LoadText(IDS_REPORT_MISSING, kReportMissingText);
+      const WString caption = LoadText(IDS_CAPTION_ERROR, kErrorCaption);
       MessageBoxW(Hwnd(), win::W(text), win::W(caption), MB_OK);
     }
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/guide_detail.h"
 #include "engine/result_list.h"
 #include "platform/host.h"
 #include "text/text.h"
@@ -25,19 +26,6 @@ namespace solvix::cli {
 // attribute values alike.
 WString EscapeHtml(WStringView text);
 
-// The detail text of a row split as the guide window's page reads it
-// (data.xml): an XML document whose root element holds one element per
-// record, each holding one element per field, the values plain text (with
-// the five XML entities) or CDATA sections, e.g.
-//   <UnsignedServices><Service><NAME>..</NAME><PATH>..</PATH></Service>...</UnsignedServices>
-// Columns are the field names in the order they first appear; a record
-// without a field leaves its cell empty. A detail of any other shape has no
-// columns and one row per non-empty line.
-struct DetailTable {
-  WStringArray arrColumns;
-  std::vector<WStringArray> arrRows;
-};
-DetailTable SplitDetail(WStringView detail);
 
 // The guide page with its images made part of it: an <img> whose source is
 // a file beside the page (a relative path without "..") becomes a data: URI

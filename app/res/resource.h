@@ -45,6 +45,9 @@
 #define IDS_REPORT_UNREADABLE 16
 #define IDS_NO_RULE_KEY 17
 #define IDS_CAPTION_ERROR 18
+#define IDS_NO_HTML_VIEW 19
+#define IDS_VIEWER_MISSING 20
+#define IDS_REPORT_MISSING 21
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

@@ -404,6 +404,91 @@ TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
   }
 }
 
+// The unsigned-services guide of the sample report where there is no HTML
+// view (as under this Wine): the notice in the window's language, the page's
+// address, and the services as plain lines. Saved as screenshots.
+TEST_F(SolvixExeTest, TheUnsignedServicesGuideListsItsServicesWithoutAnHtmlView) {
+  m_install.CopyShippedData();
+  const struct {
+    WString language;
+    WString message;
+    WString guide;
+    WString notice;
+  } cases[] = {
+      {u"ko_kr", u"메시지", u"가이드 [VL-1006]", u"이 컴퓨터에는 가이드 페이지를 보여 줄 HTML 보기가 없습니다:"},
+      {u"en_us", u"Message", u"Guide [VL-1006]", u"This computer has no HTML view to show the guide page:"},
+  };
+  for (const auto& c : cases) {
+    const std::string lang = ToUtf8(c.language);
+    CSolvixProcess process;
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
+    ASSERT_NE(main, nullptr);
+    HWND message = WaitForProcessWindow(process.Id(), c.message, 120s);
+    ASSERT_NE(message, nullptr) << lang;
+    PressButton(message, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(message); }));
+
+    const CRemoteListView list(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT));
+    const WStringArray rows = list.Rows();
+    int row = 0;
+    while (row < static_cast<int>(rows.size()) && !StartsWith(rows[row], u"VL-1006|")) ++row;
+    ASSERT_LT(row, static_cast<int>(rows.size())) << lang;
+    list.Select(row);
+    PostMessageW(GetDlgItem(main, IDC_LIST_RESULT), WM_KEYDOWN, VK_RETURN, 0);
+    HWND guide = WaitForProcessWindow(process.Id(), c.guide, 60s);
+    ASSERT_NE(guide, nullptr) << lang;
+    HWND view = FindWindowExW(guide, nullptr, L"SolvixGuideView", nullptr);
+    HWND text = view ? FindWindowExW(view, nullptr, L"Edit", nullptr) : nullptr;
+    ASSERT_NE(view, nullptr) << lang;
+    if (!text) GTEST_SKIP() << "this system has an HTML view: the page shows the list itself";
+    {
+      const WString page = m_install.Path("Data") + u"\\Guide\\BRVDG-VL-1006\\" + c.language + u"\\BRVDG-VL-1006.html";
+      EXPECT_EQ(WindowText(text), c.notice + u"\r\nfile://" + page +
+                                      u"\r\n\r\nmsupdt64: \\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys\r\n"
+                                      u"npkcrypt: C:\\Program Files (x86)\\NPKI\\npkcrypt.dll, INCA Internet, "
+                                      u"nProtect KeyCrypt")
+          << lang;
+      // The page's list is there to read while the window is open.
+      EXPECT_TRUE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006\\" + c.language + u"\\data.xml"));
+    }
+    EXPECT_TRUE(testing::TakeScreenshot("guide-vl1006-" + lang));
+    PressButton(guide, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+    EXPECT_FALSE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
+// A drop that cannot be scanned is told in the window's language.
+TEST_F(SolvixExeTest, DropErrorsAreToldInTheWindowsLanguage) {
+  m_install.CopyShippedData();
+  m_install.WriteFile("in/pack.arc", "PC1\\notes.txt=x\r\n");
+  const struct {
+    WString language;
+    WString caption;
+    WString text;
+  } cases[] = {
+      {u"ko_kr", u"오류", u"QrnRptV.exe를 찾을 수 없습니다."},
+      {u"en_us", u"Error", u"not found QrnRptV.exe"},
+  };
+  for (const auto& c : cases) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language, {}));
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    // No report viewer beside the program.
+    testing::PostDroppedFileToProcess(process.Handle(), main, m_install.Path("in/pack.arc"));
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 60s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(MessageBoxText(box), c.text);
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
 // DLLs put beside the program under the names of system DLLs it uses are
 // never loaded: not at start-up, not when a scan first calls into them
 // (rules are deciphered with bcrypt, the list is a common control). Under
