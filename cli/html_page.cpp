@@ -155,6 +155,26 @@ WString EscapeHtml(WStringView text) {
   return out;
 }
 
+WString WithoutScripts(WStringView guide) {
+  constexpr WStringView kOpen = u"<script";
+  constexpr WStringView kClose = u"</script>";
+  WString out;
+  std::size_t done = 0;
+  for (std::size_t at = FindNoCase(guide, kOpen); at != WStringView::npos; at = FindNoCase(guide, kOpen, done)) {
+    const std::size_t next = at + kOpen.size();
+    if (next < guide.size() && !IsTagSpace(guide[next]) && guide[next] != u'>' && guide[next] != u'/') {
+      out += guide.substr(done, next - done);
+      done = next;
+      continue;
+    }
+    out += guide.substr(done, at - done);
+    const std::size_t close = FindNoCase(guide, kClose, next);
+    done = close == WStringView::npos ? guide.size() : close + kClose.size();
+  }
+  out += guide.substr(done);
+  return out;
+}
+
 WString InlineGuideImages(WStringView guide, const ImageReader& readImage) {
   WString out;
   std::size_t done = 0;

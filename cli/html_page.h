@@ -33,6 +33,10 @@ WString EscapeHtml(WStringView text);
 // one (another address, a file that cannot be read, a type that is no image)
 // is dropped. Whatever else a page would fetch, the page's policy blocks.
 using ImageReader = std::function<std::optional<std::string>(WStringView relativePath)>;
+// The guide page without its <script> elements: a sandboxed frame runs
+// none, and a script's source would be one more thing to fetch. A script
+// that is never closed takes the rest of the page with it.
+WString WithoutScripts(WStringView guide);
 WString InlineGuideImages(WStringView guide, const ImageReader& readImage);
 
 // One row of the page: the row the scan listed and, for a trouble, its
