@@ -26,7 +26,7 @@ bool CSolvixHtmlDlg::OnInitDialog() {
       if (icon) SendMessageW(Hwnd(), WM_SETICON, size, icon);
     }
   }
-  m_resizer.Attach(Hwnd());
+  m_resizer.Attach(Hwnd(), TemplateClientSize());
 
   // The view takes the place of the hidden placeholder.
   RECT rc{};
@@ -39,6 +39,7 @@ bool CSolvixHtmlDlg::OnInitDialog() {
     MessageBoxW(Hwnd(), win::W(text), nullptr, MB_OK);
   }
   m_resizer.AddAnchor(IDOK, kAnchorBottomLeft, kAnchorBottomLeft);
+  m_resizer.FitToWorkArea();
 
   const WString page = GuidePagePath(m_strDataFolder, m_strTroubleId, m_strLanguage);
   if (!PathExists(page)) return false;

@@ -130,18 +130,23 @@ CSolvixDlg::~CSolvixDlg() {
 
 bool CSolvixDlg::OnInitDialog() {
   m_list.Attach(Item(IDC_LIST_RESULT));
-  m_list.InsertColumn(0, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_ID), kColumnIdWidth);
+  // The widths are pixels at 96 dpi; the program is not DPI-aware, and where
+  // the system does not scale it (Wine) an id would be cut at 150%.
+  const int dpi = win::ScreenDpi();
+  m_list.InsertColumn(0, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_ID),
+                      ScaleForDpi(kColumnIdWidth, dpi));
   m_list.InsertColumn(1, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_DESCRIPTION),
-                      kColumnDescriptionWidth);
+                      ScaleForDpi(kColumnDescriptionWidth, dpi));
   m_list.AddExtendedStyle(LVS_EX_FULLROWSELECT);
 
-  m_resizer.Attach(Hwnd());
+  m_resizer.Attach(Hwnd(), TemplateClientSize());
   m_resizer.AddAnchor(IDC_STATIC_TITLE, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_GROUP_STATE, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_STATIC_STATUS, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_STATIC_TIME, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_LIST_RESULT, kAnchorTopLeft, kAnchorBottomRight);
   m_resizer.AddAnchor(IDC_BUTTON_START, kAnchorBottomRight, kAnchorBottomRight);
+  m_resizer.FitToWorkArea();
   m_list.FitLastColumn();
 
   const WString about = win::LoadResourceString(m_context.m_hResources, IDS_ABOUTBOX);
