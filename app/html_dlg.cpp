@@ -18,7 +18,15 @@ CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, WStringView dataFolder, WStr
 bool CSolvixHtmlDlg::OnInitDialog() {
   const WString caption = GuideCaption(win::GetWindowString(Hwnd()), m_strTroubleId);
   SetWindowTextW(Hwnd(), win::W(caption));
-  m_resizer.Attach(Hwnd());
+  // The program's icons, as its main window (the owner) shows them; the
+  // system's default icon would make the guide look like another program's.
+  if (HWND owner = GetWindow(Hwnd(), GW_OWNER)) {
+    for (const WPARAM size : {ICON_BIG, ICON_SMALL}) {
+      const LRESULT icon = SendMessageW(owner, WM_GETICON, size, 0);
+      if (icon) SendMessageW(Hwnd(), WM_SETICON, size, icon);
+    }
+  }
+  m_resizer.Attach(Hwnd(), TemplateClientSize());
 
   // The view takes the place of the hidden placeholder.
   RECT rc{};
@@ -31,13 +39,16 @@ bool CSolvixHtmlDlg::OnInitDialog() {
     MessageBoxW(Hwnd(), win::W(text), nullptr, MB_OK);
   }
   m_resizer.AddAnchor(IDOK, kAnchorBottomLeft, kAnchorBottomLeft);
+  m_resizer.FitToWorkArea();
 
   const WString page = GuidePagePath(m_strDataFolder, m_strTroubleId, m_strLanguage);
   if (!PathExists(page)) return false;
   const WString address = GuidePageAddress(page);
-  // A data file that cannot be written leaves the page without it.
+  // A data file that cannot be written leaves the page without its list;
+  // the stand-in view shows the detail all the same.
   m_dataFile.Write(GuideDataPath(m_strDataFolder, m_strTroubleId, m_strLanguage), m_pDetail);
-  m_view.Navigate(address);
+  const WString notice = win::LoadResourceString(Resources(), IDS_NO_HTML_VIEW, kNoHtmlViewText);
+  m_view.Navigate(address, GuideStandInText(notice, address, m_pDetail));
   return true;
 }
 

@@ -131,18 +131,23 @@ CSolvixDlg::~CSolvixDlg() {
 
 bool CSolvixDlg::OnInitDialog() {
   m_list.Attach(Item(IDC_LIST_RESULT));
-  m_list.InsertColumn(0, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_ID), kColumnIdWidth);
+  // The widths are pixels at 96 dpi; the program is not DPI-aware, and where
+  // the system does not scale it (Wine) an id would be cut at 150%.
+  const int dpi = win::ScreenDpi();
+  m_list.InsertColumn(0, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_ID),
+                      ScaleForDpi(kColumnIdWidth, dpi));
   m_list.InsertColumn(1, win::LoadResourceString(m_context.m_hResources, IDS_COLUMN_DESCRIPTION),
-                      kColumnDescriptionWidth);
+                      ScaleForDpi(kColumnDescriptionWidth, dpi));
   m_list.AddExtendedStyle(LVS_EX_FULLROWSELECT);
 
-  m_resizer.Attach(Hwnd());
+  m_resizer.Attach(Hwnd(), TemplateClientSize());
   m_resizer.AddAnchor(IDC_STATIC_TITLE, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_GROUP_STATE, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_STATIC_STATUS, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_STATIC_TIME, kAnchorTopLeft, kAnchorTopRight);
   m_resizer.AddAnchor(IDC_LIST_RESULT, kAnchorTopLeft, kAnchorBottomRight);
   m_resizer.AddAnchor(IDC_BUTTON_START, kAnchorBottomRight, kAnchorBottomRight);
+  m_resizer.FitToWorkArea();
   m_list.FitLastColumn();
 
   const WString about = win::LoadResourceString(m_context.m_hResources, IDS_ABOUTBOX);
@@ -349,10 +354,12 @@ void CSolvixDlg::OnDropFiles(HDROP drop) {
     if (result == DropResult::kReport) {
       StartReportScan(report);
     } else if (result != DropResult::kRefused) {
-      const WString text(result == DropResult::kViewerMissing    ? kViewerMissingText
-                         : result == DropResult::kReportMissing ? kReportMissingText
-                                                                 : kNoExtractFolderText);
-      const WString caption(kErrorCaption);
+      // What the status said of the run before is not about this drop.
+      SetItemText(IDC_STATIC_STATUS, kStatusIdle);
+      const WString text = result == DropResult::kViewerMissing  ? LoadText(IDS_VIEWER_MISSING, kViewerMissingText)
+                           : result == DropResult::kReportMissing ? LoadText(IDS_REPORT_MISSING, kReportMissingText)
+                                                                  : LoadText(IDS_NO_EXTRACT_FOLDER, kNoExtractFolderText);
+      const WString caption = LoadText(IDS_CAPTION_ERROR, kErrorCaption);
       MessageBoxW(Hwnd(), win::W(text), win::W(caption), MB_OK);
     }
   }

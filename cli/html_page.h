@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/guide_detail.h"
 #include "engine/result_list.h"
 #include "platform/host.h"
 #include "text/text.h"
@@ -25,19 +26,6 @@ namespace solvix::cli {
 // attribute values alike.
 WString EscapeHtml(WStringView text);
 
-// The detail text of a row split as the guide window's page reads it
-// (data.xml): an XML document whose root element holds one element per
-// record, each holding one element per field, the values plain text (with
-// the five XML entities) or CDATA sections, e.g.
-//   <UnsignedServices><Service><NAME>..</NAME><PATH>..</PATH></Service>...</UnsignedServices>
-// Columns are the field names in the order they first appear; a record
-// without a field leaves its cell empty. A detail of any other shape has no
-// columns and one row per non-empty line.
-struct DetailTable {
-  WStringArray arrColumns;
-  std::vector<WStringArray> arrRows;
-};
-DetailTable SplitDetail(WStringView detail);
 
 // The guide page with its images made part of it: an <img> whose source is
 // a file beside the page (a relative path without "..") becomes a data: URI
@@ -45,6 +33,10 @@ DetailTable SplitDetail(WStringView detail);
 // one (another address, a file that cannot be read, a type that is no image)
 // is dropped. Whatever else a page would fetch, the page's policy blocks.
 using ImageReader = std::function<std::optional<std::string>(WStringView relativePath)>;
+// The guide page without its <script> elements: a sandboxed frame runs
+// none, and a script's source would be one more thing to fetch. A script
+// that is never closed takes the rest of the page with it.
+WString WithoutScripts(WStringView guide);
 WString InlineGuideImages(WStringView guide, const ImageReader& readImage);
 
 // One row of the page: the row the scan listed and, for a trouble, its

@@ -14,7 +14,8 @@ namespace solvix::cli {
 
 namespace {
 
-// The guide page of a trouble as text, with the images beside it inlined;
+// The guide page of a trouble as text, without its scripts and with the
+// images beside it inlined;
 // none when there is no page or it is neither UTF-8 nor UTF-16 with a byte
 // order mark.
 std::optional<WString> LoadGuide(const WString& dataFolder, const WString& id, const WString& language) {
@@ -25,7 +26,7 @@ std::optional<WString> LoadGuide(const WString& dataFolder, const WString& id, c
   std::string message;
   if (!DecodePlainText(bytes, &text, &message)) return std::nullopt;
   const WString folder = page.substr(0, page.rfind(u'\\') + 1);
-  return InlineGuideImages(text, [&folder](WStringView relativePath) -> std::optional<std::string> {
+  return InlineGuideImages(WithoutScripts(text), [&folder](WStringView relativePath) -> std::optional<std::string> {
     std::string image;
     if (ReadWholeFile(folder + ReplaceAll(relativePath, u"/", u"\\"), &image) != kErrorSuccess) return std::nullopt;
     return image;

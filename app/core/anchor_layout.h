@@ -59,4 +59,13 @@ class CAnchorLayout {
   std::vector<Entry> m_arrEntries;
 };
 
+// A size in pixels drawn for 96 dots per inch, at the display's `dpi`
+// (rounded to the nearest pixel; a dpi of 0 or less counts as 96).
+int ScaleForDpi(int pixels, int dpi);
+
+// A window's rectangle made to fit `area` (the work area of its display):
+// no wider or taller than the area, and moved inside it, keeping its place
+// where it already fits.
+LayoutRect FitWithin(const LayoutRect& window, const LayoutRect& area);
+
 }  // namespace solvix

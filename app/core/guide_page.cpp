@@ -12,6 +12,23 @@ WString GuidePageAddress(WStringView pagePath) { return u"file://" + WString(pag
 
 WString GuideCaption(WStringView caption, WStringView troubleId) { return Format(u"%s [%s]", caption, troubleId); }
 
+WString GuideStandInText(WStringView notice, WStringView address, const WString* detail) {
+  WString text = WString(notice) + u"\r\n" + WString(address);
+  if (!detail || detail->empty()) return text;
+  text += u"\r\n";
+  const DetailTable table = SplitDetail(*detail);
+  for (const WStringArray& row : table.arrRows) {
+    WString line = row.empty() ? WString() : row.front();
+    WStringArray rest;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+      if (!IsAllBlank(row[i])) rest.push_back(row[i]);
+    }
+    if (!rest.empty()) line += u": " + Join(rest, u", ");
+    text += u"\r\n" + line;
+  }
+  return text;
+}
+
 ErrorCode CGuideDataFile::Write(WStringView path, const WString* detail) {
   Remove();
   if (!detail || detail->empty()) return kErrorSuccess;

@@ -2,6 +2,7 @@
 // (where they lie: engine/guide_paths.h).
 #pragma once
 
+#include "engine/guide_detail.h"
 #include "engine/guide_paths.h"
 #include "platform/errors.h"
 #include "text/text.h"
@@ -12,6 +13,16 @@ namespace solvix {
 WString GuidePageAddress(WStringView pagePath);
 // "<caption> [<trouble id>]".
 WString GuideCaption(WStringView caption, WStringView troubleId);
+
+// The English notice of a guide window that has no HTML view (the language
+// modules carry their own).
+inline constexpr WStringView kNoHtmlViewText = u"This computer has no HTML view to show the guide page:";
+// What such a window shows instead of the page: the notice, the page's
+// address on the next line and, after an empty line, the trouble's detail as
+// plain lines: a detail document (the unsigned services, say) one record a
+// line, its first field, a colon and the other fields that are not empty
+// joined by commas; any other detail line by line.
+WString GuideStandInText(WStringView notice, WStringView address, const WString* detail);
 
 // The data file of one open guide: written when the guide opens, removed when
 // it closes (by Remove or by the destructor, whichever comes first).

@@ -56,6 +56,10 @@
 #define IDS_REASON_LINK_LOOP 24
 #define IDS_REASON_LINE_TOO_LONG 25
 #define IDS_REASON_OUT_OF_MEMORY 26
+#define IDS_NO_HTML_VIEW 34
+#define IDS_VIEWER_MISSING 35
+#define IDS_REPORT_MISSING 36
+#define IDS_NO_EXTRACT_FOLDER 37
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

@@ -55,11 +55,40 @@ WString LoadResourceString(HINSTANCE module, UINT id, WStringView english) {
   return text.empty() ? WString(english) : text;
 }
 
+int ScreenDpi() {
+  struct CScreenDc {
+    HDC m_hDc = GetDC(nullptr);
+    ~CScreenDc() {
+      if (m_hDc) ReleaseDC(nullptr, m_hDc);
+    }
+  } screen;
+  return screen.m_hDc ? GetDeviceCaps(screen.m_hDc, LOGPIXELSX) : 96;
+}
+
 CDialog::CDialog(HINSTANCE resources, UINT templateId, HWND parent)
     : m_hResources(resources), m_nTemplateId(templateId), m_hParent(parent) {}
 
 CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow(m_hWnd);
+}
+
+SIZE CDialog::TemplateClientSize() const {
+  SIZE size{0, 0};
+  HRSRC found = FindResourceW(m_hResources, MAKEINTRESOURCEW(m_nTemplateId), MAKEINTRESOURCEW(5));  // RT_DIALOG
+  HGLOBAL loaded = found ? LoadResource(m_hResources, found) : nullptr;
+  const auto* bytes = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+  const DWORD length = found ? SizeofResource(m_hResources, found) : 0;
+  if (!bytes || length < 26 || !m_hWnd) return size;
+  auto word = [bytes](std::size_t at) { return static_cast<short>(bytes[at] | (bytes[at + 1] << 8)); };
+  // DLGTEMPLATEEX begins with version 1 and the signature 0xFFFF; cx and cy
+  // follow x and y in both forms.
+  const bool extended = word(0) == 1 && static_cast<unsigned short>(word(2)) == 0xFFFF;
+  const std::size_t at = extended ? 22 : 14;
+  RECT rc{0, 0, word(at), word(at + 2)};
+  if (!MapDialogRect(m_hWnd, &rc)) return size;
+  size.cx = rc.right;
+  size.cy = rc.bottom;
+  return size;
 }
 
 void CDialog::RouteSizing(CResizer& resizer, std::function<void()> afterSize) {

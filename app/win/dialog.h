@@ -24,6 +24,8 @@ WString GetWindowString(HWND window);
 WString LoadResourceString(HINSTANCE module, UINT id);
 // The same, or `english` where the module has no such string.
 WString LoadResourceString(HINSTANCE module, UINT id, WStringView english);
+// The display's dots per inch (96 at 100%, 144 at 150%).
+int ScreenDpi();
 
 class CDialog {
  public:
@@ -43,6 +45,11 @@ class CDialog {
 
   HWND Hwnd() const { return m_hWnd; }
   HINSTANCE Resources() const { return m_hResources; }
+  // The client size the template asks for, in pixels of this dialog (its
+  // dialog units mapped); {0, 0} when the template cannot be read. The
+  // system may have made the window smaller than that (no window is made
+  // larger than the screen).
+  SIZE TemplateClientSize() const;
   HWND Item(int id) const { return GetDlgItem(m_hWnd, id); }
   WString ItemText(int id) const { return GetWindowString(Item(id)); }
   void SetItemText(int id, WStringView text) const;

@@ -1,5 +1,7 @@
 #include "app/win/resizer.h"
 
+#include <algorithm>
+
 namespace solvix::win {
 
 namespace {
@@ -11,10 +13,11 @@ LayoutRect ClientRectOf(HWND child, HWND parent) {
 }
 }  // namespace
 
-void CResizer::Attach(HWND dialog) {
+void CResizer::Attach(HWND dialog, SIZE templateClient) {
   m_hDialog = dialog;
   RECT client{};
   GetClientRect(dialog, &client);
+  if (templateClient.cx > 0 && templateClient.cy > 0) client = {0, 0, templateClient.cx, templateClient.cy};
 
   LONG_PTR style = GetWindowLongPtrW(dialog, GWL_STYLE);
   LONG_PTR exStyle = GetWindowLongPtrW(dialog, GWL_EXSTYLE);
@@ -30,7 +33,9 @@ void CResizer::Attach(HWND dialog) {
   SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   m_ptMinTrack = {width, height};
 
-  GetClientRect(dialog, &client);
+  // The layout starts from the template's client area; the window's own may
+  // be smaller (the system keeps new windows within the screen), and
+  // FitToWorkArea lays the controls out for it.
   m_layout.SetOriginalSize(client.right, client.bottom);
 
   const int gripWidth = GetSystemMetrics(SM_CXVSCROLL);
@@ -52,6 +57,27 @@ void CResizer::AddAnchor(int id, Anchor topLeft, Anchor bottomRight) {
 void CResizer::AddAnchor(HWND child, Anchor topLeft, Anchor bottomRight) {
   m_layout.Add(GetDlgCtrlID(child), ClientRectOf(child, m_hDialog), topLeft, bottomRight);
   m_arrWindows.push_back(child);
+}
+
+void CResizer::FitToWorkArea() {
+  if (!m_hDialog) return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(m_hDialog, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const LayoutRect area{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  m_ptMinTrack.x = std::min<LONG>(m_ptMinTrack.x, area.Width());
+  m_ptMinTrack.y = std::min<LONG>(m_ptMinTrack.y, area.Height());
+  RECT rc{};
+  GetWindowRect(m_hDialog, &rc);
+  const LayoutRect window{rc.left, rc.top, rc.right, rc.bottom};
+  const LayoutRect fitted = FitWithin(window, area);
+  if (fitted != window) {
+    SetWindowPos(m_hDialog, nullptr, fitted.m_nLeft, fitted.m_nTop, fitted.Width(), fitted.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT client{};
+  GetClientRect(m_hDialog, &client);
+  OnSize(SIZE_RESTORED, client.right, client.bottom);
 }
 
 void CResizer::OnSize(UINT kind, int width, int height) {

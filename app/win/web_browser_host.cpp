@@ -252,15 +252,11 @@ void CWebBrowserHost::Destroy() {
 
 bool CWebBrowserHost::HasBrowser() const { return m_pSite && m_pSite->Browser(); }
 
-WString CWebBrowserHost::NoEngineText(WStringView address) {
-  return u"This computer has no HTML view to show the guide page:\r\n" + WString(address);
-}
-
-HRESULT CWebBrowserHost::Navigate(WStringView address) {
+HRESULT CWebBrowserHost::Navigate(WStringView address, WStringView standInText) {
   const WString text(address);
   if (!HasBrowser()) {
     if (!m_hText) return E_FAIL;
-    const WString shown = NoEngineText(address);
+    const WString shown(standInText);
     SetWindowTextW(m_hText, W(shown));
     return S_FALSE;
   }

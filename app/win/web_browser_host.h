@@ -3,8 +3,8 @@
 // container.
 //
 // Where the system has no HTML engine (a Windows without one, or Wine without
-// its HTML engine), the window shows a read-only text instead that names the
-// page it was asked to open, so the guide never hangs or shows a broken view.
+// its HTML engine), the window shows a read-only text instead, given by its
+// user with each address, so the guide never hangs or shows a broken view.
 #pragma once
 
 #include <windows.h>
@@ -36,15 +36,13 @@ class CWebBrowserHost {
   // True when the browser control is in place.
   bool HasBrowser() const;
 
-  // Opens an address: in the browser control, or as text of the stand-in view.
-  HRESULT Navigate(WStringView address);
+  // Opens an address in the browser control; without one, the stand-in view
+  // shows `standInText` (S_FALSE).
+  HRESULT Navigate(WStringView address, WStringView standInText);
 
   // Lets the control see keyboard messages meant for it (Tab, arrows,
   // shortcuts); true when it used the message.
   bool TranslateAccelerator(MSG* msg);
-
-  // The text the stand-in view shows for an address.
-  static WString NoEngineText(WStringView address);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -50,5 +50,29 @@ TEST(AnchorLayout, CornersFollowTheirShareOfTheSizeChange) {
   EXPECT_EQ(layout.Place(iStart, 731, 517).Height(), start.Height());
 }
 
+TEST(AnchorLayout, PixelsScaleWithTheDisplaysDpi) {
+  const struct {
+    int pixels;
+    int dpi;
+    int scaled;
+  } cases[] = {{60, 96, 60}, {60, 144, 90}, {60, 120, 75}, {60, 192, 120}, {817, 144, 1226}, {60, 0, 60}, {0, 144, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ScaleForDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi;
+}
+
+TEST(AnchorLayout, AWindowIsFittedIntoTheWorkArea) {
+  const LayoutRect area{0, 0, 1024, 738};  // a 1024x768 screen above its task bar
+  const struct {
+    LayoutRect window;
+    LayoutRect fitted;
+  } cases[] = {
+      {{100, 50, 917, 727}, {100, 50, 917, 727}},     // 817x677 fits where it is
+      {{-100, 20, 1126, 1035}, {0, 0, 1024, 738}},    // 1226x1015 at 144 dpi: cut to the area
+      {{400, 300, 1217, 977}, {207, 61, 1024, 738}},  // fits once moved back in
+      {{-50, -10, 500, 300}, {0, 0, 550, 310}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitWithin(c.window, area), c.fitted);
+  EXPECT_EQ(FitWithin({0, 0, 800, 600}, {1024, 0, 2048, 738}), (LayoutRect{1024, 0, 1824, 600}));
+}
+
 }  // namespace
 }  // namespace solvix

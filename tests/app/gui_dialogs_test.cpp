@@ -143,7 +143,7 @@ TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
   if (win::HasHtmlEngine()) {
     EXPECT_EQ(FindWindowExW(View(guide), nullptr, L"Edit", nullptr), nullptr);
   } else {
-    EXPECT_EQ(StandInText(guide), win::CWebBrowserHost::NoEngineText(address));
+    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, address, &detail));
   }
 
   Close(guide);
@@ -179,17 +179,23 @@ TEST_F(GuideWindowTest, ATroubleWithoutAGuidePageShowsAnEmptyView) {
   Close(guide);
 }
 
-TEST_F(GuideWindowTest, AMissingDataFolderStillOpensThePage) {
-  ASSERT_TRUE(DeleteFolderTree(m_strData.substr(0, m_strData.rfind(u'\\'))));
+// No guide's data folder ships with the program: it is made for the file
+// and goes with it when the window closes.
+TEST_F(GuideWindowTest, AMissingDataFolderIsMadeForTheFileAndGoesWithIt) {
+  const WString folder = m_strData.substr(0, m_strData.rfind(u'\\'));
+  ASSERT_TRUE(DeleteFolderTree(folder));
   const WString detail = u"detail";
   HWND guide = Open(u"77", &detail);
   ASSERT_NE(guide, nullptr);
-  EXPECT_FALSE(PathExists(m_strData));
+  EXPECT_TRUE(PathExists(m_strData));
   if (!win::HasHtmlEngine()) {
-    EXPECT_EQ(StandInText(guide),
-              win::CWebBrowserHost::NoEngineText(GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"))));
+    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText,
+                                                   GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr")),
+                                                   &detail));
   }
   Close(guide);
+  EXPECT_FALSE(PathExists(m_strData));
+  EXPECT_FALSE(PathExists(folder));
 }
 
 TEST_F(GuideWindowTest, ResizingGrowsTheViewAndMovesCloseWithTheBottomEdge) {

@@ -24,6 +24,32 @@ TEST(GuidePaths, FollowTheGuideFolderLayout) {
   EXPECT_EQ(GuideCaption(u"가이드", u""), u"가이드 []");
 }
 
+// Without an HTML view the window shows the notice, the address and the
+// detail as lines: the unsigned services one a line.
+TEST(GuideStandIn, NamesThePageAndListsTheDetail) {
+  const WString services =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"
+      u"<Service>\r\n<NAME>msupdt64</NAME>\r\n<PATH>\\??\\C:\\WINDOWS\\msupdt64.sys</PATH>\r\n<COMPANY></COMPANY>\r\n"
+      u"<PRODUCT></PRODUCT>\r\n</Service>\r\n<Service>\r\n<NAME>npkcrypt</NAME>\r\n<PATH>C:\\NPKI\\npkcrypt.dll</PATH>\r\n"
+      u"<COMPANY>INCA Internet</COMPANY>\r\n<PRODUCT>nProtect KeyCrypt</PRODUCT>\r\n</Service>\r\n</UnsignedServices>\r\n";
+  const WString lines = u"first line\r\n\r\nsecond line\n";
+  const WString empty;
+  const struct {
+    const WString* detail;
+    WString shown;
+  } cases[] = {
+      {nullptr, u"No view:\r\nfile://C:\\g.html"},
+      {&empty, u"No view:\r\nfile://C:\\g.html"},
+      {&services,
+       u"No view:\r\nfile://C:\\g.html\r\n\r\nmsupdt64: \\??\\C:\\WINDOWS\\msupdt64.sys\r\n"
+       u"npkcrypt: C:\\NPKI\\npkcrypt.dll, INCA Internet, nProtect KeyCrypt"},
+      {&lines, u"No view:\r\nfile://C:\\g.html\r\n\r\nfirst line\r\nsecond line"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GuideStandInText(u"No view:", u"file://C:\\g.html", c.detail), c.shown);
+  }
+}
+
 class GuideDataTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -545,6 +545,12 @@ TEST_F(MainWindowTest, EnterOrADoubleClickOnTheListOpensTheGuide) {
   std::string bytes;
   ASSERT_EQ(ReadWholeFile(data, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, testing::Utf16LeBytes(kDetail, true));
+  // The guide carries the program's icons, not the system's default.
+  for (const WPARAM size : {ICON_BIG, ICON_SMALL}) {
+    const LRESULT icon = SendMessageW(m_hMain, WM_GETICON, size, 0);
+    EXPECT_NE(icon, 0);
+    EXPECT_EQ(SendMessageW(guide, WM_GETICON, size, 0), icon) << size;
+  }
   PressButton(guide, IDOK);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
   EXPECT_FALSE(PathExists(data));
@@ -603,6 +609,8 @@ TEST_F(MainWindowTest, ADroppedFileIsScannedAsAReportOrUnpackedFirst) {
   m_viewer.m_arrFiles = {{work + u"\\Arc\\x.v2.qrp", "not a report name"}};
   Drop(FileToDrop("a.b.arc"));
   EXPECT_EQ(Answer(u"Error"), u"not found qrp");
+  // The status no longer speaks of the report dropped before.
+  EXPECT_EQ(Status(), u"N/A");
   EXPECT_TRUE(PathExists(work + u"\\Arc\\x.v2.qrp"));
   EXPECT_FALSE(PathExists(work + u"\\Arc\\PC1"));
   EXPECT_EQ(m_report.Opened().size(), 2u);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <filesystem>
@@ -116,6 +117,28 @@ class SolvixExeTest : public ::testing::Test {
     EXPECT_TRUE(process.Start(m_install.Folder(), u"-lang " + language, {{u"SOLVARA_OPEN_QRP", report}}))
         << "CreateProcess error " << process.StartError();
     return process.MainWindow();
+  }
+
+  // A Solvix.exe of its own in `language` that has scanned the sample
+  // report (its end message answered) and opened the guide of the row of
+  // trouble `id`; the guide window, or null. `main` receives the main window.
+  HWND OpenSampleGuide(CSolvixProcess& process, const WString& language, WStringView message, WStringView id,
+                       WStringView guideCaption, HWND* main) const {
+    *main = StartScanning(process, language, testing::SampleReportPath());
+    HWND box = *main ? WaitForProcessWindow(process.Id(), message, 120s) : nullptr;
+    if (!box) return nullptr;
+    PressButton(box, IDOK);
+    if (!WaitUntil([&] { return !IsWindow(box); })) return nullptr;
+    HWND listWindow = GetDlgItem(*main, IDC_LIST_RESULT);
+    const CRemoteListView list(process.Handle(), listWindow);
+    const WStringArray rows = list.Rows();
+    const WString prefix = WString(id) + u"|";
+    int row = 0;
+    while (row < static_cast<int>(rows.size()) && !StartsWith(rows[row], prefix)) ++row;
+    if (row == static_cast<int>(rows.size())) return nullptr;
+    list.Select(row);
+    PostMessageW(listWindow, WM_KEYDOWN, VK_RETURN, 0);
+    return WaitForProcessWindow(process.Id(), guideCaption, 60s);
   }
 
   HWND Start(const WString& arguments, const std::map<WString, WString>& environment = {}) {
@@ -438,6 +461,157 @@ TEST_F(SolvixExeTest, TheWindowsAsAUserSeesThemInBothLanguages) {
     PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     ASSERT_TRUE(shoot(c.about, "about", IDOK)) << lang;
 
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
+// The unsigned-services guide of the sample report where there is no HTML
+// view (as under this Wine): the notice in the window's language, the page's
+// address, and the services as plain lines. Saved as screenshots.
+TEST_F(SolvixExeTest, TheUnsignedServicesGuideListsItsServicesWithoutAnHtmlView) {
+  m_install.CopyShippedData();
+  const struct {
+    WString language;
+    WString message;
+    WString guide;
+    WString notice;
+  } cases[] = {
+      {u"ko_kr", u"메시지", u"가이드 [VL-1006]", u"이 컴퓨터에는 가이드 페이지를 보여 줄 HTML 보기가 없습니다:"},
+      {u"en_us", u"Message", u"Guide [VL-1006]", u"This computer has no HTML view to show the guide page:"},
+  };
+  for (const auto& c : cases) {
+    const std::string lang = ToUtf8(c.language);
+    CSolvixProcess process;
+    HWND main = nullptr;
+    HWND guide = OpenSampleGuide(process, c.language, c.message, u"VL-1006", c.guide, &main);
+    ASSERT_NE(guide, nullptr) << lang;
+    HWND view = FindWindowExW(guide, nullptr, L"SolvixGuideView", nullptr);
+    HWND text = view ? FindWindowExW(view, nullptr, L"Edit", nullptr) : nullptr;
+    ASSERT_NE(view, nullptr) << lang;
+    if (!text) GTEST_SKIP() << "this system has an HTML view: the page shows the list itself";
+    {
+      const WString page = m_install.Path("Data") + u"\\Guide\\BRVDG-VL-1006\\" + c.language + u"\\BRVDG-VL-1006.html";
+      EXPECT_EQ(WindowText(text), c.notice + u"\r\nfile://" + page +
+                                      u"\r\n\r\nmsupdt64: \\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys\r\n"
+                                      u"npkcrypt: C:\\Program Files (x86)\\NPKI\\npkcrypt.dll, INCA Internet, "
+                                      u"nProtect KeyCrypt")
+          << lang;
+      // The page's list is there to read while the window is open.
+      EXPECT_TRUE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006\\" + c.language + u"\\data.xml"));
+    }
+    EXPECT_TRUE(testing::TakeScreenshot("guide-vl1006-" + lang));
+    PressButton(guide, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+    EXPECT_FALSE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
+// The display at 150% (144 dots per inch) for the programs started while
+// the object lives; back as it was at the end.
+class CDisplayAt144Dpi {
+ public:
+  CDisplayAt144Dpi() {
+    DWORD size = sizeof m_dwOld;
+    m_bHadValue = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &m_dwOld, &size) ==
+                  ERROR_SUCCESS;
+    const DWORD dpi = 144;
+    m_bSet = RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi) == ERROR_SUCCESS;
+  }
+  ~CDisplayAt144Dpi() {
+    if (m_bHadValue) {
+      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &m_dwOld, sizeof m_dwOld);
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    }
+  }
+  CDisplayAt144Dpi(const CDisplayAt144Dpi&) = delete;
+  CDisplayAt144Dpi& operator=(const CDisplayAt144Dpi&) = delete;
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+  DWORD m_dwOld = 0;
+  bool m_bHadValue = false;
+  bool m_bSet = false;
+};
+
+bool Within(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// At 150% the ids keep their room (the column's 60 pixels grow with the
+// display) and the guide, whose template is then larger than a 1024x768
+// screen, opens within the work area with its Close button on it.
+TEST_F(SolvixExeTest, At150PercentTheIdsShowAndTheGuideFitsTheScreen) {
+  m_install.CopyShippedData();
+  const CDisplayAt144Dpi display;
+  ASSERT_TRUE(display.IsSet());
+  const struct {
+    WString language;
+    WString message;
+    WString guide;
+  } cases[] = {
+      {u"ko_kr", u"메시지", u"가이드 [VL-1006]"},
+      {u"en_us", u"Message", u"Guide [VL-1006]"},
+  };
+  for (const auto& c : cases) {
+    const std::string lang = ToUtf8(c.language);
+    CSolvixProcess process;
+    HWND main = nullptr;
+    HWND guide = OpenSampleGuide(process, c.language, c.message, u"VL-1006", c.guide, &main);
+    ASSERT_NE(guide, nullptr) << lang;
+    EXPECT_EQ(SendMessageW(GetDlgItem(main, IDC_LIST_RESULT), LVM_GETCOLUMNWIDTH, 0, 0), 90) << lang;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(guide, MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT window{};
+    RECT close{};
+    GetWindowRect(guide, &window);
+    GetWindowRect(GetDlgItem(guide, IDOK), &close);
+    EXPECT_TRUE(Within(window, monitor.rcWork)) << lang << ": " << window.left << "," << window.top << " "
+                                                << window.right << "x" << window.bottom;
+    EXPECT_TRUE(Within(close, monitor.rcWork)) << lang << ": close " << close.left << "," << close.top << "-"
+                                               << close.right << "," << close.bottom << " work "
+                                               << monitor.rcWork.right << "x" << monitor.rcWork.bottom << " window "
+                                               << window.left << "," << window.top << "-" << window.right << ","
+                                               << window.bottom;
+    EXPECT_TRUE(testing::TakeScreenshot("guide-144dpi-" + lang));
+    PressButton(guide, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
+    EXPECT_TRUE(testing::TakeScreenshot("main-144dpi-" + lang));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit());
+  }
+}
+
+// A drop that cannot be scanned is told in the window's language.
+TEST_F(SolvixExeTest, DropErrorsAreToldInTheWindowsLanguage) {
+  m_install.CopyShippedData();
+  m_install.WriteFile("in/pack.arc", "PC1\\notes.txt=x\r\n");
+  const struct {
+    WString language;
+    WString caption;
+    WString text;
+  } cases[] = {
+      {u"ko_kr", u"오류", u"QrnRptV.exe를 찾을 수 없습니다."},
+      {u"en_us", u"Error", u"not found QrnRptV.exe"},
+  };
+  for (const auto& c : cases) {
+    CSolvixProcess process;
+    ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language, {}));
+    HWND main = process.MainWindow();
+    ASSERT_NE(main, nullptr);
+    // No report viewer beside the program.
+    testing::PostDroppedFileToProcess(process.Handle(), main, m_install.Path("in/pack.arc"));
+    HWND box = WaitForProcessWindow(process.Id(), c.caption, 60s);
+    ASSERT_NE(box, nullptr) << ToUtf8(c.language);
+    EXPECT_EQ(MessageBoxText(box), c.text);
+    PressButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
   }

@@ -234,6 +234,21 @@ TEST(HtmlPageGuideImages, ImagesBesideThePageAreInlinedAndOthersDropped) {
   EXPECT_EQ(asked, (std::vector<WString>{u"pic.png", u"sub/p.gif", u"a&b.jpg", u"a b.jpg", u"missing.png"}));
 }
 
+TEST(HtmlPage, GuidesLoseTheirScripts) {
+  const struct {
+    WStringView guide;
+    WStringView expected;
+  } cases[] = {
+      {u"<p>a</p><script src=\"../x.js\"></script><p>b</p>", u"<p>a</p><p>b</p>"},
+      {u"<SCRIPT>var a = \"<p>\";</Script>\n<p>b</p>", u"\n<p>b</p>"},
+      {u"<p>a</p><script>never closed <p>b</p>", u"<p>a</p>"},
+      {u"<scripts>kept</scripts><noscript>kept</noscript>", u"<scripts>kept</scripts><noscript>kept</noscript>"},
+      {u"<script/><p>a</p><script\ttype=\"x\">y</script>", u""},
+      {u"no scripts", u"no scripts"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutScripts(c.guide), c.expected) << ToUtf8(c.guide);
+}
+
 TEST(HtmlPage, EscapeHtmlCoversTextAndAttributes) {
   EXPECT_EQ(EscapeHtml(u"a<b>&\"c'\u00e9\uc548"), u"a&lt;b&gt;&amp;&quot;c&#39;\u00e9\uc548");
   EXPECT_EQ(EscapeHtml(u"&amp;"), u"&amp;amp;");
