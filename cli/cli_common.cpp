@@ -47,20 +47,22 @@ WString ResolveDataFolder(const std::string& option) {
   return GetModuleFolder() + u"\\Data";
 }
 
-bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WString& dataFolder, RuleFileKey* key,
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, RuleFileKey* key,
                         std::string* message) {
   if (!keyText.empty()) {
     if (ParseRuleFileKey(FromUtf8(keyText), key)) return true;
     *message = "--key must be 32 hexadecimal digits";
     return false;
   }
-  const WString ini = dataFolder + u"\\Solvara.ini";
-  switch (LoadRuleFileKey(ini, key)) {
+  const WString ini = bundle.Folder() + u"\\" + WString(kSettingsFileName);
+  switch (LoadRuleFileKey(bundle, key)) {
     case kErrorSuccess: return true;
     case kErrorFileNotFound:
       *message = "no settings file " + ToUtf8(ini) + (keyOption ? " (give --data DIR or --key)" : " (give --data DIR)");
       return false;
     case kErrorNotFound: *message = ToUtf8(ini) + " has no FileKey in section [Rules]"; return false;
+    case kErrorAccessDenied: *message = ToUtf8(ini) + " does not match the signed manifest"; return false;
+    case kErrorReadFault: *message = ToUtf8(ini) + " cannot be read"; return false;
     default: *message = "the FileKey of " + ToUtf8(ini) + " is not 32 hexadecimal digits"; return false;
   }
 }

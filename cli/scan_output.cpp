@@ -73,6 +73,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   if (json) {
     Json result{{"rows", RowsJson(outcome.arrRows)}, {"productMissing", outcome.bProductMissing}};
     if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
+    if (outcome.bUnsignedRules) result["unsignedRules"] = true;
     WriteStdout(result.dump() + "\n");
     return;
   }
@@ -90,6 +91,9 @@ void PrintRows(const RunOutcome& outcome, bool json) {
 
 std::string DescribeUnusableFile(const UnusableFileNote& note) {
   const std::string path = ToUtf8(note.m_strPath);
+  if (note.m_eKind == UnusableFile::kRuleFile && note.m_nError == kErrorAccessDenied) {
+    return path + ": does not match the signed manifest (changed or added since the rules were checked)";
+  }
   if (note.m_eKind == UnusableFile::kRuleFile) {
     return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
   }

@@ -18,7 +18,7 @@ Json ExplainJson(const std::vector<ExplainedTrouble>& troubles);
 std::string ExplainText(const std::vector<ExplainedTrouble>& troubles);
 
 // The rows on stdout: a table (with the explanation after it), or with
-// `json` one object {"rows", "productMissing"[, "explain"]}.
+// `json` one object {"rows", "productMissing"[, "explain"][, "unsignedRules": true]}.
 void PrintRows(const RunOutcome& outcome, bool json);
 
 // The message for a file the run could not use.

@@ -12,6 +12,7 @@
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
 #include "report/report_source.h"
+#include "streams/built_in_rules_key.h"
 
 namespace solvix::cli {
 
@@ -60,20 +61,48 @@ std::optional<std::string> ReportPathProblem(const WString& path) {
   return std::nullopt;
 }
 
-std::optional<RunSetup> PrepareRun(const RunOptions& options) {
+RulesTrust ChooseRulesTrust(const RunOptions& options, RunKind kind) {
+  RulesTrust trust;
+  if (kind == RunKind::kVerify) {
+    trust.eMode = RulesTrust::Mode::kUnsignedToVerify;
+  } else if (options.bUnsignedRules) {
+    trust.eMode = RulesTrust::Mode::kUnsignedByRequest;
+  } else {
+    trust.key = BuiltInRulesKey();
+  }
+  return trust;
+}
+
+std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& trust) {
   if (options.bQuiet && options.bVerbose) {
     PrintError("--quiet and --verbose exclude each other");
     return std::nullopt;
   }
   RunSetup setup;
-  setup.strDataFolder = ResolveDataFolder(options.strData);
+  const WString folder = ResolveDataFolder(options.strData);
   FileStatus status;
-  if (GetFileStatus(setup.strDataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
-    PrintError("no data folder " + ToUtf8(setup.strDataFolder) + " (give --data DIR)");
+  if (GetFileStatus(folder, &status) != kErrorSuccess || !status.IsDirectory()) {
+    PrintError("no data folder " + ToUtf8(folder) + " (give --data DIR)");
     return std::nullopt;
   }
+  switch (trust.eMode) {
+    case RulesTrust::Mode::kSigned:
+      if (const BundleCheck check = CRuleBundle::OpenSigned(folder, trust.key, &setup.bundle); !check.Ok()) {
+        PrintError("the rules of " + ToUtf8(folder) + " are refused: " + check.Message() +
+                   " (rule authors scan rules of their own with --unsigned-rules)");
+        return std::nullopt;
+      }
+      break;
+    case RulesTrust::Mode::kUnsignedByRequest:
+      PrintError("warning: --unsigned-rules: the rules of " + ToUtf8(folder) +
+                 " are carried out without checking who wrote them");
+      setup.bundle = CRuleBundle::Unsigned(folder);
+      setup.bUnsignedRules = true;
+      break;
+    case RulesTrust::Mode::kUnsignedToVerify: setup.bundle = CRuleBundle::Unsigned(folder); break;
+  }
   std::string message;
-  if (!ResolveRuleFileKey("", false, setup.strDataFolder, &setup.key, &message)) {
+  if (!ResolveRuleFileKey("", false, setup.bundle, &setup.key, &message)) {
     PrintError(message);
     return std::nullopt;
   }
@@ -84,13 +113,13 @@ std::optional<RunSetup> PrepareRun(const RunOptions& options) {
 CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
     : m_setup(setup),
       m_eKind(kind),
-      m_pServices(std::make_unique<CScanServices>(setup.strDataFolder, setup.key, nullptr)),
+      m_pServices(std::make_unique<CScanServices>(setup.bundle, setup.key, nullptr)),
       m_nReady(m_pServices->RegisterChecks()) {
   // Report scans read the report with the labels of the data folder's
   // settings file.
   if (kind == RunKind::kReport) {
     m_strWorkFolder = MakeWorkFolder(worker);
-    m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.strDataFolder)), m_strWorkFolder});
+    m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.bundle.Folder())), m_strWorkFolder});
   }
 }
 
@@ -117,6 +146,7 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   if (hooks.bExplain) job->SetObserver(&explainer);
   RunOutcome outcome;
   outcome.strLanguage = m_setup.strLanguage;
+  outcome.bUnsignedRules = m_setup.bUnsignedRules;
   outcome.startTime = LocalTimeNow();
   if (hooks.bOnCallingThread) {
     outcome.bStarted = true;

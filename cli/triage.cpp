@@ -26,6 +26,7 @@ namespace {
 struct ReportResult {
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
+  bool bUnsignedRules = false;
   std::optional<std::string> strError;  // why the report gave no verdict
   bool bCancelled = false;
 
@@ -53,6 +54,7 @@ ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks
   }
   result.arrRows = std::move(outcome.arrRows);
   result.bProductMissing = outcome.bProductMissing;
+  result.bUnsignedRules = outcome.bUnsignedRules;
   // Whatever the rows say, a file the run could not use makes them no verdict.
   for (const UnusableFileNote& note : outcome.arrUnusable) {
     std::string text = result.strError ? *result.strError + "\n" : std::string();
@@ -159,10 +161,11 @@ class CTriage {
     bool wrote = false;
     for (auto it = m_pending.begin(); it != m_pending.end() && it->first == m_nWritten; it = m_pending.erase(it)) {
       const ReportResult& result = it->second;
-      const Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
-                        {"rows", RowsJson(result.arrRows)},
-                        {"productMissing", result.bProductMissing},
-                        {"error", result.strError ? Json(*result.strError) : Json()}};
+      Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
+                  {"rows", RowsJson(result.arrRows)},
+                  {"productMissing", result.bProductMissing},
+                  {"error", result.strError ? Json(*result.strError) : Json()}};
+      if (result.bUnsignedRules) record["unsignedRules"] = true;
       Write(record.dump() + "\n");
       ++m_nWritten;
       wrote = true;

@@ -1,6 +1,5 @@
 #include "engine/rule_file.h"
 
-#include "platform/folder.h"
 
 namespace solvix {
 
@@ -23,10 +22,17 @@ CRuleFileReader::~CRuleFileReader() {
   m_stream.Close();
 }
 
-ErrorCode CRuleFileReader::Open(WStringView path) {
-  FileStatus status;
-  if (GetFileStatus(path, &status) != kErrorSuccess) return kErrorNotFound;
-  if (!m_stream.Open(path)) return kErrorBadFormat;
+ErrorCode CRuleFileReader::Open(const CRuleBundle& bundle, WStringView path) {
+  std::string bytes;
+  switch (bundle.Read(path, &bytes).eProblem) {
+    case BundleProblem::kNone: break;
+    case BundleProblem::kMissingFile: return kErrorNotFound;
+    case BundleProblem::kNotListed:
+    case BundleProblem::kDigestDiffers:
+    case BundleProblem::kNoManifest: return kErrorAccessDenied;
+    default: return kErrorBadFormat;
+  }
+  if (!m_stream.OpenBytes(std::move(bytes))) return kErrorBadFormat;
   m_pReader = std::make_unique<CLineReaderW>(&m_stream);
   return kErrorSuccess;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "streams/line_reader.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -34,9 +35,12 @@ class CRuleFileReader {
   CRuleFileReader(const CRuleFileReader&) = delete;
   CRuleFileReader& operator=(const CRuleFileReader&) = delete;
 
-  // 1168 when the file does not exist, 11 when it cannot be opened as a rule
-  // file.
-  ErrorCode Open(WStringView path);
+  // Reads the file `path` (below the bundle's folder) once, through the
+  // bundle, and deciphers the very bytes the bundle checked. 1168 when the
+  // file does not exist, 11 when it cannot be read or opened as a rule file,
+  // 5 when the signed bundle refuses it (not listed, or changed since it was
+  // signed).
+  ErrorCode Open(const CRuleBundle& bundle, WStringView path);
   // The next line (byte order mark removed, encoded lines decoded); false at
   // the end of the file. The view lasts until the next call (the reader's
   // CLineReaderW::ReadLineView): a line is not copied to be handed out.

@@ -1,16 +1,19 @@
 #include "streams/rule_key_setting.h"
 
-#include "platform/file.h"
 #include "platform/profile.h"
 
 namespace solvix {
 
-ErrorCode LoadRuleFileKey(WStringView iniPath, RuleFileKey* key) {
-  // The settings reader answers a missing file with the default; tell the two apart.
-  CFile probe;
-  if (probe.Open(iniPath, FileAccess::kRead) != kErrorSuccess) return kErrorFileNotFound;
-  probe.Close();
-  const WString text = ReadProfileString(iniPath, kRuleKeySection, kRuleKeyName, u"", 256);
+ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
+  std::string bytes;
+  switch (bundle.Read(kSettingsFileName, &bytes).eProblem) {
+    case BundleProblem::kNone: break;
+    case BundleProblem::kMissingFile: return kErrorFileNotFound;
+    case BundleProblem::kUnreadable: return kErrorReadFault;
+    default: return kErrorAccessDenied;
+  }
+  const WString text =
+      ProfileStringFromText(DecodeProfileBytes(bytes), kRuleKeySection, kRuleKeyName, u"", 256);
   if (text.empty()) return kErrorNotFound;
   return ParseRuleFileKey(text, key) ? kErrorSuccess : kErrorBadFormat;
 }

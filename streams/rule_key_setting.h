@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -12,10 +13,12 @@ namespace solvix {
 
 inline constexpr char16_t kRuleKeySection[] = u"Rules";
 inline constexpr char16_t kRuleKeyName[] = u"FileKey";
+inline constexpr WStringView kSettingsFileName = u"Solvara.ini";
 
-// Reads and parses the key of the settings file `iniPath`. kErrorFileNotFound
-// when the file is missing, kErrorNotFound when it has no key, kErrorBadFormat
+// Reads the data folder's settings file once through `bundle` and parses its
+// key. kErrorFileNotFound when the file is missing, kErrorAccessDenied when
+// the bundle refuses it, kErrorNotFound when it has no key, kErrorBadFormat
 // when the key is not 32 hexadecimal digits.
-ErrorCode LoadRuleFileKey(WStringView iniPath, RuleFileKey* key);
+ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key);
 
 }  // namespace solvix

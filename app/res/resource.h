@@ -45,6 +45,7 @@
 #define IDS_REPORT_UNREADABLE 16
 #define IDS_NO_RULE_KEY 17
 #define IDS_CAPTION_ERROR 18
+#define IDS_RULES_REFUSED 19
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

@@ -152,9 +152,9 @@ class LiveWmiCheck : public LiveOsChecks {
   void SetUp() override {
     LiveOsChecks::SetUp();
     h.platform.m_pTools = m_pTools.get();
-    h.env.m_strDataFolder = testing::BinFolderW() + u"\\Data";
+    h.env.m_ruleBundle = CRuleBundle::Unsigned(testing::BinFolderW() + u"\\Data");
     h.variables.SetVariable(u"temp", m_temp.W());
-    ASSERT_TRUE(PathExists(h.env.m_strDataFolder + u"\\Solvara.ini"));
+    ASSERT_TRUE(PathExists(h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"));
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", nullptr);
@@ -200,7 +200,7 @@ TEST_F(LiveWmiCheck, WithoutAnyWinmgmtTheVerificationIsNotCalled) {
   ASSERT_FALSE(PathExists(Double()));
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_strDataFolder + u"\\Solvara.ini"),
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"),
             kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);

@@ -29,6 +29,7 @@ using report_testing::ReportDescription;
 using report_testing::ReportLabels;
 using testing::CTempFolderOverride;
 using testing::ProgramResult;
+using testing::RunCliOnUnsignedRules;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -84,7 +85,7 @@ class ReportScanCli : public ::testing::Test {
     // Status texts one per line, so that the tests can look for them.
     std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W()), "--verbose"};
     if (json) args.emplace_back("--json");
-    return RunProgram("solvix-cli", args);
+    return RunCliOnUnsignedRules(args);
   }
 
   // scan --report with the reports given in order, then `extra`.
@@ -93,7 +94,7 @@ class ReportScanCli : public ::testing::Test {
     args.insert(args.end(), reports.begin(), reports.end());
     args.insert(args.end(), {"--data", ToUtf8(m_data.W())});
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunProgram("solvix-cli", args);
+    return RunCliOnUnsignedRules(args);
   }
 
   static std::vector<nlohmann::json> Records(const std::string& out) {
@@ -274,7 +275,8 @@ TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
   std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
   const std::vector<std::string> args{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
                                       ToUtf8(m_data.W()), "--jobs", "1"};
-  ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+  ProgramResult r = testing::StripUnsignedRulesNotice(
+        testing::RunProgramOnTerminal("solvix-cli", testing::WithUnsignedRules(args)));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Records(r.out).size(), 2u) << r.out;
   // The time left after the first report is an estimate: "m:ss left".
@@ -287,7 +289,8 @@ TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
 
   std::vector<std::string> quiet = args;
   quiet.emplace_back("--quiet");
-  r = testing::RunProgramOnTerminal("solvix-cli", quiet);
+  r = testing::StripUnsignedRulesNotice(
+        testing::RunProgramOnTerminal("solvix-cli", testing::WithUnsignedRules(quiet)));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
 }
@@ -320,7 +323,7 @@ TEST_F(ReportScanCli, OneReportIsATriageOnlyWithJobsOrSummary) {
       {{"scan", "--report", m_strReport, "--jobs", "0", "--data", ToUtf8(m_data.W())}, "--jobs"},
   };
   for (const auto& u : usage) {
-    const ProgramResult r = RunProgram("solvix-cli", u.args);
+    const ProgramResult r = RunCliOnUnsignedRules(u.args);
     EXPECT_EQ(r.exitCode, 2) << u.message;
     EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
