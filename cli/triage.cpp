@@ -121,6 +121,8 @@ class CTriage {
     m_nTroubles += troubles;
     if (result.strError) ++m_nFailed;
     if (troubles > 0) ++m_nWithTroubles;
+    // Every report of a call runs the same rules, checked or not.
+    if (result.bUnsignedRules) m_bUnsignedRules = true;
     if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
     if (m_options.bSummary) {
       if (!result.strError) Count(result);
@@ -192,10 +194,11 @@ class CTriage {
         list.push_back(
             {{"id", ToUtf8(id)}, {"description", ToUtf8(count.strDescription)}, {"reports", count.nReports}});
       }
-      const Json summary{{"troubles", list},
-                         {"scanned", m_nDone},
-                         {"withTroubles", m_nWithTroubles},
-                         {"failed", m_nFailed}};
+      Json summary{{"troubles", list},
+                   {"scanned", m_nDone},
+                   {"withTroubles", m_nWithTroubles},
+                   {"failed", m_nFailed}};
+      if (m_bUnsignedRules) summary["unsignedRules"] = true;
       Write(summary.dump() + "\n");
       return;
     }
@@ -248,6 +251,7 @@ class CTriage {
   std::size_t m_nTroubles = 0;
   std::map<std::size_t, ReportResult> m_pending;
   std::map<WString, TroubleCount> m_counts;
+  bool m_bUnsignedRules = false;
 };
 
 }  // namespace

@@ -296,6 +296,34 @@ TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
 }
 #endif
 
+// The test's own rules are not signed: refused without --unsigned-rules,
+// and with it every record and the summary say so, beside one warning.
+TEST_F(ReportScanCli, UnsignedRulesAreRefusedOrNamedInEveryRecord) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::vector<std::string> base{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
+                                      ToUtf8(m_data.W()), "--jobs", "2"};
+  ProgramResult r = RunProgram("solvix-cli", base);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("are refused: the rules are not signed"), std::string::npos) << r.err;
+
+  const std::string warning = "solvix-cli: warning: --unsigned-rules: the rules of " + ToUtf8(m_data.W()) +
+                              " are carried out without checking who wrote them\n";
+  std::vector<std::string> args = base;
+  args.emplace_back("--unsigned-rules");
+  r = RunProgram("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, warning);
+  const std::vector<nlohmann::json> records = Records(r.out);
+  ASSERT_EQ(records.size(), 2u) << r.out;
+  for (const nlohmann::json& record : records) EXPECT_EQ(record["unsignedRules"], true) << record;
+
+  args.insert(args.end(), {"--summary", "--json"});
+  r = RunProgram("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false)["unsignedRules"], true) << r.out;
+}
+
 // One report alone is the plain scan (the tests above); --jobs or --summary
 // make it a triage of one.
 TEST_F(ReportScanCli, OneReportIsATriageOnlyWithJobsOrSummary) {
