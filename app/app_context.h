@@ -22,6 +22,10 @@ struct CAppContext {
   WString m_strExeFolder;            // -exepath: where the report viewer lies (empty: the executable's folder)
   WString m_strWorkFolder;           // the work folder made at start-up
   WString m_strDataFolder;           // the rule files and guide pages
+  // Why the data folder does not match its signed manifest; empty when the
+  // rules may run. The window then shows it and starts no run at all: every
+  // kind of run carries out what the rules say.
+  WString m_strRulesProblem;
   WString m_strLanguageCode;         // e.g. "ko_kr", or "en_US"
   TraceHelper::CTraceLog* m_pTrace = nullptr;
   CEngineServices* m_pEngine = nullptr;

@@ -24,6 +24,8 @@
 #include "platform/host.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
+#include "streams/built_in_rules_key.h"
+#include "streams/rule_bundle.h"
 #include "streams/rule_key_setting.h"
 #include "trace/trace.h"
 
@@ -56,6 +58,7 @@ constexpr WStringView kNoRuleKeyText =
 
 constexpr WStringView kNoWorkFolderText =
     u"Solvix cannot start: it could not make a work folder of its own in %s (error %d).";
+constexpr WStringView kRulesRefusedText = u"The rules are refused, nothing is scanned: %s.";
 
 WString OpenReportFromEnvironment() {
   std::vector<wchar_t> buffer(kEnvironmentChars, L'\0');
@@ -162,14 +165,26 @@ int CSolvixApp::Run() {
   context.m_strLanguageCode = language.GetLanguageCode();
   context.m_pTrace = &trace;
 
-  // Without the key every rule file deciphers to noise and a scan would list
-  // nothing: an all-clear nobody could trust. The program stops instead,
-  // before it has made anything.
+  // The program runs elevated, often from a folder its user may write: the
+  // rules run only when the data folder matches the manifest signed with the
+  // maker's key. Otherwise the window says why and scans nothing (the bundle
+  // left as made reads no file).
   const WString dataFolder = DefaultDataFolder();
   context.m_strDataFolder = dataFolder;
   const WString settingsFile = SettingsFilePath(dataFolder);
+  CRuleBundle bundle;
+  if (const BundleCheck check = CRuleBundle::OpenSigned(dataFolder, BuiltInRulesKey(), &bundle); !check.Ok()) {
+    TraceHelper::TraceError(&trace, u"The rules of %s are refused: %s", dataFolder, FromUtf8(check.Message()));
+    context.m_strRulesProblem =
+        Format(win::LoadResourceString(resources, IDS_RULES_REFUSED, kRulesRefusedText), FromUtf8(check.Message()));
+  }
+
+  // Without the key every rule file deciphers to noise and a scan would list
+  // nothing: an all-clear nobody could trust. The program stops instead,
+  // before it has made anything.
   RuleFileKey key{};
-  if (const ErrorCode error = LoadRuleFileKey(settingsFile, &key); error != kErrorSuccess) {
+  if (const ErrorCode error = context.m_strRulesProblem.empty() ? LoadRuleFileKey(bundle, &key) : kErrorSuccess;
+      error != kErrorSuccess) {
     TraceHelper::TraceError(&trace, u"Failed to read the rule-file key of %s. Error code = %d", settingsFile, error);
     // A settings file that is there but cannot be read says why.
     const TextLoader loadText = [resources](std::uint32_t id, WStringView english) {
@@ -203,7 +218,7 @@ int CSolvixApp::Run() {
     return static_cast<int>(error);
   }
 
-  CScanServices services(dataFolder, key, &trace);
+  CScanServices services(bundle, key, &trace);
   if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {
     // A build whose checks cannot all be registered would list wrong results.
     TraceHelper::TraceError(&trace, u"Failed to register the check handlers. Error code = %d", error);

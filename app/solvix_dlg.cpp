@@ -164,6 +164,7 @@ bool CSolvixDlg::OnInitDialog() {
   DragAcceptFiles(Hwnd(), TRUE);
 
   SetTitle();
+  if (!m_context.m_strRulesProblem.empty()) SetItemText(IDC_STATIC_STATUS, m_context.m_strRulesProblem);
 
   FileStatus status;
   if (!m_strOpenReport.empty() && GetFileStatus(m_strOpenReport, &status) == kErrorSuccess) {
@@ -200,6 +201,10 @@ void CSolvixDlg::StartVerify() { StartJob(RunKind::kVerify, {}); }
 
 void CSolvixDlg::StartJob(RunKind kind, WStringView input) {
   if (m_pJob || !m_context.m_pEngine) return;
+  if (!m_context.m_strRulesProblem.empty()) {
+    SetItemText(IDC_STATIC_STATUS, m_context.m_strRulesProblem);
+    return;
+  }
   ClearResults();
   {
     std::lock_guard<std::mutex> lock(m_csUnusable);

@@ -4,8 +4,8 @@
 
 namespace solvix {
 
-CScanServices::CScanServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
-    : m_engine(dataFolder, key, trace) {
+CScanServices::CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
+    : m_engine(bundle, key, trace) {
   m_computer.Attach(m_engine.Env());
 }
 

@@ -14,7 +14,9 @@ namespace solvix {
 
 class CScanServices {
  public:
-  CScanServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  // `bundle`: the data folder, checked against its signed manifest or
+  // unsigned by the front end's decision.
+  CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
   CScanServices(const CScanServices&) = delete;
   CScanServices& operator=(const CScanServices&) = delete;
 

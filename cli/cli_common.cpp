@@ -48,15 +48,15 @@ WString ResolveDataFolder(const std::string& option) {
   return GetModuleFolder() + u"\\Data";
 }
 
-bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WString& dataFolder, RuleFileKey* key,
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, RuleFileKey* key,
                         std::string* message) {
   if (!keyText.empty()) {
     if (ParseRuleFileKey(FromUtf8(keyText), key)) return true;
     *message = "--key must be 32 hexadecimal digits";
     return false;
   }
-  const WString ini = dataFolder + u"\\Solvara.ini";
-  switch (const ErrorCode error = LoadRuleFileKey(ini, key)) {
+  const WString ini = bundle.Folder() + u"\\" + WString(kSettingsFileName);
+  switch (const ErrorCode error = LoadRuleFileKey(bundle, key)) {
     case kErrorSuccess: return true;
     case kErrorFileNotFound:
     case kErrorPathNotFound:
@@ -64,6 +64,7 @@ bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WStrin
       return false;
     case kErrorNotFound: *message = ShownPath(ini) + " has no FileKey in section [Rules]"; return false;
     case kErrorBadFormat: *message = "the FileKey of " + ShownPath(ini) + " is not 32 hexadecimal digits"; return false;
+    case kErrorInvalidImageHash: *message = ShownPath(ini) + " does not match the signed manifest"; return false;
     default: *message = DescribeFileError(error, ini); return false;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -17,9 +18,9 @@ namespace solvix::cli {
 WString ResolveDataFolder(const std::string& option);
 
 // The rule-file key: from `keyText` when given, else from Solvara.ini in the
-// data folder. On failure *message says why, for the user, naming --key only
-// for a command that has it (`keyOption`).
-bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const WString& dataFolder, RuleFileKey* key,
+// data folder, read through `bundle`. On failure *message says why, for the
+// user, naming --key only for a command that has it (`keyOption`).
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, RuleFileKey* key,
                         std::string* message);
 
 // A path from the command line (UTF-8) as program text.

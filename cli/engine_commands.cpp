@@ -30,10 +30,8 @@ namespace {
 
 // Runs one job to its end on the data folder; nullopt (after a message) when
 // the folder cannot be used.
-std::optional<RunOutcome> RunJob(const RunOptions& options, RunKind kind, const WString& input) {
-  const std::optional<RunSetup> setup = PrepareRun(options);
-  if (!setup) return std::nullopt;
-  CRunEngine engine(*setup, kind);
+std::optional<RunOutcome> RunJob(const RunSetup& setup, const RunOptions& options, RunKind kind, const WString& input) {
+  CRunEngine engine(setup, kind);
   if (engine.Ready() != kErrorSuccess) {
     PrintError(engine.DescribeNotReady());
     return std::nullopt;
@@ -74,16 +72,26 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, 
   return kExitOk;
 }
 
-// A scan to its end; with `htmlPath`, a run that came to a verdict also
-// writes its result page there.
-int Scan(const RunOptions& options, RunKind kind, const WString& input, const std::string& htmlPath) {
-  const std::optional<RunOutcome> outcome = RunJob(options, kind, input);
-  const int exitCode = Finish(outcome, options.bJson, true, input);
+// A run to its end on the data folder, taken as the command's trust says
+// (kExitUsage when it cannot be used); with `htmlPath`, a run that came to a
+// verdict also writes its result page there.
+int RunCommand(const RunOptions& options, RunKind kind, const WString& input, bool rowsCount,
+               const std::string& htmlPath = {}) {
+  const std::optional<RunSetup> setup = PrepareRun(options, ChooseRulesTrust(options, kind));
+  if (!setup) return kExitUsage;
+  const std::optional<RunOutcome> outcome = RunJob(*setup, options, kind, input);
+  const int exitCode = Finish(outcome, options.bJson, rowsCount, input);
   // A truncated report's page says so beside the rows it gave.
   const bool verdict = exitCode == kExitOk || exitCode == kExitFound || (outcome && !outcome->strTruncation.empty());
   if (htmlPath.empty() || !verdict) return exitCode;
-  const int pageCode = WriteScanPage(htmlPath, ResolveDataFolder(options.strData), input, *outcome);
+  const int pageCode = WriteScanPage(htmlPath, setup->bundle, input, *outcome);
   return pageCode == kExitOk ? exitCode : pageCode;
+}
+
+void AddUnsignedRulesOption(CLI::App* command, RunOptions& options) {
+  command->add_flag("--unsigned-rules", options.bUnsignedRules,
+                    "carry out the rules of the data folder without checking their signature (a rule author's own "
+                    "rules; a warning on stderr and in the JSON)");
 }
 
 void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
@@ -106,14 +114,15 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   CLI::App* find = app.add_subcommand("find", "list the troubles whose identifier or description contains TEXT");
   find->add_option("TEXT", *text, "the text to look for (empty lists every trouble)")->required();
   AddDataOptions(find, *options, true);
+  AddUnsignedRulesOption(find, *options);
   find->callback([options, text, &exitCode] {
-    exitCode = Finish(RunJob(*options, RunKind::kFind, FromUtf8(*text)), options->bJson, false);
+    exitCode = RunCommand(*options, RunKind::kFind, FromUtf8(*text), false);
   });
 
   CLI::App* verify = app.add_subcommand("verify", "list the badly formed lines of the rule files");
   AddDataOptions(verify, *options, false);
   verify->callback([options, &exitCode] {
-    exitCode = Finish(RunJob(*options, RunKind::kVerify, WString()), options->bJson, true);
+    exitCode = RunCommand(*options, RunKind::kVerify, WString(), true);
   });
 
   CLI::App* scan = app.add_subcommand("scan", "scan this computer (Windows) or a system report for troubles");
@@ -126,6 +135,7 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
                    "also write the result page for a support ticket to this file: one HTML file with the "
                    "rows, their details and guide pages");
   AddDataOptions(scan, *options, true);
+  AddUnsignedRulesOption(scan, *options);
   scan->callback([options, reports, triage, html, &exitCode] {
     if (triage->Wanted(reports->size())) {
       if (!html->empty()) {
@@ -143,14 +153,14 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
         exitCode = kExitFailure;
         return;
       }
-      exitCode = Scan(*options, RunKind::kReport, path, *html);
+      exitCode = RunCommand(*options, RunKind::kReport, path, true, *html);
       return;
     }
 #ifndef _WIN32
     PrintError("a live scan needs Windows; on this system use --report FILE");
     exitCode = kExitUsage;
 #else
-    exitCode = Scan(*options, RunKind::kLive, WString(), *html);
+    exitCode = RunCommand(*options, RunKind::kLive, WString(), true, *html);
 #endif
   });
 }

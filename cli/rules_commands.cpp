@@ -22,7 +22,9 @@ namespace {
 // The key from --key, else from the data folder's settings; says why not.
 bool LoadKey(const std::string& keyText, const std::string& dataOption, RuleFileKey* key) {
   std::string message;
-  if (ResolveRuleFileKey(keyText, true, ResolveDataFolder(dataOption), key, &message)) return true;
+  // The tools of rule authors work on folders that are not signed (yet).
+  if (ResolveRuleFileKey(keyText, true, CRuleBundle::Unsigned(ResolveDataFolder(dataOption)), key, &message))
+    return true;
   PrintError(message);
   return false;
 }
@@ -105,12 +107,14 @@ int Sign(const std::string& keyPath, const std::string& dataOption) {
     PrintError(DescribeFileError(err, ArgPath(keyPath)));
     return kExitUsage;
   }
-  const WString folder = ResolveDataFolder(dataOption);
-  const BundleCheck signedBundle = SignBundle(folder, pem);
-  if (signedBundle.eProblem == BundleProblem::kBadKey) {
-    PrintError(keyPath + ": " + signedBundle.Message());
+  P256PrivateKey key;
+  if (const ErrorCode err = P256PrivateKeyFromPem(pem, &key); err != kErrorSuccess) {
+    PrintError(err == kErrorNotSupported ? std::string("rule bundles are signed with the Linux build")
+                                         : keyPath + ": no P-256 private key in PEM");
     return kExitUsage;
   }
+  const WString folder = ResolveDataFolder(dataOption);
+  const BundleCheck signedBundle = SignBundle(folder, key);
   if (!signedBundle.Ok()) {
     PrintError(ToUtf8(folder) + ": " + signedBundle.Message());
     return kExitFailure;

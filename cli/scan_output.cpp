@@ -124,6 +124,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
                 {"truncated", outcome.strTruncation.empty() ? Json() : Json(ToUtf8(outcome.strTruncation))},
                 {"productMissing", outcome.bProductMissing}};
     if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
+    if (outcome.bUnsignedRules) result["unsignedRules"] = true;
     WriteStdout(result.dump() + "\n");
     return;
   }
@@ -148,6 +149,9 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
       if (note.m_nError == kErrorFileNotFound) return "no trouble files (*.db) in " + path + " (give --data DIR)";
       return "no folder " + path + " with the trouble files (give --data DIR)";
     case UnusableFile::kRuleFile:
+      if (note.m_nError == kErrorInvalidImageHash) {
+        return path + ": does not match the signed manifest (changed or added since the rules were checked)";
+      }
       if (note.m_nError == kErrorBadFormat) {
         return path + ": cannot be deciphered to its end (the FileKey is wrong or the file is damaged)";
       }

@@ -25,7 +25,7 @@ std::string ExplainText(const std::vector<ExplainedTrouble>& troubles);
 
 // The rows on stdout: a table (the troubles not judged and the explanation
 // after it), or with `json` one object {"rows", "notJudged", "truncated",
-// "productMissing"[, "explain"]}.
+// "productMissing"[, "explain"][, "unsignedRules": true]}.
 void PrintRows(const RunOutcome& outcome, bool json);
 
 // The message for a file the run could not use.

@@ -18,17 +18,18 @@ namespace {
 // images beside it inlined;
 // none when there is no page or it is neither UTF-8 nor UTF-16 with a byte
 // order mark.
-std::optional<WString> LoadGuide(const WString& dataFolder, const WString& id, const WString& language) {
-  const WString page = GuidePagePath(dataFolder, id, language);
+std::optional<WString> LoadGuide(const CRuleBundle& bundle, const WString& id, const WString& language) {
+  // Below the data folder, as the bundle names its files.
+  const WString page = GuidePagePath(u"", id, language).substr(1);
   std::string bytes;
-  if (ReadWholeFile(page, &bytes) != kErrorSuccess) return std::nullopt;
+  if (!bundle.Read(page, &bytes).Ok()) return std::nullopt;
   WString text;
   std::string message;
   if (!DecodePlainText(bytes, &text, &message)) return std::nullopt;
   const WString folder = page.substr(0, page.rfind(u'\\') + 1);
-  return InlineGuideImages(WithoutScripts(text), [&folder](WStringView relativePath) -> std::optional<std::string> {
+  return InlineGuideImages(WithoutScripts(text), [&folder, &bundle](WStringView relativePath) -> std::optional<std::string> {
     std::string image;
-    if (ReadWholeFile(folder + ReplaceAll(relativePath, u"/", u"\\"), &image) != kErrorSuccess) return std::nullopt;
+    if (!bundle.Read(folder + ReplaceAll(relativePath, u"/", u"\\"), &image).Ok()) return std::nullopt;
     return image;
   });
 }
@@ -64,7 +65,7 @@ std::string WriteErrorText(ErrorCode error) {
 
 }  // namespace
 
-int WriteScanPage(const std::string& outPath, const WString& dataFolder, const WString& reportPath,
+int WriteScanPage(const std::string& outPath, const CRuleBundle& bundle, const WString& reportPath,
                   const RunOutcome& outcome) {
   ScanPageModel model;
   model.strReportPath = reportPath;
@@ -78,7 +79,7 @@ int WriteScanPage(const std::string& outPath, const WString& dataFolder, const W
   model.strTruncation = outcome.strTruncation;
   for (const ResultRow& row : outcome.arrRows) {
     PageRow page{row, IsPlaceholder(row), std::nullopt};
-    if (!page.bPlaceholder) page.strGuide = LoadGuide(dataFolder, row.m_strId, outcome.strLanguage);
+    if (!page.bPlaceholder) page.strGuide = LoadGuide(bundle, row.m_strId, outcome.strLanguage);
     model.arrRows.push_back(std::move(page));
   }
   const WString path = FullPathOf(ArgPath(outPath));

@@ -9,11 +9,12 @@
 namespace solvix::cli {
 
 // Writes the page of `outcome` to `outPath` (as given on the command line),
-// with the guide pages of the data folder `dataFolder`. `reportPath` is the
+// with the guide pages of the data folder, read through `bundle` (the
+// run's: signed pages and images are checked as they are read). `reportPath` is the
 // report scanned, empty for a live scan. kExitOk, or kExitFailure after a
 // message when the file cannot be written; a file left half written is
 // removed.
-int WriteScanPage(const std::string& outPath, const WString& dataFolder, const WString& reportPath,
+int WriteScanPage(const std::string& outPath, const CRuleBundle& bundle, const WString& reportPath,
                   const RunOutcome& outcome);
 
 }  // namespace solvix::cli

@@ -14,6 +14,7 @@
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
 #include "report/report_source.h"
+#include "streams/built_in_rules_key.h"
 
 namespace solvix::cli {
 
@@ -63,26 +64,54 @@ std::optional<std::string> ReportPathProblem(const WString& path) {
   return std::nullopt;
 }
 
-std::optional<RunSetup> PrepareRun(const RunOptions& options) {
+RulesTrust ChooseRulesTrust(const RunOptions& options, RunKind kind) {
+  RulesTrust trust;
+  if (kind == RunKind::kVerify) {
+    trust.eMode = RulesTrust::Mode::kUnsignedToVerify;
+  } else if (options.bUnsignedRules) {
+    trust.eMode = RulesTrust::Mode::kUnsignedByRequest;
+  } else {
+    trust.key = BuiltInRulesKey();
+  }
+  return trust;
+}
+
+std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& trust) {
   if (options.bQuiet && options.bVerbose) {
     PrintError("--quiet and --verbose exclude each other");
     return std::nullopt;
   }
   RunSetup setup;
-  setup.strDataFolder = ResolveDataFolder(options.strData);
+  const WString folder = ResolveDataFolder(options.strData);
   FileStatus status;
-  if (GetFileStatus(setup.strDataFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
-    PrintError("no data folder " + ShownPath(setup.strDataFolder) + " (give --data DIR)");
+  if (GetFileStatus(folder, &status) != kErrorSuccess || !status.IsDirectory()) {
+    PrintError("no data folder " + ShownPath(folder) + " (give --data DIR)");
     return std::nullopt;
   }
+  switch (trust.eMode) {
+    case RulesTrust::Mode::kSigned:
+      if (const BundleCheck check = CRuleBundle::OpenSigned(folder, trust.key, &setup.bundle); !check.Ok()) {
+        PrintError("the rules of " + ShownPath(folder) + " are refused: " + check.Message() +
+                   " (rule authors scan rules of their own with --unsigned-rules)");
+        return std::nullopt;
+      }
+      break;
+    case RulesTrust::Mode::kUnsignedByRequest:
+      PrintError("warning: --unsigned-rules: the rules of " + ShownPath(folder) +
+                 " are carried out without checking who wrote them");
+      setup.bundle = CRuleBundle::Unsigned(folder);
+      setup.bUnsignedRules = true;
+      break;
+    case RulesTrust::Mode::kUnsignedToVerify: setup.bundle = CRuleBundle::Unsigned(folder); break;
+  }
   std::string message;
-  if (!ResolveRuleFileKey("", false, setup.strDataFolder, &setup.key, &message)) {
+  if (!ResolveRuleFileKey("", false, setup.bundle, &setup.key, &message)) {
     PrintError(message);
     return std::nullopt;
   }
   // Without a trouble file every run lists nothing, which would read as a
   // clean computer: the folder is no data folder to run on.
-  const WString troubles = setup.strDataFolder + u"\\" + WString(kTroublesFolderName);
+  const WString troubles = folder + u"\\" + WString(kTroublesFolderName);
   if (const ErrorCode error = FindTroubleFile(troubles); error != kErrorSuccess) {
     PrintError(DescribeUnusableFile(UnusableFileNote{UnusableFile::kTroublesFolder, troubles, error}));
     return std::nullopt;
@@ -94,13 +123,13 @@ std::optional<RunSetup> PrepareRun(const RunOptions& options) {
 CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
     : m_setup(setup),
       m_eKind(kind),
-      m_pServices(std::make_unique<CScanServices>(setup.strDataFolder, setup.key, nullptr)),
+      m_pServices(std::make_unique<CScanServices>(setup.bundle, setup.key, nullptr)),
       m_nReady(m_pServices->RegisterChecks()) {
   // Report scans read the report with the labels of the data folder's
   // settings file.
   if (kind == RunKind::kReport) {
     m_nWorkFolderError = MakeWorkFolder(worker, &m_strWorkFolder);
-    m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.strDataFolder)), m_strWorkFolder});
+    m_pServices->EnableReports(QrnReportSetup{SettingsFilePath(FullPathOf(setup.bundle.Folder())), m_strWorkFolder});
   }
 }
 
@@ -140,6 +169,7 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   if (hooks.bExplain) job->SetObserver(&explainer);
   RunOutcome outcome;
   outcome.strLanguage = m_setup.strLanguage;
+  outcome.bUnsignedRules = m_setup.bUnsignedRules;
   outcome.startTime = LocalTimeNow();
   if (hooks.bOnCallingThread) {
     outcome.bStarted = true;

@@ -13,6 +13,8 @@
 #include "engine/scan_job.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/signature.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -29,6 +31,7 @@ struct RunOptions {
   bool bQuiet = false;
   bool bVerbose = false;
   bool bExplain = false;
+  bool bUnsignedRules = false;  // --unsigned-rules
 };
 
 struct RunOutcome {
@@ -45,21 +48,38 @@ struct RunOutcome {
   WString strTruncation;
   // With the explainer on: every trouble the scan decided, line by line.
   std::optional<std::vector<ExplainedTrouble>> arrExplained;
+  bool bUnsignedRules = false;  // the rules ran without their signature checked
 };
 
 // The "00" row a run lists when its first trouble file finds nothing.
 bool IsPlaceholder(const ResultRow& row);
 
-// What every run of one call shares.
-struct RunSetup {
-  WString strDataFolder;
-  RuleFileKey key;
-  WString strLanguage;  // the descriptions listed
+// How a call takes its data folder. A scan or a find carries out what the
+// rules say, so it takes only a folder that matches its signed manifest
+// under the program's key; a rule author takes the rules of his own machine
+// as they stand (--unsigned-rules, with a warning), and a verify run, which
+// only checks the rules' form, always does.
+struct RulesTrust {
+  enum class Mode { kSigned, kUnsignedByRequest, kUnsignedToVerify };
+  Mode eMode = Mode::kSigned;
+  P256PublicKey key;  // for kSigned
 };
 
-// The data folder, its key and the language of `options`; nullopt after a
-// message when the folder cannot be used.
-std::optional<RunSetup> PrepareRun(const RunOptions& options);
+// What every run of one call shares.
+struct RunSetup {
+  CRuleBundle bundle;  // the data folder as the runs may read it
+  RuleFileKey key;
+  WString strLanguage;  // the descriptions listed
+  bool bUnsignedRules = false;  // taken unchecked at the user's request: the output says so
+};
+
+// The trust of the program's own key that a command of `kind` with `options`
+// takes (the composition root's decision: the built-in key goes in here).
+RulesTrust ChooseRulesTrust(const RunOptions& options, RunKind kind);
+
+// The data folder, checked as `trust` says, its key and the language of
+// `options`; nullopt after a message when the folder cannot be used.
+std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& trust);
 
 // What a caller hears of a running job.
 struct RunHooks {

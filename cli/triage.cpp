@@ -26,6 +26,7 @@ namespace {
 struct ReportResult {
   std::vector<ResultRow> arrRows;
   bool bProductMissing = false;
+  bool bUnsignedRules = false;
   std::optional<std::string> strError;  // why the report gave no verdict
   bool bCancelled = false;
   std::vector<UnjudgedTrouble> arrUnjudged;
@@ -60,6 +61,7 @@ ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks
   result.bProductMissing = outcome.bProductMissing;
   result.arrUnjudged = std::move(outcome.arrUnjudged);
   result.strTruncation = std::move(outcome.strTruncation);
+  result.bUnsignedRules = outcome.bUnsignedRules;
   // Whatever the rows say, a file the run could not use makes them no verdict.
   for (const UnusableFileNote& note : outcome.arrUnusable) {
     std::string text = result.strError ? *result.strError + "\n" : std::string();
@@ -126,6 +128,8 @@ class CTriage {
     m_nTroubles += troubles;
     if (!result.IsVerdict()) ++m_nFailed;
     if (troubles > 0) ++m_nWithTroubles;
+    // Every report of a call runs the same rules, checked or not.
+    if (result.bUnsignedRules) m_bUnsignedRules = true;
     if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
     if (m_options.bSummary) {
       if (result.IsVerdict()) Count(result);
@@ -166,12 +170,13 @@ class CTriage {
     bool wrote = false;
     for (auto it = m_pending.begin(); it != m_pending.end() && it->first == m_nWritten; it = m_pending.erase(it)) {
       const ReportResult& result = it->second;
-      const Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
-                        {"rows", RowsJson(result.arrRows)},
-                        {"notJudged", UnjudgedJson(result.arrUnjudged)},
-                        {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
-                        {"productMissing", result.bProductMissing},
-                        {"error", result.strError ? Json(*result.strError) : Json()}};
+      Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
+                  {"rows", RowsJson(result.arrRows)},
+                  {"notJudged", UnjudgedJson(result.arrUnjudged)},
+                  {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
+                  {"productMissing", result.bProductMissing},
+                  {"error", result.strError ? Json(*result.strError) : Json()}};
+      if (result.bUnsignedRules) record["unsignedRules"] = true;
       Write(record.dump() + "\n");
       ++m_nWritten;
       wrote = true;
@@ -214,11 +219,12 @@ class CTriage {
         }
         return list;
       };
-      const Json summary{{"troubles", listOf(troubles)},
-                         {"notJudged", listOf(unjudged)},
-                         {"scanned", m_nDone},
-                         {"withTroubles", m_nWithTroubles},
-                         {"failed", m_nFailed}};
+      Json summary{{"troubles", listOf(troubles)},
+                   {"notJudged", listOf(unjudged)},
+                   {"scanned", m_nDone},
+                   {"withTroubles", m_nWithTroubles},
+                   {"failed", m_nFailed}};
+      if (m_bUnsignedRules) summary["unsignedRules"] = true;
       Write(summary.dump() + "\n");
       return;
     }
@@ -279,6 +285,7 @@ class CTriage {
   std::map<std::size_t, ReportResult> m_pending;
   std::map<WString, TroubleCount> m_counts;
   std::map<WString, TroubleCount> m_unjudgedCounts;
+  bool m_bUnsignedRules = false;
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ int RunTriageCommand(const RunOptions& options, const TriageArgs& args, const st
     PrintError("--explain scans one report, without --jobs and --summary");
     return kExitUsage;
   }
-  const std::optional<RunSetup> setup = PrepareRun(options);
+  const std::optional<RunSetup> setup = PrepareRun(options, ChooseRulesTrust(options, RunKind::kReport));
   if (!setup) return kExitUsage;
   TriageOptions triage;
   for (const std::string& report : reports) triage.arrReports.push_back(ArgPath(report));

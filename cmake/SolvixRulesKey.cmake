@@ -55,3 +55,40 @@ P256PublicKey BuiltInRulesKey() { return P256PublicKey{{${sx_point_bytes}}}; }
 add_library(sx_rules_key STATIC ${sx_key_source})
 target_include_directories(sx_rules_key PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(sx_rules_key PUBLIC sx_platform)
+
+# The tests sign the data folders they write with the build's signing key,
+# so that the programs of this build take them as shipped data: the key as
+# the tests' library holds it (never linked into a program). A P-256 private
+# key in SEC 1 DER is a fixed header, d, a fixed middle and the point.
+if(SX_TESTS)
+  if(NOT SX_RULES_SIGNING_PEM)
+    message(FATAL_ERROR "The tests sign their data with SX_RULES_SIGNING_KEY: give it with SX_RULES_PUBLIC_KEY")
+  endif()
+  execute_process(COMMAND ${SX_OPENSSL} ec -in ${SX_RULES_SIGNING_PEM} -outform DER -out ${sx_key_dir}/signing.der
+                  COMMAND_ERROR_IS_FATAL ANY ERROR_QUIET)
+  file(READ ${sx_key_dir}/signing.der sx_signing_hex HEX)
+  string(LENGTH "${sx_signing_hex}" sx_signing_length)
+  string(SUBSTRING "${sx_signing_hex}" 0 14 sx_signing_head)
+  string(SUBSTRING "${sx_signing_hex}" 78 34 sx_signing_middle)
+  if(NOT sx_signing_length EQUAL 242 OR NOT sx_signing_head STREQUAL "30770201010420" OR
+     NOT sx_signing_middle STREQUAL "a00a06082a8648ce3d030107a144034200")
+    message(FATAL_ERROR "${SX_RULES_SIGNING_PEM} is not a P-256 private key")
+  endif()
+  string(SUBSTRING "${sx_signing_hex}" 14 64 sx_d_hex)
+  string(SUBSTRING "${sx_signing_hex}" 112 130 sx_signing_point_hex)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," sx_d_bytes "${sx_d_hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," sx_signing_point_bytes "${sx_signing_point_hex}")
+  set(sx_signing_source ${sx_key_dir}/test_signing_key.cpp)
+  file(CONFIGURE OUTPUT ${sx_signing_source} CONTENT
+"// Made by cmake/SolvixRulesKey.cmake from ${SX_RULES_SIGNING_PEM}.
+#include \"tests/support/signed_data.h\"
+
+namespace solvix::testing {
+
+P256PrivateKey BuildSigningKey() { return P256PrivateKey{{${sx_d_bytes}}, P256PublicKey{{${sx_signing_point_bytes}}}}; }
+
+}  // namespace solvix::testing
+")
+  file(CHMOD ${sx_signing_source} PERMISSIONS OWNER_READ OWNER_WRITE)
+  file(REMOVE ${sx_key_dir}/signing.der)
+endif()

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/errors.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -65,9 +66,12 @@ struct CCheckEnv {
   IShellFolders* m_pShellFolders = nullptr;
   ICommandRunner* m_pCommandRunner = nullptr;
 
-  // The folder that holds product.db, Troubles\ and Solvara.ini, and the key
-  // the rule files are enciphered with.
-  WString m_strDataFolder;
+  // The folder that holds product.db, Troubles\ and Solvara.ini as the run
+  // may read it: checked against its signed manifest, or taken as it stands
+  // where the front end was told so. Every rule file is read through it. A
+  // bundle left as made reads nothing. And the key the rule files are
+  // enciphered with.
+  CRuleBundle m_ruleBundle;
   RuleFileKey m_ruleFileKey;
 
   // The scan's temporary folder, formed at the start of a live scan.

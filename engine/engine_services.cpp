@@ -6,7 +6,7 @@ WString DefaultDataFolder() { return GetModuleFolder() + u"\\Data"; }
 
 WString SettingsFilePath(WStringView dataFolder) { return WString(dataFolder) + u"\\Solvara.ini"; }
 
-CEngineServices::CEngineServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
+CEngineServices::CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
     : m_pShellFolders(CreateSystemShellFolders()) {
   m_env.m_pParamMgr = &m_params;
   m_env.m_pVariableMgr = &m_variables;
@@ -14,7 +14,7 @@ CEngineServices::CEngineServices(WStringView dataFolder, const RuleFileKey& key,
   m_env.m_pTrace = trace;
   m_env.m_pShellFolders = m_pShellFolders.get();
   m_env.m_pCommandRunner = &m_commandRunner;
-  m_env.m_strDataFolder = WString(dataFolder);
+  m_env.m_ruleBundle = bundle;
   m_env.m_ruleFileKey = key;
 }
 

@@ -27,7 +27,8 @@ class CEngineServices {
  public:
   // The keyword registry holds the block keywords; the caller registers the
   // check families on Keywords().
-  CEngineServices(WStringView dataFolder, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  // `bundle` is the data folder as the front end decided to trust it.
+  CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
   CEngineServices(const CEngineServices&) = delete;
   CEngineServices& operator=(const CEngineServices&) = delete;
 

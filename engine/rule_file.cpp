@@ -1,6 +1,5 @@
 #include "engine/rule_file.h"
 
-#include "platform/folder.h"
 
 namespace solvix {
 
@@ -38,15 +37,16 @@ CRuleFileReader::~CRuleFileReader() {
   m_stream.Close();
 }
 
-ErrorCode CRuleFileReader::Open(WStringView path) {
-  FileStatus status;
-  if (const ErrorCode error = GetFileStatus(path, &status); error != kErrorSuccess) {
-    return error == kErrorFileNotFound || error == kErrorPathNotFound ? kErrorNotFound : error;
+ErrorCode CRuleFileReader::Open(const CRuleBundle& bundle, WStringView path) {
+  std::string bytes;
+  const BundleCheck read = bundle.Read(path, &bytes);
+  switch (read.eProblem) {
+    case BundleProblem::kNone: break;
+    case BundleProblem::kMissingFile: return kErrorNotFound;
+    case BundleProblem::kUnreadable: return read.nError != kErrorSuccess ? read.nError : kErrorReadFault;
+    default: return kErrorInvalidImageHash;  // not listed, changed since it was signed, or no manifest
   }
-  if (!m_stream.Open(path)) {
-    const ErrorCode error = m_stream.OpenError();
-    return error == kErrorFileNotFound || error == kErrorPathNotFound ? kErrorNotFound : error;
-  }
+  if (!m_stream.OpenBytes(std::move(bytes))) return kErrorBadFormat;
   m_pReader = std::make_unique<CLineReaderW>(&m_stream);
   return kErrorSuccess;
 }

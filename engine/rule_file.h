@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "streams/line_reader.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -43,10 +44,14 @@ class CRuleFileReader {
   CRuleFileReader(const CRuleFileReader&) = delete;
   CRuleFileReader& operator=(const CRuleFileReader&) = delete;
 
-  // 1168 when the file does not exist; the file's own error when it cannot
-  // be opened (5 access denied, a folder included; 222 a pipe or a device;
-  // 1921 a loop of links); 11 when the cipher cannot be set up.
-  ErrorCode Open(WStringView path);
+  // Reads the file `path` (below the bundle's folder) once, through the
+  // bundle, and deciphers the very bytes the bundle checked. 1168 when the
+  // file does not exist; the file's own error when it cannot be read (5
+  // access denied, a folder included; 222 a pipe or a device; 1921 a loop of
+  // links); kErrorInvalidImageHash when the signed bundle refuses it (not
+  // listed, or changed since it was signed); 11 when the cipher cannot be
+  // set up.
+  ErrorCode Open(const CRuleBundle& bundle, WStringView path);
   // The next line (byte order mark removed, encoded lines decoded); false at
   // the end of the file. The view lasts until the next call (the reader's
   // CLineReaderW::ReadLineView): a line is not copied to be handed out.

@@ -73,10 +73,10 @@ void CZ5ScanJob::Join() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-WString CZ5ScanJob::ProductFilePath() const { return m_env.m_strDataFolder + u"\\" + WString(kProductFileName); }
+WString CZ5ScanJob::ProductFilePath() const { return m_env.m_ruleBundle.Folder() + u"\\" + WString(kProductFileName); }
 
 WString CZ5ScanJob::TroublesFolderPath() const {
-  return m_env.m_strDataFolder + u"\\" + WString(kTroublesFolderName);
+  return m_env.m_ruleBundle.Folder() + u"\\" + WString(kTroublesFolderName);
 }
 
 bool CZ5ScanJob::HoldAndCheckCancel() {
@@ -311,7 +311,13 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
                                    const std::function<void(const RuleLine&)>& onLine) {
   if (!window) return kErrorInvalidParameter;
   CRuleFileReader reader(m_env.m_ruleFileKey);
-  const ErrorCode err = reader.Open(path);
+  // The bundle names its files below its folder, with backslashes (a slash
+  // separates folders on both systems).
+  const WString& folder = m_env.m_ruleBundle.Folder();
+  const bool below = path.size() > folder.size() + 1 && EqualsNoCase(path.substr(0, folder.size()), folder) &&
+                     (path[folder.size()] == u'\\' || path[folder.size()] == u'/');
+  const ErrorCode err = below ? reader.Open(m_env.m_ruleBundle, ReplaceAll(path.substr(folder.size() + 1), u"/", u"\\"))
+                              : kErrorInvalidImageHash;
   if (err != kErrorSuccess) {
     ReportUnusableRuleFile(window, path, err);
     return err;
@@ -334,6 +340,9 @@ ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
 void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path, ErrorCode error) {
   if (error == kErrorBadFormat) {
     TraceHelper::TraceError(m_env.m_pTrace, u"Failed to decipher the rule file(%s)", path);
+  } else if (error == kErrorInvalidImageHash) {
+    // Checked when the run was set up, so changed or planted since.
+    TraceHelper::TraceError(m_env.m_pTrace, u"The rule file does not match the signed manifest(%s)", path);
   } else {
     TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the rule file(%s). Error code = %d", path, error);
   }

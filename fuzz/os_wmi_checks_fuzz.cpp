@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   variables.SetVariable(u"windir", u"/nonexistent-sx-fuzz/windows");
   variables.SetVariable(u"temp", u"/nonexistent-sx-fuzz/temp");
   CCheckEnv env;
-  env.m_strDataFolder = u"/nonexistent-sx-fuzz/data";
+  env.m_ruleBundle = CRuleBundle::Unsigned(u"/nonexistent-sx-fuzz/data");
   env.m_pParamMgr = &params;
   env.m_pVariableMgr = &variables;
   env.m_pPlatform = &platform;

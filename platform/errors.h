@@ -37,6 +37,8 @@ inline constexpr ErrorCode kErrorBadPathName = 161;
 // A pipe, a device or a socket where a file was to be read.
 inline constexpr ErrorCode kErrorBadFileType = 222;
 inline constexpr ErrorCode kErrorAlreadyExists = 183;
+// A file of a signed folder that its signed manifest does not vouch for.
+inline constexpr ErrorCode kErrorInvalidImageHash = 577;
 inline constexpr ErrorCode kErrorMoreData = 234;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
 inline constexpr ErrorCode kErrorDirectory = 267;

@@ -33,16 +33,19 @@ ErrorCode ComputeSha256(std::string_view bytes, Sha256Digest* digest);
 // kErrorInternalError when the library fails.
 ErrorCode VerifyP256(const P256PublicKey& key, const Sha256Digest& digest, const P256Signature& signature);
 
-// Signing is a tool of the rule authors' machines, built on Linux only: on
-// Windows these answer kErrorNotSupported.
-//
-// Signs `digest` with a P-256 private key in PEM (PKCS#8 or SEC 1).
-// kErrorBadFormat when the text holds no P-256 private key.
-ErrorCode SignP256(std::string_view privateKeyPem, const Sha256Digest& digest, P256Signature* signature);
-// The public key of a P-256 private key in PEM; kErrorBadFormat as above.
-ErrorCode P256PublicKeyOf(std::string_view privateKeyPem, P256PublicKey* publicKey);
-// A new private key, as PEM (PKCS#8): for tools and tests that need a key of
-// their own, never stored by the program.
-ErrorCode GenerateP256KeyPem(std::string* privateKeyPem);
+// A private key: the secret number d (32 bytes, big-endian) and its public key.
+struct P256PrivateKey {
+  std::array<std::uint8_t, 32> d{};
+  P256PublicKey publicKey;
+};
+
+// Signs `digest`. kErrorInvalidData when `key` is no P-256 key pair.
+ErrorCode SignP256(const P256PrivateKey& key, const Sha256Digest& digest, P256Signature* signature);
+// A new key pair, for tools and tests that need a key of their own.
+ErrorCode GenerateP256Key(P256PrivateKey* key);
+// The key of a P-256 private key in PEM (PKCS#8 or SEC 1), as rule authors
+// keep it: kErrorBadFormat when the text holds none. The rule authors' tool
+// reads PEM on Linux only: on Windows this answers kErrorNotSupported.
+ErrorCode P256PrivateKeyFromPem(std::string_view pem, P256PrivateKey* key);
 
 }  // namespace solvix

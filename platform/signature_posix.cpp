@@ -59,12 +59,47 @@ bool IsP256(EVP_PKEY* key) {
          std::string_view(group, length) == kCurveName;
 }
 
-// A P-256 private key, or null.
-KeyPtr PrivateKeyFromPem(std::string_view pem) {
-  BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) return nullptr;
-  KeyPtr pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-  if (!pkey || !IsP256(pkey.get())) return nullptr;
+// d and the uncompressed public point of a P-256 key pair.
+bool RawKeyOf(EVP_PKEY* pkey, P256PrivateKey* key) {
+  BIGNUM* d = nullptr;
+  if (EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_PRIV_KEY, &d) != 1) return false;
+  BnPtr owned(d);
+  if (BN_bn2binpad(d, key->d.data(), static_cast<int>(key->d.size())) != static_cast<int>(key->d.size())) return false;
+  // Uncompressed, however the key was written.
+  if (EVP_PKEY_set_utf8_string_param(pkey, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, "uncompressed") != 1)
+    return false;
+  std::size_t length = 0;
+  auto& point = key->publicKey.point;
+  return EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size(), &length) == 1 &&
+         length == point.size() && point[0] == 0x04;
+}
+
+KeyPtr KeyPairFromRaw(const P256PrivateKey& key) {
+  BnPtr d(BN_bin2bn(key.d.data(), static_cast<int>(key.d.size()), nullptr));
+  OSSL_PARAM_BLD* build = OSSL_PARAM_BLD_new();
+  if (!d || !build) {
+    OSSL_PARAM_BLD_free(build);
+    return nullptr;
+  }
+  OSSL_PARAM* params = nullptr;
+  if (OSSL_PARAM_BLD_push_utf8_string(build, OSSL_PKEY_PARAM_GROUP_NAME, kCurveName, 0) == 1 &&
+      OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_PRIV_KEY, d.get()) == 1 &&
+      OSSL_PARAM_BLD_push_octet_string(build, OSSL_PKEY_PARAM_PUB_KEY, key.publicKey.point.data(),
+                                       key.publicKey.point.size()) == 1)
+    params = OSSL_PARAM_BLD_to_param(build);
+  OSSL_PARAM_BLD_free(build);
+  if (!params) return nullptr;
+  KeyContextPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  EVP_PKEY* made = nullptr;
+  const bool ok = ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
+                  EVP_PKEY_fromdata(ctx.get(), &made, EVP_PKEY_KEYPAIR, params) == 1;
+  OSSL_PARAM_free(params);
+  KeyPtr pkey(ok ? made : nullptr);
+  if (!pkey) return nullptr;
+  // The public key must be the private one's: a mismatched pair would sign
+  // what its own public key cannot verify.
+  KeyContextPtr check(EVP_PKEY_CTX_new(pkey.get(), nullptr));
+  if (!check || EVP_PKEY_pairwise_check(check.get()) != 1) return nullptr;
   return pkey;
 }
 
@@ -100,23 +135,23 @@ ErrorCode VerifyP256(const P256PublicKey& key, const Sha256Digest& digest, const
   return kErrorInvalidData;
 }
 
-ErrorCode P256PublicKeyOf(std::string_view privateKeyPem, P256PublicKey* publicKey) {
-  KeyPtr pkey = PrivateKeyFromPem(privateKeyPem);
-  if (!pkey) return kErrorBadFormat;
-  // Uncompressed, as the key was made or not.
-  if (EVP_PKEY_set_utf8_string_param(pkey.get(), OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, "uncompressed") != 1)
-    return kErrorInternalError;
-  std::size_t pointLength = 0;
-  if (EVP_PKEY_get_octet_string_param(pkey.get(), OSSL_PKEY_PARAM_PUB_KEY, publicKey->point.data(),
-                                      publicKey->point.size(), &pointLength) != 1 ||
-      pointLength != publicKey->point.size() || publicKey->point[0] != 0x04)
-    return kErrorBadFormat;
-  return kErrorSuccess;
+ErrorCode P256PrivateKeyFromPem(std::string_view pem, P256PrivateKey* key) {
+  BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return kErrorNotEnoughMemory;
+  KeyPtr pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+  if (!pkey || !IsP256(pkey.get())) return kErrorBadFormat;
+  return RawKeyOf(pkey.get(), key) ? kErrorSuccess : kErrorBadFormat;
 }
 
-ErrorCode SignP256(std::string_view privateKeyPem, const Sha256Digest& digest, P256Signature* signature) {
-  KeyPtr pkey = PrivateKeyFromPem(privateKeyPem);
-  if (!pkey) return kErrorBadFormat;
+ErrorCode GenerateP256Key(P256PrivateKey* key) {
+  KeyPtr pkey(EVP_EC_gen(kCurveName));
+  if (!pkey) return kErrorInternalError;
+  return RawKeyOf(pkey.get(), key) ? kErrorSuccess : kErrorInternalError;
+}
+
+ErrorCode SignP256(const P256PrivateKey& key, const Sha256Digest& digest, P256Signature* signature) {
+  KeyPtr pkey = KeyPairFromRaw(key);
+  if (!pkey) return kErrorInvalidData;
   KeyContextPtr ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
   if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) return kErrorInternalError;
   std::size_t derLength = 0;
@@ -132,18 +167,6 @@ ErrorCode SignP256(std::string_view privateKeyPem, const Sha256Digest& digest, P
   ECDSA_SIG_get0(sig.get(), &r, &s);
   if (BN_bn2binpad(r, signature->data(), 32) != 32 || BN_bn2binpad(s, signature->data() + 32, 32) != 32)
     return kErrorInternalError;
-  return kErrorSuccess;
-}
-
-ErrorCode GenerateP256KeyPem(std::string* privateKeyPem) {
-  KeyPtr pkey(EVP_EC_gen(kCurveName));
-  if (!pkey) return kErrorInternalError;
-  BioPtr bio(BIO_new(BIO_s_mem()));
-  if (!bio || PEM_write_bio_PrivateKey(bio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-    return kErrorInternalError;
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio.get(), &data);
-  privateKeyPem->assign(data, static_cast<std::size_t>(length));
   return kErrorSuccess;
 }
 

@@ -1,5 +1,5 @@
-// SHA-256 and ECDSA P-256 verification through CNG (bcrypt). The program
-// only verifies; signing is done on the rule authors' (Linux) machines.
+// SHA-256 and ECDSA P-256 through CNG (bcrypt). The program only verifies;
+// signing serves the tests (the rule authors sign on Linux, from PEM).
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -88,10 +88,46 @@ ErrorCode VerifyP256(const P256PublicKey& key, const Sha256Digest& digest, const
   return Ok(status) ? kErrorSuccess : kErrorInvalidData;
 }
 
-ErrorCode SignP256(std::string_view, const Sha256Digest&, P256Signature*) { return kErrorNotSupported; }
+ErrorCode SignP256(const P256PrivateKey& key, const Sha256Digest& digest, P256Signature* signature) {
+  if (key.publicKey.point[0] != 0x04) return kErrorInvalidData;
+  CAlgorithm alg(BCRYPT_ECDSA_P256_ALGORITHM);
+  if (!alg.Get()) return kErrorInternalError;
+  // The private blob is its header, X, Y, then d.
+  std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 96);
+  const BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PRIVATE_P256_MAGIC, 32};
+  std::memcpy(blob.data(), &header, sizeof header);
+  std::memcpy(blob.data() + sizeof header, key.publicKey.point.data() + 1, 64);
+  std::memcpy(blob.data() + sizeof header + 64, key.d.data(), 32);
+  CScopedKey handle;
+  if (!Ok(BCryptImportKeyPair(alg.Get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, handle.Out(), blob.data(),
+                              static_cast<ULONG>(blob.size()), 0)))
+    return kErrorInvalidData;
+  ULONG length = 0;
+  if (!Ok(BCryptSignHash(handle.Get(), nullptr, const_cast<PUCHAR>(digest.data()), static_cast<ULONG>(digest.size()),
+                         signature->data(), static_cast<ULONG>(signature->size()), &length, 0)) ||
+      length != signature->size())
+    return kErrorInternalError;
+  return kErrorSuccess;
+}
 
-ErrorCode P256PublicKeyOf(std::string_view, P256PublicKey*) { return kErrorNotSupported; }
+ErrorCode GenerateP256Key(P256PrivateKey* key) {
+  CAlgorithm alg(BCRYPT_ECDSA_P256_ALGORITHM);
+  if (!alg.Get()) return kErrorInternalError;
+  CScopedKey handle;
+  if (!Ok(BCryptGenerateKeyPair(alg.Get(), handle.Out(), 256, 0)) || !Ok(BCryptFinalizeKeyPair(handle.Get(), 0)))
+    return kErrorInternalError;
+  std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 96);
+  ULONG length = 0;
+  if (!Ok(BCryptExportKey(handle.Get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, blob.data(), static_cast<ULONG>(blob.size()),
+                          &length, 0)) ||
+      length != blob.size())
+    return kErrorInternalError;
+  key->publicKey.point[0] = 0x04;
+  std::memcpy(key->publicKey.point.data() + 1, blob.data() + sizeof(BCRYPT_ECCKEY_BLOB), 64);
+  std::memcpy(key->d.data(), blob.data() + sizeof(BCRYPT_ECCKEY_BLOB) + 64, 32);
+  return kErrorSuccess;
+}
 
-ErrorCode GenerateP256KeyPem(std::string*) { return kErrorNotSupported; }
+ErrorCode P256PrivateKeyFromPem(std::string_view, P256PrivateKey*) { return kErrorNotSupported; }
 
 }  // namespace solvix

@@ -14,7 +14,7 @@ constexpr std::string_view kKeyTag = "key ";
 constexpr std::string_view kDigestTag = "sha256 ";
 constexpr std::string_view kSignatureTag = "signature ";
 constexpr WStringView kProductFile = u"product.db";
-constexpr WStringView kSettingsFile = u"Solvara.ini";
+constexpr WStringView kSettingsFile = u"Solvara.ini";  // streams/rule_key_setting.h names it for its readers
 constexpr WStringView kTroublesFolder = u"Troubles";
 constexpr WStringView kGuideFolder = u"Guide";
 
@@ -125,9 +125,7 @@ std::string BundleCheck::Message() const {
     case BundleProblem::kDigestDiffers: return path + " differs from the file that was signed";
     case BundleProblem::kNotListed: return path + " is not in the signed manifest";
     case BundleProblem::kUnreadable: return path + " cannot be read (error " + std::to_string(nError) + ")";
-    case BundleProblem::kBadKey:
-      return nError == kErrorNotSupported ? "rule bundles are signed on Linux: this build cannot sign"
-                                          : "the key is no P-256 private key in PEM (error " + std::to_string(nError) + ")";
+    case BundleProblem::kBadKey: return "the key cannot sign (error " + std::to_string(nError) + ")";
   }
   return "the rule bundle cannot be used";
 }
@@ -221,7 +219,7 @@ std::vector<WString> ListBundleFiles(WStringView dataFolder) {
   return files;
 }
 
-BundleCheck SignBundle(WStringView dataFolder, std::string_view privateKeyPem) {
+BundleCheck SignBundle(WStringView dataFolder, const P256PrivateKey& key) {
   const WString folder(dataFolder);
   std::vector<BundleEntry> entries;
   for (const WString& path : ListBundleFiles(folder)) {
@@ -232,15 +230,12 @@ BundleCheck SignBundle(WStringView dataFolder, std::string_view privateKeyPem) {
       return Problem(BundleProblem::kUnreadable, path, err);
     entries.push_back(std::move(entry));
   }
-  P256PublicKey signer;
-  if (const ErrorCode err = P256PublicKeyOf(privateKeyPem, &signer); err != kErrorSuccess)
-    return Problem(BundleProblem::kBadKey, {}, err);
-  const std::string body = ManifestBody(std::move(entries), signer);
+  const std::string body = ManifestBody(std::move(entries), key.publicKey);
   Sha256Digest digest;
   P256Signature signature;
   if (const ErrorCode err = ComputeSha256(body, &digest); err != kErrorSuccess)
     return Problem(BundleProblem::kBadKey, {}, err);
-  if (const ErrorCode err = SignP256(privateKeyPem, digest, &signature); err != kErrorSuccess)
+  if (const ErrorCode err = SignP256(key, digest, &signature); err != kErrorSuccess)
     return Problem(BundleProblem::kBadKey, {}, err);
   if (const ErrorCode err = WriteWholeFile(folder + u"\\" + WString(kBundleManifestName), ManifestText(body, signature));
       err != kErrorSuccess)
@@ -251,6 +246,7 @@ BundleCheck SignBundle(WStringView dataFolder, std::string_view privateKeyPem) {
 CRuleBundle CRuleBundle::Unsigned(WStringView dataFolder) {
   CRuleBundle bundle;
   bundle.m_strFolder = WString(dataFolder);
+  bundle.m_bUsable = true;
   return bundle;
 }
 
@@ -279,6 +275,7 @@ BundleCheck CRuleBundle::OpenSigned(WStringView dataFolder, const P256PublicKey&
     if (!FindEntry(manifest.arrEntries, path)) return Problem(BundleProblem::kNotListed, path);
   }
   bundle->m_strFolder = folder;
+  bundle->m_bUsable = true;
   bundle->m_bSigned = true;
   bundle->m_arrEntries = std::move(manifest.arrEntries);
   return {};
@@ -286,10 +283,18 @@ BundleCheck CRuleBundle::OpenSigned(WStringView dataFolder, const P256PublicKey&
 
 BundleCheck CRuleBundle::Read(WStringView path, std::string* bytes) const {
   bytes->clear();
+  if (!m_bUsable) return Problem(BundleProblem::kNoManifest, kBundleManifestName);
+  // Nothing outside the folder, signed or not (a guide page names its images).
+  if (!IsBundlePath(path)) return Problem(BundleProblem::kNotListed, path);
   const BundleEntry* entry = nullptr;
   if (m_bSigned) {
     entry = FindEntry(m_arrEntries, path);
-    if (!entry) return Problem(BundleProblem::kNotListed, path);
+    // A file that is neither listed nor there is just missing (a data
+    // folder without product.db is one the rules allow).
+    if (!entry) {
+      return PathExists(m_strFolder + u"\\" + WString(path)) ? Problem(BundleProblem::kNotListed, path)
+                                                            : Problem(BundleProblem::kMissingFile, path);
+    }
   }
   // The name as listed: Linux tells the case of names apart.
   BundleCheck check = ReadChecked(m_strFolder, entry, entry ? WStringView(entry->strPath) : path, bytes);

@@ -93,8 +93,8 @@ BundleCheck ParseManifest(std::string_view text, ParsedManifest* manifest);
 // files. Paths below the folder, sorted as a manifest lists them.
 std::vector<WString> ListBundleFiles(WStringView dataFolder);
 
-// Writes the manifest of `dataFolder`, signed with a private key in PEM.
-BundleCheck SignBundle(WStringView dataFolder, std::string_view privateKeyPem);
+// Writes the manifest of `dataFolder`, signed with `key`.
+BundleCheck SignBundle(WStringView dataFolder, const P256PrivateKey& key);
 
 // A data folder as the program may read it: either checked against its
 // signed manifest, or taken as it stands where the user has said so (a rule
@@ -108,6 +108,7 @@ class CRuleBundle {
   // bundle of the folder only when the answer is Ok().
   static BundleCheck OpenSigned(WStringView dataFolder, const P256PublicKey& key, CRuleBundle* bundle);
 
+  // Reads nothing: a run must be told which kind of bundle it reads.
   CRuleBundle() = default;
 
   bool IsSigned() const { return m_bSigned; }
@@ -120,6 +121,7 @@ class CRuleBundle {
 
  private:
   WString m_strFolder;
+  bool m_bUsable = false;  // made by Unsigned or OpenSigned: a bundle left as made reads nothing
   bool m_bSigned = false;
   std::vector<BundleEntry> m_arrEntries;  // sorted by path, without case
 };

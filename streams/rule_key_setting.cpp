@@ -1,22 +1,22 @@
 #include "streams/rule_key_setting.h"
 
-#include "platform/file.h"
 #include "platform/profile.h"
 
 namespace solvix {
 
-ErrorCode LoadRuleFileKey(WStringView iniPath, RuleFileKey* key) {
-  // The settings reader answers a missing file with the default; tell the two apart.
-  CFile probe;
-  const ErrorCode opened = probe.Open(iniPath, FileAccess::kRead);
-  if (opened == kErrorFileNotFound || opened == kErrorPathNotFound || opened == kErrorInvalidName) {
-    return kErrorFileNotFound;
+ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
+  std::string bytes;
+  const BundleCheck read = bundle.Read(kSettingsFileName, &bytes);
+  switch (read.eProblem) {
+    case BundleProblem::kNone: break;
+    case BundleProblem::kMissingFile: return kErrorFileNotFound;
+    // A settings file that is there but cannot be read (access denied, a
+    // folder, a loop of links) says so.
+    case BundleProblem::kUnreadable: return read.nError != kErrorSuccess ? read.nError : kErrorReadFault;
+    default: return kErrorInvalidImageHash;
   }
-  // A settings file that is there but cannot be read (access denied, a
-  // folder, a loop of links) says so.
-  if (opened != kErrorSuccess) return opened;
-  probe.Close();
-  const WString text = ReadProfileString(iniPath, kRuleKeySection, kRuleKeyName, u"", 256);
+  const WString text =
+      ProfileStringFromText(DecodeProfileBytes(bytes), kRuleKeySection, kRuleKeyName, u"", 256);
   if (text.empty()) return kErrorNotFound;
   return ParseRuleFileKey(text, key) ? kErrorSuccess : kErrorBadFormat;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -12,11 +13,14 @@ namespace solvix {
 
 inline constexpr char16_t kRuleKeySection[] = u"Rules";
 inline constexpr char16_t kRuleKeyName[] = u"FileKey";
+inline constexpr WStringView kSettingsFileName = u"Solvara.ini";
 
-// Reads and parses the key of the settings file `iniPath`. kErrorFileNotFound
-// when the file is missing, the file's error when it is there but cannot be
-// opened (5 access denied, a folder included), kErrorNotFound when it has no
-// key, kErrorBadFormat when the key is not 32 hexadecimal digits.
-ErrorCode LoadRuleFileKey(WStringView iniPath, RuleFileKey* key);
+// Reads the data folder's settings file once through `bundle` and parses its
+// key. kErrorFileNotFound when the file is missing, the file's error when it
+// is there but cannot be opened (5 access denied, a folder included),
+// kErrorInvalidImageHash when the signed bundle refuses it, kErrorNotFound
+// when it has no key, kErrorBadFormat when the key is not 32 hexadecimal
+// digits.
+ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key);
 
 }  // namespace solvix

@@ -66,6 +66,20 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
     m_nOpenError = error;
     return false;
   }
+  m_bFromBytes = false;
+  return Start();
+}
+
+bool CSecureUnicodeFileInputStream::OpenBytes(std::string bytes) {
+  if (!m_pKeyBlob) return false;
+  m_file.Close();
+  m_strBytes = std::move(bytes);
+  m_nBytesPos = 0;
+  m_bFromBytes = true;
+  return Start();
+}
+
+bool CSecureUnicodeFileInputStream::Start() {
   m_pContext.reset();
   // The context builds the AES key schedule once, in the platform's crypto
   // library, and every step uses it.
@@ -84,11 +98,21 @@ bool CSecureUnicodeFileInputStream::Open(WStringView path) {
   return true;
 }
 
+bool CSecureUnicodeFileInputStream::IsReading() const { return m_bFromBytes || m_file.IsOpen(); }
+
 void CSecureUnicodeFileInputStream::TopUp() {
   const std::size_t left = m_nCipherEnd - m_nCipherPos;
   std::memmove(m_pCipher.get(), m_pCipher.get() + m_nCipherPos, left);
   m_nCipherPos = 0;
   m_nCipherEnd = left;
+  if (m_bFromBytes) {
+    const std::size_t n = std::min(kReadSize - m_nCipherEnd, m_strBytes.size() - m_nBytesPos);
+    std::memcpy(m_pCipher.get() + m_nCipherEnd, m_strBytes.data() + m_nBytesPos, n);
+    m_nBytesPos += n;
+    m_nCipherEnd += n;
+    m_bFileEnded = m_nBytesPos == m_strBytes.size();
+    return;
+  }
   while (m_nCipherEnd < kReadSize) {
     std::uint32_t got = 0;
     // A read error is taken as the end of the file; the final step then decides.
@@ -108,7 +132,7 @@ std::size_t CSecureUnicodeFileInputStream::WholeSteps() {
 }
 
 std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data) {
-  if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return -1;
+  if (!m_pContext || m_bFinalDone || !IsReading()) return -1;
   const bool update = WholeSteps() > 0;  // may read more of the file first
   const std::uint8_t* input = m_pCipher.get() + m_nCipherPos;
   CipherStatus status;
@@ -130,7 +154,7 @@ std::int32_t CSecureUnicodeFileInputStream::FillBlock(const std::uint8_t** data)
 }
 
 std::size_t CSecureUnicodeFileInputStream::FillUnits(char16_t* units, std::size_t max) {
-  if (!m_pContext || m_bFinalDone || !m_file.IsOpen()) return 0;
+  if (!m_pContext || m_bFinalDone || !IsReading()) return 0;
   auto* out = reinterpret_cast<std::uint8_t*>(units);
   const std::size_t room = 2 * max;
   std::size_t written = 0;
@@ -161,6 +185,9 @@ bool CSecureUnicodeFileInputStream::Close() {
   m_pContext.reset();
   m_pKeyBlob.reset();
   m_file.Close();
+  m_strBytes.clear();
+  m_strBytes.shrink_to_fit();
+  m_bFromBytes = false;
   EndUnits();
   return true;
 }

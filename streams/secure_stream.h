@@ -67,6 +67,10 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   // serves one file), for a file that cannot be opened, or when the cipher
   // cannot be set up.
   bool Open(WStringView path) override;
+  // The same over a whole rule file already in memory: the bytes whose
+  // digest the signed manifest vouched for are the bytes deciphered, with no
+  // second look at the file. False when the cipher cannot be set up.
+  bool OpenBytes(std::string bytes);
   // Releases the key, the cipher context and the file; always true.
   bool Close() override;
   // True once a step has failed to decipher: the data ended early, and when
@@ -89,6 +93,9 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   // file when less than a step is left.
   std::size_t WholeSteps();
   void TopUp();
+  // What Open and OpenBytes share once the source is there.
+  bool Start();
+  bool IsReading() const;
 
   CipherBlobPtr m_pKeyBlob;
   CipherContextPtr m_pContext;
@@ -101,6 +108,10 @@ class CSecureUnicodeFileInputStream : public CBlockInputStream {
   std::size_t m_nCipherPos = 0;               // next byte of m_pCipher to decipher
   std::size_t m_nCipherEnd = 0;               // bytes read into m_pCipher
   bool m_bFileEnded = false;           // the file has nothing more to read
+  // OpenBytes: the file's bytes, handed to m_pCipher as the file would be.
+  std::string m_strBytes;
+  std::size_t m_nBytesPos = 0;
+  bool m_bFromBytes = false;
 };
 
 }  // namespace solvix

@@ -111,7 +111,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
     // A negative wait would be read as some 49 days: it waits for nothing.
     if (seconds < 0) seconds = 0;
     bool consistent = true;
-    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_strDataFolder : WString());
+    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_ruleBundle.Folder() : WString());
     const ErrorCode err = VerifyWmiRepository(context, &consistent, static_cast<std::uint32_t>(seconds), settings);
     *outcome = err == kErrorSuccess && !consistent;
     return kErrorSuccess;
@@ -122,7 +122,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
   ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
-    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_strDataFolder : WString());
+    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_ruleBundle.Folder() : WString());
     const WString status = Trim(report->GetWmiStatus());
     bool matched = false;
     for (const WString& piece : ReadWmiMessages(settings, kWmiMessagesVista)) {

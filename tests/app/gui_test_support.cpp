@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "streams/rule_key_setting.h"
+#include "tests/support/signed_data.h"
 #include "tests/support/run_program.h"
 
 namespace solvix::testing {
@@ -257,7 +258,7 @@ WString SampleReportPath() { return FromUtf8(SX_SAMPLE_REPORT); }
 
 RuleFileKey ShippedRuleFileKey() {
   RuleFileKey key{};
-  LoadRuleFileKey(BuildBinFolder() + u"\\Data\\Solvara.ini", &key);
+  LoadRuleFileKey(CRuleBundle::Unsigned(BuildBinFolder() + u"\\Data"), &key);
   return key;
 }
 
@@ -302,6 +303,8 @@ void CTestInstall::WriteFile(std::string_view relative, std::string_view bytes) 
   const WString path = Path(relative);
   std::filesystem::create_directories(Fs(path.substr(0, path.rfind(u'\\'))));
   WriteWholeFile(path, bytes);
+  // Data the program takes is signed, as the build signs what it ships.
+  if (relative.substr(0, 5) == "Data/") SignTestData(Path("Data"));
 }
 
 CSolvixProcess::~CSolvixProcess() {

@@ -94,6 +94,8 @@ class CTestInstall {
   // its data.xml when `withDataFolder`.
   void WriteGuidePage(WStringView id, WStringView language, bool withDataFolder);
   void RemoveLanguageModules();
+  // A file below the program folder; one below Data\ signs the folder
+  // again with the build's key (tests/support/signed_data.h).
   void WriteFile(std::string_view relative, std::string_view bytes) const;
 
  private:

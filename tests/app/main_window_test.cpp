@@ -165,7 +165,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_EQ(WriteWholeFile(m_strFolder + u"\\BldInfo.ini", "test build 7"), kErrorSuccess);
     WriteRules(kProductFound, kTroubles);
 
-    m_pEngine = std::make_unique<CEngineServices>(m_strFolder + u"\\Data", m_key, nullptr);
+    m_pEngine = std::make_unique<CEngineServices>(CRuleBundle::Unsigned(m_strFolder + u"\\Data"), m_key, nullptr);
     auto check = std::make_unique<CFakeFileCheck>();
     m_pFileCheck = check.get();
     ASSERT_EQ(m_pEngine->Keywords().Register({u"exist_file"}, std::move(check)), kErrorSuccess);

@@ -27,6 +27,7 @@
 #include "tests/app/gui_test_support.h"
 #include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/signed_data.h"
 
 namespace solvix {
 namespace {
@@ -208,6 +209,8 @@ TEST_F(SolvixExeTest, WithoutARuleFileKeyTheProgramSaysSoAndScansNothing) {
   for (const auto& c : cases) {
     std::filesystem::remove(std::filesystem::path(std::wstring(Wc(settings))));
     if (c.settingsText) m_install.WriteFile("Data/Solvara.ini", c.settingsText);
+    // Signed as it stands: the key is what is wrong here.
+    testing::SignTestData(m_install.Path("Data"));
     CSolvixProcess process;
     // Even a report named at start-up is not scanned.
     ASSERT_TRUE(process.Start(m_install.Folder(), u"-lang " + c.language,
@@ -249,6 +252,57 @@ TEST_F(SolvixExeTest, WithoutAWorkFolderOfItsOwnTheProgramSaysSoAndEnds) {
   DWORD exitCode = 0;
   GetExitCodeProcess(process.Handle(), &exitCode);
   EXPECT_NE(exitCode, 0u);
+}
+
+// The rules run elevated only as the maker signed them: a data folder that
+// does not match its signed manifest is named in the status text, and
+// neither the report named at start-up nor the Start button runs anything.
+TEST_F(SolvixExeTest, RulesThatDoNotMatchTheirSignatureAreNamedAndNothingRuns) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    WString language;
+    WString status;
+  } cases[] = {
+      {"a flipped byte in a trouble file",
+       [&] {
+         std::fstream f(std::filesystem::path(std::wstring(Wc(m_install.Path("Data/Troubles/update.db")))),
+                        std::ios::in | std::ios::out | std::ios::binary);
+         f.seekg(40);
+         const char c = static_cast<char>(f.get());
+         f.seekp(40);
+         f.put(static_cast<char>(c ^ 0x01));
+       },
+       u"en_us", u"The rules are refused, nothing is scanned: Troubles\\update.db differs from the file that was signed."},
+      {"a trouble file added",
+       [&] {
+         std::filesystem::copy_file(std::filesystem::path(std::wstring(Wc(m_install.Path("Data/Troubles/update.db")))),
+                                    std::filesystem::path(std::wstring(Wc(m_install.Path("Data/Troubles/x.db")))));
+       },
+       u"en_us", u"The rules are refused, nothing is scanned: Troubles\\x.db is not in the signed manifest."},
+      {"no manifest",
+       [&] { std::filesystem::remove(std::filesystem::path(std::wstring(Wc(m_install.Path("Data/Manifest.sig"))))); },
+       u"ko_kr", u"규칙을 신뢰할 수 없어 검사하지 않습니다: the rules are not signed: the data folder has no Manifest.sig."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(std::filesystem::path(std::wstring(Wc(m_install.Path("Data")))));
+    m_install.CopyShippedData();
+    c.spoil();
+    CSolvixProcess process;
+    HWND main = StartScanning(process, c.language, testing::SampleReportPath());
+    ASSERT_NE(main, nullptr) << c.what;
+    HWND status = GetDlgItem(main, IDC_STATIC_STATUS);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(status) == c.status; })) << c.what << ": " << ToUtf8(WindowText(status));
+    // Start does nothing either: no run, no rows, no message at its end.
+    SendMessageW(GetDlgItem(main, IDC_BUTTON_START), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitForProcessWindow(process.Id(), c.language == u"ko_kr" ? u"메시지" : u"Message", 3s), nullptr)
+        << c.what;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDC_BUTTON_START))) << c.what;
+    EXPECT_TRUE(CRemoteListView(process.Handle(), GetDlgItem(main, IDC_LIST_RESULT)).Rows().empty()) << c.what;
+    EXPECT_EQ(WindowText(status), c.status) << c.what;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(process.WaitForExit()) << c.what;
+  }
 }
 
 TEST_F(SolvixExeTest, TheSampleReportIsScannedInKoreanAndInEnglish) {

@@ -24,6 +24,7 @@ namespace {
 
 using testing::BinFolderW;
 using testing::ProgramResult;
+using testing::RunCliOnUnsignedRules;
 using testing::RunProgram;
 
 constexpr char kRuleKey[] = "7fA3c9E1b5D04a8F6e2C9b1D3f5A7c0E";
@@ -171,7 +172,7 @@ TEST_F(CliScanWin, FindsExactlyTheTroublesThePreparedStateImplies) {
                                          "can_not_execute_and=\"$INSTALL\\Check\\svchk_probe.exe\"\n"));
 
   const ProgramResult r =
-      RunProgram("solvix-cli", {"scan", "--data", ToUtf8(m_data.W()), "--json", "--lang", "en_US"});
+      RunCliOnUnsignedRules({"scan", "--data", ToUtf8(m_data.W()), "--json", "--lang", "en_US"});
   SetFileAttributesW(W(readOnly), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out << r.err;
   const nlohmann::json result = nlohmann::json::parse(r.out);
@@ -217,7 +218,7 @@ TEST_F(CliScanWin, InstalledAntivirusHasItsLogsExported) {
                                       "exist_v5ez2007_event_log_and=source=event_log_z5,text=virus\n"
                                       "id=AV-NOLOG\nproduct=v5ez2007\ndescription_en_us=No such log\n"
                                       "exist_v5ez2007_event_log_and=source=event_log_x,text=exported\n");
-  const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", ToUtf8(m_data.W()), "--json"});
+  const ProgramResult r = RunCliOnUnsignedRules({"scan", "--data", ToUtf8(m_data.W()), "--json"});
   ASSERT_TRUE(nlohmann::json::accept(r.out)) << r.out << r.err;
   std::vector<std::string> ids;
   const nlohmann::json result = nlohmann::json::parse(r.out);

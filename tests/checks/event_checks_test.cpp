@@ -354,7 +354,7 @@ TEST(EventKeyword, EveryLiveScanLoadsTheLogsAfresh) {
   data.Write("Troubles/events.db", EncipherRuleText(h.env.m_ruleFileKey,
                                                     u"id=EV-1\nproduct=common\ndescription_en_us=service failed\n"
                                                     u"exist_system_event_and=source=System,event_id=7000\n"));
-  h.env.m_strDataFolder = data.W();
+  h.env.m_ruleBundle = CRuleBundle::Unsigned(data.W());
   h.folders.temp = data.W() + u"/";
   auto scan = [&h] {
     CResultList list(u"en_US");

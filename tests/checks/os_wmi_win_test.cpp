@@ -157,9 +157,9 @@ class LiveWmiCheck : public LiveOsChecks {
     h.platform.m_pTools = m_pTools.get();
     h.platform.m_strSystemFolder = m_system.W();
     h.env.m_strScanTempFolder = m_work.W();
-    h.env.m_strDataFolder = testing::BinFolderW() + u"\\Data";
+    h.env.m_ruleBundle = CRuleBundle::Unsigned(testing::BinFolderW() + u"\\Data");
     h.variables.SetVariable(u"temp", m_temp.W());
-    ASSERT_TRUE(PathExists(h.env.m_strDataFolder + u"\\Solvara.ini"));
+    ASSERT_TRUE(PathExists(h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"));
     DeleteFileW(win::W(Planted() + u".started"));
   }
   void TearDown() override {
@@ -242,7 +242,7 @@ TEST_F(LiveWmiCheck, WithoutTheSystemsWinmgmtTheVerificationIsNotCalled) {
   const CPlacedFile planted = PlaceDouble(Planted());
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_strDataFolder + u"\\Solvara.ini"),
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"),
             kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);

@@ -16,6 +16,7 @@ namespace solvix {
 namespace {
 
 using testing::ProgramResult;
+using testing::RunCliOnUnsignedRules;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -59,7 +60,7 @@ TEST_F(EngineCli, VerifyReportsExactlyTheBadLines) {
              "   ; an indented comment\n"
              "exist_file_and=\"%installpath%\\VlxSvc.exe\"\n"
              "id=\n");
-  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data(), "--json", "--verbose"});
+  const ProgramResult r = RunCliOnUnsignedRules({"verify", "--data", Data(), "--json", "--verbose"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const nlohmann::json expected = nlohmann::json::parse(R"js({"rows":[
       {"id":"VL-1001","description":"bad format(engine.db)(6)","detail":null},
@@ -95,7 +96,7 @@ TEST_F(EngineCli, VerifyNumbersTheLinesAsTheirPlainFileDoes) {
 TEST_F(EngineCli, VerifyOfCleanRulesListsNothing) {
   WriteRules("product.db", "product=vaultline\n");
   WriteRules("Troubles/a.db", "id=A-1\nproduct=common\ndescription_en_us=fine\n");
-  const ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", Data()});
+  const ProgramResult r = RunCliOnUnsignedRules({"verify", "--data", Data()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Id  Description\n");
 }
@@ -109,7 +110,7 @@ TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
              "id=CM-3001\n"
              "product=common\n"
              "description_en_us=The temporary folder is not valid\n");
-  ProgramResult r = RunProgram("solvix-cli", {"find", "VAULTLINE", "--data", Data(), "--json"});
+  ProgramResult r = RunCliOnUnsignedRules({"find", "VAULTLINE", "--data", Data(), "--json"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string english = "The Vaultline update server cannot be reached";
   nlohmann::json rows = Json(r)["rows"];
@@ -121,19 +122,19 @@ TEST_F(EngineCli, FindListsATroubleOncePerMatchingDescriptionLine) {
   }
 
   // In Korean: both rows show the Korean line, read after the first match.
-  r = RunProgram("solvix-cli", {"find", "vaultline", "--data", Data(), "--lang", "KO_KR"});
+  r = RunCliOnUnsignedRules({"find", "vaultline", "--data", Data(), "--lang", "KO_KR"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "Id       Description\n"
             "VL-2001  Vaultline 업데이트 서버에 연결할 수 없습니다\n"
             "VL-2001  Vaultline 업데이트 서버에 연결할 수 없습니다\n");
 
-  r = RunProgram("solvix-cli", {"find", "cm-3001", "--data", Data(), "--json"});
+  r = RunCliOnUnsignedRules({"find", "cm-3001", "--data", Data(), "--json"});
   rows = Json(r)["rows"];
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["id"], "CM-3001");
 
-  r = RunProgram("solvix-cli", {"find", "nothing like it", "--data", Data(), "--json"});
+  r = RunCliOnUnsignedRules({"find", "nothing like it", "--data", Data(), "--json"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(Json(r)["rows"].empty());
 }
@@ -152,7 +153,7 @@ TEST_F(EngineCli, RuleFilesThatDoNotDecipherExitWithThreeAndNameTheFile) {
       {{"find", "", "--data", Data()}, nullptr},
   };
   for (const auto& c : cases) {
-    const ProgramResult r = RunProgram("solvix-cli", c.args);
+    const ProgramResult r = RunCliOnUnsignedRules(c.args);
     EXPECT_EQ(r.exitCode, 3) << c.args[0] << ": " << r.err;
     EXPECT_NE(r.err.find("solvix-cli: " + file + ": cannot be deciphered"), std::string::npos) << r.err;
     if (c.listed) {
@@ -175,11 +176,11 @@ TEST_F(EngineCli, StatusTextsAreOffWithoutATerminalUnlessVerbose) {
   for (const auto& c : cases) {
     std::vector<std::string> args{"verify", "--data", Data()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const ProgramResult r = RunProgram("solvix-cli", args);
+    const ProgramResult r = RunCliOnUnsignedRules(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, c.err);
   }
-  const ProgramResult both = RunProgram("solvix-cli", {"verify", "--data", Data(), "--quiet", "--verbose"});
+  const ProgramResult both = RunCliOnUnsignedRules({"verify", "--data", Data(), "--quiet", "--verbose"});
   EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
@@ -192,7 +193,8 @@ TEST_F(EngineCli, StatusTextsRewriteOneLineOnATerminal) {
   for (const bool verbose : {false, true}) {
     std::vector<std::string> args{"verify", "--data", Data()};
     if (verbose) args.emplace_back("--verbose");
-    const ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+    const ProgramResult r = testing::StripUnsignedRulesNotice(
+        testing::RunProgramOnTerminal("solvix-cli", testing::WithUnsignedRules(args)));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     if (verbose) {
       EXPECT_EQ(r.err, "Scaning product(vaultline)...\r\nScaning trouble(A-1)...\r\n");
@@ -211,11 +213,11 @@ TEST_F(EngineCli, VersionAndHelpTellWhatTheWindowTitleAndTheReadmeTell) {
   std::ifstream(testing::BinFolder() + "/BldInfo.ini") >> std::noskipws >> build;
   ASSERT_FALSE(build.empty());
   for (const char* flag : {"--version", "-V"}) {
-    const ProgramResult r = RunProgram("solvix-cli", {flag});
+    const ProgramResult r = RunCliOnUnsignedRules({flag});
     EXPECT_EQ(r.exitCode, 0) << flag;
     EXPECT_EQ(r.out, "solvix-cli " SX_TEST_VERSION " Build " + build + "\n") << flag;
   }
-  const ProgramResult help = RunProgram("solvix-cli", {"--help"});
+  const ProgramResult help = RunCliOnUnsignedRules({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* line : {"Exit codes:", "  0  nothing listed", "  1  troubles or bad lines listed",
                            "  2  usage error, or a data folder that cannot be used",
@@ -239,7 +241,7 @@ TEST_F(EngineCli, MessagesNameOnlyTheOptionsOfTheCommand) {
        "no settings file " + ini + " (give --data DIR or --key)\n"},
   };
   for (const auto& c : cases) {
-    const ProgramResult r = RunProgram("solvix-cli", c.args);
+    const ProgramResult r = RunCliOnUnsignedRules(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.args[0];
     EXPECT_EQ(r.err, "solvix-cli: " + c.message) << c.args[0];
   }
@@ -247,20 +249,20 @@ TEST_F(EngineCli, MessagesNameOnlyTheOptionsOfTheCommand) {
 
 TEST_F(EngineCli, UnusableDataFoldersAndUnavailableRunsExitWithTwo) {
   const std::string missing = ToUtf8(m_dir.W("missing"));
-  ProgramResult r = RunProgram("solvix-cli", {"verify", "--data", missing});
+  ProgramResult r = RunCliOnUnsignedRules({"verify", "--data", missing});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("no data folder"), std::string::npos) << r.err;
 
   m_dir.Write("Solvara.ini", "[Rules]\r\nFileKey=not a key\r\n");
-  r = RunProgram("solvix-cli", {"find", "x", "--data", Data()});
+  r = RunCliOnUnsignedRules({"find", "x", "--data", Data()});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("FileKey"), std::string::npos) << r.err;
 
   std::filesystem::remove(m_dir.path() / "Solvara.ini");
-  r = RunProgram("solvix-cli", {"verify", "--data", Data()});
+  r = RunCliOnUnsignedRules({"verify", "--data", Data()});
   EXPECT_EQ(r.exitCode, 2);
 
-  r = RunProgram("solvix-cli", {"find"});
+  r = RunCliOnUnsignedRules({"find"});
   EXPECT_EQ(r.exitCode, 2);
 }
 
@@ -279,9 +281,9 @@ TEST_F(EngineCli, LiveScanListsWhatThisComputerShowsAndWritesItsPage) {
              "description_en_us=a file nobody made\n"
              "exist_file_and=\"%sysdir%\\no-such-solvix-file.dll\"\n");
   const std::string page = ToUtf8(m_dir.W("page.html"));
-  const ProgramResult plain = RunProgram("solvix-cli", {"scan", "--data", Data(), "--json", "--lang", "en_us"});
+  const ProgramResult plain = RunCliOnUnsignedRules({"scan", "--data", Data(), "--json", "--lang", "en_us"});
   const ProgramResult r =
-      RunProgram("solvix-cli", {"scan", "--data", Data(), "--json", "--lang", "en_us", "--html", page});
+      RunCliOnUnsignedRules({"scan", "--data", Data(), "--json", "--lang", "en_us", "--html", page});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.out, plain.out);
   const nlohmann::json result = Json(r);
@@ -299,7 +301,7 @@ TEST_F(EngineCli, LiveScanListsWhatThisComputerShowsAndWritesItsPage) {
 }
 #else
 TEST_F(EngineCli, LiveScanNeedsWindows) {
-  const ProgramResult r = RunProgram("solvix-cli", {"scan", "--data", Data()});
+  const ProgramResult r = RunCliOnUnsignedRules({"scan", "--data", Data()});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("a live scan needs Windows"), std::string::npos) << r.err;
 }

@@ -29,6 +29,7 @@ using report_testing::ReportDescription;
 using report_testing::ReportLabels;
 using testing::CTempFolderOverride;
 using testing::ProgramResult;
+using testing::RunCliOnUnsignedRules;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -84,7 +85,7 @@ class ReportScanCli : public ::testing::Test {
     // Status texts one per line, so that the tests can look for them.
     std::vector<std::string> args{"scan", "--report", report, "--data", ToUtf8(m_data.W()), "--verbose"};
     if (json) args.emplace_back("--json");
-    return RunProgram("solvix-cli", args);
+    return RunCliOnUnsignedRules(args);
   }
 
   // scan --report with the reports given in order, then `extra`.
@@ -93,7 +94,7 @@ class ReportScanCli : public ::testing::Test {
     args.insert(args.end(), reports.begin(), reports.end());
     args.insert(args.end(), {"--data", ToUtf8(m_data.W())});
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunProgram("solvix-cli", args);
+    return RunCliOnUnsignedRules(args);
   }
 
   static std::vector<nlohmann::json> Records(const std::string& out) {
@@ -301,7 +302,8 @@ TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
   std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
   const std::vector<std::string> args{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
                                       ToUtf8(m_data.W()), "--jobs", "1"};
-  ProgramResult r = testing::RunProgramOnTerminal("solvix-cli", args);
+  ProgramResult r = testing::StripUnsignedRulesNotice(
+        testing::RunProgramOnTerminal("solvix-cli", testing::WithUnsignedRules(args)));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Records(r.out).size(), 2u) << r.out;
   // The time left after the first report is an estimate: "m:ss left".
@@ -314,11 +316,40 @@ TEST_F(ReportScanCli, TriageShowsItsProgressOnATerminal) {
 
   std::vector<std::string> quiet = args;
   quiet.emplace_back("--quiet");
-  r = testing::RunProgramOnTerminal("solvix-cli", quiet);
+  r = testing::StripUnsignedRulesNotice(
+        testing::RunProgramOnTerminal("solvix-cli", testing::WithUnsignedRules(quiet)));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
 }
 #endif
+
+// The test's own rules are not signed: refused without --unsigned-rules,
+// and with it every record and the summary say so, beside one warning.
+TEST_F(ReportScanCli, UnsignedRulesAreRefusedOrNamedInEveryRecord) {
+  std::filesystem::copy_file(m_reports.path() / "pc.qrp", m_reports.path() / "pc2.qrp");
+  const std::vector<std::string> base{"scan", "--report", m_strReport, ToUtf8(m_reports.W("pc2.qrp")), "--data",
+                                      ToUtf8(m_data.W()), "--jobs", "2"};
+  ProgramResult r = RunProgram("solvix-cli", base);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("are refused: the rules are not signed"), std::string::npos) << r.err;
+
+  const std::string warning = "solvix-cli: warning: --unsigned-rules: the rules of " + ToUtf8(m_data.W()) +
+                              " are carried out without checking who wrote them\n";
+  std::vector<std::string> args = base;
+  args.emplace_back("--unsigned-rules");
+  r = RunProgram("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, warning);
+  const std::vector<nlohmann::json> records = Records(r.out);
+  ASSERT_EQ(records.size(), 2u) << r.out;
+  for (const nlohmann::json& record : records) EXPECT_EQ(record["unsignedRules"], true) << record;
+
+  args.insert(args.end(), {"--summary", "--json"});
+  r = RunProgram("solvix-cli", args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false)["unsignedRules"], true) << r.out;
+}
 
 // One report alone is the plain scan (the tests above); --jobs or --summary
 // make it a triage of one.
@@ -347,7 +378,7 @@ TEST_F(ReportScanCli, OneReportIsATriageOnlyWithJobsOrSummary) {
       {{"scan", "--report", m_strReport, "--jobs", "0", "--data", ToUtf8(m_data.W())}, "--jobs"},
   };
   for (const auto& u : usage) {
-    const ProgramResult r = RunProgram("solvix-cli", u.args);
+    const ProgramResult r = RunCliOnUnsignedRules(u.args);
     EXPECT_EQ(r.exitCode, 2) << u.message;
     EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;

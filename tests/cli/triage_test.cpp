@@ -43,7 +43,7 @@ class Triage : public ::testing::Test {
     cli::RunOptions options;
     options.strData = testing::BinFolder() + "/Data";
     options.bQuiet = true;
-    m_setup = cli::PrepareRun(options);
+    m_setup = cli::PrepareRun(options, cli::ChooseRulesTrust(options, RunKind::kReport));
     ASSERT_TRUE(m_setup);
     // The report with what the collector put beside it, which every copy
     // in the same folder shares.

@@ -14,6 +14,8 @@
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/profile.h"
+#include "platform/signature.h"
+#include "streams/rule_bundle.h"
 #include "tests/engine/engine_fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,7 +98,7 @@ class ScanJobTest : public ::testing::Test {
     m_env.m_pProductMgr = &m_products;
     m_env.m_pShellFolders = &m_folders;
     m_env.m_pCommandRunner = &m_runner;
-    m_env.m_strDataFolder = m_dir.W();
+    m_env.m_ruleBundle = CRuleBundle::Unsigned(m_dir.W());
     m_env.m_ruleFileKey = m_key;
   }
 
@@ -495,6 +497,28 @@ TEST_F(ScanJobTest, ProductFileFailuresLeaveTheMissingFlagAlone) {
   EXPECT_TRUE(list.IsProductMissing());
 }
 
+// A signed bundle checked when the run was set up: a rule file changed or
+// planted after that is refused as the walk reads it, and none of its lines
+// runs; the files that still match run as before.
+TEST_F(ScanJobTest, RuleFilesChangedAfterTheBundleWasCheckedAreRefusedAsTheyAreRead) {
+  WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n");
+  WriteRules("Troubles/b.db", u"id=B-1\nproduct=common\nexist_file_and=\"true\"\n");
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(m_dir.W(), key).Ok());
+  ASSERT_TRUE(CRuleBundle::OpenSigned(m_dir.W(), key.publicKey, &m_env.m_ruleBundle).Ok());
+
+  WriteRules("Troubles/b.db", u"id=B-2\nproduct=common\nexist_file_and=\"true\"\n");
+  WriteRules("Troubles/c.db", u"id=C-1\nproduct=common\nexist_file_and=\"true\"\n");
+  EXPECT_EQ(IdsAndTexts(Run(RunKind::kLive)), (Rows{{u"A-1", u""}}));
+  std::vector<UnusableFileNote> notes = m_list.UnusableFiles();
+  std::sort(notes.begin(), notes.end(), [](const auto& x, const auto& y) { return x.m_strPath < y.m_strPath; });
+  const WString troubles = CZ5ScanJob(m_registry, m_env).TroublesFolderPath();
+  const std::vector<UnusableFileNote> expected{{UnusableFile::kRuleFile, troubles + u"\\b.db", kErrorAccessDenied},
+                                               {UnusableFile::kRuleFile, troubles + u"\\c.db", kErrorAccessDenied}};
+  EXPECT_EQ(notes, expected);
+}
+
 TEST_F(ScanJobTest, FilePreconditions) {
   CZ5ScanJob job(m_registry, m_env);
   const WString present = WriteRules("Troubles/a.db", u"id=A\n");
@@ -515,7 +539,7 @@ TEST_F(ScanJobTest, FilePreconditions) {
 
   // A data folder without trouble files: nothing is scanned, the walk says why.
   CCheckEnv empty = m_env;
-  empty.m_strDataFolder = m_dir.W() + u"\\nowhere";
+  empty.m_ruleBundle = CRuleBundle::Unsigned(m_dir.W() + u"\\nowhere");
   CZ5ScanJob lost(m_registry, empty);
   EXPECT_NE(lost.WalkTroubleFiles(&m_list, CZ5ScanJob::TroubleWalk::kFind), 0u);
 }

@@ -137,7 +137,7 @@ class ReportScan : public ::testing::Test {
   // stand-in checks, and the reader attached to their environment (its view
   // optionally replaced by `source`).
   std::vector<ResultRow> Scan(WStringView reportPath, IReportSource* source = nullptr) {
-    CEngineServices services(m_data.W(), m_key, nullptr);
+    CEngineServices services(CRuleBundle::Unsigned(m_data.W()), m_key, nullptr);
     EXPECT_EQ(services.Keywords().Register({u"installpath", false}, std::make_unique<CReportInstallPath>()),
               kErrorSuccess);
     auto existFile = std::make_unique<CReportExistFile>();

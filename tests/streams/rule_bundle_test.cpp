@@ -75,20 +75,18 @@ TEST(RuleBundleManifest, RefusesAnythingElseWithItsLine) {
   }
 }
 
-#ifndef _WIN32
 // A small data folder with one file of every kind the program reads.
 class RuleBundle : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(GenerateP256KeyPem(&m_pem), kErrorSuccess);
-    ASSERT_EQ(P256PublicKeyOf(m_pem, &m_key), kErrorSuccess);
+    ASSERT_EQ(GenerateP256Key(&m_key), kErrorSuccess);
     std::filesystem::create_directories(m_dir.path() / "Troubles");
     std::filesystem::create_directories(m_dir.path() / "Guide" / "BRVDG-A-1" / "en_us");
     std::filesystem::create_directories(m_dir.path() / "Guide" / "A-1" / "en_us");
     for (const char* name : kFiles) m_dir.Write(name, std::string("bytes of ") + name);
   }
 
-  BundleCheck Open() { return CRuleBundle::OpenSigned(m_dir.W(), m_key, &m_bundle); }
+  BundleCheck Open() { return CRuleBundle::OpenSigned(m_dir.W(), m_key.publicKey, &m_bundle); }
 
   void Flip(const std::string& name, std::size_t at = 3) {
     std::fstream f(m_dir.path() / name, std::ios::in | std::ios::out | std::ios::binary);
@@ -114,8 +112,7 @@ class RuleBundle : public ::testing::Test {
   static constexpr const char* kFiles[] = {"product.db", "Solvara.ini", "Troubles/a.db", "Troubles/common.db",
                                           "Guide/BRVDG-A-1/en_us/BRVDG-A-1.html", "Guide/BRVDG-A-1/en_us/step.png"};
   TempDir m_dir;
-  std::string m_pem;
-  P256PublicKey m_key;
+  P256PrivateKey m_key;
   CRuleBundle m_bundle;
 };
 
@@ -131,7 +128,7 @@ TEST_F(RuleBundle, ListsEveryFileTheProgramReads) {
 }
 
 TEST_F(RuleBundle, SignedFolderOpensAndReadsItsFiles) {
-  ASSERT_TRUE(SignBundle(m_dir.W(), m_pem).Ok());
+  ASSERT_TRUE(SignBundle(m_dir.W(), m_key).Ok());
   const BundleCheck check = Open();
   ASSERT_TRUE(check.Ok()) << check.Message();
   EXPECT_TRUE(m_bundle.IsSigned());
@@ -144,10 +141,10 @@ TEST_F(RuleBundle, SignedFolderOpensAndReadsItsFiles) {
 }
 
 TEST_F(RuleBundle, EachTamperingIsRefusedWithItsOwnProblem) {
-  ASSERT_TRUE(SignBundle(m_dir.W(), m_pem).Ok());
+  ASSERT_TRUE(SignBundle(m_dir.W(), m_key).Ok());
   const std::string manifest = Manifest();
-  std::string otherPem;
-  ASSERT_EQ(GenerateP256KeyPem(&otherPem), kErrorSuccess);
+  P256PrivateKey otherKey;
+  ASSERT_EQ(GenerateP256Key(&otherKey), kErrorSuccess);
   struct Case {
     const char* what;
     std::function<void()> tamper;
@@ -174,13 +171,13 @@ TEST_F(RuleBundle, EachTamperingIsRefusedWithItsOwnProblem) {
        u"Manifest.sig"},
       {"the signature changed", [&] { ChangeDigit(signatureAt); }, BundleProblem::kBadSignature,
        u"Manifest.sig"},
-      {"signed with another key", [&] { ASSERT_TRUE(SignBundle(m_dir.W(), otherPem).Ok()); }, BundleProblem::kOtherKey,
+      {"signed with another key", [&] { ASSERT_TRUE(SignBundle(m_dir.W(), otherKey).Ok()); }, BundleProblem::kOtherKey,
        u"Manifest.sig"},
       {"not a manifest", [&] { m_dir.Write("Manifest.sig", "signed, honestly\n"); }, BundleProblem::kBadManifest,
        u"Manifest.sig"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SignBundle(m_dir.W(), m_pem).Ok()) << c.what;
+    ASSERT_TRUE(SignBundle(m_dir.W(), m_key).Ok()) << c.what;
     ASSERT_TRUE(Open().Ok()) << c.what;
     c.tamper();
     const BundleCheck check = Open();
@@ -207,7 +204,7 @@ TEST_F(RuleBundle, MessagesSayWhatIsWrong) {
 }
 
 TEST_F(RuleBundle, ReadChecksTheBytesItHandsOut) {
-  ASSERT_TRUE(SignBundle(m_dir.W(), m_pem).Ok());
+  ASSERT_TRUE(SignBundle(m_dir.W(), m_key).Ok());
   ASSERT_TRUE(Open().Ok());
   // A file changed after the bundle was opened is refused when it is read,
   // and nothing of it is handed out.
@@ -219,13 +216,16 @@ TEST_F(RuleBundle, ReadChecksTheBytesItHandsOut) {
   EXPECT_EQ(m_bundle.Read(u"Troubles\\late.db", &bytes).eProblem, BundleProblem::kNotListed);
   std::filesystem::remove(m_dir.path() / "product.db");
   EXPECT_EQ(m_bundle.Read(u"product.db", &bytes).eProblem, BundleProblem::kMissingFile);
+  EXPECT_EQ(m_bundle.Read(u"Troubles\\never.db", &bytes).eProblem, BundleProblem::kMissingFile);
+  // Nothing outside the folder, and nothing from a bundle nobody chose.
+  EXPECT_EQ(m_bundle.Read(u"..\\outside.db", &bytes).eProblem, BundleProblem::kNotListed);
+  EXPECT_EQ(CRuleBundle().Read(u"product.db", &bytes).eProblem, BundleProblem::kNoManifest);
   // An unsigned bundle reads what is there.
   const CRuleBundle plain = CRuleBundle::Unsigned(m_dir.W());
   EXPECT_FALSE(plain.IsSigned());
   ASSERT_TRUE(plain.Read(u"Troubles\\late.db", &bytes).Ok());
   EXPECT_EQ(bytes, "x");
 }
-#endif
 
 }  // namespace
 }  // namespace solvix

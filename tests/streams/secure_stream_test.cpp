@@ -32,7 +32,8 @@ WString SampleText(std::size_t units) {
 }
 
 // The units of a rule file read to its end; *failed tells whether a step
-// failed to decipher.
+// failed to decipher. The file is read both from its path and from its bytes
+// in memory (as a signed bundle hands them out), which must give the same.
 std::vector<std::int32_t> ReadFile(const WString& path, bool* failed, const RuleFileKey& key = ShippedRuleFileKey()) {
   CSecureUnicodeFileInputStream stream(key);
   EXPECT_TRUE(stream.Open(path));
@@ -40,6 +41,14 @@ std::vector<std::int32_t> ReadFile(const WString& path, bool* failed, const Rule
   std::vector<std::int32_t> units = ReadAllUnits(stream);
   EXPECT_EQ(stream.Read(), -1);  // an ended stream stays ended
   *failed = stream.HasFailed();
+
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(path, &bytes), kErrorSuccess);
+  CSecureUnicodeFileInputStream fromBytes(key);
+  EXPECT_TRUE(fromBytes.OpenBytes(bytes));
+  EXPECT_EQ(ReadAllUnits(fromBytes), units);
+  EXPECT_EQ(fromBytes.Read(), -1);
+  EXPECT_EQ(fromBytes.HasFailed(), *failed);
   return units;
 }
 
@@ -196,6 +205,25 @@ TEST(SecureStream, WrongKeyGivesNoText) {
     EXPECT_FALSE(!got.empty() && std::equal(got.begin(), got.end(), expected.begin())) << units;
     EXPECT_EQ(got.empty(), units == 10u) << units;
   }
+}
+
+TEST(SecureStream, BytesInBatchesGiveWhatTheFileGives) {
+  // Batches of every size over a text longer than one read from the file.
+  const WString text = SampleText(CSecureUnicodeFileInputStream::kReadSize / 2 + 3000);
+  const std::string cipher = EncipherRuleText(ShippedRuleFileKey(), text);
+  for (std::size_t batch : {1u, 7u, 128u, 4096u, 200000u}) {
+    CSecureUnicodeFileInputStream stream(ShippedRuleFileKey());
+    ASSERT_TRUE(stream.OpenBytes(cipher));
+    std::vector<char16_t> units(batch);
+    WString got;
+    for (std::size_t n; (n = stream.ReadUnits(units.data(), batch)) > 0;) got.append(units.data(), n);
+    EXPECT_EQ(got, u"\uFEFF" + text) << batch;
+    EXPECT_FALSE(stream.HasFailed()) << batch;
+  }
+  // One stream serves one file: after Close, bytes are refused too.
+  CSecureUnicodeFileInputStream stream(ShippedRuleFileKey());
+  stream.Close();
+  EXPECT_FALSE(stream.OpenBytes(cipher));
 }
 
 TEST(SecureStream, OneFilePerStream) {

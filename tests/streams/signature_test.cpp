@@ -67,41 +67,44 @@ TEST(EcdsaP256, VerifiesTheLibrarysSignatureAndNothingElse) {
   EXPECT_EQ(VerifyP256(key, digest, P256Signature{}), kErrorInvalidData);
 }
 
-#ifndef _WIN32
 TEST(EcdsaP256, SignedDigestsVerifyWithTheirOwnKeyOnly) {
-  std::string pem;
-  std::string otherPem;
-  ASSERT_EQ(GenerateP256KeyPem(&pem), kErrorSuccess);
-  ASSERT_EQ(GenerateP256KeyPem(&otherPem), kErrorSuccess);
-  P256PublicKey key;
-  P256PublicKey other;
-  ASSERT_EQ(P256PublicKeyOf(pem, &key), kErrorSuccess);
-  ASSERT_EQ(P256PublicKeyOf(otherPem, &other), kErrorSuccess);
-  EXPECT_EQ(key.point[0], 0x04);
-  EXPECT_NE(key.point, other.point);
+  P256PrivateKey key;
+  P256PrivateKey other;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_EQ(GenerateP256Key(&other), kErrorSuccess);
+  EXPECT_EQ(key.publicKey.point[0], 0x04);
+  EXPECT_NE(key.publicKey.point, other.publicKey.point);
   // Enough signatures that some r or s has leading zero bytes, which DER
   // drops and the raw form keeps.
   for (int i = 0; i < 64; ++i) {
     const Sha256Digest digest = DigestOf("message " + std::to_string(i));
     P256Signature signature;
-    ASSERT_EQ(SignP256(pem, digest, &signature), kErrorSuccess);
-    EXPECT_EQ(VerifyP256(key, digest, signature), kErrorSuccess) << i;
-    EXPECT_EQ(VerifyP256(other, digest, signature), kErrorInvalidData) << i;
+    ASSERT_EQ(SignP256(key, digest, &signature), kErrorSuccess);
+    EXPECT_EQ(VerifyP256(key.publicKey, digest, signature), kErrorSuccess) << i;
+    EXPECT_EQ(VerifyP256(other.publicKey, digest, signature), kErrorInvalidData) << i;
   }
 }
 
-TEST(EcdsaP256, RefusesKeysThatAreNotP256PrivateKeys) {
-  P256PublicKey key;
-  P256Signature signature;
-  EXPECT_EQ(P256PublicKeyOf("not a key", &key), kErrorBadFormat);
-  EXPECT_EQ(SignP256("", Sha256Digest{}, &signature), kErrorBadFormat);
+#ifndef _WIN32
+TEST(EcdsaP256, ReadsPrivateKeysFromPemOnly) {
+  // (A PEM key that is one: the rules tool's tests sign with the build's.)
+  P256PrivateKey key;
+  EXPECT_EQ(P256PrivateKeyFromPem("not a key", &key), kErrorBadFormat);
   // A public key in PEM is no private key.
   constexpr std::string_view kPublicPem =
       "-----BEGIN PUBLIC KEY-----\n"
       "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEnVcxPfPa38V0vBgFIGKVNiTlhcUC\n"
       "t9iM3CCGNJqrJ5iLdfujb6BfC2A3g9lbwKR9VUCjEQpszT/Y3EllXt03AQ==\n"
       "-----END PUBLIC KEY-----\n";
-  EXPECT_EQ(SignP256(kPublicPem, Sha256Digest{}, &signature), kErrorBadFormat);
+  EXPECT_EQ(P256PrivateKeyFromPem(kPublicPem, &key), kErrorBadFormat);
+  // A pair whose public half is another key's signs nothing.
+  P256PrivateKey mixed;
+  P256PrivateKey other;
+  ASSERT_EQ(GenerateP256Key(&mixed), kErrorSuccess);
+  ASSERT_EQ(GenerateP256Key(&other), kErrorSuccess);
+  mixed.publicKey = other.publicKey;
+  P256Signature signature;
+  EXPECT_EQ(SignP256(mixed, Sha256Digest{}, &signature), kErrorInvalidData);
 }
 #endif
 

@@ -222,4 +222,25 @@ ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector
 
 #endif
 
+std::vector<std::string> WithUnsignedRules(std::vector<std::string> args) {
+  if (!args.empty() && (args[0] == "scan" || args[0] == "find")) args.emplace_back("--unsigned-rules");
+  return args;
+}
+
+ProgramResult StripUnsignedRulesNotice(ProgramResult result) {
+  static constexpr std::string_view kWarning = "solvix-cli: warning: --unsigned-rules: ";
+  if (const std::size_t at = result.err.find(kWarning); at != std::string::npos) {
+    const std::size_t end = result.err.find('\n', at);
+    result.err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  // The field ends every JSON object the runs write (a record each in a triage).
+  static constexpr std::string_view kField = ",\"unsignedRules\":true}";
+  for (std::size_t at; (at = result.out.find(kField)) != std::string::npos;) result.out.replace(at, kField.size(), "}");
+  return result;
+}
+
+ProgramResult RunCliOnUnsignedRules(const std::vector<std::string>& args) {
+  return StripUnsignedRulesNotice(RunProgram("solvix-cli", WithUnsignedRules(args)));
+}
+
 }  // namespace solvix::testing

@@ -37,6 +37,18 @@ ProgramResult RunProgramOnTerminal(const std::string& program, const std::vector
 // program of the system).
 ProgramResult RunProgramFile(const std::string& path, const std::vector<std::string>& args);
 
+// Rule data that a test writes is not signed, so the commands of solvix-cli
+// that carry out rules (scan, find) take it with --unsigned-rules.
+// WithUnsignedRules adds the flag to such a command line (others stay as
+// they are); StripUnsignedRulesNotice takes the run's notice of it (the
+// warning line on stderr, the "unsignedRules" field of its JSON) out of what
+// it wrote, so that a test compares the rest as it stands. The tests of the
+// notice itself look at what the run wrote.
+std::vector<std::string> WithUnsignedRules(std::vector<std::string> args);
+ProgramResult StripUnsignedRulesNotice(ProgramResult result);
+// solvix-cli run both ways.
+ProgramResult RunCliOnUnsignedRules(const std::vector<std::string>& args);
+
 // The folder of the running test executable, which is bin/ of the build.
 std::string BinFolder();
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/signature.h"
@@ -168,6 +169,19 @@ class SignedBundle : public ::testing::Test {
     f.seekp(at);
     f.put(static_cast<char>(c ^ 0x20));
   }
+  // The hex digit `at` after the first `tag` of the manifest made another one.
+  void ChangeManifestDigit(const std::string& tag, std::size_t at) {
+    std::string text;
+    ASSERT_EQ(ReadWholeFile(m_dir.W("Data/Manifest.sig"), &text), kErrorSuccess);
+    char& digit = text[text.find(tag) + tag.size() + at];
+    digit = digit == '0' ? '1' : '0';
+    m_dir.Write("Data/Manifest.sig", text);
+  }
+  // The copy afresh, for the next case of a table.
+  void Renew() {
+    std::filesystem::remove_all(m_dir.path() / "Data");
+    SetUp();
+  }
   testing::ProgramResult Verify() { return RunProgram("solvix-cli", {"rules", "verify-signature", Data()}); }
 
   TempDir m_dir;
@@ -194,24 +208,70 @@ TEST_F(SignedBundle, EachFaultIsRefusedWithItsOwnMessage) {
        "Troubles\\x.db is not in the signed manifest"},
       {"no manifest", [&] { std::filesystem::remove(File("Manifest.sig")); },
        "the rules are not signed: the data folder has no Manifest.sig"},
-      {"a changed digit in the signature",
-       [&] {
-         std::string text;
-         ASSERT_EQ(ReadWholeFile(m_dir.W("Data/Manifest.sig"), &text), kErrorSuccess);
-         char& digit = text[text.find("signature ") + 12];
-         digit = digit == '0' ? '1' : '0';
-         m_dir.Write("Data/Manifest.sig", text);
-       },
+      {"a changed digit in the signature", [&] { ChangeManifestDigit("signature ", 2); },
        "the signature of Manifest.sig does not verify: the manifest was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(m_dir.path() / "Data");
-    SetUp();
+    Renew();
     c.spoil();
     const auto r = Verify();
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "solvix-cli: " + Data() + ": " + c.message + "\n");
+  }
+}
+
+// The runs that carry out rules take only what the signature covers; a
+// verify run, which only checks the rules' form, reads them as they stand.
+TEST_F(SignedBundle, ScansAndFindsRefuseWhatTheSignatureDoesNotCover) {
+  const std::string report = SX_SOURCE_DIR "/data/sample/sample.qrp";
+  const std::vector<std::string> scan{"scan", "--report", report, "--data", Data(), "--json", "--quiet"};
+  const std::vector<std::string> find{"find", "VL-", "--data", Data(), "--json", "--quiet"};
+  const auto signedScan = RunProgram("solvix-cli", scan);
+  ASSERT_EQ(signedScan.exitCode, 1) << signedScan.err;
+  EXPECT_EQ(signedScan.err, "");
+  EXPECT_FALSE(nlohmann::json::parse(signedScan.out).contains("unsignedRules"));
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unsigned", [&] { std::filesystem::remove(File("Manifest.sig")); },
+       "the rules are not signed: the data folder has no Manifest.sig"},
+      {"a planted trouble file",
+       [&] { std::filesystem::copy_file(File("Troubles/update.db"), File("Troubles/planted.db")); },
+       "Troubles\\planted.db is not in the signed manifest"},
+      {"a changed product file", [&] { FlipByte("product.db", 17); }, "product.db differs from the file that was signed"},
+      {"a changed manifest", [&] { ChangeManifestDigit("sha256 ", 0); },
+       "the signature of Manifest.sig does not verify: the manifest was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    c.spoil();
+    for (const auto& args : {scan, find}) {
+      const auto r = RunProgram("solvix-cli", args);
+      EXPECT_EQ(r.exitCode, 2) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.err, "solvix-cli: the rules of " + Data() + " are refused: " + c.message +
+                           " (rule authors scan rules of their own with --unsigned-rules)\n")
+          << args[0];
+    }
+    // A rule author's own rules: carried out, with a warning on stderr and in the JSON.
+    std::vector<std::string> unsignedScan = scan;
+    unsignedScan.emplace_back("--unsigned-rules");
+    const auto r = RunProgram("solvix-cli", unsignedScan);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "solvix-cli: warning: --unsigned-rules: the rules of " + Data() +
+                         " are carried out without checking who wrote them\n");
+    const nlohmann::json json = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_EQ(json["unsignedRules"], true) << r.out;
+    EXPECT_FALSE(json["rows"].empty());
+    // Verify runs check the form of unsigned rules too.
+    const auto verify = RunProgram("solvix-cli", {"verify", "--data", Data(), "--quiet"});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
   }
 }
 
@@ -225,10 +285,12 @@ TEST_F(SignedBundle, SignWritesAManifestThatVerifiesOnlyWithItsKey) {
   EXPECT_EQ(Verify().exitCode, 0);
 
   // Signed with a key of someone else's: refused as such.
-  std::string pem;
-  ASSERT_EQ(GenerateP256KeyPem(&pem), kErrorSuccess);
-  const WString other = m_dir.Write("other.pem", pem);
-  sign = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(other), Data()});
+  const std::string other = ToUtf8(m_dir.W("other.pem"));
+  ASSERT_EQ(testing::RunProgramFile(SX_OPENSSL, {"genpkey", "-algorithm", "EC", "-pkeyopt",
+                                                         "ec_paramgen_curve:P-256", "-out", other})
+                .exitCode,
+            0);
+  sign = RunProgram("solvix-cli", {"rules", "sign", "--key", other, Data()});
   ASSERT_EQ(sign.exitCode, 0) << sign.err;
   const auto r = Verify();
   EXPECT_EQ(r.exitCode, 2);
@@ -239,7 +301,7 @@ TEST_F(SignedBundle, SignRefusesWhatIsNoPrivateKey) {
   const WString notKey = m_dir.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
   auto r = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(notKey), Data()});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("is no P-256 private key in PEM"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "solvix-cli: " + ToUtf8(notKey) + ": no P-256 private key in PEM\n");
   r = RunProgram("solvix-cli", {"rules", "sign", "--key", ToUtf8(m_dir.W("none.pem")), Data()});
   EXPECT_EQ(r.exitCode, 2);
   // The manifest the build wrote is left as it was.
