@@ -1,5 +1,6 @@
 #include "engine/rule_file.h"
 
+#include "platform/folder.h"
 
 namespace solvix {
 

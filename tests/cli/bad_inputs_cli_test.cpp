@@ -100,7 +100,7 @@ class BadInputs : public ::testing::Test {
       std::ofstream out(m_reports.path() / "case.qrp", std::ios::binary | std::ios::trunc);
       out << bytes;
     }
-    const ProgramResult r = RunProgram("solvix-cli", {"scan", "--report", path, "--data", data, "--json", "--quiet"});
+    const ProgramResult r = testing::RunCliOnUnsignedRules({"scan", "--report", path, "--data", data, "--json", "--quiet"});
     Scan scan;
     scan.exitCode = r.exitCode;
     scan.err = r.err;

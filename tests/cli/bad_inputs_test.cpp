@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ProgramResult;
+using testing::RunCliOnUnsignedRules;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -52,8 +53,10 @@ class BadInputs : public ::testing::Test {
   }
 
   ProgramResult Run(const std::string& command, const std::string& report = kSampleReport) const {
-    if (command == "scan") return RunProgram("solvix-cli", {"scan", "--report", report, "--data", Data()});
-    if (command == "find") return RunProgram("solvix-cli", {"find", "", "--data", Data()});
+    // The folders are spoilt copies of the signed data: run as a rule
+    // author runs folders of their own.
+    if (command == "scan") return RunCliOnUnsignedRules({"scan", "--report", report, "--data", Data()});
+    if (command == "find") return RunCliOnUnsignedRules({"find", "", "--data", Data()});
     return RunProgram("solvix-cli", {command, "--data", Data()});
   }
 

@@ -143,8 +143,8 @@ TEST_F(ReportScanCli, ScanWithoutAWorkFolderOfItsOwnStopsWithTwo) {
   const std::string cli = testing::BinFolder() + "/solvix-cli";
   const std::string data = ToUtf8(m_data.W());
   const std::vector<std::string> runs[] = {
-      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, "--data", data},
-      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, m_strReport, "--data", data, "--jobs", "2"},
+      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, "--data", data, "--unsigned-rules"},
+      {"TMPDIR=" + file, cli, "scan", "--report", m_strReport, m_strReport, "--data", data, "--jobs", "2", "--unsigned-rules"},
   };
   for (const std::vector<std::string>& args : runs) {
     const ProgramResult r = testing::RunProgramFile("/usr/bin/env", args);

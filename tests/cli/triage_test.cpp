@@ -308,7 +308,7 @@ TEST_F(Triage, SummaryCountsATroubleOnceInAReportWhoseRowsRepeatItsId) {
   std::filesystem::copy(testing::BinFolder() + "/Data", data.path(), std::filesystem::copy_options::recursive);
   RuleFileKey key;
   std::string message;
-  ASSERT_TRUE(cli::ResolveRuleFileKey("", false, data.W(), &key, &message)) << message;
+  ASSERT_TRUE(cli::ResolveRuleFileKey("", false, CRuleBundle::Unsigned(data.W()), &key, &message)) << message;
   // The rules of the service troubles once more, in a file of their own.
   std::string plain;
   ASSERT_EQ(ReadWholeFile(FromUtf8(SX_SOURCE_DIR "/data/Troubles/engine_service.txt"), &plain), kErrorSuccess);
@@ -316,7 +316,9 @@ TEST_F(Triage, SummaryCountsATroubleOnceInAReportWhoseRowsRepeatItsId) {
   cli::RunOptions options;
   options.strData = ToUtf8(data.W());
   options.bQuiet = true;
-  m_setup = cli::PrepareRun(options);
+  // A file added to the signed folder: the rules are the author's own.
+  options.bUnsignedRules = true;
+  m_setup = cli::PrepareRun(options, cli::ChooseRulesTrust(options, RunKind::kReport));
   ASSERT_TRUE(m_setup);
 
   const std::vector<WString> reports = Copies(2);

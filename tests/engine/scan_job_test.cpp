@@ -514,8 +514,11 @@ TEST_F(ScanJobTest, RuleFilesChangedAfterTheBundleWasCheckedAreRefusedAsTheyAreR
   std::vector<UnusableFileNote> notes = m_list.UnusableFiles();
   std::sort(notes.begin(), notes.end(), [](const auto& x, const auto& y) { return x.m_strPath < y.m_strPath; });
   const WString troubles = CZ5ScanJob(m_registry, m_env).TroublesFolderPath();
-  const std::vector<UnusableFileNote> expected{{UnusableFile::kRuleFile, troubles + u"\\b.db", kErrorAccessDenied},
-                                               {UnusableFile::kRuleFile, troubles + u"\\c.db", kErrorAccessDenied}};
+  // The folder has no product file, which is named as well.
+  const std::vector<UnusableFileNote> expected{
+      {UnusableFile::kRuleFile, troubles + u"\\b.db", kErrorInvalidImageHash},
+      {UnusableFile::kRuleFile, troubles + u"\\c.db", kErrorInvalidImageHash},
+      {UnusableFile::kRuleFile, CZ5ScanJob(m_registry, m_env).ProductFilePath(), kErrorNotFound}};
   EXPECT_EQ(notes, expected);
 }
 
