@@ -32,6 +32,7 @@ inline constexpr ErrorCode kErrorInsufficientBuffer = 122;
 inline constexpr ErrorCode kErrorInvalidName = 123;
 inline constexpr ErrorCode kErrorProcNotFound = 127;
 inline constexpr ErrorCode kErrorDirNotEmpty = 145;
+inline constexpr ErrorCode kErrorFileTooLarge = 223;
 inline constexpr ErrorCode kErrorAlreadyExists = 183;
 inline constexpr ErrorCode kErrorMoreData = 234;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
@@ -54,6 +55,7 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorAccessDenied: return "ERROR_ACCESS_DENIED";
     case kErrorInvalidHandle: return "ERROR_INVALID_HANDLE";
     case kErrorNotEnoughMemory: return "ERROR_NOT_ENOUGH_MEMORY";
+    case kErrorFileTooLarge: return "ERROR_FILE_TOO_LARGE";
     case kErrorBadFormat: return "ERROR_BAD_FORMAT";
     case kErrorInvalidData: return "ERROR_INVALID_DATA";
     case kErrorNoMoreFiles: return "ERROR_NO_MORE_FILES";

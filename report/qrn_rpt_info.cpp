@@ -29,7 +29,14 @@ WString FolderOf(WStringView path) {
 
 }  // namespace
 
-CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup) : m_setup(std::move(setup)) { Reset(); }
+CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup) : m_setup(std::move(setup)) {
+  if (m_setup.hashKey) {
+    m_hashKey = *m_setup.hashKey;
+  } else {
+    m_nHashKeyError = CTextHashKey::Draw(&m_hashKey);
+  }
+  Reset();
+}
 
 CQrnRptInfo::~CQrnRptInfo() = default;
 
@@ -74,10 +81,13 @@ void CQrnRptInfo::Reset() {
   m_strWmiStatus.clear();
   m_nFreeSystemPtes = -1;
   m_bReportSeen = false;
+  m_nLinesRead = 0;
+  m_bTooManyLines = false;
 }
 
 ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   Reset();
+  if (m_nHashKeyError != kErrorSuccess) return m_nHashKeyError;
   m_strIniPath = m_setup.strIniPath;
   // The labels are read key by key as the settings API gives them; a settings
   // file whose bytes have not changed since the last report gives the same.
@@ -97,13 +107,18 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = reader.Open(path);
   if (error != kErrorSuccess) return error;
-  if (!ParseHeader(reader)) return kErrorBadFormat;
+  if (reader.FileSize() > m_setup.nMaxBytes) return kErrorFileTooLarge;
+  if (!ParseHeader(reader)) return m_bTooManyLines ? kErrorFileTooLarge : kErrorBadFormat;
 
   WStringView line;
   while (ReadLine(reader, &line)) {
     const std::int32_t id = LookupLabel(ToLower(Trim(line)));
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
+  }
+  if (m_bTooManyLines) {
+    Reset();
+    return kErrorFileTooLarge;
   }
   SealTables();
   // Any file has an "=" line somewhere sooner or later; a file in which
@@ -137,7 +152,15 @@ void CQrnRptInfo::SealTables() {
   files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
-bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) { return reader.Next(line, m_nCodePage); }
+bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
+  if (m_bTooManyLines || !reader.Next(line, m_nCodePage)) return false;
+  // Past the bound the report ends for every reader, and OpenReport refuses it.
+  if (++m_nLinesRead > m_setup.nMaxLines) {
+    m_bTooManyLines = true;
+    return false;
+  }
+  return true;
+}
 
 void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
   WStringView line;
