@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/errors.h"
 #include "text/text.h"
@@ -75,6 +76,15 @@ class CTextHasher {
   CTextHasher() = default;
   explicit CTextHasher(const CTextHashKey& key) : m_pKey(&key) {}
   CTextHasher(const CTextHasher& other) { *this = other; }
+  CTextHasher(CTextHasher&& other) noexcept { *this = std::move(other); }
+  CTextHasher& operator=(CTextHasher&& other) noexcept {
+    if (this == &other) return *this;
+    m_pKey = other.m_pKey;
+    m_nUnits = other.m_nUnits;
+    std::memcpy(m_arrUnits.data(), other.m_arrUnits.data(), m_nUnits * sizeof(char16_t));
+    m_pState = std::move(other.m_pState);
+    return *this;
+  }
   CTextHasher& operator=(const CTextHasher& other) {
     if (this == &other) return *this;
     m_pKey = other.m_pKey;
@@ -140,8 +150,8 @@ class CTextHasher {
   // Heads up to kInlineUnits (nearly all: folders and registry keys) are
   // kept folded in the hasher; keys up to kStackUnits are folded whole on
   // the stack and hashed at once.
-  static constexpr std::size_t kInlineUnits = 120;
-  static constexpr std::size_t kStackUnits = 512;
+  static constexpr std::size_t kInlineUnits = 256;
+  static constexpr std::size_t kStackUnits = 1024;
 
   static void Fold(WStringView text, char16_t* out) {
     std::size_t i = 0;
