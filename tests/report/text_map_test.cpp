@@ -57,6 +57,21 @@ TEST(TextMap, AHashedKeyIsFoundLikeTheTextItWasHashedFrom) {
   EXPECT_EQ(hasher.Finish(kKey), whole.hash);
 }
 
+TEST(TextHashKey, EachKeyDrawnHashesTextsItsOwnWay) {
+  // Keys from the system's random source differ, and so do the hashes of
+  // one text under them: no report can be written to collide under a key
+  // it cannot know. A key made from given bytes hashes the same every time.
+  const CTextHashKey::Bytes zero{};
+  CTextHashKey first(zero), second(zero);
+  ASSERT_EQ(CTextHashKey::Draw(&first), kErrorSuccess);
+  ASSERT_EQ(CTextHashKey::Draw(&second), kErrorSuccess);
+  const WString text = u"c:\\windows\\system32\\kernel32.dll";
+  const auto hash = [&text](const CTextHashKey& key) { return CTextHasher().FinishWith(key, text); };
+  EXPECT_NE(hash(first), hash(second));
+  EXPECT_NE(hash(first), hash(CTextHashKey(zero)));
+  EXPECT_EQ(hash(CTextHashKey::FromSeed(26)), hash(kKey));
+}
+
 TEST(TextMap, KeysAreMatchedWithoutCaseByCLocaleFolding) {
   // A-Z match a-z, whole or in two parts, from any unit of a word on; no
   // other unit folds: '@' and '[' border the capitals, U+00C4/U+00E4 and
