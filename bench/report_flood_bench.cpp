@@ -113,7 +113,9 @@ bool Write(const std::filesystem::path& dir, const char* name, const WString& fo
   ReportDescription report;
   report.strReportTime = u"2024-03-05 PM 2:30:00";
   FileFolder files{folder, {}, {}};
-  for (const WString& file : names) files.arrFiles.push_back({file, u"1.0", u"1024", u"A", u"Quorin", u"Vaultline", u""});
+  for (const WString& file : names) {
+    files.arrFiles.push_back({file, u"1.0", u"1024", u"A", u"Quorin", u"Vaultline", u""});
+  }
   report.arrFolders.push_back(std::move(files));
   return WriteReport(report, ReportLabels::English(), FromUtf8(dir.string()), FromAscii(name)) == kErrorSuccess;
 }

@@ -49,8 +49,8 @@ struct RegValue {
 
 // Reads a value row's columns (kept text) into *value; false for a row the
 // tables do not keep (another type, REG_DWORD data that is not a number).
-bool ReadRegValue(const CTextHashKey& hashKey, const CKeyHeads::Head& keyHead, WStringView type, WStringView name, WStringView data,
-                  RegValue* value) {
+bool ReadRegValue(const CTextHashKey& hashKey, const CKeyHeads::Head& keyHead, WStringView type, WStringView name,
+                  WStringView data, RegValue* value) {
   value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
   if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
   // The default value has an empty name, which still points into the row:
@@ -399,7 +399,8 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
         if (const CReportRow* row = AddRow(reader, m_mapProcessesByPath, {}, path, probe)) {
-          m_mapProcessesByName.TryAdd(TextKeyHead::Of(m_hashKey, PathFileName(m_mapProcessesByPath.LastTail())), {}, row);
+          const TextKeyHead name = TextKeyHead::Of(m_hashKey, PathFileName(m_mapProcessesByPath.LastTail()));
+          m_mapProcessesByName.TryAdd(name, {}, row);
         }
       }
     } else if (mode == Mode::kModules) {

@@ -234,7 +234,9 @@ struct SealedKey {
   static SealedKey Of(const CTextHashKey& key, const CKeyHeads::Head& head, WStringView tail) {
     return {head.id, tail, head.hasher.FinishWith(key, tail)};
   }
-  static SealedKey Of(const CTextHashKey& key, WStringView whole) { return {0, whole, CTextHasher().FinishWith(key, whole)}; }
+  static SealedKey Of(const CTextHashKey& key, WStringView whole) {
+    return {0, whole, CTextHasher().FinishWith(key, whole)};
+  }
 };
 
 // The lookups of a sealed table over keys that the table keeps its own way:

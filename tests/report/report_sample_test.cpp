@@ -190,7 +190,8 @@ TEST(ReportDamaged, AReportBeyondItsBoundsIsRefusedAndNothingOfItKept) {
     EXPECT_EQ(info.IsServiceRegistered(u"svc1"), c.error == kErrorSuccess) << c.maxBytes << "/" << c.maxLines;
     if (c.error == kErrorSuccess) continue;
     // The same reader takes a report within its bounds next.
-    const WString small = folder.WriteUtf16(MinimalHeader() + Section(u"Services", {u"^:c:1 Name", u"one"}), "small.qrp");
+    const WString small =
+        folder.WriteUtf16(MinimalHeader() + Section(u"Services", {u"^:c:1 Name", u"one"}), "small.qrp");
     if (c.maxLines >= 6) {
       EXPECT_EQ(info.OpenReport(small), kErrorSuccess);
       EXPECT_TRUE(info.IsServiceRegistered(u"one"));

@@ -42,7 +42,8 @@ TEST(SealedTextMap, ARepeatedKeyFindsItsFirstOrLastEntryAsTheTableSays) {
     EXPECT_EQ(map.Find(u"c:\\windowsvlmain.exe"), nullptr);
     EXPECT_EQ(map.Find(u"c:\\windows/vlmain.exe"), nullptr);
     // Nor with the hash of the key itself: the separator is compared too.
-    EXPECT_EQ(map.FindIndex(u"c:\\windows/vlmain.exe", SealedKey::Of(kKey, u"c:\\windows\\vlmain.exe").hash), map.kNone);
+    EXPECT_EQ(map.FindIndex(u"c:\\windows/vlmain.exe", SealedKey::Of(kKey, u"c:\\windows\\vlmain.exe").hash),
+              map.kNone);
     EXPECT_EQ(map.KeyOf(0), u"C:\\Windows\\VlMain.exe");
     // Every entry is kept in the order added; only one of the key's is found.
     EXPECT_EQ(map.Size(), 4u);
