@@ -11,3 +11,6 @@ sx_add_bench(triage_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/triage_bench.cpp)
 target_include_directories(triage_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(triage_bench PRIVATE SX_BIN_DIR="${CMAKE_BINARY_DIR}/bin" SX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(triage_bench solvix-cli sx_data)
+# A report of file names crafted to share one hash under an unkeyed mix, beside
+# a plain report of as many names (OpenReport of each).
+sx_add_bench(report_flood_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_flood_bench.cpp LIBS sx_report sx_report_testing)

@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/path_info.h"
 #include "platform/system_helpers.h"
@@ -71,9 +73,27 @@ bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleB
 
 std::string ShownPath(WStringView path) { return ToUtf8(DisplayPath(path)); }
 
+WString ShowControls(WStringView text) {
+  const auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+  if (std::none_of(text.begin(), text.end(), isControl)) return WString(text);
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  WString shown;
+  shown.reserve(text.size() + 16);
+  for (const char16_t c : text) {
+    if (!isControl(c)) {
+      shown.push_back(c);
+      continue;
+    }
+    shown += u"\\x";
+    shown.push_back(kHex[c >> 4]);
+    shown.push_back(kHex[c & 0xF]);
+  }
+  return shown;
+}
+
 void PrintError(std::string_view message) {
   std::string line = "solvix-cli: ";
-  line += message;
+  line += ToUtf8(ShowControls(FromUtf8(message)));
   line += '\n';
   WriteStderr(line);
 }

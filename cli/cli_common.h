@@ -33,7 +33,15 @@ WString Utf16ToText(const std::uint8_t* bytes, std::size_t size, bool littleEndi
 // mark), as rule authors write it. On failure *message says why.
 bool DecodePlainText(const std::string& bytes, WString* text, std::string* message);
 
-// "solvix-cli: <message>\n" on stderr.
+// Text for a terminal: every control character (C0, DEL, C1) shown as
+// "\xHH". Reports and rule files are anyone's text, and an escape sequence in
+// them would otherwise retitle, recolour or clear the terminal that reads the
+// output, or a line break in them forge a row; printable text of any script
+// stays as it is. Whatever text mode writes of a report, a rule file or a
+// path goes through it (JSON escapes its own).
+WString ShowControls(WStringView text);
+
+// "solvix-cli: <message>\n" on stderr, its control characters shown.
 void PrintError(std::string_view message);
 
 // The message for a Win32 error code on a file.

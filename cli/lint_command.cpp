@@ -468,9 +468,11 @@ int RunLint(const LintOptions& options) {
   } else {
     std::string out;
     for (const Finding& f : findings) {
-      out += f.m_strPath + ":" + std::to_string(f.m_nLine) + ":" + std::to_string(f.m_nColumn) + ": " +
-             (f.m_eSeverity == Severity::kError ? "error" : "warning") + ": " + f.m_strMessage + " [" + f.m_strRule +
-             "]\n";
+      // A message quotes the rule's own text.
+      const std::string line = f.m_strPath + ":" + std::to_string(f.m_nLine) + ":" + std::to_string(f.m_nColumn) +
+                               ": " + (f.m_eSeverity == Severity::kError ? "error" : "warning") + ": " +
+                               f.m_strMessage + " [" + f.m_strRule + "]";
+      out += ToUtf8(ShowControls(FromUtf8(line))) + "\n";
     }
     WriteStdout(out);
   }

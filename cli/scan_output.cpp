@@ -1,15 +1,23 @@
 #include "cli/scan_output.h"
 
 #include <algorithm>
+#include <string>
 
 #include "cli/cli_common.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/path_info.h"
+#include "report/qrn_rpt_info.h"
 #include "report/report_ids.h"
 #include "streams/line_reader.h"
 
 namespace solvix::cli {
+namespace {
+
+// A text of a report or a rule file as text mode writes it.
+std::string Shown(WStringView text) { return ToUtf8(ShowControls(text)); }
+
+}  // namespace
 
 namespace {
 
@@ -86,15 +94,15 @@ Json ExplainJson(const std::vector<ExplainedTrouble>& troubles) {
 std::string ExplainText(const std::vector<ExplainedTrouble>& troubles) {
   std::string text;
   for (const ExplainedTrouble& trouble : troubles) {
-    text += "\n" + ToUtf8(trouble.m_strId) + " (product " + ToUtf8(trouble.m_strProduct) + ", " +
-            ToUtf8(PathFileName(trouble.m_strFile)) + ")\n";
+    text += "\n" + Shown(trouble.m_strId) + " (product " + Shown(trouble.m_strProduct) + ", " +
+            Shown(PathFileName(trouble.m_strFile)) + ")\n";
     for (const ExplainedLine& line : trouble.m_arrLines) {
-      text += "  line " + std::to_string(line.m_nLine) + ": " + ToUtf8(line.m_strKeyword) + "=" +
-              ToUtf8(line.m_strParams) + "\n";
+      text += "  line " + std::to_string(line.m_nLine) + ": " + Shown(line.m_strKeyword) + "=" +
+              Shown(line.m_strParams) + "\n";
       if (!line.m_bExpanded) {
         text += "    expanded: (an unbalanced percent sign empties the string)\n";
       } else if (line.m_strExpanded != line.m_strParams) {
-        text += "    expanded: " + ToUtf8(line.m_strExpanded) + "\n";
+        text += "    expanded: " + Shown(line.m_strExpanded) + "\n";
       }
       text += "    result " + std::to_string(line.m_nResult) + " (" + ToUtf8(ErrorCodeName(line.m_nResult)) +
               "), AND " + std::to_string(line.m_nAnd) + ", OR " + std::to_string(line.m_nOr);
@@ -102,7 +110,7 @@ std::string ExplainText(const std::vector<ExplainedTrouble>& troubles) {
       if (line.m_bGated) text += ", skipped by the entry gates";
       text += "\n";
     }
-    text += "  " + ToUtf8(trouble.m_strReason) + "\n";
+    text += "  " + Shown(trouble.m_strReason) + "\n";
   }
   return text;
 }
@@ -129,9 +137,10 @@ void PrintRows(const RunOutcome& outcome, bool json) {
     return;
   }
   std::size_t width = 2;
-  for (const ResultRow& row : outcome.arrRows) width = std::max(width, row.m_strId.size());
-  auto line = [width](const WString& id, const WString& description) {
-    return ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
+  for (const ResultRow& row : outcome.arrRows) width = std::max(width, ShowControls(row.m_strId).size());
+  auto line = [width](WStringView rawId, WStringView description) {
+    const WString id = ShowControls(rawId);
+    return ToUtf8(id) + std::string(width - id.size() + 2, ' ') + Shown(description) + "\n";
   };
   std::string table = line(u"Id", u"Description");
   for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
@@ -162,6 +171,10 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
       if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);
       if (note.m_nError == kErrorInvalidData) return path + tooLong + ", not a system report";
       if (note.m_nError == kErrorBadFileType) return path + ": not a regular file (a pipe, a device or a socket), not a report";
+      if (note.m_nError == kErrorFileTooLarge) {
+        return path + ": larger than a system report may be (" + std::to_string(kMaxReportBytes >> 20) + " MB, " +
+               std::to_string(kMaxReportLines) + " lines)";
+      }
       break;
   }
   return DescribeFileError(note.m_nError, note.m_strPath);

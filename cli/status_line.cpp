@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/cli_common.h"
 #include "platform/console.h"
 
 namespace solvix::cli {
@@ -22,7 +23,10 @@ CStatusLine::CStatusLine(bool quiet, bool verbose, int terminalColumns) : m_nCol
   }
 }
 
-void CStatusLine::Show(const WString& text) {
+void CStatusLine::Show(const WString& status) {
+  // Status texts name troubles and reports: no control character of theirs
+  // reaches the terminal.
+  const WString text = ShowControls(status);
   if (m_eMode == Mode::kLines) WriteStderr(ToUtf8(text) + "\n");
   if (m_eMode != Mode::kRewrite) return;
   // The text stays short of the last column, so the terminal never wraps

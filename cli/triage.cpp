@@ -229,11 +229,12 @@ class CTriage {
       return;
     }
     std::size_t width = 2;
-    for (const auto& [id, count] : troubles) width = std::max(width, id.size());
-    for (const auto& [id, count] : unjudged) width = std::max(width, id.size());
-    auto line = [width](const std::string& reports, const WString& id, const WString& description) {
+    for (const auto& [id, count] : troubles) width = std::max(width, ShowControls(id).size());
+    for (const auto& [id, count] : unjudged) width = std::max(width, ShowControls(id).size());
+    auto line = [width](const std::string& reports, WStringView rawId, WStringView description) {
+      const WString id = ShowControls(rawId);
       return std::string(std::max<std::size_t>(7, reports.size()) - reports.size(), ' ') + reports + "  " +
-             ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(description) + "\n";
+             ToUtf8(id) + std::string(width - id.size() + 2, ' ') + ToUtf8(ShowControls(description)) + "\n";
     };
     std::string table = line("Reports", u"Id", u"Description");
     for (const auto& [id, count] : troubles) table += line(std::to_string(count.nReports), id, count.strDescription);

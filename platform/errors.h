@@ -36,6 +36,7 @@ inline constexpr ErrorCode kErrorDirNotEmpty = 145;
 inline constexpr ErrorCode kErrorBadPathName = 161;
 // A pipe, a device or a socket where a file was to be read.
 inline constexpr ErrorCode kErrorBadFileType = 222;
+inline constexpr ErrorCode kErrorFileTooLarge = 223;
 inline constexpr ErrorCode kErrorAlreadyExists = 183;
 // A file of a signed folder that its signed manifest does not vouch for.
 inline constexpr ErrorCode kErrorInvalidImageHash = 577;
@@ -63,6 +64,7 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorAccessDenied: return "ERROR_ACCESS_DENIED";
     case kErrorInvalidHandle: return "ERROR_INVALID_HANDLE";
     case kErrorNotEnoughMemory: return "ERROR_NOT_ENOUGH_MEMORY";
+    case kErrorFileTooLarge: return "ERROR_FILE_TOO_LARGE";
     case kErrorBadFormat: return "ERROR_BAD_FORMAT";
     case kErrorInvalidData: return "ERROR_INVALID_DATA";
     case kErrorNoMoreFiles: return "ERROR_NO_MORE_FILES";

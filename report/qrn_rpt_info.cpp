@@ -32,6 +32,11 @@ WString FolderOf(WStringView path) {
 }  // namespace
 
 CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup, const CReportFiles* files) : m_setup(std::move(setup)), m_pFiles(files) {
+  if (m_setup.hashKey) {
+    m_hashKey = *m_setup.hashKey;
+  } else {
+    m_nHashKeyError = CTextHashKey::Draw(&m_hashKey);
+  }
   Reset();
 }
 
@@ -83,6 +88,8 @@ void CQrnRptInfo::Reset() {
   m_bAtEnd = false;
   m_bLastLineFrame = false;
   m_nSectionRows = 0;
+  m_nLinesRead = 0;
+  m_bTooManyLines = false;
 }
 
 ErrorCode CQrnRptInfo::OpenReport(WStringView path, std::function<bool()> cancelled) {
@@ -115,6 +122,7 @@ ErrorCode CQrnRptInfo::StopReason(const CReportText& reader) const {
 
 ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   Reset();
+  if (m_nHashKeyError != kErrorSuccess) return m_nHashKeyError;
   m_strIniPath = m_setup.strIniPath;
   // The labels are read key by key as the settings API gives them; a settings
   // file whose bytes have not changed since the last report gives the same.
@@ -137,7 +145,9 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
   const ErrorCode error = OpenText(reader, path);
   if (error != kErrorSuccess) return error;
+  if (reader.FileSize() > m_setup.nMaxBytes) return kErrorFileTooLarge;
   if (!ParseHeader(reader)) {
+    if (m_bTooManyLines) return kErrorFileTooLarge;
     const ErrorCode stopped = StopReason(reader);
     if (stopped != kErrorSuccess) return stopped;
     // A file in which no label of the settings is found is no report we can
@@ -151,6 +161,10 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
     const std::int32_t id = LookupLabel(ToLower(Trim(line)));
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
+  }
+  if (m_bTooManyLines) {
+    Reset();
+    return kErrorFileTooLarge;
   }
   // A report read only in part would answer as a computer without what it
   // lost.
@@ -190,12 +204,18 @@ void CQrnRptInfo::SealTables() {
 }
 
 bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
+  if (m_bCancelled || m_bTooManyLines) return false;
+  ++m_nLinesRead;
   // Asked every 4096 lines: often enough for a prompt stop, seldom enough to
   // cost nothing beside the reading.
-  if (m_fnCancelled && (++m_nLinesRead & 0xFFF) == 0 && !m_bCancelled) m_bCancelled = m_fnCancelled();
-  if (m_bCancelled) return false;
+  if (m_fnCancelled && (m_nLinesRead & 0xFFF) == 0 && (m_bCancelled = m_fnCancelled())) return false;
   if (!reader.Next(line, m_nCodePage)) {
     m_bAtEnd = true;
+    return false;
+  }
+  // Past the bound the report ends for every reader, and OpenReport refuses it.
+  if (m_nLinesRead > m_setup.nMaxLines) {
+    m_bTooManyLines = true;
     return false;
   }
   const WStringView text = *line;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "platform/errors.h"
@@ -56,14 +57,34 @@ struct RegText {
   std::uint32_t size = 0;
 };
 
+// What one report may cost at most: its size in bytes and its lines. The
+// largest reports collectors write are tens of megabytes and some hundreds of
+// thousands of lines; a file beyond either bound is refused, so that a
+// reader's memory (a few times the report) stays bounded whatever it is fed,
+// and a triage's is bounded by its workers times that.
+inline constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxReportLines = 1'000'000;
+
 // Where the reader finds its settings and puts what it extracts.
 struct QrnReportSetup {
+  QrnReportSetup() = default;
+  QrnReportSetup(WString iniPath, WString workFolder)
+      : strIniPath(std::move(iniPath)), strWorkFolder(std::move(workFolder)) {}
+
   // The settings file with the label section (the data folder's Solvara.ini).
   WString strIniPath;
   // The program's work folder. The reader owns its subfolder "Qrp": it is
   // removed at every OpenReport, and the documents of a report are written to
   // "Qrp\File".
   WString strWorkFolder;
+  // The key of the tables' hash (text_hash.h); without one the reader draws
+  // its own from the system's random source when it is made, so that no
+  // report can be written to collide. Tests and benchmarks give one to
+  // repeat.
+  std::optional<CTextHashKey> hashKey;
+  // The bounds of one report (tests choose smaller ones).
+  std::uint64_t nMaxBytes = kMaxReportBytes;
+  std::uint64_t nMaxLines = kMaxReportLines;
 };
 
 class CQrnRptInfo final : public IReportViews {
@@ -85,8 +106,9 @@ class CQrnRptInfo final : public IReportViews {
   // that the settings name is found (a "^:cp:" or "^:dt:" line is in any
   // text the collector writes, so it does not make a file a report); 11
   // when labels were found but the header never ends (the tables filled by
-  // then stay). The path aliases are kept.
-  // 13 when a line runs over kMaxLineBytes (line_reader.h); 1223 when
+  // then stay); 223 (ERROR_FILE_TOO_LARGE) for a file of more bytes or lines
+  // than the setup allows, of which nothing is kept. The path aliases are
+  // kept. 13 when a line runs over kMaxLineBytes (line_reader.h); 1223 when
   // `cancelled` (asked every few thousand lines) said so; 8 when memory ran
   // out (the tables are emptied then). Nothing is thrown.
   ErrorCode OpenReport(WStringView path, std::function<bool()> cancelled = {});
@@ -319,14 +341,19 @@ class CQrnRptInfo final : public IReportViews {
 
   QrnReportSetup m_setup;
   const CReportFiles* m_pFiles;  // not owned; nullptr: the disk
+  // Every table's hash key, and the error of drawing it (OpenReport then
+  // fails with it).
+  CTextHashKey m_hashKey{CTextHashKey::Bytes{}};
+  ErrorCode m_nHashKeyError = kErrorSuccess;
+  std::uint64_t m_nLinesRead = 0;  // of the report being read: against m_setup.nMaxLines, and when to ask m_fnCancelled
+  bool m_bTooManyLines = false;
   std::uint32_t m_nCodePage = 0;
   DatePicture m_datePicture;
   SystemTime m_stReportTime;
-  CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels;  // lower-cased labels, matched as given
+  CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels{m_hashKey};  // lower-cased labels, matched as given
   bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
   bool m_bReportSeen = false;     // a header or section label of the settings was read
   std::function<bool()> m_fnCancelled;  // the caller's cancel request, during OpenReport
-  std::uint32_t m_nLinesRead = 0;       // since the request was last asked
   bool m_bCancelled = false;            // the request said so: every read ends
   std::string m_strLabelSettings;  // the settings file's bytes when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
@@ -335,18 +362,18 @@ class CQrnRptInfo final : public IReportViews {
   // before them, so that it outlives them).
   CPagePool m_pool;
   KeptByteTable m_keptBytes;  // how texts kept as an 8-bit report's bytes convert
-  CKeyHeads m_keyHeads{&m_pool, &m_keptBytes};  // folders and registry keys, for the sealed tables
-  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, &m_pool, &m_keyHeads, &m_keptBytes};  // and by name
-  RowTable m_mapProcessesByPath{&m_pool};
-  RowIndex m_mapProcessesByName{&m_pool};
-  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, &m_pool, nullptr, &m_keptBytes};  // and by name
-  RowTable m_mapServicesByName{&m_pool};
-  RowIndex m_mapServicesByImagePath{&m_pool};
-  RowIndex m_mapServicesByImageFile{&m_pool};
-  RowTable m_mapInstalled{&m_pool};
-  RowTable m_mapLsp{&m_pool};
-  CTextMap<ModuleList> m_mapLoadedByProcessPath{&m_pool};
-  CTextMap<ModuleList> m_mapLoadedByProcessName{&m_pool};
+  CKeyHeads m_keyHeads{m_hashKey, &m_pool, &m_keptBytes};  // folders and registry keys, for the sealed tables
+  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};  // and by name
+  RowTable m_mapProcessesByPath{m_hashKey, &m_pool};
+  RowIndex m_mapProcessesByName{m_hashKey, &m_pool};
+  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, m_hashKey, &m_pool, nullptr, &m_keptBytes};  // and by name
+  RowTable m_mapServicesByName{m_hashKey, &m_pool};
+  RowIndex m_mapServicesByImagePath{m_hashKey, &m_pool};
+  RowIndex m_mapServicesByImageFile{m_hashKey, &m_pool};
+  RowTable m_mapInstalled{m_hashKey, &m_pool};
+  RowTable m_mapLsp{m_hashKey, &m_pool};
+  CTextMap<ModuleList> m_mapLoadedByProcessPath{m_hashKey, &m_pool};
+  CTextMap<ModuleList> m_mapLoadedByProcessName{m_hashKey, &m_pool};
   std::vector<CReportRow> m_arrCertificates;
   CTextArena m_certificateText{&m_pool};
   CTextArena m_rowText{&m_pool};  // the text of the rows the tables keep (see CReportText)
@@ -361,10 +388,10 @@ class CQrnRptInfo final : public IReportViews {
 #endif
   // Registry key texts that are not the report's own (see AddRegKey).
   CTextArena m_heads{&m_pool};
-  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, &m_pool, nullptr, &m_keptBytes};
-  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, &m_pool, &m_keyHeads, &m_keptBytes};
-  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, &m_pool, &m_keyHeads, &m_keptBytes};
-  CTextMap<WString> m_mapProductVersions{&m_pool};
+  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, m_hashKey, &m_pool, nullptr, &m_keptBytes};
+  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};
+  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};
+  CTextMap<WString> m_mapProductVersions{m_hashKey, &m_pool};
   std::array<ColumnList, kColumnKindCount> m_columns;
   // First position of each identifier in m_columns, -1 when absent, so that
   // a row's field is found without walking a column list of any length.

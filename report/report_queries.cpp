@@ -23,10 +23,12 @@ CFoundRow RowOf(const RowIndex& table, WStringView key) {
   return row ? CFoundRow(**row) : CFoundRow();
 }
 
-// A text holding a markup character goes into a CDATA section.
+// A text holding a markup character goes into a CDATA section. A "]]>" in
+// the text would end the section there, and what follows would be markup: it
+// is split over two sections ("]]" ends one, ">" begins the next).
 WString XmlEscape(WStringView text) {
   if (text.find_first_of(u"&<>\"'") == WStringView::npos) return WString(text);
-  return u"<![CDATA[" + WString(text) + u"]]>";
+  return u"<![CDATA[" + ReplaceAll(text, u"]]>", u"]]]]><![CDATA[>") + u"]]>";
 }
 
 // "%d" of swscanf at the start of *text, moving past it.

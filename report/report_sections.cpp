@@ -49,8 +49,8 @@ struct RegValue {
 
 // Reads a value row's columns (kept text) into *value; false for a row the
 // tables do not keep (another type, REG_DWORD data that is not a number).
-bool ReadRegValue(const CKeyHeads::Head& keyHead, WStringView type, WStringView name, WStringView data,
-                  RegValue* value) {
+bool ReadRegValue(const CTextHashKey& hashKey, const CKeyHeads::Head& keyHead, WStringView type, WStringView name,
+                  WStringView data, RegValue* value) {
   value->isString = EqualsNoCase(type, u"REG_SZ") || EqualsNoCase(type, u"REG_EXPAND_SZ");
   if (!value->isString && !EqualsNoCase(type, u"REG_DWORD")) return false;
   // The default value has an empty name, which still points into the row:
@@ -74,7 +74,7 @@ bool ReadRegValue(const CKeyHeads::Head& keyHead, WStringView type, WStringView 
     if (!ScanInt32(data, &number)) return false;
     value->number = static_cast<std::uint32_t>(number);
   }
-  value->key = SealedKey::Of(keyHead, name);
+  value->key = SealedKey::Of(hashKey, keyHead, name);
   return true;
 }
 
@@ -82,7 +82,7 @@ bool ReadRegValue(const CKeyHeads::Head& keyHead, WStringView type, WStringView 
 
 const CReportRow* CQrnRptInfo::AddRow(CReportText& reader, RowTable& owner, const TextKeyHead& head, WStringView tail,
                                       const CReportRow& row) {
-  auto [stored, added] = owner.TryAdd(HashedKey::Of(head, tail), row);
+  auto [stored, added] = owner.TryAdd(HashedKey::Of(m_hashKey, head, tail), row);
   if (!added) return nullptr;
   *stored = row.Rebased(reader.Keep(row.Line()));
   return stored;
@@ -193,7 +193,7 @@ CQrnRptInfo::RegKey CQrnRptInfo::AddRegKey(WStringView text, CKeptText kept) {
   }
   // The key table takes the text itself; the value paths under it, the same
   // text with a backslash.
-  RegKey key{kept, SealedKey::Of(text).hash, {}};
+  RegKey key{kept, SealedKey::Of(m_hashKey, text).hash, {}};
   m_mapRegKeys.AddKept(SealedKey{0, text, key.hash}, kept, 0);
   key.head = m_keyHeads.Add(text, kept, true);
   return key;
@@ -267,7 +267,7 @@ void CQrnRptInfo::StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView
                                      ColumnKind kind) {
   const CSplitRow row(line, m_columns[kind].size());
   RegValue value;
-  if (!ReadRegValue(keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
+  if (!ReadRegValue(m_hashKey, keyHead, Column(row, kind, IDS_COL_TYPE), Column(row, kind, IDS_COL_NAME),
                     Column(row, kind, IDS_COL_VALUE), &value)) {
     return;
   }
@@ -399,7 +399,8 @@ ErrorCode CQrnRptInfo::ReadProcessModuleSection(CReportText& reader) {
         path.assign(Column(probe, kColProcess, IDS_COL_NAME));
         MakeLower(path);
         if (const CReportRow* row = AddRow(reader, m_mapProcessesByPath, {}, path, probe)) {
-          m_mapProcessesByName.TryAdd(TextKeyHead::Of(PathFileName(m_mapProcessesByPath.LastTail())), {}, row);
+          const TextKeyHead name = TextKeyHead::Of(m_hashKey, PathFileName(m_mapProcessesByPath.LastTail()));
+          m_mapProcessesByName.TryAdd(name, {}, row);
         }
       }
     } else if (mode == Mode::kModules) {

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,14 +110,33 @@ class CHashBuckets {
   }
 
   // Calls fn(indexes, count) for each hash that more than one kept entry
-  // has, with those entries' indexes in no particular order.
+  // has, with those entries' indexes in no particular order. A bucket of a
+  // few hashes is walked pair by pair; a larger one (many entries of one hash)
+  // is sorted first, so that no bucket costs more than its sorting.
   template <typename Fn>
   void ForEachRepeatedHash(Fn&& fn) const {
     if (!Sealed()) return;
     std::vector<std::uint32_t> run;
+    std::vector<Pair> sorted;
     for (std::size_t b = 0; b + 1 < m_arrStarts.size(); ++b) {
       const std::uint32_t begin = m_arrStarts[b], end = m_arrStarts[b + 1];
       if (end - begin < 2) continue;
+      if (end - begin > kSmallBucket) {
+        sorted.clear();
+        for (std::uint32_t i = begin; i < end; ++i) {
+          if (m_arrPairs[i].index != kLeftOut) sorted.push_back(m_arrPairs[i]);
+        }
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Pair& a, const Pair& b) { return a.hash != b.hash ? a.hash < b.hash : a.index < b.index; });
+        for (std::size_t i = 0; i < sorted.size();) {
+          std::size_t j = i;
+          run.clear();
+          for (; j < sorted.size() && sorted[j].hash == sorted[i].hash; ++j) run.push_back(sorted[j].index);
+          if (run.size() > 1) fn(run.data(), run.size());
+          i = j;
+        }
+        continue;
+      }
       for (std::uint32_t i = begin; i < end; ++i) {
         const Pair& first = m_arrPairs[i];
         if (first.index == kLeftOut) continue;
@@ -147,6 +167,9 @@ class CHashBuckets {
     std::uint32_t index;
   };
   static constexpr std::uint32_t kLeftOut = 0xFFFFFFFFu;
+  // The most entries a bucket has that is walked pair by pair (a bucket holds
+  // four to eight when the hashes spread).
+  static constexpr std::uint32_t kSmallBucket = 16;
   std::size_t Bucket(std::uint32_t hash) const { return hash >> (32 - m_nBits); }
 
   CEntryList<Pair> m_arrPairs;
@@ -160,22 +183,23 @@ class CHashBuckets {
 // head by a 32-bit id, not by a view of its text.
 class CKeyHeads {
  public:
-  // A head as a table's keys take it: its id and the hash state of its text
-  // and separator, to which each tail is added.
+  // A head as a table's keys take it: its id and its text and separator
+  // folded for the hash, to which each tail is added.
   struct Head {
     std::uint32_t id = 0;  // 0: no head
     CTextHasher hasher;
   };
 
-  // `bytes` converts heads kept as bytes (nullptr: none are).
-  explicit CKeyHeads(CPagePool* pool = nullptr, const KeptByteTable* bytes = nullptr)
-      : m_pBytes(bytes), m_arrHeads(pool) {}
+  // Heads are hashed under `key`; `bytes` converts heads kept as bytes
+  // (nullptr: none are).
+  explicit CKeyHeads(const CTextHashKey& key, CPagePool* pool = nullptr, const KeptByteTable* bytes = nullptr)
+      : m_pKey(&key), m_pBytes(bytes), m_arrHeads(pool) {}
 
   // Adds a head over `text`, kept as `kept` until Clear (by default `text`
   // itself); with `separator` a backslash comes between it and each tail.
   Head Add(WStringView text, CKeptText kept, bool separator) {
     m_arrHeads.push_back(Text{kept, separator});
-    Head head{static_cast<std::uint32_t>(m_arrHeads.size()), {}};
+    Head head{static_cast<std::uint32_t>(m_arrHeads.size()), CTextHasher(*m_pKey)};
     head.hasher.Add(text);
     if (separator) head.hasher.AddUnit(u'\\');
     return head;
@@ -195,23 +219,24 @@ class CKeyHeads {
     CKeptText text;
     bool bSeparator;
   };
+  const CTextHashKey* m_pKey;
   const KeptByteTable* m_pBytes;
   CEntryList<Text> m_arrHeads;
 };
 
 // A key of a sealed table: a head (see CKeyHeads; 0 for none), a tail and the
-// hash of the whole.
+// hash of the whole under the tables' key.
 struct SealedKey {
   std::uint32_t headId = 0;
   WStringView tail;
   std::uint32_t hash = 0;
 
-  static SealedKey Of(const CKeyHeads::Head& head, WStringView tail) {
-    CTextHasher hasher = head.hasher;
-    hasher.Add(tail);
-    return {head.id, tail, hasher.Finish()};
+  static SealedKey Of(const CTextHashKey& key, const CKeyHeads::Head& head, WStringView tail) {
+    return {head.id, tail, head.hasher.FinishWith(key, tail)};
   }
-  static SealedKey Of(WStringView key) { return Of({}, key); }
+  static SealedKey Of(const CTextHashKey& key, WStringView whole) {
+    return {0, whole, CTextHasher().FinishWith(key, whole)};
+  }
 };
 
 // The lookups of a sealed table over keys that the table keeps its own way:
@@ -223,10 +248,10 @@ class CSealedLookup {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // `heads` are those the keys name (nullptr when none do); `pool` as for
-  // CHashBuckets.
-  CSealedLookup(const Keys* keys, const CKeyHeads* heads, Repeats repeats, CPagePool* pool)
-      : m_pKeys(keys), m_pHeads(heads), m_repeats(repeats), m_buckets(pool) {}
+  // `key` is the hash's key; `heads` are those the keys name (nullptr when
+  // none do); `pool` as for CHashBuckets.
+  CSealedLookup(const Keys* keys, const CTextHashKey& key, const CKeyHeads* heads, Repeats repeats, CPagePool* pool)
+      : m_pKeys(keys), m_pKey(&key), m_pHeads(heads), m_repeats(repeats), m_buckets(pool) {}
 
   // Notes entry `index` under its key's hash. Not after Seal.
   void Add(std::uint32_t hash, std::size_t index) { m_buckets.Add(hash, static_cast<std::uint32_t>(index)); }
@@ -236,7 +261,12 @@ class CSealedLookup {
     if (m_buckets.Sealed()) return;
     m_arrShadowed.clear();
     m_buckets.Seal([](std::uint32_t) { return true; });
+    std::vector<RunKey> sorted;
     m_buckets.ForEachRepeatedHash([&](const std::uint32_t* indexes, std::size_t count) {
+      if (count > kPairwise) {
+        ShadowSorted(indexes, count, &sorted);
+        return;
+      }
       // Of two entries with one key the later (or the earlier) is shadowed:
       // the first (or the last) added wins every comparison and stays.
       for (std::size_t i = 0; i < count; ++i) {
@@ -252,7 +282,7 @@ class CSealedLookup {
 
   // The index of the entry `key` finds (`hash` its hash), or kNone; kNone
   // before Seal.
-  std::size_t Find(WStringView key) const { return Find(key, SealedKey::Of(key).hash); }
+  std::size_t Find(WStringView key) const { return Find(key, SealedKey::Of(*m_pKey, key).hash); }
   std::size_t Find(WStringView key, std::uint32_t hash) const {
     std::size_t found = kNone;
     m_buckets.ForEach(hash, [&](std::uint32_t index) {
@@ -312,13 +342,78 @@ class CSealedLookup {
     }
     return KeyEquals(a, KeyOf(b));
   }
+  // Many entries of one hash: their keys are sorted, so that the repeats of a
+  // key come side by side, in time in proportion to count log count rather
+  // than to the count's square. Each head is folded once for the run, and
+  // keys under one head are ordered by their tails alone.
+  struct RunKey {
+    std::uint32_t headId;
+    WStringView head;  // folded, with its separator
+    WString tail;      // folded
+    std::uint32_t index;
+  };
+  void ShadowSorted(const std::uint32_t* indexes, std::size_t count, std::vector<RunKey>* sorted) {
+    std::unordered_map<std::uint32_t, WString> heads;
+    sorted->clear();
+    WString scratch;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t headId = m_pKeys->HeadId(indexes[i]);
+      WStringView head;
+      if (headId != 0) {
+        auto [it, added] = heads.try_emplace(headId);
+        if (added) {
+          WString headScratch;
+          it->second = ToLower(m_pHeads->TextOf(headId, &headScratch));
+          if (m_pHeads->SeparatorOf(headId)) it->second.push_back(u'\\');
+        }
+        head = it->second;
+      }
+      sorted->push_back({headId, head, ToLower(m_pKeys->Tail(indexes[i], &scratch)), indexes[i]});
+    }
+    // The order of the whole keys: under one head, of the tails; else piece
+    // by piece, up to the first unit that differs.
+    const auto compare = [](const RunKey& a, const RunKey& b) {
+      if (a.headId == b.headId) return a.tail.compare(b.tail);
+      WStringView a1 = a.head, a2 = a.tail, b1 = b.head, b2 = b.tail;
+      while (true) {
+        if (a1.empty()) std::swap(a1, a2);
+        if (b1.empty()) std::swap(b1, b2);
+        if (a1.empty() || b1.empty()) return a1.empty() == b1.empty() ? 0 : (a1.empty() ? -1 : 1);
+        const std::size_t n = std::min(a1.size(), b1.size());
+        if (const int c = a1.substr(0, n).compare(b1.substr(0, n)); c != 0) return c;
+        a1.remove_prefix(n);
+        b1.remove_prefix(n);
+      }
+    };
+    const auto less = [&compare](const RunKey& a, const RunKey& b) {
+      const int c = compare(a, b);
+      return c != 0 ? c < 0 : a.index < b.index;
+    };
+    const auto same = [&compare](const RunKey& a, const RunKey& b) { return compare(a, b) == 0; };
+    std::sort(sorted->begin(), sorted->end(), less);
+    for (std::size_t i = 0; i < sorted->size();) {
+      std::size_t j = i + 1;
+      while (j < sorted->size() && same((*sorted)[i], (*sorted)[j])) ++j;
+      // Equal keys are in the order added: all but the first (or the last)
+      // are shadowed.
+      const std::size_t keep = m_repeats == Repeats::kFirstWins ? i : j - 1;
+      for (std::size_t k = i; k < j; ++k) {
+        if (k != keep) Shadow((*sorted)[k].index);
+      }
+      i = j;
+    }
+  }
   bool IsShadowed(std::size_t index) const { return index < m_arrShadowed.size() && m_arrShadowed[index]; }
   void Shadow(std::size_t index) {
     if (m_arrShadowed.size() <= index) m_arrShadowed.resize(m_pKeys->Size());
     m_arrShadowed[index] = true;
   }
 
+  // The most entries of one hash whose keys are compared pair by pair.
+  static constexpr std::size_t kPairwise = 8;
+
   const Keys* m_pKeys;
+  const CTextHashKey* m_pKey;
   const CKeyHeads* m_pHeads;
   Repeats m_repeats;
   CHashBuckets m_buckets;
@@ -334,13 +429,13 @@ class CSealedTextMap {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // Keys, values and hashes come from `pool` when one is given (see
-  // CPagePool); `heads` are those the keys name (none when nullptr); `bytes`
-  // converts tails kept as bytes (nullptr: none are); all must outlive the
-  // table's contents.
-  explicit CSealedTextMap(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr,
-                          const KeptByteTable* bytes = nullptr)
-      : m_pBytes(bytes), m_arrKeys(pool), m_arrValues(pool), m_lookup(this, heads, repeats, pool) {}
+  // Keys are hashed under `key`. Keys, values and hashes come from `pool`
+  // when one is given (see CPagePool); `heads` are those the keys name (none
+  // when nullptr); `bytes` converts tails kept as bytes (nullptr: none are);
+  // all must outlive the table's contents.
+  explicit CSealedTextMap(Repeats repeats, const CTextHashKey& key, CPagePool* pool = nullptr,
+                          const CKeyHeads* heads = nullptr, const KeptByteTable* bytes = nullptr)
+      : m_pBytes(bytes), m_arrKeys(pool), m_arrValues(pool), m_lookup(this, key, heads, repeats, pool) {}
   CSealedTextMap(const CSealedTextMap&) = delete;
   CSealedTextMap& operator=(const CSealedTextMap&) = delete;
 
@@ -412,9 +507,11 @@ class CSealedIndex {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  explicit CSealedIndex(CPagePool* pool, KeyOf keyOf) : m_keyOf(std::move(keyOf)), m_buckets(pool) {}
+  // Keys are hashed under `key`.
+  CSealedIndex(const CTextHashKey& key, CPagePool* pool, KeyOf keyOf)
+      : m_pKey(&key), m_keyOf(std::move(keyOf)), m_buckets(pool) {}
 
-  // Notes entry `index` under the hash of its key (SealedKey::Of(key).hash).
+  // Notes entry `index` under the hash of its key (SealedKey::Of(key, text).hash).
   // Not after Seal.
   void Add(std::uint32_t hash, std::size_t index) { m_buckets.Add(hash, static_cast<std::uint32_t>(index)); }
 
@@ -429,7 +526,7 @@ class CSealedIndex {
   std::size_t Find(WStringView key) const {
     std::size_t first = kNone;
     WString scratch;
-    m_buckets.ForEach(SealedKey::Of(key).hash, [&](std::uint32_t index) {
+    m_buckets.ForEach(SealedKey::Of(*m_pKey, key).hash, [&](std::uint32_t index) {
       if (index < first && SameText(m_keyOf(index, &scratch), key)) first = index;
       return false;
     });
@@ -439,6 +536,7 @@ class CSealedIndex {
   void Clear() { m_buckets.Clear(); }
 
  private:
+  const CTextHashKey* m_pKey;
   KeyOf m_keyOf;
   CHashBuckets m_buckets;
 };

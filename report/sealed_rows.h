@@ -44,18 +44,19 @@ class CSealedRows {
     bool operator==(const Shape&) const = default;
   };
 
-  // Rows, hashes and notes come from `pool` when one is given (see
-  // CPagePool); `heads` are those the keys name (nullptr: rows have no
-  // heads); `bytes` converts rows kept as bytes (nullptr: none are); all
-  // must outlive the table's contents.
-  explicit CSealedRows(Repeats repeats, CPagePool* pool = nullptr, const CKeyHeads* heads = nullptr,
-                       const KeptByteTable* bytes = nullptr)
-      : m_pHeads(heads),
+  // Keys and names are hashed under `key`. Rows, hashes and notes come from
+  // `pool` when one is given (see CPagePool); `heads` are those the keys
+  // name (nullptr: rows have no heads); `bytes` converts rows kept as bytes
+  // (nullptr: none are); all must outlive the table's contents.
+  explicit CSealedRows(Repeats repeats, const CTextHashKey& key, CPagePool* pool = nullptr,
+                       const CKeyHeads* heads = nullptr, const KeptByteTable* bytes = nullptr)
+      : m_pKey(&key),
+        m_pHeads(heads),
         m_pBytes(bytes),
         m_arrRows(pool),
         m_arrHeads(pool),
-        m_byKey(this, heads, repeats, pool),
-        m_byName(pool, NameOf{this}) {}
+        m_byKey(this, key, heads, repeats, pool),
+        m_byName(key, pool, NameOf{this}) {}
   CSealedRows(const CSealedRows&) = delete;
   CSealedRows& operator=(const CSealedRows&) = delete;
 
@@ -75,8 +76,8 @@ class CSealedRows {
                                                                    : FieldOf(split, shape.nameField);
     m_arrRows.push_back(kept);
     if (m_pHeads) m_arrHeads.push_back(head.id);
-    m_byKey.Add(SealedKey::Of(head, tail).hash, index);
-    m_byName.Add(SealedKey::Of(name).hash, index);
+    m_byKey.Add(SealedKey::Of(*m_pKey, head, tail).hash, index);
+    m_byName.Add(SealedKey::Of(*m_pKey, name).hash, index);
     return index;
   }
 
@@ -155,6 +156,7 @@ class CSealedRows {
   }
   CFoundRow RowIf(std::size_t index) const { return index == kNone ? CFoundRow() : RowAt(index); }
 
+  const CTextHashKey* m_pKey;
   const CKeyHeads* m_pHeads;
   const KeptByteTable* m_pBytes;
   CEntryList<CKeptText> m_arrRows;

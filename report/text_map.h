@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/file_map.h"
+#include "report/text_hash.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -278,63 +279,7 @@ class CEntryList {
 // compared are the same text exactly, which one comparison of memory tells.
 inline bool SameText(WStringView a, WStringView b) { return a == b || EqualsNoCase(a, b); }
 
-// Hash of a text fed in pieces: the same value whether a key comes whole or
-// as head and tail, and whatever the case of its letters A-Z. Four code units
-// are mixed at a time.
-class CTextHasher {
- public:
-  void Add(WStringView text) {
-    std::size_t i = 0;
-    // Top up a partial word first, then take whole words.
-    while (m_nPending != 0 && i < text.size()) Push(text[i++]);
-    for (; i + 4 <= text.size(); i += 4) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof(word));
-      Mix(FoldWord(word));
-    }
-    while (i < text.size()) Push(text[i++]);
-  }
-  void AddUnit(char16_t unit) { Push(unit); }
-
-  // The four units of `word` with A-Z folded to a-z, all at once: a unit
-  // below 0x8000 gets its top bit set by adding 0x8000 - 'A' when it is 'A'
-  // or above, by adding 0x8000 - ('Z' + 1) when it is above 'Z' (neither sum
-  // carries into the next unit), and 0x20 is added where only the first did.
-  static std::uint64_t FoldWord(std::uint64_t word) {
-    constexpr std::uint64_t kTop = 0x8000800080008000ull;
-    const std::uint64_t low = word & ~kTop;
-    const std::uint64_t atLeastA = low + 0x7FBF7FBF7FBF7FBFull;  // 0x8000 - 0x41 a unit
-    const std::uint64_t pastZ = low + 0x7FA57FA57FA57FA5ull;     // 0x8000 - 0x5B a unit
-    const std::uint64_t upper = atLeastA & ~pastZ & ~word & kTop;
-    return word + (upper >> 10);
-  }
-  std::uint32_t Finish() const {
-    std::uint64_t h = m_nState ^ m_nWord ^ (static_cast<std::uint64_t>(m_nPending) << 62);
-    h *= kMultiplier;
-    h ^= h >> 29;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-  }
-
- private:
-  static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  void Mix(std::uint64_t word) {
-    m_nState = (m_nState ^ word) * kMultiplier;
-    m_nState ^= m_nState >> 32;
-  }
-  void Push(char16_t unit) {
-    m_nWord |= static_cast<std::uint64_t>(ToLowerC(unit)) << (16 * m_nPending);
-    if (++m_nPending == 4) {
-      Mix(m_nWord);
-      m_nWord = 0;
-      m_nPending = 0;
-    }
-  }
-  std::uint64_t m_nState = 0x243F6A8885A308D3ull;
-  std::uint64_t m_nWord = 0;
-  std::uint32_t m_nPending = 0;
-};
-
-// The head of keys in two parts, with the hash state of its text, so that
+// The head of keys in two parts, with its text folded for the hash, so that
 // adding a key costs time in proportion to its tail only. The map does not
 // copy a head: its text must stay valid until the map is cleared (keep it in
 // an arena cleared with the map).
@@ -342,25 +287,23 @@ struct TextKeyHead {
   WStringView text;
   CTextHasher hasher;
 
-  static TextKeyHead Of(WStringView storedText) {
-    TextKeyHead head{storedText, {}};
+  static TextKeyHead Of(const CTextHashKey& key, WStringView storedText) {
+    TextKeyHead head{storedText, CTextHasher(key)};
     head.hasher.Add(storedText);
     return head;
   }
 };
 
-// A key with its hash, worked out once for the TryAdd or Set that takes it.
-// The head is kept by the map as it is (stored text, see TextKeyHead); the
-// tail is copied.
+// A key with its hash under the tables' key, worked out once for the TryAdd
+// or Set that takes it. The head is kept by the map as it is (stored text, see
+// TextKeyHead); the tail is copied.
 struct HashedKey {
   WStringView head;
   WStringView tail;
   std::uint32_t hash = 0;
 
-  static HashedKey Of(const TextKeyHead& head, WStringView tail) {
-    CTextHasher hasher = head.hasher;
-    hasher.Add(tail);
-    return {head.text, tail, hasher.Finish()};
+  static HashedKey Of(const CTextHashKey& key, const TextKeyHead& head, WStringView tail) {
+    return {head.text, tail, head.hasher.FinishWith(key, tail)};
   }
 };
 
@@ -428,9 +371,11 @@ class CTextMap {
  public:
   using Entry = CTextEntry<V, kCase>;
 
-  // Entries and copied keys come from `pool` when one is given (see
-  // CPagePool); the slots are always the map's own.
-  explicit CTextMap(CPagePool* pool = nullptr) : m_arrEntries(pool), m_arena(pool) {}
+  // Keys are hashed under `key`, which must outlive the map. Entries and
+  // copied keys come from `pool` when one is given (see CPagePool); the
+  // slots are always the map's own.
+  explicit CTextMap(const CTextHashKey& key, CPagePool* pool = nullptr)
+      : m_pKey(&key), m_arrEntries(pool), m_arena(pool) {}
   CTextMap(const CTextMap&) = delete;
   CTextMap& operator=(const CTextMap&) = delete;
 
@@ -438,11 +383,11 @@ class CTextMap {
   bool Empty() const { return m_arrEntries.empty(); }
 
   const V* Find(WStringView key) const {
-    const std::size_t i = FindIndex({}, key, HashOf(TextKeyHead{}, key));
+    const std::size_t i = FindIndex({}, key, HashOf(key));
     return i == kNone ? nullptr : &m_arrEntries[i].value;
   }
   V* Find(WStringView key) {
-    const std::size_t i = FindIndex({}, key, HashOf(TextKeyHead{}, key));
+    const std::size_t i = FindIndex({}, key, HashOf(key));
     return i == kNone ? nullptr : &m_arrEntries[i].value;
   }
   bool Contains(WStringView key) const { return Find(key) != nullptr; }
@@ -453,7 +398,7 @@ class CTextMap {
 
   // The same with the key head + tail.
   std::pair<V*, bool> TryAdd(const TextKeyHead& head, WStringView tail, V value) {
-    return TryAdd(HashedKey::Of(head, tail), std::move(value));
+    return TryAdd(HashedKey::Of(*m_pKey, head, tail), std::move(value));
   }
   std::pair<V*, bool> TryAdd(const HashedKey& key, V value) {
     const std::size_t i = FindIndex(key.head, key.tail, key.hash);
@@ -463,7 +408,9 @@ class CTextMap {
 
   // Adds the key, or replaces the value of a present key.
   V& Set(WStringView key, V value) { return Set(TextKeyHead{}, key, std::move(value)); }
-  V& Set(const TextKeyHead& head, WStringView tail, V value) { return Set(HashedKey::Of(head, tail), std::move(value)); }
+  V& Set(const TextKeyHead& head, WStringView tail, V value) {
+    return Set(HashedKey::Of(*m_pKey, head, tail), std::move(value));
+  }
   V& Set(const HashedKey& key, V value) {
     const std::size_t i = FindIndex(key.head, key.tail, key.hash);
     if (i != kNone) {
@@ -523,7 +470,7 @@ class CTextMap {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  static std::uint32_t HashOf(const TextKeyHead& head, WStringView tail) { return HashedKey::Of(head, tail).hash; }
+  std::uint32_t HashOf(WStringView key) const { return CTextHasher().FinishWith(*m_pKey, key); }
 
   std::size_t FindIndex(WStringView head, WStringView tail, std::uint32_t hash) const {
     if (m_arrSlots.empty()) return kNone;
@@ -559,6 +506,7 @@ class CTextMap {
     }
   }
 
+  const CTextHashKey* m_pKey;
   CEntryList<Entry> m_arrEntries;
   CSlots m_arrSlots;
   CTextArena m_arena;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libssl-dev openssl nlohmann-json3-dev libcli11-dev
+  libssl-dev openssl libxxhash-dev nlohmann-json3-dev libcli11-dev
   mingw-w64 wine wine64 xvfb x11-apps imagemagick xauth osslsigncode
   fonts-noto-cjk chromium
   python3 chrony

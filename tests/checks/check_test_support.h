@@ -188,11 +188,13 @@ class CFakeEventLogs final : public IEventLogs {
   ErrorCode Open(WStringView logName, std::unique_ptr<IEventLogReader>* log) override;
 };
 
-// What one rule line did: its code and the context's flags after it.
+// What one rule line did: its code and the context's flags and detail text
+// after it.
 struct LineResult {
   ErrorCode code;
   std::int32_t andFlag;
   std::int32_t orFlag;
+  WString detail;
 };
 
 class CCheckHarness {

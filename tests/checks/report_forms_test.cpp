@@ -502,6 +502,35 @@ TEST(ReportFormsLacking, AnswersFromAMissingSectionAreNotJudged) {
   }
 }
 
+// A service name holding the end of a CDATA section ends no section early:
+// the end is split over two sections, and the detail keeps one record whose
+// name is the name as the report gives it.
+TEST(ReportFormsServices, AServiceNameEndsNoCdataSectionOfTheDetail) {
+  const WString forged =
+      u"x]]></NAME><PATH>C:\\Forged\\evil.exe</PATH><COMPANY>Forged</COMPANY><PRODUCT>Forged</PRODUCT>"
+      u"</Service><Service><NAME><![CDATA[y]]>";
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrServices = {{forged, u"Started", u"3120", u"C:\\Svc\\svc.exe", u"Unsigned"}};
+  CSmallReport report(d);
+  CCheckHarness h;
+  h.env.m_pReport = &report.Reader();
+  const testing::LineResult r = h.Run(u"exist_unsigned_running_svc_and", u"", RunKind::kReport);
+  EXPECT_EQ(r.code, kErrorSuccess);
+  EXPECT_EQ(r.andFlag, 1);
+  EXPECT_EQ(r.detail,
+            u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+            u"<UnsignedServices>\r\n"
+            u"<Service>\r\n"
+            u"<NAME><![CDATA[x]]]]><![CDATA[></NAME><PATH>C:\\Forged\\evil.exe</PATH><COMPANY>Forged</COMPANY>"
+            u"<PRODUCT>Forged</PRODUCT></Service><Service><NAME><![CDATA[y]]]]><![CDATA[>]]></NAME>\r\n"
+            u"<PATH>C:\\Svc\\svc.exe</PATH>\r\n"
+            u"<COMPANY></COMPANY>\r\n"
+            u"<PRODUCT></PRODUCT>\r\n"
+            u"</Service>\r\n"
+            u"</UnsignedServices>\r\n");
+}
+
 // The installed programs, Winsock providers, untrusted certificates and
 // product builds a report records.
 TEST(ReportFormsSystem, ProgramsProvidersCertificatesAndBuilds) {

@@ -72,6 +72,18 @@ TEST(HtmlPageDetail, SplitsTheGuideDocumentIntoRecordsAndFields) {
   EXPECT_EQ(mixed.arrRows[2], (WStringArray{u"", u"", u""}));
 }
 
+TEST(HtmlPageDetail, AValueSplitOverCdataSectionsIsOneValue) {
+  // A name holding "]]>" (and tags after it) stands in two sections, as the
+  // report form writes it: one record, the name as it was.
+  const DetailTable table = SplitDetail(
+      u"<UnsignedServices><Service><NAME><![CDATA[x]]]]><![CDATA[></NAME><PATH>C:\\Forged.exe</PATH>"
+      u"</Service><Service><NAME>y]]></NAME><PATH>C:\\Svc\\svc.exe</PATH></Service></UnsignedServices>");
+  EXPECT_EQ(table.arrColumns, (WStringArray{u"NAME", u"PATH"}));
+  ASSERT_EQ(table.arrRows.size(), 1u);
+  EXPECT_EQ(table.arrRows[0],
+            (WStringArray{u"x]]></NAME><PATH>C:\\Forged.exe</PATH></Service><Service><NAME>y", u"C:\\Svc\\svc.exe"}));
+}
+
 TEST(HtmlPageDetail, AnyOtherShapeIsSplitIntoItsLines) {
   const struct {
     const char16_t* detail;

@@ -155,6 +155,39 @@ TEST_F(ReportScanCli, ScanWithoutAWorkFolderOfItsOwnStopsWithTwo) {
 }
 #endif
 
+TEST_F(ReportScanCli, TextOutputShowsTheControlCharactersOfRulesAndReports) {
+  // A trouble whose id and description carry terminal escape sequences (a
+  // new title, a cleared screen, a line break that would forge a row) and a
+  // Korean text: text mode shows each control character as \xHH, the progress lines and
+  // --explain alike; JSON keeps the texts as they are, escaped its own way.
+  Encipher("Troubles/pestora.db",
+           "id=PS-\x1b[2J1\n"
+           "product=common\n"
+           "description_en_us=Title \x1b]0;owned\x07 \xed\x8c\x8c\xec\x9d\xbc\tx\x7f\xc2\x9b\n"
+           "exist_file_and=\"%windir%\\explorer.exe\"\n");
+  const std::string path = m_strReport;
+
+  const ProgramResult text = Triage({path}, {"--verbose", "--explain", "--lang", "en_us"});
+  EXPECT_EQ(text.exitCode, 1) << text.err;
+  EXPECT_NE(text.out.find("PS-\\x1B[2J1  Title \\x1B]0;owned\\x07 \xed\x8c\x8c\xec\x9d\xbc\\x09x\\x7F\\x9B\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.err.find("Scaning trouble(PS-\\x1B[2J1)"), std::string::npos) << text.err;
+  for (const std::string* output : {&text.out, &text.err}) {
+    for (const char control : {'\x1b', '\x07', '\x7f', '\t'}) {
+      EXPECT_EQ(output->find(control), std::string::npos) << int{control} << "\n" << *output;
+    }
+    EXPECT_EQ(output->find("\xc2\x9b"), std::string::npos) << *output;
+  }
+
+  const ProgramResult json = Triage({path}, {"--json", "--lang", "en_us"});
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const nlohmann::json rows = nlohmann::json::parse(json.out, nullptr, false)["rows"];
+  ASSERT_TRUE(rows.is_array() && !rows.empty()) << json.out;
+  EXPECT_EQ(rows[0]["id"], "PS-\x1b[2J1");
+  EXPECT_EQ(rows[0]["description"], "Title \x1b]0;owned\x07 \xed\x8c\x8c\xec\x9d\xbc\tx\x7f\xc2\x9b");
+}
+
 TEST_F(ReportScanCli, FileThatIsNoReportListsNothingAndFailsWithThree) {
   const std::string noise = testing::NoiseBytes(100 * 1024, 7);
   const struct {

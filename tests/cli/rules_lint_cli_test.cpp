@@ -134,6 +134,20 @@ TEST_F(RulesLintCli, BadLinesGetTheirDiagnostics) {
   EXPECT_EQ(Lines(r.out), expected) << r.out;
 }
 
+TEST_F(RulesLintCli, TextShowsTheControlCharactersOfTheRules) {
+  // A keyword and an id with escape sequences in them: the text names them
+  // with each control character shown as \xHH; SARIF (JSON) escapes its own.
+  m_dir.Write("Troubles/esc.txt",
+              "id=T-1\nproduct=vaultline\ndescription_en_us=x\ndescription_ko_kr=y\n"
+              "exist\x1b]0;owned\x07_and=\"x\"\nid=T-1\x1b[2J\n");
+  const ProgramResult r = Lint({Data() + "/Troubles/esc.txt", "--data", Data()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("unknown keyword 'exist\\x1B]0;owned\\x07_and'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("'T-1\\x1B[2J'"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+}
+
 TEST_F(RulesLintCli, Utf16TextWithCrLfIsReadAsAuthorsWriteIt) {
   const WString text =
       u"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\nexist_file_and=x\r\n";

@@ -163,6 +163,43 @@ TEST(ReportDamaged, EveryTruncationOfTheSampleOpens) {
   EXPECT_GT(opened, 0u);
 }
 
+TEST(ReportDamaged, AReportBeyondItsBoundsIsRefusedAndNothingOfItKept) {
+  // A report of the services section's rows, bounded by bytes and by lines
+  // just above and just below its own: within both it opens; beyond either
+  // it is refused, the tables emptied, and the next report opens again.
+  ReportFolder folder;
+  const WString text = MinimalHeader() + Section(u"Services", {u"^:c:1 Name\t2 Path", u"svc1\tc:\\a.exe",
+                                                                 u"svc2\tc:\\b.exe", u"svc3\tc:\\c.exe"});
+  const WString path = folder.WriteUtf16(text);
+  const std::uint64_t bytes = 2 * (text.size() + 1);  // the byte order mark too
+  const std::uint64_t lines = 9;
+  const struct {
+    std::uint64_t maxBytes, maxLines;
+    ErrorCode error;
+  } cases[] = {
+      {bytes, lines, kErrorSuccess},
+      {bytes - 1, lines, kErrorFileTooLarge},
+      {bytes, lines - 1, kErrorFileTooLarge},
+      {bytes, 1, kErrorFileTooLarge},  // within the header
+  };
+  for (const auto& c : cases) {
+    QrnReportSetup setup = folder.Setup();
+    setup.nMaxBytes = c.maxBytes;
+    setup.nMaxLines = c.maxLines;
+    CQrnRptInfo info(std::move(setup));
+    EXPECT_EQ(info.OpenReport(path), c.error) << c.maxBytes << "/" << c.maxLines;
+    EXPECT_EQ(info.IsServiceRegistered(u"svc1"), c.error == kErrorSuccess) << c.maxBytes << "/" << c.maxLines;
+    if (c.error == kErrorSuccess) continue;
+    // The same reader takes a report within its bounds next.
+    const WString small =
+        folder.WriteUtf16(MinimalHeader() + Section(u"Services", {u"^:c:1 Name", u"one"}), "small.qrp");
+    if (c.maxLines >= 6) {
+      EXPECT_EQ(info.OpenReport(small), kErrorSuccess);
+      EXPECT_TRUE(info.IsServiceRegistered(u"one"));
+    }
+  }
+}
+
 TEST(ReportDamaged, HostileReportsOpenWithoutHarm) {
   ReportFolder folder;
   const WString header = MinimalHeader();

@@ -11,11 +11,14 @@
 namespace solvix {
 namespace {
 
+// A key the same on every run, so that a failure repeats.
+const CTextHashKey kKey = CTextHashKey::FromSeed(26);
+
 using Shape = CSealedRows::Shape;
 
 TEST(SealedRows, FileRowsAreFoundByFolderAndNameOrByWholePathAndByTheirName) {
-  CKeyHeads heads;
-  CSealedRows rows(Repeats::kFirstWins, nullptr, &heads);
+  CKeyHeads heads(kKey);
+  CSealedRows rows(Repeats::kFirstWins, kKey, nullptr, &heads);
   const WString folder = u"C:\\Program Files\\Vaultline";
   const CKeyHeads::Head head = heads.Add(folder, true);
   // Name, version, size: the name is the key's tail.
@@ -62,7 +65,7 @@ TEST(SealedRows, FileRowsAreFoundByFolderAndNameOrByWholePathAndByTheirName) {
 TEST(SealedRows, EachRowKeepsTheColumnsItWasReadWith) {
   // Module rows: name and path, then the columns change order and grow, then
   // a row has fewer fields than its columns.
-  CSealedRows rows(Repeats::kFirstWins);
+  CSealedRows rows(Repeats::kFirstWins, kKey);
   struct Row {
     WString line;
     Shape shape;
@@ -100,7 +103,7 @@ TEST(SealedRows, EachRowKeepsTheColumnsItWasReadWith) {
 TEST(SealedRows, ANameFindsTheFirstRowWhosePathWasNew) {
   // Two paths with one name, and a path repeated: the repeat is not indexed
   // by its name, and of the others the first is found.
-  CSealedRows rows(Repeats::kFirstWins);
+  CSealedRows rows(Repeats::kFirstWins, kKey);
   const Shape shape{2, 1, 0};
   rows.Add({}, u"one.dll\tc:\\a\\one.dll", shape);
   rows.Add({}, u"ONE.DLL\tc:\\A\\ONE.DLL", shape);  // the path again
@@ -120,8 +123,8 @@ TEST(SealedRows, RowsKeptAsBytesAreConvertedWhenAsked) {
   for (std::size_t b = 0; b < 256; ++b) table.units[b] = static_cast<char16_t>(b < 0x80 ? b : u'?');
   table.units[0xE9] = u'\u00E9';
   table.set = true;
-  CKeyHeads heads;
-  CSealedRows rows(Repeats::kFirstWins, nullptr, &heads, &table);
+  CKeyHeads heads(kKey);
+  CSealedRows rows(Repeats::kFirstWins, kKey, nullptr, &heads, &table);
   const WString folder = u"C:\\Caf\u00E9";
   const CKeyHeads::Head head = heads.Add(folder, true);
   const std::string bytes[] = {"R\xE9sum\xE9.txt\t1.0", "other.txt\t2.0"};

@@ -9,23 +9,31 @@
 namespace solvix {
 namespace {
 
+// A key the same on every run, so that a failure repeats.
+const CTextHashKey kKey = CTextHashKey::FromSeed(26);
+
 TEST(TextMap, KeysInTwoPartsAreTheSameKeysWhole) {
-  const WString key = u"c:\\program files\\quorin\\vaultline\\vlmain.exe";
+  // A key of a usual length, and one whose head outgrows what the hasher
+  // keeps folded and whose whole outgrows what is folded on the stack.
+  WString deep = u"HKLM\\Software\\Classes";
+  while (deep.size() < 700) deep += u"\\Level" + FromAscii(std::to_string(deep.size()));
+  for (const WString& key : {WString(u"c:\\program files\\quorin\\vaultline\\vlmain.exe"), deep}) {
   CTextArena heads;
   for (std::size_t split = 0; split <= key.size(); ++split) {
-    CTextMap<int> map;
-    const TextKeyHead head = TextKeyHead::Of(heads.Store(WStringView(key).substr(0, split)));
+    CTextMap<int> map(kKey);
+    const TextKeyHead head = TextKeyHead::Of(kKey, heads.Store(WStringView(key).substr(0, split)));
     ASSERT_TRUE(map.TryAdd(head, WStringView(key).substr(split), 1).second) << split;
     ASSERT_NE(map.Find(key), nullptr) << split;
     EXPECT_EQ(*map.Find(key), 1);
     // The same key split elsewhere, or given whole, is already there.
     for (std::size_t other : {std::size_t{0}, key.size() / 3, key.size()}) {
-      const TextKeyHead otherHead = TextKeyHead::Of(heads.Store(WStringView(key).substr(0, other)));
+      const TextKeyHead otherHead = TextKeyHead::Of(kKey, heads.Store(WStringView(key).substr(0, other)));
       EXPECT_FALSE(map.TryAdd(otherHead, WStringView(key).substr(other), 2).second) << split << "/" << other;
     }
     EXPECT_FALSE(map.TryAdd(key, 3).second);
     EXPECT_EQ(map.Find(key.substr(0, key.size() - 1)), nullptr);
     EXPECT_EQ(map.Size(), 1u);
+  }
   }
 }
 
@@ -33,8 +41,8 @@ TEST(TextMap, AHashedKeyIsFoundLikeTheTextItWasHashedFrom) {
   // A key added with its hash worked out beforehand: lookups and repeated
   // adds of the plain text find it.
   const WString kept = u"hklm\\software\\vendor\\setting";
-  CTextMap<int> map;
-  const HashedKey whole = HashedKey::Of({}, kept);
+  CTextMap<int> map(kKey);
+  const HashedKey whole = HashedKey::Of(kKey, {}, kept);
   auto [value, added] = map.TryAdd(whole, 1);
   ASSERT_TRUE(added);
   EXPECT_FALSE(map.TryAdd(kept, 2).second);
@@ -43,10 +51,25 @@ TEST(TextMap, AHashedKeyIsFoundLikeTheTextItWasHashedFrom) {
   EXPECT_EQ(*value, 3);
   EXPECT_EQ(map.Size(), 1u);
   // The hash state of a head fed unit by unit is that of the whole text.
-  CTextHasher hasher;
+  CTextHasher hasher(kKey);
   hasher.Add(WStringView(kept).substr(0, 5));
   for (const char16_t unit : WStringView(kept).substr(5)) hasher.AddUnit(unit);
-  EXPECT_EQ(hasher.Finish(), whole.hash);
+  EXPECT_EQ(hasher.Finish(kKey), whole.hash);
+}
+
+TEST(TextHashKey, EachKeyDrawnHashesTextsItsOwnWay) {
+  // Keys from the system's random source differ, and so do the hashes of
+  // one text under them: no report can be written to collide under a key
+  // it cannot know. A key made from given bytes hashes the same every time.
+  const CTextHashKey::Bytes zero{};
+  CTextHashKey first(zero), second(zero);
+  ASSERT_EQ(CTextHashKey::Draw(&first), kErrorSuccess);
+  ASSERT_EQ(CTextHashKey::Draw(&second), kErrorSuccess);
+  const WString text = u"c:\\windows\\system32\\kernel32.dll";
+  const auto hash = [&text](const CTextHashKey& key) { return CTextHasher().FinishWith(key, text); };
+  EXPECT_NE(hash(first), hash(second));
+  EXPECT_NE(hash(first), hash(CTextHashKey(zero)));
+  EXPECT_EQ(hash(CTextHashKey::FromSeed(26)), hash(kKey));
 }
 
 TEST(TextMap, KeysAreMatchedWithoutCaseByCLocaleFolding) {
@@ -58,13 +81,13 @@ TEST(TextMap, KeysAreMatchedWithoutCaseByCLocaleFolding) {
   const WString lower = u"c:\\program files\\vendor\\vlmain.exe@[\u00C4\u0130\u8041\uC15A";
   CTextArena heads;
   for (std::size_t split = 0; split <= stored.size(); split += 3) {
-    CTextMap<int> map;
-    CTextMap<int, KeyCase::kExact> exact;
-    const TextKeyHead head = TextKeyHead::Of(heads.Store(WStringView(stored).substr(0, split)));
-    const HashedKey key = HashedKey::Of(head, WStringView(stored).substr(split));
+    CTextMap<int> map(kKey);
+    CTextMap<int, KeyCase::kExact> exact(kKey);
+    const TextKeyHead head = TextKeyHead::Of(kKey, heads.Store(WStringView(stored).substr(0, split)));
+    const HashedKey key = HashedKey::Of(kKey, head, WStringView(stored).substr(split));
     ASSERT_TRUE(map.TryAdd(key, 1).second) << split;
     ASSERT_TRUE(exact.TryAdd(key, 1).second) << split;
-    EXPECT_EQ(key.hash, HashedKey::Of({}, lower).hash) << split;
+    EXPECT_EQ(key.hash, HashedKey::Of(kKey, {}, lower).hash) << split;
     ASSERT_NE(map.Find(lower), nullptr) << split;
     EXPECT_NE(map.Find(stored), nullptr) << split;
     EXPECT_FALSE(map.TryAdd(ToUpper(lower), 2).second) << split;
@@ -106,9 +129,9 @@ TEST(TextArena, StoresLowerCasedCopiesWithCLocaleFolding) {
 }
 
 TEST(TextMap, ManyKeysKeepTheirOrderAndValues) {
-  CTextMap<std::size_t> map;
+  CTextMap<std::size_t> map(kKey);
   CTextArena heads;
-  const TextKeyHead folder = TextKeyHead::Of(heads.Store(u"c:\\windows\\"));
+  const TextKeyHead folder = TextKeyHead::Of(kKey, heads.Store(u"c:\\windows\\"));
   for (std::size_t i = 0; i < 5000; ++i) {
     EXPECT_TRUE(map.TryAdd(folder, FromAscii("file" + std::to_string(i) + ".dll"), i).second);
   }
@@ -130,7 +153,7 @@ TEST(TextMap, ManyKeysKeepTheirOrderAndValues) {
 TEST(TextMap, EntriesStayInPlaceAndIterateInTheOrderAdded) {
   // Sizes around the boundaries of the blocks the entries are kept in.
   for (const std::size_t count : {0u, 1u, 16u, 17u, 48u, 2032u, 2033u, 3056u, 3057u, 7000u}) {
-    CTextMap<std::size_t> map;
+    CTextMap<std::size_t> map(kKey);
     std::vector<const std::size_t*> values;
     for (std::size_t i = 0; i < count; ++i) {
       values.push_back(map.TryAdd(FromAscii("key" + std::to_string(i)), i).first);
