@@ -1,6 +1,8 @@
 // The shipped sample report, and reports that are truncated or hostile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
@@ -172,7 +174,7 @@ TEST(ReportDamaged, AReportBeyondItsBoundsIsRefusedAndNothingOfItKept) {
                                                                  u"svc2\tc:\\b.exe", u"svc3\tc:\\c.exe"});
   const WString path = folder.WriteUtf16(text);
   const std::uint64_t bytes = 2 * (text.size() + 1);  // the byte order mark too
-  const std::uint64_t lines = 9;
+  const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), u'\n'));
   const struct {
     std::uint64_t maxBytes, maxLines;
     ErrorCode error;
