@@ -1,4 +1,5 @@
 #include "platform/folder.h"
+#include "platform/random.h"
 #include "platform/system_helpers.h"
 
 namespace solvix {
@@ -93,7 +94,7 @@ ErrorCode CreateOwnPrivateFolder(WStringView parent, WStringView name, WString* 
   constexpr int kRandomNames = 16;
   for (int tries = 0; error == kErrorAlreadyExists && tries < kRandomNames; ++tries) {
     std::uint32_t suffix = 0;
-    if (const ErrorCode random = FillRandomBytes(&suffix, sizeof suffix); random != kErrorSuccess) return random;
+    if (const ErrorCode random = FillRandom(&suffix, sizeof suffix); random != kErrorSuccess) return random;
     const WString path = first + Format(u"-%08X", suffix);
     error = CreateNewPrivateFolder(path);
     if (error == kErrorSuccess) *made = path;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/posix_error.h"
 #include "platform/random.h"
 
 namespace solvix {
@@ -12,7 +13,7 @@ ErrorCode FillRandom(void* data, std::size_t size) {
     const ssize_t got = getrandom(out, size, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return kErrorInternalError;
+      return ErrnoToWin32(errno);
     }
     out += got;
     size -= static_cast<std::size_t>(got);

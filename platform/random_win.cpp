@@ -1,17 +1,17 @@
 #include <windows.h>
-#include <bcrypt.h>
-
-#include <climits>
+#include <ntsecapi.h>
 
 #include "platform/random.h"
 
 namespace solvix {
 
 ErrorCode FillRandom(void* data, std::size_t size) {
+  // RtlGenRandom is there from Windows XP on; CNG's generator is not (and
+  // its system-preferred form only from Windows 7).
   auto* out = static_cast<unsigned char*>(data);
   while (size > 0) {
-    const ULONG part = size > ULONG_MAX ? ULONG_MAX : static_cast<ULONG>(size);
-    if (BCryptGenRandom(nullptr, out, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) return kErrorInternalError;
+    const ULONG part = static_cast<ULONG>(size > 0x10000 ? 0x10000 : size);
+    if (!RtlGenRandom(out, part)) return kErrorInternalError;
     out += part;
     size -= part;
   }

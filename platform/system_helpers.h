@@ -58,10 +58,6 @@ bool RestrictDllSearchToSystem32();
 // Milliseconds since the system started, wrapping at 2^32 like GetTickCount.
 std::uint32_t TickCount();
 
-// Fills `size` bytes from the system's random generator (RtlGenRandom,
-// getrandom): names nobody can guess ahead.
-ErrorCode FillRandomBytes(void* out, std::size_t size);
-
 // What checks use to start other programs, so that a test can watch the
 // command lines instead of running them.
 class ICommandRunner {

@@ -1,7 +1,5 @@
-#include <sys/random.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include <ctime>
 #include <vector>
@@ -35,20 +33,6 @@ std::uint32_t TickCount() {
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
-}
-
-ErrorCode FillRandomBytes(void* out, std::size_t size) {
-  auto* bytes = static_cast<unsigned char*>(out);
-  while (size > 0) {
-    const ssize_t got = ::getrandom(bytes, size, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoToWin32(errno);
-    }
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return kErrorSuccess;
 }
 
 }  // namespace solvix

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <ntsecapi.h>
 
 #include <vector>
 
@@ -81,17 +80,5 @@ WString GetModuleFolder() {
 }
 
 std::uint32_t TickCount() { return GetTickCount(); }
-
-ErrorCode FillRandomBytes(void* out, std::size_t size) {
-  // RtlGenRandom is there from Windows XP on, where CNG is not.
-  auto* bytes = static_cast<unsigned char*>(out);
-  while (size > 0) {
-    const ULONG chunk = static_cast<ULONG>(size > 0x10000 ? 0x10000 : size);
-    if (!RtlGenRandom(bytes, chunk)) return ERROR_INTERNAL_ERROR;
-    bytes += chunk;
-    size -= chunk;
-  }
-  return ERROR_SUCCESS;
-}
 
 }  // namespace solvix
