@@ -40,12 +40,8 @@ CRuleFileReader::~CRuleFileReader() {
 
 ErrorCode CRuleFileReader::Open(const CRuleBundle& bundle, WStringView path) {
   std::string bytes;
-  const BundleCheck read = bundle.Read(path, &bytes);
-  switch (read.eProblem) {
-    case BundleProblem::kNone: break;
-    case BundleProblem::kMissingFile: return kErrorNotFound;
-    case BundleProblem::kUnreadable: return read.nError != kErrorSuccess ? read.nError : kErrorReadFault;
-    default: return kErrorInvalidImageHash;  // not listed, changed since it was signed, or no manifest
+  if (const ErrorCode error = bundle.Read(path, &bytes).ReadError(); error != kErrorSuccess) {
+    return error == kErrorFileNotFound ? kErrorNotFound : error;
   }
   if (!m_stream.OpenBytes(std::move(bytes))) return kErrorBadFormat;
   m_pReader = std::make_unique<CLineReaderW>(&m_stream);

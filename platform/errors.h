@@ -64,7 +64,6 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorAccessDenied: return "ERROR_ACCESS_DENIED";
     case kErrorInvalidHandle: return "ERROR_INVALID_HANDLE";
     case kErrorNotEnoughMemory: return "ERROR_NOT_ENOUGH_MEMORY";
-    case kErrorFileTooLarge: return "ERROR_FILE_TOO_LARGE";
     case kErrorBadFormat: return "ERROR_BAD_FORMAT";
     case kErrorInvalidData: return "ERROR_INVALID_DATA";
     case kErrorNoMoreFiles: return "ERROR_NO_MORE_FILES";
@@ -82,6 +81,8 @@ constexpr const char* ErrorName(ErrorCode code) {
     case kErrorBadFileType: return "ERROR_BAD_FILE_TYPE";
     case kErrorAlreadyExists: return "ERROR_ALREADY_EXISTS";
     case kErrorMoreData: return "ERROR_MORE_DATA";
+    case kErrorInvalidImageHash: return "ERROR_INVALID_IMAGE_HASH";
+    case kErrorFileTooLarge: return "ERROR_FILE_TOO_LARGE";
     case kErrorNoMoreItems: return "ERROR_NO_MORE_ITEMS";
     case kErrorDirectory: return "ERROR_DIRECTORY";
     case kErrorTimeout: return "ERROR_TIMEOUT";

@@ -110,6 +110,15 @@ void ListTree(const WString& folder, const WString& relative, std::vector<WStrin
 
 }  // namespace
 
+ErrorCode BundleCheck::ReadError() const {
+  switch (eProblem) {
+    case BundleProblem::kNone: return kErrorSuccess;
+    case BundleProblem::kMissingFile: return kErrorFileNotFound;
+    case BundleProblem::kUnreadable: return nError != kErrorSuccess ? nError : kErrorReadFault;
+    default: return kErrorInvalidImageHash;
+  }
+}
+
 std::string BundleCheck::Message() const {
   const std::string path = ToUtf8(strPath);
   switch (eProblem) {

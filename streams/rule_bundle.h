@@ -72,6 +72,12 @@ struct BundleCheck {
   bool Ok() const { return eProblem == BundleProblem::kNone; }
   // What is wrong, in a sentence for the user.
   std::string Message() const;
+  // A read's outcome as an error code: 0; kErrorFileNotFound for a missing
+  // file; the file's own error when it is there but cannot be read (5 access
+  // denied, a folder included; 222 a pipe or a device); kErrorInvalidImageHash
+  // when the signed manifest does not vouch for it (not listed, changed since
+  // it was signed, no manifest).
+  ErrorCode ReadError() const;
 };
 
 // The manifest's text up to its "signature" line, for the entries given (in

@@ -6,15 +6,9 @@ namespace solvix {
 
 ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
   std::string bytes;
-  const BundleCheck read = bundle.Read(kSettingsFileName, &bytes);
-  switch (read.eProblem) {
-    case BundleProblem::kNone: break;
-    case BundleProblem::kMissingFile: return kErrorFileNotFound;
-    // A settings file that is there but cannot be read (access denied, a
-    // folder, a loop of links) says so.
-    case BundleProblem::kUnreadable: return read.nError != kErrorSuccess ? read.nError : kErrorReadFault;
-    default: return kErrorInvalidImageHash;
-  }
+  // A settings file that is there but cannot be read (access denied, a
+  // folder, a loop of links) says so.
+  if (const ErrorCode error = bundle.Read(kSettingsFileName, &bytes).ReadError(); error != kErrorSuccess) return error;
   const WString text =
       ProfileStringFromText(DecodeProfileBytes(bytes), kRuleKeySection, kRuleKeyName, u"", 256);
   if (text.empty()) return kErrorNotFound;
