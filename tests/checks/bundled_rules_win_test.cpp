@@ -17,6 +17,7 @@
 #include "platform/win_handle.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/signed_data.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -65,6 +66,8 @@ WString DataWith(const TempDir& dir, const std::vector<std::string>& troubleFile
   for (const std::string& name : troubleFiles) {
     std::filesystem::copy_file(bundled / "Troubles" / name, dir.path() / "Troubles" / name);
   }
+  // Signed as the build signs the bundled data: the rules as the program takes them.
+  testing::SignTestData(dir.W());
   return dir.W();
 }
 
