@@ -192,6 +192,7 @@ ErrorCode CReportText::OpenBytes(std::string_view bytes) {
   const bool unicode = bytes.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFE;
   if (!unicode && !BreaksAreBytes()) return kErrorNotSupported;
   m_bOpened = true;
+  m_bUnicode = unicode;
   m_nFileSize = bytes.size();
   m_bEnded = true;
   if (!unicode) {
