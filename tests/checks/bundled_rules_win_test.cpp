@@ -17,6 +17,7 @@
 #include "platform/win_handle.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/signed_data.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -44,13 +45,9 @@ struct Listed {
   }
 };
 
-// A folder of some of the bundled files is the test's own set of rules, not
-// the signed bundle: it is scanned as a rule author scans rules of their own.
-Listed ScanThisComputer(const WString& dataFolder, const std::vector<std::pair<std::string, std::string>>& env = {},
-                        bool ownRules = false) {
-  std::vector<std::string> args = {"scan", "--data", ToUtf8(dataFolder), "--json", "--explain", "--lang", "en_us"};
-  if (ownRules) args.push_back("--unsigned-rules");
-  const ProgramResult r = testing::RunProgramWithEnvironment("solvix-cli", args, env);
+Listed ScanThisComputer(const WString& dataFolder, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const ProgramResult r = testing::RunProgramWithEnvironment(
+      "solvix-cli", {"scan", "--data", ToUtf8(dataFolder), "--json", "--explain", "--lang", "en_us"}, env);
   Listed listed;
   listed.output = r.out + r.err;
   const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);
@@ -74,6 +71,8 @@ WString DataWith(const TempDir& dir, const std::vector<std::string>& troubleFile
   for (const std::string& name : troubleFiles) {
     std::filesystem::copy_file(bundled / "Troubles" / name, dir.path() / "Troubles" / name);
   }
+  // Signed as the build signs the bundled data: the rules as the program takes them.
+  testing::SignTestData(dir.W());
   return dir.W();
 }
 
@@ -96,7 +95,7 @@ TEST(BundledRulesWin, TheTemporaryFolderTroubleIsListedExactlyWhenTheFolderIsNot
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.temp));
     const std::string given = ToUtf8(c.temp);
-    const Listed listed = ScanThisComputer(folder, {{"TMP", given}, {"TEMP", given}}, true);
+    const Listed listed = ScanThisComputer(folder, {{"TMP", given}, {"TEMP", given}});
     EXPECT_EQ(listed.ids.count("CM-3001"), c.listed ? 1u : 0u) << listed.output;
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing")) << "the probe made the missing folder";
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "SolvixTempProbe.tmp"));

@@ -240,8 +240,7 @@ TEST_F(LiveWmiCheck, AWinmgmtBesideTheProgramNeverRunsTheSystemsOwnDoes) {
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"),
-            kErrorSuccess);
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"), kErrorSuccess);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
   EXPECT_FALSE(PathExists(Planted() + u".started"));
