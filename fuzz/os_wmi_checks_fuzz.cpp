@@ -45,9 +45,11 @@ class CInputOs final : public IOsInformation {
     return trueVersion.m_dwMajor != 0;
   }
   std::uint16_t GetNativeProcessorArchitecture() override { return architecture; }
-  bool QueryFreeSystemPtes(std::uint32_t* out) override {
-    *out = freePtes;
-    return (freePtes & 1) == 0;
+  ErrorCode QueryKernelMemoryCounts(KernelMemoryCounts* out) override {
+    // An odd count stands for a probe that failed, one of 2 mod 4 for an
+    // answer without pool pages.
+    *out = KernelMemoryCounts{freePtes, (freePtes & 2) ? 0u : 1u, 0};
+    return (freePtes & 1) == 0 ? kErrorSuccess : kErrorProcNotFound;
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/errors.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -31,6 +32,14 @@ struct OsVersion {
   std::uint8_t m_byProductType = 0;
 };
 
+// The kernel's memory counts of the system performance information
+// (ZwQuerySystemInformation class 2), in pages or entries as it keeps them.
+struct KernelMemoryCounts {
+  std::uint32_t m_dwFreeSystemPtes = 0;
+  std::uint32_t m_dwPagedPoolPages = 0;
+  std::uint32_t m_dwNonPagedPoolPages = 0;
+};
+
 // Processor architectures as wProcessorArchitecture gives them.
 inline constexpr std::uint16_t kProcessorX86 = 0;
 inline constexpr std::uint16_t kProcessorIa64 = 6;
@@ -50,9 +59,10 @@ class IOsInformation {
   // The machine's architecture even for a 32-bit program on a 64-bit system
   // (GetNativeSystemInfo, or GetSystemInfo where that is missing).
   virtual std::uint16_t GetNativeProcessorArchitecture() = 0;
-  // FreeSystemPtes of the system performance information
-  // (ZwQuerySystemInformation class 2). False when it cannot be asked.
-  virtual bool QueryFreeSystemPtes(std::uint32_t* freePtes) = 0;
+  // The counts as the system answers them; the code of the failure when it
+  // cannot be asked (the counts are then 0). What the counts are worth is
+  // the caller's to judge: a system may answer the class and keep none.
+  [[nodiscard]] virtual ErrorCode QueryKernelMemoryCounts(KernelMemoryCounts* counts) = 0;
 };
 
 std::unique_ptr<IOsInformation> CreateSystemOsInformation();

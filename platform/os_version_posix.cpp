@@ -16,9 +16,9 @@ class CNoOsInformation final : public IOsInformation {
     return false;
   }
   std::uint16_t GetNativeProcessorArchitecture() override { return kProcessorUnknown; }
-  bool QueryFreeSystemPtes(std::uint32_t* freePtes) override {
-    *freePtes = 0;
-    return false;
+  ErrorCode QueryKernelMemoryCounts(KernelMemoryCounts* counts) override {
+    *counts = KernelMemoryCounts();
+    return kErrorNotSupported;
   }
 };
 

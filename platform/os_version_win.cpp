@@ -23,9 +23,14 @@ T Lookup(const wchar_t* module, const char* name) {
 struct PerformanceInformationHead {
   LARGE_INTEGER liIdleProcessTime;
   LARGE_INTEGER liIoTransferCounts[3];
-  ULONG ulCounts[26];  // I/O operations, pages, faults, pool usage
+  ULONG ulCounts[20];  // I/O operations, pages, faults, cache and paging I/O
+  ULONG ulPagedPoolPages;
+  ULONG ulNonPagedPoolPages;
+  ULONG ulPoolAllocsAndFrees[4];
   ULONG ulFreeSystemPtes;
 };
+static_assert(offsetof(PerformanceInformationHead, ulPagedPoolPages) == 112);
+static_assert(offsetof(PerformanceInformationHead, ulNonPagedPoolPages) == 116);
 static_assert(offsetof(PerformanceInformationHead, ulFreeSystemPtes) == 136);
 
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
@@ -36,7 +41,7 @@ class CWinOsInformation final : public IOsInformation {
   bool GetOsVersion(OsVersion* version) override;
   bool GetTrueVersion(OsVersion* version) override;
   std::uint16_t GetNativeProcessorArchitecture() override;
-  bool QueryFreeSystemPtes(std::uint32_t* freePtes) override;
+  ErrorCode QueryKernelMemoryCounts(KernelMemoryCounts* counts) override;
 };
 
 #if defined(__GNUC__)
@@ -93,24 +98,31 @@ std::uint16_t CWinOsInformation::GetNativeProcessorArchitecture() {
   return info.wProcessorArchitecture;
 }
 
-bool CWinOsInformation::QueryFreeSystemPtes(std::uint32_t* freePtes) {
-  *freePtes = 0;
+ErrorCode CWinOsInformation::QueryKernelMemoryCounts(KernelMemoryCounts* counts) {
+  *counts = KernelMemoryCounts();
   using QueryFn = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
   const auto query = Lookup<QueryFn>(L"ntdll.dll", "ZwQuerySystemInformation");
-  if (!query) return false;
+  if (!query) return ERROR_PROC_NOT_FOUND;
   // The size of the information differs between versions: start with 1 KB
   // and double while the system says that is too small.
   for (ULONG size = 1024; size != 0 && size <= (1u << 24); size *= 2) {
     std::vector<unsigned char> buffer(size);
     const LONG status = query(kSystemPerformanceInformation, buffer.data(), size, nullptr);
     if (status == kStatusInfoLengthMismatch) continue;
-    if (status < 0) return false;
+    if (status < 0) {
+      using ToDosFn = ULONG(WINAPI*)(LONG);
+      const auto toDos = Lookup<ToDosFn>(L"ntdll.dll", "RtlNtStatusToDosError");
+      const ULONG code = toDos ? toDos(status) : ERROR_GEN_FAILURE;
+      return code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE;
+    }
     PerformanceInformationHead head{};
     std::memcpy(&head, buffer.data(), sizeof head);
-    *freePtes = head.ulFreeSystemPtes;
-    return true;
+    counts->m_dwFreeSystemPtes = head.ulFreeSystemPtes;
+    counts->m_dwPagedPoolPages = head.ulPagedPoolPages;
+    counts->m_dwNonPagedPoolPages = head.ulNonPagedPoolPages;
+    return ERROR_SUCCESS;
   }
-  return false;
+  return ERROR_INSUFFICIENT_BUFFER;
 }
 
 }  // namespace

@@ -106,8 +106,12 @@ class CKeyword_ie final : public CKeyword_Base {
     // 32-bit browser keeps its version.
     ErrorCode err = Platform(context).m_pRegistry->OpenKey(RegistryRoot::kLocalMachine, kIeKey, kKeyRead, &key);
     if (err != kErrorSuccess) return err;
+    // From Internet Explorer 10 on, "Version" holds 9.x for old installers
+    // and the browser's own version is "svcVersion"; an older browser has
+    // only "Version".
     WString installed;
-    err = ReadRegistryText(*key, u"Version", kIeVersionChars, &installed);
+    err = ReadRegistryText(*key, u"svcVersion", kIeVersionChars, &installed);
+    if (err == kErrorFileNotFound) err = ReadRegistryText(*key, u"Version", kIeVersionChars, &installed);
     if (err != kErrorSuccess) return err;
     return Compare(installed, strings, outcome);
   }
@@ -139,7 +143,10 @@ class CKeyword_ie final : public CKeyword_Base {
 };
 
 // "FreeSystemPageTableEntries": true when the system has at most 10000 free
-// system page-table entries left. A system that cannot be asked is not short.
+// system page-table entries left. A system that cannot be asked, or whose
+// answer keeps no kernel memory at all (not one page in either pool: Wine
+// answers the class that way, leaving every kernel count 0), leaves the
+// trouble not judged: its 0 is no count of free entries.
 class CKeyword_check_memory final : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
@@ -147,9 +154,16 @@ class CKeyword_check_memory final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     if (const ErrorCode err = ParseLine(context, params); err != kErrorSuccess) return err;
-    std::uint32_t freePtes = 0;
-    *outcome = Platform(context).m_pOs->QueryFreeSystemPtes(&freePtes) &&
-               freePtes <= static_cast<std::uint32_t>(kLowFreeSystemPtes);
+    KernelMemoryCounts counts;
+    if (const ErrorCode err = Platform(context).m_pOs->QueryKernelMemoryCounts(&counts); err != kErrorSuccess) {
+      context->m_strLack = u"the system does not give its free system page-table entries";
+      return err;
+    }
+    if (counts.m_dwPagedPoolPages == 0 && counts.m_dwNonPagedPoolPages == 0) {
+      context->m_strLack = u"the system keeps no count of its kernel memory (no page in either pool)";
+      return kErrorNotFound;
+    }
+    *outcome = counts.m_dwFreeSystemPtes <= static_cast<std::uint32_t>(kLowFreeSystemPtes);
     return kErrorSuccess;
   }
 

@@ -31,10 +31,12 @@ using win::W;
 constexpr char16_t kVaultlineKey[] = u"SOFTWARE\\Quorin\\Vaultline";
 constexpr wchar_t kServiceName[] = L"VlxSvc";
 
-// The troubles a live scan lists, with the reason --explain gives for each.
+// The troubles a live scan lists, with the reason --explain gives for each,
+// and the troubles it could not judge, with the keyword that could not run.
 struct Listed {
   std::set<std::string> ids;
   std::map<std::string, std::string> reasons;
+  std::map<std::string, std::string> unjudged;
   std::string output;
 
   std::string Reason(const std::string& id) const {
@@ -52,6 +54,9 @@ Listed ScanThisComputer(const WString& dataFolder, const std::vector<std::pair<s
   EXPECT_TRUE(result.is_object()) << listed.output;
   if (!result.is_object()) return listed;
   for (const auto& row : result["rows"]) listed.ids.insert(row["id"].get<std::string>());
+  for (const auto& trouble : result["notJudged"]) {
+    listed.unjudged[trouble["id"].get<std::string>()] = trouble["keyword"].get<std::string>();
+  }
   for (const auto& trouble : result["explain"]) {
     listed.reasons[trouble["id"].get<std::string>()] = trouble["reason"].get<std::string>();
   }
@@ -101,6 +106,16 @@ TEST(BundledRulesWin, TheTemporaryFolderTroubleIsListedExactlyWhenTheFolderIsNot
 class CRegistryScratch {
  public:
   ~CRegistryScratch() {
+    for (auto it = m_arrSaved.rbegin(); it != m_arrSaved.rend(); ++it) {
+      win::CScopedKey key = Open(it->place.root, it->place.path, it->place.view);
+      if (!key.Get()) continue;
+      if (it->there) {
+        RegSetValueExW(key.Get(), W(it->place.name), 0, it->type, reinterpret_cast<const BYTE*>(it->data.data()),
+                       static_cast<DWORD>(it->data.size()));
+      } else {
+        RegDeleteValueW(key.Get(), W(it->place.name));
+      }
+    }
     for (auto it = m_arrKeys.rbegin(); it != m_arrKeys.rend(); ++it) {
       const std::size_t cut = it->path.rfind(u'\\');
       win::CScopedKey parent = Open(it->root, it->path.substr(0, cut), it->view);
@@ -141,6 +156,21 @@ class CRegistryScratch {
     return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
   }
   static std::string Bytes(DWORD number) { return std::string(reinterpret_cast<const char*>(&number), 4); }
+  // A value of the system's own set to a test's text; the old one (or none)
+  // is back at the end.
+  void ReplaceValue(HKEY root, const WString& path, REGSAM view, const WString& name, const WString& text) {
+    Saved saved{{root, path, view, name}, false, REG_NONE, {}};
+    win::CScopedKey key = Open(root, path, view);
+    DWORD size = 0;
+    if (key.Get() && RegQueryValueExW(key.Get(), W(name), nullptr, &saved.type, nullptr, &size) == ERROR_SUCCESS) {
+      saved.data.resize(size);
+      saved.there = RegQueryValueExW(key.Get(), W(name), nullptr, &saved.type,
+                                     reinterpret_cast<BYTE*>(saved.data.data()), &size) == ERROR_SUCCESS;
+      saved.data.resize(size);
+    }
+    m_arrSaved.push_back(saved);
+    Set(root, path, view, name, REG_SZ, Bytes(text));
+  }
 
  private:
   struct Place {
@@ -154,8 +184,15 @@ class CRegistryScratch {
     RegOpenKeyExW(root, W(path), 0, KEY_ALL_ACCESS | view, key.Receive());
     return key;
   }
+  struct Saved {
+    Place place;
+    bool there;
+    DWORD type;
+    std::string data;
+  };
   std::vector<Place> m_arrKeys;
   std::vector<Place> m_arrValues;
+  std::vector<Saved> m_arrSaved;
 };
 
 // The Vaultline service, registered to start with Windows and running, until
@@ -248,6 +285,11 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   ASSERT_TRUE(CopyFileW(W(BinFolderW() + u"\\sx_test_service.exe"), W(service), FALSE));
   ASSERT_TRUE(CreateDirectoryW(W(install.W(u"Engine")), nullptr));
   ASSERT_TRUE(CopyFileW(W(BinFolderW() + u"\\sx_vlx_engine_fixture.dll"), W(install.W(u"Engine\\VlxEng.dll")), FALSE));
+  // Its pattern file, writable for the update, and the service's log of a
+  // day without faults.
+  ASSERT_EQ(WriteWholeFile(install.W(u"Engine\\VlxPat.dat"), "VLPAT\x01"), kErrorSuccess);
+  ASSERT_TRUE(CreateDirectoryW(W(install.W(u"Logs")), nullptr));
+  ASSERT_EQ(WriteWholeFile(install.W(u"Logs\\VlxSvc.log"), "[INFO] service started\r\n"), kErrorSuccess);
 
   CRegistryScratch registry;
   for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
@@ -260,6 +302,13 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
     CRegistryScratch::Set(HKEY_LOCAL_MACHINE, update, view, u"Server", REG_SZ,
                           CRegistryScratch::Bytes(WString(u"update.quorin.example")));
     CRegistryScratch::Set(HKEY_LOCAL_MACHINE, update, view, u"Interval", REG_DWORD, CRegistryScratch::Bytes(60));
+  }
+  // The browser of a current Windows 10 (Wine's is the Internet Explorer 11
+  // of Windows 8.1, older than the web protection needs).
+  for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    const WString ie = u"SOFTWARE\\Microsoft\\Internet Explorer";
+    registry.ReplaceValue(HKEY_LOCAL_MACHINE, ie, view, u"svcVersion", u"11.0.19041.4355");
+    registry.ReplaceValue(HKEY_LOCAL_MACHINE, ie, view, u"Version", u"9.11.19041.4355");
   }
   registry.AddValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", KEY_WOW64_64KEY,
                     u"Vaultline Tray", u"\"" + install.W(u"VlxTray.exe") + u"\"");
@@ -277,15 +326,11 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   const Listed listed = ScanThisComputer(BinFolderW() + u"\\Data");
 
   // What this machine cannot be made to answer as a healthy one does: the
-  // update server over HTTPS (a test reaches only 127.0.0.1, by no name),
-  // the free page-table entries (Wine reports none), and the browser's
-  // version (Wine, as Internet Explorer 10 and later, keeps 9.11 in
-  // "Version"; the current one is in "svcVersion").
+  // update server over HTTPS (a test reaches only 127.0.0.1, by no name,
+  // and a hosts entry for the server is a trouble of its own, VL-2003).
   const std::map<std::string, std::string> cannot = {
       {"VL-2001", "found: every _and check came out true, the last can_not_connect_url_and"},
       {"VL-3204", "found: every _and check came out true, the last check_policy_file_and"},
-      {"VL-5002", "found: every _and check came out true, the last ie_and"},
-      {"VL-5003", "found: every _and check came out true, the last check_memory_and"},
   };
   std::set<std::string> expected{"00"};
   for (const auto& [id, reason] : cannot) {
@@ -293,6 +338,22 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
     EXPECT_EQ(listed.Reason(id).rfind(reason, 0), 0u) << id << ": " << listed.Reason(id);
   }
   EXPECT_EQ(listed.ids, expected) << listed.output.substr(0, 4000);
+  // What no live scan judges: Wine keeps no count of free system page-table
+  // entries; the time server is a name this machine cannot resolve; a
+  // ShellGuard file that is not there is a failure of its check; and three
+  // keywords have no live form.
+  const std::map<std::string, std::string> unjudged = {
+      {"VL-5003", "check_memory_and"},
+      {"VL-4002", "check_datetime_and"},
+      {"CM-3003", "check_datetime_and"},
+      {"VL-3206", "exist_file_description_and"},
+      {"VL-1006", "exist_unsigned_running_svc_and"},
+      {"VL-1008", "exist_qrntrace_log_twoline_and"},
+      {"VL-6006", "compare_product_buildver_and"},
+  };
+  EXPECT_EQ(listed.unjudged, unjudged) << listed.output.substr(0, 4000);
+  EXPECT_EQ(listed.Reason("VL-5003").rfind("not judged: check_memory_and at line", 0), 0u) << listed.Reason("VL-5003");
+  EXPECT_NE(listed.Reason("VL-5003").find("no page in either pool"), std::string::npos) << listed.Reason("VL-5003");
   // The guarded product was found, so the troubles of its own were judged.
   EXPECT_EQ(listed.Reason("VL-3301").rfind("not found: not_exist_process_and", 0), 0u) << listed.Reason("VL-3301");
 }

@@ -278,7 +278,7 @@ LineResult CCheckHarness::Run(WStringView keyword, WStringView params, RunKind k
   CTroubleContext context(&env);
   context.m_strProduct = WString(product);
   const ErrorCode code = keywords.RunKeyword(kind, &context, WString(keyword), WString(params));
-  return {code, context.m_nAnd, context.m_nOr, context.m_strDetail};
+  return {code, context.m_nAnd, context.m_nOr, context.m_strDetail, context.m_strLack};
 }
 
 std::int32_t CCheckHarness::Outcome(WStringView keyword, WStringView params, RunKind kind) {

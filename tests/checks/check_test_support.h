@@ -111,7 +111,10 @@ class CFakeOs final : public IOsInformation {
   OsVersion version{10, 0, 19045, kPlatformNt, u"", true, 0, kProductWorkstation};
   OsVersion trueVersion{10, 0, 19045, kPlatformNt, u"", false, 0, 0};
   std::uint16_t architecture = kProcessorX64;
-  std::optional<std::uint32_t> freePtes;
+  // The answer of the kernel's memory counts, or the code of a probe that
+  // could not ask (none set: the probe is not there).
+  std::optional<KernelMemoryCounts> kernelMemory;
+  ErrorCode kernelMemoryError = kErrorProcNotFound;
   bool GetOsVersion(OsVersion* out) override {
     *out = version;
     return version.m_dwMajor != 0;
@@ -121,9 +124,9 @@ class CFakeOs final : public IOsInformation {
     return trueVersion.m_dwMajor != 0;
   }
   std::uint16_t GetNativeProcessorArchitecture() override { return architecture; }
-  bool QueryFreeSystemPtes(std::uint32_t* out) override {
-    *out = freePtes.value_or(0);
-    return freePtes.has_value();
+  ErrorCode QueryKernelMemoryCounts(KernelMemoryCounts* out) override {
+    *out = kernelMemory.value_or(KernelMemoryCounts());
+    return kernelMemory ? kErrorSuccess : kernelMemoryError;
   }
 };
 
@@ -195,6 +198,7 @@ struct LineResult {
   std::int32_t andFlag;
   std::int32_t orFlag;
   WString detail;
+  WString lack;  // what a check that could not run lacked, in words
 };
 
 class CCheckHarness {

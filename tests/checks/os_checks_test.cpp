@@ -265,21 +265,96 @@ TEST(Ie, AMissingBrowserIsTheRegistrysError) {
   ExpectLines(h, u"ie", {{u"\"version\" >= 8.0.0.0", kErrorFileNotFound, -1}});
 }
 
+// Internet Explorer 10 and later keep 9.x in "Version" and their own version
+// in "svcVersion": that one is read where it is, "Version" only without it.
+// A "svcVersion" that is there but no version text is the line's fault, not
+// a cue to read the other value.
+TEST(Ie, TheServiceVersionBeforeTheOldVersionValue) {
+  const struct {
+    const char16_t* svcVersion;  // null: not there
+    const char16_t* version;     // null: not there
+    ErrorCode code;
+    std::int32_t outcome;  // of "version" < 11.0.19041.3693
+  } cases[] = {
+      {u"11.0.19041.3636", u"9.11.19041.3636", 0, 1},
+      {u"11.0.19041.4355", u"9.11.19041.4355", 0, 0},
+      {u"11.0.9600.18376", u"9.11.9600.18376", 0, 1},
+      {u"11.0.19041.4355", nullptr, 0, 0},
+      {nullptr, u"9.0.8112.16421", 0, 1},
+      {nullptr, u"12.0.0.0", 0, 0},
+      {u"eleven", u"12.0.0.0", kErrorBadFormat, -1},
+      {nullptr, nullptr, kErrorFileNotFound, -1},
+  };
+  for (const auto& c : cases) {
+    CCheckHarness h;
+    h.registry.AddKey(RegistryRoot::kLocalMachine, kIeKey, kRegistryView32);
+    if (c.svcVersion) {
+      h.registry.PutString(RegistryRoot::kLocalMachine, kIeKey, u"svcVersion", c.svcVersion, kRegSz, kRegistryView32);
+    }
+    if (c.version) {
+      h.registry.PutString(RegistryRoot::kLocalMachine, kIeKey, u"Version", c.version, kRegSz, kRegistryView32);
+    }
+    SCOPED_TRACE(ToUtf8(c.svcVersion ? c.svcVersion : u"-") + " " + ToUtf8(c.version ? c.version : u"-"));
+    ExpectLines(h, u"ie", {{u"\"version\" < 11.0.19041.3693", c.code, c.outcome}});
+  }
+  // In the 64-bit view only, the service version is not the redirected
+  // view's and "Version" stands.
+  CCheckHarness h;
+  h.registry.PutString(RegistryRoot::kLocalMachine, kIeKey, u"svcVersion", u"11.0.19041.4355", kRegSz,
+                       kRegistryView64);
+  h.registry.PutString(RegistryRoot::kLocalMachine, kIeKey, u"Version", u"9.11.19041.4355", kRegSz, kRegistryView32);
+  ExpectLines(h, u"ie", {{u"\"version\" == 9.11.19041.4355", 0, 1}});
+  // A number where the text should be is the registry's answer as it is.
+  h.registry.PutDword(RegistryRoot::kLocalMachine, kIeKey, u"svcVersion", 11, kRegistryView32);
+  ExpectLines(h, u"ie", {{u"\"version\" == 9.11.19041.4355", kErrorInvalidData, -1}});
+}
+
 TEST(CheckMemory, TenThousandFreeEntriesOrFewerAreShort) {
   CCheckHarness h;
   const struct {
-    std::optional<std::uint32_t> freePtes;
+    std::uint32_t freePtes;
     std::int32_t outcome;
-  } cases[] = {{10000, 1}, {10001, 0}, {0, 1}, {33554086, 0}, {std::nullopt, 0}, {0xFFFFFFFFu, 0}};
+  } cases[] = {{10000, 1}, {10001, 0}, {0, 1}, {33554086, 0}, {0xFFFFFFFFu, 0}};
   for (const auto& c : cases) {
-    h.os.freePtes = c.freePtes;
+    h.os.kernelMemory = KernelMemoryCounts{c.freePtes, 40000, 12000};
     ExpectLines(h, u"check_memory", {{u"FreeSystemPageTableEntries", 0, c.outcome}});
   }
-  h.os.freePtes = 5;
+  h.os.kernelMemory = KernelMemoryCounts{5, 40000, 12000};
   ExpectLines(h, u"check_memory",
               {{u"freesystempagetableentries", 0, 1},
                {u"FreeSystemPtes", kErrorBadFormat, -1},
                {u"", kErrorBadFormat, -1}});
+}
+
+// A count the system could not give, or an answer that keeps no kernel
+// memory (Wine's: every kernel count 0), decides nothing: the check returns
+// a code and says what it lacked, and the trouble is not judged. One pool
+// with pages is a kernel that counts.
+TEST(CheckMemory, ACountTheSystemDoesNotKeepIsNotJudged) {
+  const struct {
+    std::optional<KernelMemoryCounts> answer;
+    ErrorCode probeError;
+    ErrorCode code;
+    std::int32_t outcome;
+  } cases[] = {
+      {KernelMemoryCounts{0, 0, 0}, 0, kErrorNotFound, -1},
+      {KernelMemoryCounts{20000, 0, 0}, 0, kErrorNotFound, -1},
+      {KernelMemoryCounts{0, 1, 0}, 0, kErrorSuccess, 1},
+      {KernelMemoryCounts{0, 0, 1}, 0, kErrorSuccess, 1},
+      {KernelMemoryCounts{20000, 0, 1}, 0, kErrorSuccess, 0},
+      {std::nullopt, kErrorProcNotFound, kErrorProcNotFound, -1},
+      {std::nullopt, kErrorInsufficientBuffer, kErrorInsufficientBuffer, -1},
+  };
+  for (const auto& c : cases) {
+    CCheckHarness h;
+    h.os.kernelMemory = c.answer;
+    h.os.kernelMemoryError = c.probeError;
+    const testing::LineResult r = h.Run(u"check_memory_and", u"FreeSystemPageTableEntries");
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.andFlag, c.outcome);
+    EXPECT_EQ(r.lack.empty(), c.code == kErrorSuccess) << ToUtf8(r.lack);
+  }
 }
 
 // The report forms of ie and check_memory, and that the live-only keywords

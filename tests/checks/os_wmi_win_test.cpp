@@ -98,22 +98,35 @@ TEST_F(LiveOsChecks, TheProcessorAndTheSystemOfThisPrefix) {
   EXPECT_EQ(h.Outcome(u"check_os", u"win8,<=,-1"), 0);
 }
 
-TEST_F(LiveOsChecks, ThePageTableCountComesFromTheKernel) {
-  std::uint32_t freePtes = 0;
-  ASSERT_TRUE(m_pOs->QueryFreeSystemPtes(&freePtes));
-  EXPECT_EQ(h.Outcome(u"check_memory", u"FreeSystemPageTableEntries"), freePtes <= 10000 ? 1 : 0);
+// Wine answers the performance class but keeps no kernel memory: no page in
+// either pool and no free page-table entry. The check then judges nothing
+// rather than call this machine short of entries.
+TEST_F(LiveOsChecks, WinesKernelKeepsNoPageTableCountAndTheCheckJudgesNothing) {
+  KernelMemoryCounts counts;
+  ASSERT_EQ(m_pOs->QueryKernelMemoryCounts(&counts), kErrorSuccess);
+  EXPECT_EQ(counts.m_dwPagedPoolPages, 0u);
+  EXPECT_EQ(counts.m_dwNonPagedPoolPages, 0u);
+  EXPECT_EQ(counts.m_dwFreeSystemPtes, 0u);
+  const testing::LineResult r = h.Run(u"check_memory_and", u"FreeSystemPageTableEntries");
+  EXPECT_EQ(r.code, kErrorNotFound);
+  EXPECT_EQ(r.andFlag, -1);
   EXPECT_EQ(h.Run(u"check_memory_and", u"Other").code, kErrorBadFormat);
 }
 
+// Wine's browser is Internet Explorer 11: "Version" says 9.11, the version
+// the check reads is "svcVersion".
 TEST_F(LiveOsChecks, TheBrowserVersionFromTheRegistry) {
   CRegKey key;
   ASSERT_EQ(key.OpenForRead(RegistryRoot::kLocalMachine, u"Software\\Microsoft\\Internet Explorer"), kErrorSuccess);
   WString version;
-  ASSERT_EQ(key.QueryString(u"Version", &version), kErrorSuccess);
-  ASSERT_FALSE(version.empty());
-  const WString rule = u"\"version\" == " + version;
-  // Wine's value has four parts; the check reads the same one.
-  EXPECT_EQ(h.Outcome(u"ie", rule), 1) << ToUtf8(version);
+  WString oldVersion;
+  ASSERT_EQ(key.QueryString(u"svcVersion", &version), kErrorSuccess);
+  ASSERT_EQ(key.QueryString(u"Version", &oldVersion), kErrorSuccess);
+  ASSERT_EQ(version.substr(0, 3), u"11.") << ToUtf8(version);
+  ASSERT_EQ(oldVersion.substr(0, 5), u"9.11.") << ToUtf8(oldVersion);
+  EXPECT_EQ(h.Outcome(u"ie", u"\"version\" == " + version), 1) << ToUtf8(version);
+  EXPECT_EQ(h.Outcome(u"ie", u"\"version\" == " + oldVersion), 0) << ToUtf8(oldVersion);
+  EXPECT_EQ(h.Outcome(u"ie", u"\"version\" >= 10.0.0.0"), 1);
   EXPECT_EQ(h.Outcome(u"ie", u"\"version\" >= 99.0.0.0"), 0);
 }
 
