@@ -4,7 +4,8 @@
 
 namespace solvix {
 
-ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
+ErrorCode ReadSettingsText(const CRuleBundle& bundle, WString* text) {
+  text->clear();
   std::string bytes;
   const BundleCheck read = bundle.Read(kSettingsFileName, &bytes);
   switch (read.eProblem) {
@@ -15,8 +16,14 @@ ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
     case BundleProblem::kUnreadable: return read.nError != kErrorSuccess ? read.nError : kErrorReadFault;
     default: return kErrorInvalidImageHash;
   }
-  const WString text =
-      ProfileStringFromText(DecodeProfileBytes(bytes), kRuleKeySection, kRuleKeyName, u"", 256);
+  *text = DecodeProfileBytes(bytes);
+  return kErrorSuccess;
+}
+
+ErrorCode LoadRuleFileKey(const CRuleBundle& bundle, RuleFileKey* key) {
+  WString settings;
+  if (const ErrorCode error = ReadSettingsText(bundle, &settings); error != kErrorSuccess) return error;
+  const WString text = ProfileStringFromText(settings, kRuleKeySection, kRuleKeyName, u"", 256);
   if (text.empty()) return kErrorNotFound;
   return ParseRuleFileKey(text, key) ? kErrorSuccess : kErrorBadFormat;
 }

@@ -103,7 +103,6 @@ class CRecordingReportSource : public IReportSource {
   WString GetCommonFilesFolder() override { return {}; }
   WString GetAppDataFolder() override { return {}; }
   WString GetReportFolder() override { return {}; }
-  WString GetIniPath() override { return {}; }
   void ClearPathAliases() override {}
   void AddPathAlias(WStringView, WStringView) override {}
 
