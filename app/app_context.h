@@ -14,6 +14,7 @@ class CTraceLog;
 }
 class CEngineServices;
 class ICommandRunner;
+class CRuleBundle;
 
 struct CAppContext {
   HINSTANCE m_hExe = nullptr;        // the executable: icon and accelerators
@@ -22,6 +23,7 @@ struct CAppContext {
   WString m_strExeFolder;            // -exepath: where the report viewer lies (empty: the executable's folder)
   WString m_strWorkFolder;           // the work folder made at start-up
   WString m_strDataFolder;           // the rule files and guide pages
+  const CRuleBundle* m_pRuleBundle = nullptr;  // the data folder as it may be read (the guide pages too)
   // Why the data folder does not match its signed manifest; empty when the
   // rules may run. The window then shows it and starts no run at all: every
   // kind of run carries out what the rules say.

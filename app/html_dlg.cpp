@@ -5,10 +5,11 @@
 
 namespace solvix {
 
-CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, WStringView dataFolder, WStringView language,
+CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, const CRuleBundle& bundle, WStringView language,
                                WStringView troubleId, const WString* detail, HWND parent)
     : CDialog(resources, IDD_HTML_DIALOG, parent),
-      m_strDataFolder(dataFolder),
+      m_bundle(bundle),
+      m_strDataFolder(bundle.Folder()),
       m_strLanguage(language),
       m_strTroubleId(troubleId),
       m_pDetail(detail) {
@@ -43,6 +44,14 @@ bool CSolvixHtmlDlg::OnInitDialog() {
 
   const WString page = GuidePagePath(m_strDataFolder, m_strTroubleId, m_strLanguage);
   if (!PathExists(page)) return false;
+  // The browser loads the page and its images by their names: they are
+  // checked now, as they are shown, and a page that does not match is not
+  // shown at all (nor its data file written).
+  if (const BundleCheck check = CheckGuidePage(m_bundle, m_strTroubleId, m_strLanguage); !check.Ok()) {
+    m_view.ShowText(
+        Format(win::LoadResourceString(Resources(), IDS_GUIDE_REFUSED, kGuideRefusedText), FromUtf8(check.Message())));
+    return true;
+  }
   const WString address = GuidePageAddress(page);
   // A data file that cannot be written leaves the page without its list;
   // the stand-in view shows the detail all the same.

@@ -13,8 +13,10 @@ namespace solvix {
 class CSolvixHtmlDlg : public win::CDialog {
  public:
   // `detail` is borrowed (the caller keeps it alive while the window is open)
-  // and may be null. Guide pages are looked for in `dataFolder`.
-  CSolvixHtmlDlg(HINSTANCE resources, WStringView dataFolder, WStringView language, WStringView troubleId,
+  // and may be null, as is `bundle`. Guide pages are looked for in the
+  // bundle's folder, and a page that does not match the bundle when the
+  // window opens is not shown: the window says so instead.
+  CSolvixHtmlDlg(HINSTANCE resources, const CRuleBundle& bundle, WStringView language, WStringView troubleId,
                  const WString* detail, HWND parent);
 
   // While the window is open: the data file written (empty when none) and the view.
@@ -30,6 +32,7 @@ class CSolvixHtmlDlg : public win::CDialog {
   void OnDestroyWindow() override;
 
  private:
+  const CRuleBundle& m_bundle;
   WString m_strDataFolder;
   WString m_strLanguage;
   WString m_strTroubleId;

@@ -173,6 +173,7 @@ int CSolvixApp::Run() {
   context.m_strDataFolder = dataFolder;
   const WString settingsFile = SettingsFilePath(dataFolder);
   CRuleBundle bundle;
+  context.m_pRuleBundle = &bundle;
   if (const BundleCheck check = CRuleBundle::OpenSigned(dataFolder, BuiltInRulesKey(), &bundle); !check.Ok()) {
     TraceHelper::TraceError(&trace, u"The rules of %s are refused: %s", dataFolder, FromUtf8(check.Message()));
     context.m_strRulesProblem =

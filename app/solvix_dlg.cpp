@@ -400,8 +400,10 @@ void CSolvixDlg::OpenGuide() {
   if (row < 0) return;
   const WString id = m_list.GetItemText(row, 0);
   const auto* detail = reinterpret_cast<const WString*>(m_list.GetItemData(row));
-  CSolvixHtmlDlg guide(m_context.m_hResources, m_context.m_strDataFolder, m_context.m_strLanguageCode, id, detail,
-                       Hwnd());
+  // Without a bundle (never so once start-up has passed) no page is read.
+  const CRuleBundle readsNothing;
+  CSolvixHtmlDlg guide(m_context.m_hResources, m_context.m_pRuleBundle ? *m_context.m_pRuleBundle : readsNothing,
+                       m_context.m_strLanguageCode, id, detail, Hwnd());
   guide.DoModal();
 }
 

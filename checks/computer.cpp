@@ -20,8 +20,9 @@ CComputer::CComputer()
       m_pTrust(CreateSystemFileTrust()),
       m_pInternet(CreateSystemInternet()),
       m_pDownloader(std::make_unique<CFileDownloader>(*m_pInternet, *m_pRegistry)),
-      // The check marker ships beside the program.
-      m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder())),
+      // The check marker ships beside the program; only the one this build
+      // made runs.
+      m_pCheckMarker(CreateSystemCheckMarker(GetModuleFolder(), BuiltInCheckMarkerDigest())),
       m_pOs(CreateSystemOsInformation()),
       m_pServices(CreateSystemServiceControl()),
       m_pClock(CreateSystemClock()),

@@ -12,6 +12,7 @@ CScanServices::CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, 
 ErrorCode CScanServices::RegisterChecks() { return RegisterCheckFamilies(m_engine.Keywords()); }
 
 void CScanServices::EnableReports(QrnReportSetup setup) {
+  setup.settingsBundle = m_engine.Env().m_ruleBundle;
   m_report.emplace(std::move(setup));
   m_report->Attach(m_engine.Env());
 }

@@ -23,8 +23,9 @@ class CScanServices {
   // Registers every check family. A program whose registration fails must
   // not scan: its rules would meet keywords that answer "unknown".
   [[nodiscard]] ErrorCode RegisterChecks();
-  // Lets report scans read reports with the labels of the setup's settings
-  // file, keeping what they extract below its work folder.
+  // Lets report scans read reports with the labels of the settings file,
+  // read through the services' bundle at every report, keeping what they
+  // extract below the setup's work folder.
   void EnableReports(QrnReportSetup setup);
 
   CEngineServices& Engine() { return m_engine; }

@@ -104,8 +104,6 @@ class IReportSource {
   virtual WString GetCommonFilesFolder() = 0;
   virtual WString GetAppDataFolder() = 0;
   virtual WString GetReportFolder() = 0;
-  // The settings file whose section "Path" maps products to report folders.
-  virtual WString GetIniPath() = 0;
   virtual void ClearPathAliases() = 0;
   virtual void AddPathAlias(WStringView reportedPath, WStringView localPath) = 0;
   // How the report opened last ended early ("the report is truncated: ...");

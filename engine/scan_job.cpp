@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "platform/shell_folders.h"
 #include "platform/system_helpers.h"
+#include "streams/rule_key_setting.h"
 #include "trace/trace.h"
 
 namespace solvix {
@@ -217,7 +218,11 @@ std::int32_t CZ5ScanJob::RunReportScan() {
 
   WStringArray products;
   m_env.m_pProductMgr->GetProducts(&products);
-  const WString iniPath = report->GetIniPath();
+  // The unpacked folders of the products, from the settings file as the
+  // bundle reads it now (none when it refuses the file).
+  WString settings;
+  (void)ReadSettingsText(m_env.m_ruleBundle, &settings);
+  const CProfileText unpackedFolders(settings, u"Path");
   for (const WString& product : products) {
     WString installFolder;
     variables.Expand(product, u"%installpath%", &installFolder);
@@ -225,7 +230,7 @@ std::int32_t CZ5ScanJob::RunReportScan() {
     // its name with capitals, the names here are lower-cased) gives no alias:
     // an empty key would occur in every path.
     if (installFolder.empty()) continue;
-    const WString folder = ReadProfileString(iniPath, u"Path", product, u"", 4096);
+    const WString folder = unpackedFolders.String(product, u"", 4096);
     if (!folder.empty()) report->AddPathAlias(installFolder, reportFolder + u"\\" + folder);
   }
   m_env.m_pProductMgr->ClearProducts();

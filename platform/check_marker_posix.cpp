@@ -13,8 +13,14 @@ class CNullCheckMarker final : public ICheckMarker {
 
 }  // namespace
 
-std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView) { return std::make_unique<CNullCheckMarker>(); }
+Sha256Digest BuiltInCheckMarkerDigest() { return {}; }
 
-ErrorCode RunCheckMarker(WStringView path) { return CreateSystemCheckMarker(GetModuleFolder())->Run(path); }
+std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView, const Sha256Digest&) {
+  return std::make_unique<CNullCheckMarker>();
+}
+
+ErrorCode RunCheckMarker(WStringView path) {
+  return CreateSystemCheckMarker(GetModuleFolder(), BuiltInCheckMarkerDigest())->Run(path);
+}
 
 }  // namespace solvix

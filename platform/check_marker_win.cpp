@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/check_marker.h"
+#include "platform/file.h"
 #include "platform/launch_win.h"
 #include "platform/system_helpers.h"
 #include "platform/win_handle.h"
@@ -33,12 +36,18 @@ class CCopyGuard {
 
 class CWinCheckMarker final : public ICheckMarker {
  public:
-  explicit CWinCheckMarker(WStringView sourceFolder)
-      : m_strSource(WString(sourceFolder) + u"\\" + WString(kCheckMarkerFileName)) {}
+  CWinCheckMarker(WStringView sourceFolder, const Sha256Digest& digest)
+      : m_strSource(WString(sourceFolder) + u"\\" + WString(kCheckMarkerFileName)), m_digest(digest) {}
 
   ErrorCode Run(WStringView path) override {
     const WString target(path);
     if (GetFileAttributesW(W(m_strSource)) == INVALID_FILE_ATTRIBUTES) return ERROR_NOT_FOUND;
+    // Read once; what is written and started below is what was compared.
+    std::string bytes;
+    if (ReadWholeFile(m_strSource, &bytes) != kErrorSuccess) return kErrorCannotCopy;
+    Sha256Digest digest{};
+    if (ComputeSha256(bytes, &digest) != kErrorSuccess) return kErrorCannotCopy;
+    if (digest != m_digest) return kErrorInvalidImageHash;
     // Started by the path it is copied to, never by a name to be searched for.
     ProgramLaunch launch;
     if (const ErrorCode err = MakeProgramLaunch(target, {}, &launch); err != kErrorSuccess) return err;
@@ -49,7 +58,7 @@ class CWinCheckMarker final : public ICheckMarker {
       const DWORD err = GetLastError();
       if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return kErrorCannotCopy;
     }
-    if (!CopyFileW(W(m_strSource), W(target), TRUE)) return kErrorCannotCopy;
+    if (!WriteNewCopy(target, bytes)) return kErrorCannotCopy;
     CCopyGuard copy(target);
 
     // The copy gets the default security of its folder, so only those who
@@ -81,15 +90,29 @@ class CWinCheckMarker final : public ICheckMarker {
   }
 
  private:
+  // A new file (none of the name may be there) holding `bytes`; no one may
+  // write it while it is being written.
+  static bool WriteNewCopy(const WString& target, const std::string& bytes) {
+    CFile file;
+    if (file.Open(target, FileAccess::kWrite, FileDisposition::kCreateNew, kShareRead) != kErrorSuccess) return false;
+    const bool written = file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == kErrorSuccess;
+    file.Close();
+    if (!written) DeleteFileW(W(target));
+    return written;
+  }
+
   WString m_strSource;
+  Sha256Digest m_digest;
 };
 
 }  // namespace
 
-std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView sourceFolder) {
-  return std::make_unique<CWinCheckMarker>(sourceFolder);
+std::unique_ptr<ICheckMarker> CreateSystemCheckMarker(WStringView sourceFolder, const Sha256Digest& digest) {
+  return std::make_unique<CWinCheckMarker>(sourceFolder, digest);
 }
 
-ErrorCode RunCheckMarker(WStringView path) { return CreateSystemCheckMarker(GetModuleFolder())->Run(path); }
+ErrorCode RunCheckMarker(WStringView path) {
+  return CreateSystemCheckMarker(GetModuleFolder(), BuiltInCheckMarkerDigest())->Run(path);
+}
 
 }  // namespace solvix

@@ -9,6 +9,7 @@
 #include "platform/system_helpers.h"
 #include "platform/profile.h"
 #include "report/report_text.h"
+#include "streams/rule_key_setting.h"
 
 namespace solvix {
 namespace {
@@ -124,13 +125,13 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   Reset();
   if (m_nHashKeyError != kErrorSuccess) return m_nHashKeyError;
   m_strIniPath = m_setup.strIniPath;
-  // The labels are read key by key as the settings API gives them; a settings
-  // file whose bytes have not changed since the last report gives the same.
-  std::string settings;
-  const bool readable = ReadFileBytes(m_strIniPath, &settings) == kErrorSuccess;
+  // The labels come from the very text read here; a settings file whose text
+  // has not changed since the last report gives the same.
+  WString settings;
+  const bool readable = ReadSettings(&settings);
   if (!readable || !m_bLabelsLoaded || settings != m_strLabelSettings) {
     m_mapLabels.Clear();
-    LoadLabels(m_strIniPath, kQrnReportLabelSection);
+    LoadLabels(settings, kQrnReportLabelSection);
     m_bLabelsLoaded = readable;
     m_strLabelSettings.swap(settings);
   }
@@ -282,19 +283,18 @@ void CQrnRptInfo::RecordSection(std::int32_t id) {
 
 // --- labels ------------------------------------------------------------------
 
-void CQrnRptInfo::LoadLabels(WStringView iniPath, WStringView section) {
-  if (m_pFiles) {
-    // Settings in memory are read by the same rules as a file.
-    const std::string_view* bytes = m_pFiles->Find(iniPath);
-    if (!bytes) return;
-    const WString text = DecodeProfileBytes(*bytes);
-    const CProfileText settings(text, section);
-    for (const std::int32_t id : kLabelLoadOrder) AddLabels(id, settings.String(kQrnReportLabelKeys[id], u"", 4096));
-    return;
-  }
-  for (const std::int32_t id : kLabelLoadOrder) {
-    AddLabels(id, ReadProfileString(iniPath, section, kQrnReportLabelKeys[id], u"", 4096));
-  }
+void CQrnRptInfo::LoadLabels(WStringView settings, WStringView section) {
+  const CProfileText labels(settings, section);
+  for (const std::int32_t id : kLabelLoadOrder) AddLabels(id, labels.String(kQrnReportLabelKeys[id], u"", 4096));
+}
+
+bool CQrnRptInfo::ReadSettings(WString* text) const {
+  text->clear();
+  if (m_setup.settingsBundle) return ReadSettingsText(*m_setup.settingsBundle, text) == kErrorSuccess;
+  std::string bytes;
+  if (ReadFileBytes(m_strIniPath, &bytes) != kErrorSuccess) return false;
+  *text = DecodeProfileBytes(bytes);
+  return true;
 }
 
 ErrorCode CQrnRptInfo::ReadFileBytes(WStringView path, std::string* bytes) const {

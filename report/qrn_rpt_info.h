@@ -41,6 +41,7 @@
 #include "report/sealed_map.h"
 #include "report/sealed_rows.h"
 #include "report/text_map.h"
+#include "streams/rule_bundle.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -73,6 +74,12 @@ struct QrnReportSetup {
 
   // The settings file with the label section (the data folder's Solvara.ini).
   WString strIniPath;
+  // The run's data folder as the program may read it. The front ends give
+  // it, and the reader then reads the settings through it at every report,
+  // so that the labels are those the bundle vouches for at that moment;
+  // strIniPath only names the file. Without it the reader reads strIniPath
+  // (tests and benchmarks).
+  std::optional<CRuleBundle> settingsBundle;
   // The program's work folder. The reader owns its subfolder "Qrp": it is
   // removed at every OpenReport, and the documents of a report are written to
   // "Qrp\File".
@@ -218,9 +225,12 @@ class CQrnRptInfo final : public IReportViews {
   friend class CQrnRptInfoTestAccess;
 
 
-  // Adds the labels of the settings file's section (identifiers 0, 1, 2, 45,
-  // 46, then 3 to 44). A missing file or section adds none.
-  void LoadLabels(WStringView iniPath, WStringView section);
+  // Adds the labels of the settings text's section (identifiers 0, 1, 2, 45,
+  // 46, then 3 to 44). A missing section adds none.
+  void LoadLabels(WStringView settings, WStringView section);
+  // The settings text: through the setup's bundle, from m_pFiles or from the
+  // disk. False when it cannot be read (*text is empty then).
+  bool ReadSettings(WString* text) const;
   // The files the reader reads, from the disk or from m_pFiles.
   ErrorCode ReadFileBytes(WStringView path, std::string* bytes) const;
   ErrorCode OpenText(CReportText& reader, WStringView path) const;
@@ -355,7 +365,7 @@ class CQrnRptInfo final : public IReportViews {
   bool m_bReportSeen = false;     // a header or section label of the settings was read
   std::function<bool()> m_fnCancelled;  // the caller's cancel request, during OpenReport
   bool m_bCancelled = false;            // the request said so: every read ends
-  std::string m_strLabelSettings;  // the settings file's bytes when it was read
+  WString m_strLabelSettings;  // the settings text when it was read
   std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
 
   // The memory of one report's tables and texts, cleared with them (declared

@@ -20,7 +20,6 @@ WString CQrnReportSource::GetProgramFilesFolder() { return m_report.GetProgramFi
 WString CQrnReportSource::GetCommonFilesFolder() { return m_report.GetCommonFilesFolder(); }
 WString CQrnReportSource::GetAppDataFolder() { return m_report.GetAppDataFolder(); }
 WString CQrnReportSource::GetReportFolder() { return m_report.GetReportFolder(); }
-WString CQrnReportSource::GetIniPath() { return m_report.GetIniPath(); }
 void CQrnReportSource::ClearPathAliases() { m_report.ClearPathAliases(); }
 WString CQrnReportSource::DescribeTruncation() { return solvix::DescribeTruncation(m_report.GetContents()); }
 

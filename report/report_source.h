@@ -34,7 +34,6 @@ class CQrnReportSource final : public IReportSource {
   WString GetCommonFilesFolder() override;
   WString GetAppDataFolder() override;
   WString GetReportFolder() override;
-  WString GetIniPath() override;
   void ClearPathAliases() override;
   void AddPathAlias(WStringView reportedPath, WStringView localPath) override;
   WString DescribeTruncation() override;

@@ -15,6 +15,15 @@ inline constexpr char16_t kRuleKeySection[] = u"Rules";
 inline constexpr char16_t kRuleKeyName[] = u"FileKey";
 inline constexpr WStringView kSettingsFileName = u"Solvara.ini";
 
+// Reads the data folder's settings file once through `bundle` and gives its
+// text (by its byte order mark, profile.h). Every reader of the settings goes
+// through here at the moment it reads, so that what it takes is what the
+// bundle vouches for, never the file as it stands by then.
+// kErrorFileNotFound when the file is missing, the file's error when it is
+// there but cannot be opened (5 access denied, a folder included),
+// kErrorInvalidImageHash when the signed bundle refuses it.
+ErrorCode ReadSettingsText(const CRuleBundle& bundle, WString* text);
+
 // Reads the data folder's settings file once through `bundle` and parses its
 // key. kErrorFileNotFound when the file is missing, the file's error when it
 // is there but cannot be opened (5 access denied, a folder included),

@@ -8,6 +8,22 @@
 
 namespace solvix {
 
+BundleCheck CheckGuidePage(const CRuleBundle& bundle, WStringView troubleId, WStringView language) {
+  // Below the data folder, as the bundle names its files.
+  // The trouble's whole guide folder: its pages in every language and what
+  // they share above them (the scripts the pages load).
+  const WString page = GuidePagePath(u"", troubleId, language).substr(1);
+  const WString languageFolder = page.substr(0, page.rfind(u'\\'));
+  const WString folder = languageFolder.substr(0, languageFolder.rfind(u'\\') + 1);
+  std::string bytes;
+  if (BundleCheck check = bundle.Read(page, &bytes); !check.Ok()) return check;
+  for (const WString& path : ListBundleFiles(bundle.Folder())) {
+    if (!StartsWithNoCase(path, folder)) continue;
+    if (BundleCheck check = bundle.Read(path, &bytes); !check.Ok()) return check;
+  }
+  return {};
+}
+
 WString GuidePageAddress(WStringView pagePath) { return u"file://" + WString(pagePath); }
 
 WString GuideCaption(WStringView caption, WStringView troubleId) { return Format(u"%s [%s]", caption, troubleId); }

@@ -5,6 +5,7 @@
 #include "engine/guide_detail.h"
 #include "engine/guide_paths.h"
 #include "platform/errors.h"
+#include "streams/rule_bundle.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -23,6 +24,17 @@ inline constexpr WStringView kNoHtmlViewText = u"This computer has no HTML view 
 // line, its first field, a colon and the other fields that are not empty
 // joined by commas; any other detail line by line.
 WString GuideStandInText(WStringView notice, WStringView address, const WString* detail);
+
+// The English text of a guide window whose page does not match the bundle
+// (the language modules carry their own); %s is what is wrong.
+inline constexpr WStringView kGuideRefusedText =
+    u"The guide page is not shown: it does not match the signed rules (%s).";
+// The guide page of a trouble as the browser would load it, checked through
+// `bundle` now, when it is about to be shown: the page and every file of the
+// trouble's guide folder (Guide\BRVDG-<id>\: its images, the pages of the
+// other languages and the scripts they share). The browser reads them by their names, so a check
+// made only when the program started would say nothing about what it shows.
+BundleCheck CheckGuidePage(const CRuleBundle& bundle, WStringView troubleId, WStringView language);
 
 // The data file of one open guide: written when the guide opens, removed when
 // it closes (by Remove or by the destructor, whichever comes first).

@@ -61,6 +61,7 @@
 #define IDS_REPORT_MISSING 36
 #define IDS_NO_EXTRACT_FOLDER 37
 #define IDS_RULES_REFUSED 38
+#define IDS_GUIDE_REFUSED 39
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

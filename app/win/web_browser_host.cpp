@@ -225,15 +225,28 @@ bool CWebBrowserHost::Create(HWND parent, const RECT& rect, DWORD style, DWORD e
       m_pSite = nullptr;
     }
   }
-  if (!m_pSite) {
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    m_hText = CreateWindowExW(0, L"EDIT", nullptr,
-                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
-                              client.right, client.bottom, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (m_hText) SendMessageW(m_hText, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), FALSE);
-  }
+  if (!m_pSite) MakeTextView();
   return true;
+}
+
+void CWebBrowserHost::MakeTextView() {
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  m_hText = CreateWindowExW(0, L"EDIT", nullptr,
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
+                            client.right, client.bottom, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (m_hText) SendMessageW(m_hText, WM_SETFONT, SendMessageW(GetParent(m_hWnd), WM_GETFONT, 0, 0), FALSE);
+}
+
+void CWebBrowserHost::ShowText(WStringView text) {
+  if (!m_hWnd) return;
+  if (m_pSite) {
+    m_pSite->Close();
+    delete m_pSite;
+    m_pSite = nullptr;
+  }
+  if (!m_hText) MakeTextView();
+  if (m_hText) SetWindowTextW(m_hText, W(WString(text)));
 }
 
 void CWebBrowserHost::Destroy() {

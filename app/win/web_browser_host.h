@@ -40,6 +40,10 @@ class CWebBrowserHost {
   // shows `standInText` (S_FALSE).
   HRESULT Navigate(WStringView address, WStringView standInText);
 
+  // Shows `text` in place of any page: the browser control, when there is
+  // one, goes, and the read-only text view takes its place.
+  void ShowText(WStringView text);
+
   // Lets the control see keyboard messages meant for it (Tab, arrows,
   // shortcuts); true when it used the message.
   bool TranslateAccelerator(MSG* msg);
@@ -47,6 +51,7 @@ class CWebBrowserHost {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void OnSize(int width, int height);
+  void MakeTextView();
 
   HWND m_hWnd = nullptr;
   HWND m_hText = nullptr;  // the stand-in view

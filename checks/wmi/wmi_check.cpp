@@ -4,7 +4,6 @@
 #include "checks/common/find_line.h"
 #include "checks/common/scan_format.h"
 #include "checks/os/os_code.h"
-#include "engine/engine_services.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/folder.h"
@@ -12,6 +11,7 @@
 #include "platform/redirector.h"
 #include "platform/registry.h"
 #include "platform/system_helpers.h"
+#include "streams/rule_key_setting.h"
 
 namespace solvix {
 
@@ -31,8 +31,8 @@ WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
   return result;
 }
 
-bool LogHoldsMessage(WStringView logPath, WStringView settingsPath, WStringView key) {
-  const WStringArray messages = ReadWmiMessages(settingsPath, key);
+bool LogHoldsMessage(WStringView logPath, WStringView settings, WStringView key) {
+  const WStringArray messages = ReadWmiMessages(settings, key);
   return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0) >= 0;
 }
 
@@ -44,7 +44,7 @@ std::string Dword(std::uint32_t value) {
 // Windows XP: WMI's set-up tool rebuilds or checks the repository and writes
 // its findings to the WBEM set-up log, once WMI logging is on.
 ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
-                     WStringView settingsPath, std::int32_t servicePack) {
+                     WStringView settings, std::int32_t servicePack) {
   const bool early = servicePack <= 1;
   const WString log = ExpandSystemPath(
       context, early ? u"%windir%\\system32\\wbem\\logs\\replog.log" : u"%windir%\\system32\\wbem\\logs\\setup.log");
@@ -70,7 +70,7 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
   ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
   if (runner && made == kErrorSuccess) runner->Run(launch, true);
   if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settingsPath, kWmiMessagesXp)) *consistent = false;
+  if (LogHoldsMessage(log, settings, kWmiMessagesXp)) *consistent = false;
   return kErrorSuccess;
 }
 
@@ -78,7 +78,7 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
 // the scan's private work folder, where no process without the program's
 // rights can write the verdict.
 ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
-                        WStringView settingsPath) {
+                        WStringView settings) {
   const CCheckPlatform& platform = Platform(context);
   const WString work = context->m_pEnv ? context->m_pEnv->m_strScanTempFolder : WString();
   ProgramLaunch launch;
@@ -91,7 +91,7 @@ ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::u
   IToolRunner* tools = platform.m_pTools;
   if (const ErrorCode err = tools->RunToFile(launch, log); err != kErrorSuccess) return err;
   tools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settingsPath, kWmiMessagesVista)) *consistent = false;
+  if (LogHoldsMessage(log, settings, kWmiMessagesVista)) *consistent = false;
   return kErrorSuccess;
 }
 
@@ -99,19 +99,27 @@ ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::u
 // as "%d"); true when the repository is inconsistent. The live form decides
 // even when the tool could not run (then the repository counts as
 // consistent); the report form compares the report's WMI status with the
-// Vista messages and does not read the number.
+// Vista messages and does not read the number. The messages come from the
+// settings file as the run's bundle reads it now: what it vouches for, not
+// the file as it stands (none when the bundle refuses it).
 class CKeyword_check_wmi final : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
 
  protected:
+  static WString Settings(const CTroubleContext* context) {
+    WString text;
+    if (context->m_pEnv) (void)ReadSettingsText(context->m_pEnv->m_ruleBundle, &text);
+    return text;
+  }
+
   ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     std::int32_t seconds = 0;
     if (ScanFormat(params, u"%d", &seconds, 1) != 1) return kErrorBadFormat;
     // A negative wait would be read as some 49 days: it waits for nothing.
     if (seconds < 0) seconds = 0;
     bool consistent = true;
-    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_ruleBundle.Folder() : WString());
+    const WString settings = Settings(context);
     const ErrorCode err = VerifyWmiRepository(context, &consistent, static_cast<std::uint32_t>(seconds), settings);
     *outcome = err == kErrorSuccess && !consistent;
     return kErrorSuccess;
@@ -122,7 +130,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
   ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
-    const WString settings = SettingsFilePath(context->m_pEnv ? context->m_pEnv->m_ruleBundle.Folder() : WString());
+    const WString settings = Settings(context);
     const WString status = Trim(report->GetWmiStatus());
     bool matched = false;
     for (const WString& piece : ReadWmiMessages(settings, kWmiMessagesVista)) {
@@ -139,21 +147,21 @@ constexpr KeywordDecl kWmiKeywords[] = {
 
 }  // namespace
 
-WStringArray ReadWmiMessages(WStringView settingsPath, WStringView key) {
-  const WString value = ReadProfileString(settingsPath, kWmiSection, key, u"", kMessageChars);
+WStringArray ReadWmiMessages(WStringView settings, WStringView key) {
+  const WString value = ProfileStringFromText(settings, kWmiSection, key, u"", kMessageChars);
   WStringArray pieces;
   if (!value.empty()) SplitText(value, u';', &pieces);
   return pieces;
 }
 
 ErrorCode VerifyWmiRepository(const CTroubleContext* context, bool* consistent, std::uint32_t waitSeconds,
-                              WStringView settingsPath) {
+                              WStringView settings) {
   *consistent = true;
   std::int32_t code = 0;
   std::int32_t servicePack = 0;
   GetOsCode(*Platform(context).m_pOs, &code, &servicePack);
-  if (code == kOsWinXp) return VerifyOnXp(context, consistent, waitSeconds, settingsPath, servicePack);
-  if (code >= kOsVista) return VerifyOnVista(context, consistent, waitSeconds, settingsPath);
+  if (code == kOsWinXp) return VerifyOnXp(context, consistent, waitSeconds, settings, servicePack);
+  if (code >= kOsVista) return VerifyOnVista(context, consistent, waitSeconds, settings);
   return kErrorSuccess;
 }
 

@@ -23,9 +23,11 @@ inline constexpr WStringView kWmiMessagesVista = u"IDS_WMI_REPOSITORY_INCONSISTE
 // The file in the scan's work folder that takes winmgmt's output.
 inline constexpr WStringView kWinmgmtLogName = u"winmgmt.log";
 
-// The fragments of one key, split at every ";" with empty pieces kept (an
-// empty piece matches every line); an empty or missing value gives none.
-WStringArray ReadWmiMessages(WStringView settingsPath, WStringView key);
+// The fragments of one key of the settings text (the data folder's settings
+// file as the run's bundle gave it), split at every ";" with empty pieces
+// kept (an empty piece matches every line); an empty or missing value gives
+// none.
+WStringArray ReadWmiMessages(WStringView settings, WStringView key);
 
 // Runs the running system's own repository tool and searches the log it
 // writes for the configured messages: on Windows XP without service pack (and
@@ -39,6 +41,6 @@ WStringArray ReadWmiMessages(WStringView settingsPath, WStringView key);
 // system is not examined (0, consistent). In a verify run the XP branch
 // stops before it writes the registry, removes the old log or runs the tool.
 [[nodiscard]] ErrorCode VerifyWmiRepository(const CTroubleContext* context, bool* consistent,
-                                            std::uint32_t waitSeconds, WStringView settingsPath);
+                                            std::uint32_t waitSeconds, WStringView settings);
 
 }  // namespace solvix

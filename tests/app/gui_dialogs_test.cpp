@@ -17,6 +17,7 @@
 #include "app/win/web_browser_host.h"
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/signature.h"
 #include "platform/system_helpers.h"
 #include "tests/app/gui_test_support.h"
 
@@ -87,6 +88,7 @@ class GuideWindowTest : public ::testing::Test {
   void SetUp() override {
     OleInitialize(nullptr);
     m_strDataFolder = m_dir.W();
+    m_bundle = CRuleBundle::Unsigned(m_strDataFolder);
     WStringArray made;
     const WString page = GuidePagePath(m_strDataFolder, u"77", u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(page.substr(0, page.rfind(u'\\')), &made));
@@ -100,7 +102,7 @@ class GuideWindowTest : public ::testing::Test {
   HWND Open(WStringView id, const WString* detail) {
     m_strId = WString(id);
     m_pUi = std::make_unique<CUiThread>([this, detail] {
-      CSolvixHtmlDlg guide(Exe(), m_strDataFolder, u"ko_kr", m_strId, detail, nullptr);
+      CSolvixHtmlDlg guide(Exe(), m_bundle, u"ko_kr", m_strId, detail, nullptr);
       m_nResult = guide.DoModal();
     });
     return WaitForThreadWindow(m_pUi->Id(), u"Guide [");
@@ -119,6 +121,7 @@ class GuideWindowTest : public ::testing::Test {
 
   TempDir m_dir;
   WString m_strDataFolder;
+  CRuleBundle m_bundle;  // unsigned unless a test signs the folder
   WString m_strData;
   WString m_strId;
   std::unique_ptr<CUiThread> m_pUi;
@@ -149,6 +152,32 @@ TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
   Close(guide);
   EXPECT_EQ(m_nResult, IDOK);
   EXPECT_FALSE(PathExists(m_strData));
+}
+
+// The page is checked through the bundle when the window opens: a page
+// changed after the bundle was checked is not shown, nor its data file
+// written, and the window says why.
+TEST_F(GuideWindowTest, APageThatNoLongerMatchesTheBundleIsNotShown) {
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(m_strDataFolder, key).Ok());
+  ASSERT_TRUE(CRuleBundle::OpenSigned(m_strDataFolder, key.publicKey, &m_bundle).Ok());
+  const WString detail = u"Remote Helper\tC:\\Tools\\rhelp.exe";
+  const WString address = GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"));
+  HWND guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, address, &detail));
+  Close(guide);
+
+  ASSERT_EQ(WriteWholeFile(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"), "<html><body>planted</body></html>"),
+            kErrorSuccess);
+  const BundleCheck check = CheckGuidePage(m_bundle, u"77", u"ko_kr");
+  ASSERT_EQ(check.eProblem, BundleProblem::kDigestDiffers);
+  guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(StandInText(guide), Format(kGuideRefusedText, FromUtf8(check.Message())));
+  EXPECT_FALSE(PathExists(m_strData));
+  Close(guide);
 }
 
 TEST_F(GuideWindowTest, WithoutADetailWritesAndRemovesNothing) {

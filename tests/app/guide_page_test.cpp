@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/core/guide_page.h"
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/signature.h"
 #include "platform/system_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,6 +28,74 @@ TEST(GuidePaths, FollowTheGuideFolderLayout) {
 
 // Without an HTML view the window shows the notice, the address and the
 // detail as lines: the unsigned services one a line.
+// A guide page is checked through the bundle when it is shown: the page and
+// the files of the trouble's guide folder (its images, its other languages,
+// the scripts they share), as they are then; the other troubles' pages and
+// the data files the window writes do not count.
+TEST(GuidePageCheck, ThePageAndItsFilesMustMatchTheBundleWhenShown) {
+  const auto image = [](const WString& data, WStringView name) {
+    const WString page = GuidePagePath(data, u"77", u"ko_kr");
+    return page.substr(0, page.rfind(u'\\') + 1) + WString(name);
+  };
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  const auto write = [](const WString& path, std::string_view bytes) {
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(path.substr(0, path.rfind(u'\\')), &made));
+    ASSERT_EQ(WriteWholeFile(path, bytes), kErrorSuccess);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const WString& data)> change;
+    BundleProblem problem;
+  } cases[] = {
+      {"as signed", [](const WString&) {}, BundleProblem::kNone},
+      {"the page changed",
+       [&](const WString& data) { write(GuidePagePath(data, u"77", u"ko_kr"), "<html>planted</html>"); },
+       BundleProblem::kDigestDiffers},
+      {"an image changed",
+       [&](const WString& data) {
+         write(image(data, u"img\\a.png"), "planted");
+       },
+       BundleProblem::kDigestDiffers},
+      {"an image added",
+       [&](const WString& data) { write(image(data, u"b.png"), "new"); },
+       BundleProblem::kNotListed},
+      {"the page removed", [&](const WString& data) { RemoveFile(GuidePagePath(data, u"77", u"ko_kr")); },
+       BundleProblem::kMissingFile},
+      {"another trouble's page changed",
+       [&](const WString& data) { write(GuidePagePath(data, u"88", u"ko_kr"), "<html>planted</html>"); },
+       BundleProblem::kNone},
+      {"the page in another language changed",
+       [&](const WString& data) { write(GuidePagePath(data, u"77", u"en_us"), "<html>planted</html>"); },
+       BundleProblem::kDigestDiffers},
+      {"the script the pages share changed",
+       [&](const WString& data) { write(image(data, u"..\\shared.js"), "planted();"); }, BundleProblem::kDigestDiffers},
+      {"the data file written",
+       [&](const WString& data) { write(GuideDataPath(data, u"77", u"ko_kr"), "detail"); }, BundleProblem::kNone},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const WString data = dir.W();
+    write(GuidePagePath(data, u"77", u"ko_kr"), "<html><img src=\"img/a.png\"></html>");
+    write(image(data, u"img\\a.png"), "png");
+    write(GuidePagePath(data, u"77", u"en_us"), "<html>en</html>");
+    write(image(data, u"..\\shared.js"), "shared();");
+    write(GuidePagePath(data, u"88", u"ko_kr"), "<html>88</html>");
+    ASSERT_TRUE(SignBundle(data, key).Ok());
+    CRuleBundle bundle;
+    ASSERT_TRUE(CRuleBundle::OpenSigned(data, key.publicKey, &bundle).Ok());
+    c.change(data);
+    EXPECT_EQ(CheckGuidePage(bundle, u"77", u"ko_kr").eProblem, c.problem) << c.what;
+    // Taken as it stands, every page is shown.
+    if (c.problem != BundleProblem::kMissingFile) {
+      EXPECT_TRUE(CheckGuidePage(CRuleBundle::Unsigned(data), u"77", u"ko_kr").Ok()) << c.what;
+    }
+  }
+  // A bundle left as made shows no page.
+  EXPECT_FALSE(CheckGuidePage(CRuleBundle(), u"77", u"ko_kr").Ok());
+}
+
 TEST(GuideStandIn, NamesThePageAndListsTheDetail) {
   const WString services =
       u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<UnsignedServices>\r\n"

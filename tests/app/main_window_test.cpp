@@ -103,7 +103,6 @@ class CRecordingReportSource : public IReportSource {
   WString GetCommonFilesFolder() override { return {}; }
   WString GetAppDataFolder() override { return {}; }
   WString GetReportFolder() override { return {}; }
-  WString GetIniPath() override { return {}; }
   void ClearPathAliases() override {}
   void AddPathAlias(WStringView, WStringView) override {}
 
@@ -181,6 +180,9 @@ class MainWindowTest : public ::testing::Test {
     m_context.m_strWorkFolder = m_strFolder + u"\\work";
     m_context.m_strLanguageCode = u"ko_kr";
     m_context.m_pEngine = m_pEngine.get();
+    // The guide pages are read through the same bundle as the rules, as the
+    // program's start-up hands it down.
+    m_context.m_pRuleBundle = &m_pEngine->Env().m_ruleBundle;
     m_context.m_pCommandRunner = &m_viewer;
   }
 

@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/win_handle.h"
 #include "platform/wmi_query.h"
+#include "streams/rule_key_setting.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/platform/win_test_support.h"
 #include "tests/support/run_program.h"
@@ -175,6 +176,11 @@ class LiveWmiCheck : public LiveOsChecks {
     ASSERT_TRUE(PathExists(h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"));
     DeleteFileW(win::W(Planted() + u".started"));
   }
+  WString SettingsText() const {
+    WString text;
+    EXPECT_EQ(ReadSettingsText(h.env.m_ruleBundle, &text), kErrorSuccess);
+    return text;
+  }
   void TearDown() override {
     SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", nullptr);
     SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_DELAY_MS", nullptr);
@@ -240,7 +246,7 @@ TEST_F(LiveWmiCheck, AWinmgmtBesideTheProgramNeverRunsTheSystemsOwnDoes) {
   SetEnvironmentVariableW(L"SX_FAKE_WINMGMT_ANSWER", L"inconsistent");
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"), kErrorSuccess);
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, SettingsText()), kErrorSuccess);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);
   EXPECT_FALSE(PathExists(Planted() + u".started"));
@@ -255,7 +261,7 @@ TEST_F(LiveWmiCheck, WithoutTheSystemsWinmgmtTheVerificationIsNotCalled) {
   const CPlacedFile planted = PlaceDouble(Planted());
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"),
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, SettingsText()),
             kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
   EXPECT_EQ(h.Outcome(u"check_wmi", u"0"), 0);

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "checks/scan_services.h"
+#include "platform/signature.h"
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "tests/checks/check_test_support.h"
@@ -100,6 +102,37 @@ std::string FormsReportBytes(const ReportLabels& labels) {
   const ReportDescription d = FormsReport();
   const WString text = ReplaceAll(report_testing::ReportText(d, labels), u"\r\nCutShort\t\t\t\t\r\n", u"\r\nCutShort\r\n");
   return d.encoding.Start() + d.encoding.Encode(text);
+}
+
+// The program's composition root hands the report reader its bundle: the
+// labels of a report are those the bundle vouches for when the report is
+// read, never a settings file written after it was checked.
+TEST(ScanServicesReports, TheReportLabelsAreReadThroughTheServicesBundle) {
+  const ReportLabels english = ReportLabels::English();
+  testing::TempDir data;
+  testing::TempDir reports;
+  data.Write("Solvara.ini", testing::Utf16LeBytes(u"[QrnReport]\r\n"));
+  P256PrivateKey signer;
+  ASSERT_EQ(GenerateP256Key(&signer), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(data.W(), signer).Ok());
+  CRuleBundle signedBundle;
+  ASSERT_TRUE(CRuleBundle::OpenSigned(data.W(), signer.publicKey, &signedBundle).Ok());
+  data.Write("Solvara.ini", testing::Utf16LeBytes(report_testing::LabelSettingsSection({&english})));
+  const WString report = reports.Write("pc.qrp", FormsReportBytes(english));
+  const struct {
+    const char* what;
+    CRuleBundle bundle;
+    ErrorCode expected;
+  } cases[] = {
+      {"signed", signedBundle, kErrorReportUnrecognized},
+      {"unsigned", CRuleBundle::Unsigned(data.W()), kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    CScanServices services(c.bundle, RuleFileKey{}, nullptr);
+    services.EnableReports(QrnReportSetup{data.W() + u"\\Solvara.ini", u""});
+    ASSERT_NE(services.Engine().Env().m_pReportSource, nullptr);
+    EXPECT_EQ(services.Engine().Env().m_pReportSource->OpenReport(report, {}), c.expected) << c.what;
+  }
 }
 
 class ReportForms : public ::testing::Test {

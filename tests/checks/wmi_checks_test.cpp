@@ -11,10 +11,12 @@
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/redirector.h"
+#include "platform/signature.h"
 #include "platform/system_helpers.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_ids.h"
 #include "report/testing/report_writer.h"
+#include "streams/rule_key_setting.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +95,11 @@ class WmiCheck : public ::testing::Test {
     return text;
   }
   void WriteSettings(const WString& text) { m_data.Write("Solvara.ini", testing::Utf16LeBytes(text)); }
+  WString SettingsText() const {
+    WString text;
+    EXPECT_EQ(ReadSettingsText(h.env.m_ruleBundle, &text), kErrorSuccess);
+    return text;
+  }
 
   void UseVista() {
     h.os.version = {6, 1, 7601, kPlatformNt, u"Service Pack 1", true, 1, kProductWorkstation};
@@ -192,7 +199,7 @@ TEST_F(WmiCheck, WithoutASystemFolderOrAWorkFolderNoToolRuns) {
     h.env.m_strScanTempFolder = c.work ? m_work.W() : WString();
     CTroubleContext context(&h.env);
     bool consistent = false;
-    EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, m_data.W() + u"\\Solvara.ini"), kErrorFunctionNotCalled);
+    EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, SettingsText()), kErrorFunctionNotCalled);
     EXPECT_TRUE(consistent);
     EXPECT_EQ(Outcome(u"0"), 0);
   }
@@ -219,7 +226,7 @@ TEST_F(WmiCheck, AToolThatCannotStartLeavesTheRepositoryConsistent) {
   EXPECT_TRUE(tools.pauses.empty());  // nothing ran, nothing to wait for
   CTroubleContext context(&h.env);
   bool consistent = false;
-  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, m_data.W() + u"\\Solvara.ini"), kErrorFunctionNotCalled);
+  EXPECT_EQ(VerifyWmiRepository(&context, &consistent, 0, SettingsText()), kErrorFunctionNotCalled);
   EXPECT_TRUE(consistent);
 }
 
@@ -335,13 +342,12 @@ TEST_F(WmiCheck, OtherSystemsAreNotExamined) {
 }
 
 TEST_F(WmiCheck, ReadWmiMessagesKeepsEmptyPiecesAndCutsLongValues) {
-  const WString ini = m_data.W() + u"\\Solvara.ini";
   WriteSettings(Section(u"a;;b;", u""));
-  EXPECT_EQ(ReadWmiMessages(ini, kWmiMessagesXp), (WStringArray{u"a", u"", u"b", u""}));
-  EXPECT_TRUE(ReadWmiMessages(ini, kWmiMessagesVista).empty());
-  EXPECT_TRUE(ReadWmiMessages(m_data.W() + u"\\missing.ini", kWmiMessagesVista).empty());
+  EXPECT_EQ(ReadWmiMessages(SettingsText(), kWmiMessagesXp), (WStringArray{u"a", u"", u"b", u""}));
+  EXPECT_TRUE(ReadWmiMessages(SettingsText(), kWmiMessagesVista).empty());
+  EXPECT_TRUE(ReadWmiMessages(u"", kWmiMessagesVista).empty());
   WriteSettings(Section(nullptr, (WString(8190, u'x') + u";tail").c_str()));
-  EXPECT_EQ(ReadWmiMessages(ini, kWmiMessagesVista), (WStringArray{WString(8190, u'x'), u""}));
+  EXPECT_EQ(ReadWmiMessages(SettingsText(), kWmiMessagesVista), (WStringArray{WString(8190, u'x'), u""}));
 }
 
 // The report form compares the report's WMI status with the Vista messages.
@@ -391,6 +397,26 @@ TEST_F(WmiReportForm, PiecesAreTrimmedAndAnEmptyPieceMatchesAnyStatus) {
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);
   WriteSettings(u"[WMI]\r\n");
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
+}
+
+// The messages come from the settings file as the run's bundle reads it at
+// the check: messages written into the file after the bundle was checked
+// decide nothing.
+TEST_F(WmiReportForm, OnlyTheMessagesTheBundleVouchesForDecide) {
+  WriteSettings(Section(nullptr, u"signed message"));
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(m_data.W(), key).Ok());
+  ASSERT_TRUE(CRuleBundle::OpenSigned(m_data.W(), key.publicKey, &h.env.m_ruleBundle).Ok());
+  OpenWithStatus(WString(u"signed message"));
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);
+  OpenWithStatus(WString(u"planted message"));
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
+  WriteSettings(Section(nullptr, u"planted message"));
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
+  // Taken as it stands, the same file decides.
+  h.env.m_ruleBundle = CRuleBundle::Unsigned(m_data.W());
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);
 }
 
 TEST_F(WmiReportForm, AReportWithoutStatusAndAMissingReport) {

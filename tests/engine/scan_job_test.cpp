@@ -44,7 +44,7 @@ class CInstallPathStandIn : public IKeywordHandler {
 class CFakeReport : public IReportSource {
  public:
   ErrorCode openResult = 0;
-  WString openedPath, iniPath, reportFolder = u"R:\\unpacked";
+  WString openedPath, reportFolder = u"R:\\unpacked";
   std::vector<std::pair<WString, WString>> aliases;
   bool cleared = false;
 
@@ -63,7 +63,6 @@ class CFakeReport : public IReportSource {
   WString GetCommonFilesFolder() override { return u""; }
   WString GetAppDataFolder() override { return u"C:\\Users\\kim"; }
   WString GetReportFolder() override { return reportFolder; }
-  WString GetIniPath() override { return iniPath; }
   void ClearPathAliases() override {
     cleared = true;
     aliases.clear();
@@ -660,7 +659,7 @@ TEST_F(ScanJobTest, RunNeedsAWindowAndAKnownRunKind) {
 
 TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   CFakeReport report;
-  report.iniPath = m_dir.Write("Solvara.ini", "[Path]\nvaultline=Program Files\\Quorin\n");
+  m_dir.Write("Solvara.ini", "[Path]\nvaultline=Program Files\\Quorin\n");
   m_env.m_pReportSource = &report;
   m_variables.SetVariable(u"temp", u"C:\\Temp");
   WriteRules("product.db",
@@ -697,6 +696,40 @@ TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   EXPECT_EQ(report.aliases, aliases);
   // The trouble scan of a report does not test products; they are cleared.
   EXPECT_FALSE(m_products.IsInstalled(u"vaultline"));
+}
+
+// The unpacked folders come from the settings file as the run's bundle reads
+// it when the report is scanned: a [Path] section written into the file after
+// the bundle was checked maps no folder of the report.
+TEST_F(ScanJobTest, AReportScanTakesTheUnpackedFoldersOnlyFromTheSettingsTheBundleVouchesFor) {
+  CFakeReport report;
+  m_env.m_pReportSource = &report;
+  WriteRules("product.db",
+             u"product=vaultline\ninstallpath=\"C:\\Program Files\\Quorin\\Vaultline\"\nexist_file_and=\"true\"\n");
+  WriteRules("Troubles/a.db", u"id=R-1\nexist_file_and=\"true\"\ndescription_en_us=report trouble\n");
+  m_dir.Write("Solvara.ini", "[Path]\nvaultline=Signed\n");
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(m_dir.W(), key).Ok());
+  CRuleBundle bundle;
+  ASSERT_TRUE(CRuleBundle::OpenSigned(m_dir.W(), key.publicKey, &bundle).Ok());
+  m_env.m_ruleBundle = bundle;
+  const WString installed = u"C:\\Program Files\\Quorin\\Vaultline";
+  const auto aliasOfInstallFolder = [&]() -> WString {
+    for (const auto& [from, to] : report.aliases) {
+      if (from == installed) return to;
+    }
+    return u"(none)";
+  };
+  Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
+  EXPECT_EQ(aliasOfInstallFolder(), u"R:\\unpacked\\Signed");
+  m_dir.Write("Solvara.ini", "[Path]\nvaultline=Planted\n");
+  Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
+  EXPECT_EQ(aliasOfInstallFolder(), u"(none)");
+  // Taken as it stands, the same file maps the folder.
+  m_env.m_ruleBundle = CRuleBundle::Unsigned(m_dir.W());
+  Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
+  EXPECT_EQ(aliasOfInstallFolder(), u"R:\\unpacked\\Planted");
 }
 
 TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {

@@ -201,15 +201,53 @@ TEST(ProcessWin, ToolHelpAndPsapiSeeTheHostAndItsDll) {
 
 TEST(CheckMarkerWin, RunsTheCopyAndLeavesNothingBehind) {
   testing::TempDir dir;
-  const auto marker = CreateSystemCheckMarker(BinFolderW());
+  const auto marker = CreateSystemCheckMarker(BinFolderW(), BuiltInCheckMarkerDigest());
   const WString target = dir.W("probe.exe");
   EXPECT_EQ(marker->Run(target), kErrorSuccess);
   EXPECT_FALSE(PathExists(target));
   EXPECT_EQ(RunCheckMarker(target), kErrorSuccess);  // the one beside the test program
 
   EXPECT_EQ(marker->Run(dir.W("missing-folder") + u"\\probe.exe"), 266u);
-  EXPECT_EQ(CreateSystemCheckMarker(dir.W())->Run(target), kErrorNotFound);
+  EXPECT_EQ(CreateSystemCheckMarker(dir.W(), BuiltInCheckMarkerDigest())->Run(target), kErrorNotFound);
   EXPECT_FALSE(PathExists(target));
+}
+
+// Svchk.qrn lies beside the program, in a folder its user may write, and the
+// elevated program starts it: a marker other than the one the build made is
+// never copied or started. The built marker with a byte more would run and
+// make its event as well as the real one.
+TEST(CheckMarkerWin, AReplacedMarkerIsNeverStarted) {
+  std::string built;
+  ASSERT_EQ(ReadWholeFile(BinFolderW() + u"\\" + WString(kCheckMarkerFileName), &built), kErrorSuccess);
+  ASSERT_GT(built.size(), 64u);
+  std::string flipped = built;
+  flipped[flipped.size() / 2] ^= 0x01;
+  const struct {
+    const char* what;
+    std::string bytes;
+    ErrorCode expected;
+  } cases[] = {
+      {"a byte more", built + '\0', kErrorInvalidImageHash},
+      {"a byte changed", flipped, kErrorInvalidImageHash},
+      {"empty", std::string(), kErrorInvalidImageHash},
+      {"as built", built, kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir folder;
+    testing::TempDir dir;
+    ASSERT_EQ(WriteWholeFile(folder.W() + u"\\" + WString(kCheckMarkerFileName), c.bytes), kErrorSuccess);
+    const WString target = dir.W("probe.exe");
+    EXPECT_EQ(CreateSystemCheckMarker(folder.W(), BuiltInCheckMarkerDigest())->Run(target), c.expected) << c.what;
+    EXPECT_FALSE(PathExists(target)) << c.what;
+    // Nothing made the marker's event: no marker runs any more.
+    const win::CScopedHandle event(OpenEventW(EVENT_ALL_ACCESS, FALSE, win::W(WString(kCheckMarkerEventName))));
+    EXPECT_FALSE(event) << c.what;
+  }
+  // Another digest refuses even the built marker.
+  Sha256Digest other = BuiltInCheckMarkerDigest();
+  other[0] ^= 0x80;
+  testing::TempDir dir;
+  EXPECT_EQ(CreateSystemCheckMarker(BinFolderW(), other)->Run(dir.W("probe.exe")), kErrorInvalidImageHash);
 }
 
 // What a token may do to a folder with the private folders' security. The
@@ -344,7 +382,7 @@ TEST(PrivateFolderWin, ProgramsOfTheUserWithoutElevationMayNotTouchIt) {
 // neither overwritten nor started.
 TEST(CheckMarkerWin, ALeftoverIsReplacedAndOneKeptOpenIsNeverRun) {
   testing::TempDir dir;
-  const auto marker = CreateSystemCheckMarker(BinFolderW());
+  const auto marker = CreateSystemCheckMarker(BinFolderW(), BuiltInCheckMarkerDigest());
   const WString target = dir.W("leftover.exe");
   ASSERT_EQ(WriteWholeFile(target, "not a program"), kErrorSuccess);
   EXPECT_EQ(marker->Run(target), kErrorSuccess);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/signature.h"
 #include "report/testing/big_report.h"
+#include "streams/rule_bundle.h"
 #include "tests/report/report_test_util.h"
 
 namespace solvix {
@@ -181,6 +183,43 @@ TEST(ReportReading, FilesInMemoryReadNothingFromTheDisk) {
   EXPECT_TRUE(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"));
   files.Set(sample, "");
   EXPECT_EQ(info.OpenReport(sample), kErrorReportUnrecognized);
+}
+
+// The front ends hand the reader the run's bundle, and the labels are read
+// through it at every report: labels written into the settings file after
+// the bundle was checked are refused, never read.
+TEST(ReportReading, TheLabelsAreReadThroughTheBundleAtEveryReport) {
+  const WString sample = FromUtf8(SX_SOURCE_DIR "/data/sample/sample.qrp");
+  const std::string labels = FileBytes(SX_SOURCE_DIR "/data/Solvara.ini");
+  TempDir signedLabels;
+  signedLabels.Write("Solvara.ini", labels);
+  TempDir noLabels;
+  noLabels.Write("Solvara.ini", "[QrnReport]\r\n");
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  CRuleBundle withLabels, withoutLabels;
+  for (auto [dir, bundle] : {std::pair{&signedLabels, &withLabels}, std::pair{&noLabels, &withoutLabels}}) {
+    ASSERT_TRUE(SignBundle(dir->W(), key).Ok());
+    ASSERT_TRUE(CRuleBundle::OpenSigned(dir->W(), key.publicKey, bundle).Ok());
+  }
+  // Someone else's labels, once the bundle was checked.
+  noLabels.Write("Solvara.ini", labels);
+  const struct {
+    const char* what;
+    CRuleBundle bundle;
+    ErrorCode expected;
+  } cases[] = {
+      {"signed labels", withLabels, kErrorSuccess},
+      {"labels written after the check", withoutLabels, kErrorReportUnrecognized},
+      {"the same file taken as it stands", CRuleBundle::Unsigned(noLabels.W()), kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    QrnReportSetup setup{c.bundle.Folder() + u"\\Solvara.ini", u""};
+    setup.settingsBundle = c.bundle;
+    CQrnRptInfo info(setup);
+    EXPECT_EQ(info.OpenReport(sample), c.expected) << c.what;
+    EXPECT_EQ(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"), c.expected == kErrorSuccess) << c.what;
+  }
 }
 
 // The tables of the shipped sample, one entry a line (breaks within an entry

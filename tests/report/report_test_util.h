@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "tests/support/temp_dir.h"
@@ -21,8 +23,11 @@ namespace solvix {
 // The steps of opening a report, one at a time.
 class CQrnRptInfoTestAccess {
  public:
+  // The labels of the settings file at `iniPath`.
   static void LoadLabels(CQrnRptInfo& info, WStringView iniPath, WStringView section) {
-    info.LoadLabels(iniPath, section);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(iniPath, &bytes), kErrorSuccess);
+    info.LoadLabels(DecodeProfileBytes(bytes), section);
   }
   static void AddLabels(CQrnRptInfo& info, std::int32_t id, WStringView value) { info.AddLabels(id, value); }
   static std::int32_t LookupLabel(const CQrnRptInfo& info, WStringView text) { return info.LookupLabel(text); }

@@ -70,7 +70,6 @@ class CRecordingSource : public IReportSource {
   WString GetCommonFilesFolder() override { return m_inner.GetCommonFilesFolder(); }
   WString GetAppDataFolder() override { return m_inner.GetAppDataFolder(); }
   WString GetReportFolder() override { return m_inner.GetReportFolder(); }
-  WString GetIniPath() override { return m_inner.GetIniPath(); }
   void ClearPathAliases() override { m_inner.ClearPathAliases(); }
   void AddPathAlias(WStringView key, WStringView value) override {
     requestedKeys.emplace_back(key);
