@@ -5,11 +5,12 @@
 
 namespace solvix {
 
-CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, const CRuleBundle& bundle, WStringView language,
-                               WStringView troubleId, const WString* detail, HWND parent)
+CSolvixHtmlDlg::CSolvixHtmlDlg(HINSTANCE resources, const CRuleBundle& bundle, WStringView workFolder,
+                               WStringView language, WStringView troubleId, const WString* detail, HWND parent)
     : CDialog(resources, IDD_HTML_DIALOG, parent),
       m_bundle(bundle),
       m_strDataFolder(bundle.Folder()),
+      m_strWorkFolder(workFolder),
       m_strLanguage(language),
       m_strTroubleId(troubleId),
       m_pDetail(detail) {
@@ -44,18 +45,24 @@ bool CSolvixHtmlDlg::OnInitDialog() {
 
   const WString page = GuidePagePath(m_strDataFolder, m_strTroubleId, m_strLanguage);
   if (!PathExists(page)) return false;
-  // The browser loads the page and its images by their names: they are
-  // checked now, as they are shown, and a page that does not match is not
+  // The browser loads the page and its images by their names, later and
+  // with this program's rights: it is given the bytes checked now, copied
+  // where only this program may write, and a page that does not match is not
   // shown at all (nor its data file written).
-  if (const BundleCheck check = CheckGuidePage(m_bundle, m_strTroubleId, m_strLanguage); !check.Ok()) {
+  GuideFiles files;
+  if (const BundleCheck check = ReadGuidePage(m_bundle, m_strTroubleId, m_strLanguage, &files); !check.Ok()) {
     m_view.ShowText(
         Format(win::LoadResourceString(Resources(), IDS_GUIDE_REFUSED, kGuideRefusedText), FromUtf8(check.Message())));
     return true;
   }
-  const WString address = GuidePageAddress(page);
+  if (m_copy.Make(m_strWorkFolder, files) != kErrorSuccess) {
+    m_view.ShowText(win::LoadResourceString(Resources(), IDS_GUIDE_NOT_COPIED, kGuideNotCopiedText));
+    return true;
+  }
+  const WString address = GuidePageAddress(GuidePagePath(m_copy.Folder(), m_strTroubleId, m_strLanguage));
   // A data file that cannot be written leaves the page without its list;
   // the stand-in view shows the detail all the same.
-  m_dataFile.Write(GuideDataPath(m_strDataFolder, m_strTroubleId, m_strLanguage), m_pDetail);
+  m_dataFile.Write(GuideDataPath(m_copy.Folder(), m_strTroubleId, m_strLanguage), m_pDetail);
   const WString notice = win::LoadResourceString(Resources(), IDS_NO_HTML_VIEW, kNoHtmlViewText);
   m_view.Navigate(address, GuideStandInText(notice, address, m_pDetail));
   return true;
@@ -64,8 +71,10 @@ bool CSolvixHtmlDlg::OnInitDialog() {
 bool CSolvixHtmlDlg::PreTranslateMessage(MSG* msg) { return m_view.TranslateAccelerator(msg); }
 
 void CSolvixHtmlDlg::OnDestroyWindow() {
-  m_dataFile.Remove();
+  // The view first: the browser may hold the page's files open.
   m_view.Destroy();
+  m_dataFile.Remove();
+  m_copy.Remove();
 }
 
 }  // namespace solvix

@@ -403,7 +403,7 @@ void CSolvixDlg::OpenGuide() {
   // Without a bundle (never so once start-up has passed) no page is read.
   const CRuleBundle readsNothing;
   CSolvixHtmlDlg guide(m_context.m_hResources, m_context.m_pRuleBundle ? *m_context.m_pRuleBundle : readsNothing,
-                       m_context.m_strLanguageCode, id, detail, Hwnd());
+                       m_context.m_strWorkFolder, m_context.m_strLanguageCode, id, detail, Hwnd());
   guide.DoModal();
 }
 

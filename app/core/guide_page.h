@@ -2,6 +2,9 @@
 // (where they lie: engine/guide_paths.h).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/guide_detail.h"
 #include "engine/guide_paths.h"
 #include "platform/errors.h"
@@ -29,12 +32,57 @@ WString GuideStandInText(WStringView notice, WStringView address, const WString*
 // (the language modules carry their own); %s is what is wrong.
 inline constexpr WStringView kGuideRefusedText =
     u"The guide page is not shown: it does not match the signed rules (%s).";
-// The guide page of a trouble as the browser would load it, checked through
-// `bundle` now, when it is about to be shown: the page and every file of the
-// trouble's guide folder (Guide\BRVDG-<id>\: its images, the pages of the
-// other languages and the scripts they share). The browser reads them by their names, so a check
-// made only when the program started would say nothing about what it shows.
+// One file of a guide as the bundle read and checked it: its path below the
+// data folder and its bytes.
+struct GuideFile {
+  WString m_strPath;
+  std::string m_bytes;
+};
+using GuideFiles = std::vector<GuideFile>;
+
+// The guide page of a trouble as the browser would load it, read and checked
+// through `bundle` now, when it is about to be shown: the page and every file
+// of the trouble's guide folder (Guide\BRVDG-<id>\: its images, the pages of
+// the other languages and the scripts they share), each once, the page first.
+// A check made only when the program started would say nothing about what it
+// shows. On success *files holds the bytes checked; on failure it is empty.
+BundleCheck ReadGuidePage(const CRuleBundle& bundle, WStringView troubleId, WStringView language, GuideFiles* files);
+// ReadGuidePage, the bytes dropped.
 BundleCheck CheckGuidePage(const CRuleBundle& bundle, WStringView troubleId, WStringView language);
+
+// The English text of a guide window that could not copy its page (the
+// language modules carry their own).
+inline constexpr WStringView kGuideNotCopiedText =
+    u"The guide page is not shown: no folder of the program's own could be made for it.";
+
+// The checked bytes of one open guide, in a new private folder "Guide" below
+// the work folder (another name when that one is taken), laid out as a data
+// folder of its own: the browser loads them from there, so a file swapped in
+// the data folder after the check never reaches it. The copy goes when the
+// guide closes (by Remove or by the destructor, whichever comes first).
+class CGuideCopy {
+ public:
+  CGuideCopy() = default;
+  ~CGuideCopy() { Remove(); }
+  CGuideCopy(const CGuideCopy&) = delete;
+  CGuideCopy& operator=(const CGuideCopy&) = delete;
+
+  // Replaces any earlier copy with `files`, each at its path below the new
+  // folder. When anything cannot be made, nothing is left behind or
+  // remembered and the error is returned.
+  ErrorCode Make(WStringView workFolder, const GuideFiles& files);
+  // Deletes the files and folders made, the folder itself last. Files put
+  // in it since (the data file, say) must be gone first.
+  void Remove();
+
+  // The copy's data folder; empty when none.
+  const WString& Folder() const { return m_strFolder; }
+
+ private:
+  WString m_strFolder;
+  WStringArray m_arrFiles;
+  WStringArray m_arrMadeFolders;  // below m_strFolder, in the order made
+};
 
 // The data file of one open guide: written when the guide opens, removed when
 // it closes (by Remove or by the destructor, whichever comes first).

@@ -62,6 +62,7 @@
 #define IDS_NO_EXTRACT_FOLDER 37
 #define IDS_RULES_REFUSED 38
 #define IDS_GUIDE_REFUSED 39
+#define IDS_GUIDE_NOT_COPIED 40
 #define IDS_ABOUTBOX 101  // only in the language modules
 
 // Commands.

@@ -93,8 +93,12 @@ class GuideWindowTest : public ::testing::Test {
     const WString page = GuidePagePath(m_strDataFolder, u"77", u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(page.substr(0, page.rfind(u'\\')), &made));
     ASSERT_EQ(WriteWholeFile(page, "<html><body>77</body></html>"), kErrorSuccess);
-    m_strData = GuideDataPath(m_strDataFolder, u"77", u"ko_kr");
-    ASSERT_TRUE(CreateFolderTree(m_strData.substr(0, m_strData.rfind(u'\\')), &made));
+    m_strShippedData = GuideDataPath(m_strDataFolder, u"77", u"ko_kr");
+    ASSERT_TRUE(CreateFolderTree(m_strShippedData.substr(0, m_strShippedData.rfind(u'\\')), &made));
+    // The window's copy, in the work folder, when nothing else has the name.
+    m_strCopy = m_work.W() + u"\\Guide";
+    m_strData = GuideDataPath(m_strCopy, u"77", u"ko_kr");
+    m_strAddress = GuidePageAddress(GuidePagePath(m_strCopy, u"77", u"ko_kr"));
   }
   void TearDown() override { OleUninitialize(); }
 
@@ -102,7 +106,7 @@ class GuideWindowTest : public ::testing::Test {
   HWND Open(WStringView id, const WString* detail) {
     m_strId = WString(id);
     m_pUi = std::make_unique<CUiThread>([this, detail] {
-      CSolvixHtmlDlg guide(Exe(), m_bundle, u"ko_kr", m_strId, detail, nullptr);
+      CSolvixHtmlDlg guide(Exe(), m_bundle, m_work.W(), u"ko_kr", m_strId, detail, nullptr);
       m_nResult = guide.DoModal();
     });
     return WaitForThreadWindow(m_pUi->Id(), u"Guide [");
@@ -120,9 +124,13 @@ class GuideWindowTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  TempDir m_work;
   WString m_strDataFolder;
   CRuleBundle m_bundle;  // unsigned unless a test signs the folder
-  WString m_strData;
+  WString m_strShippedData;  // where the data file of trouble 77 would lie in the data folder
+  WString m_strCopy;         // the window's copy of the guide
+  WString m_strData;         // the data file in the copy
+  WString m_strAddress;      // the page in the copy
   WString m_strId;
   std::unique_ptr<CUiThread> m_pUi;
   INT_PTR m_nResult = 0;
@@ -130,7 +138,7 @@ class GuideWindowTest : public ::testing::Test {
 
 TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
   const WString detail = u"<svc name=\"VlxSvc\" path=\"C:\\Program Files\\Quorin\\서비스.exe\"/>";
-  ASSERT_EQ(WriteWholeFile(m_strData, std::string(4000, 'o')), kErrorSuccess);
+  ASSERT_EQ(WriteWholeFile(m_strShippedData, std::string(4000, 'o')), kErrorSuccess);
   HWND guide = Open(u"77", &detail);
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(WindowText(guide), u"Guide [77]");
@@ -141,17 +149,66 @@ TEST_F(GuideWindowTest, WritesTheDetailForThePageAndRemovesItAtClose) {
   EXPECT_EQ(bytes, testing::Utf16LeBytes(detail, true));
 
   // Without an HTML engine the view names the page instead of showing it.
-  const WString address = GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"));
   ASSERT_NE(View(guide), nullptr);
   if (win::HasHtmlEngine()) {
     EXPECT_EQ(FindWindowExW(View(guide), nullptr, L"Edit", nullptr), nullptr);
   } else {
-    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, address, &detail));
+    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, m_strAddress, &detail));
   }
 
   Close(guide);
   EXPECT_EQ(m_nResult, IDOK);
   EXPECT_FALSE(PathExists(m_strData));
+  EXPECT_FALSE(PathExists(m_strCopy));
+  // The data folder's own file of that name is none of the window's.
+  std::string shipped;
+  ASSERT_EQ(ReadWholeFile(m_strShippedData, &shipped), kErrorSuccess);
+  EXPECT_EQ(shipped, std::string(4000, 'o'));
+}
+
+// The browser is given the copy made of the bytes checked when the window
+// opened: a page changed in the data folder afterwards never reaches it.
+TEST_F(GuideWindowTest, APageChangedAfterTheCheckIsNeverWhatTheBrowserIsGiven) {
+  const std::string checked = "<html><body>77</body></html>";
+  const WString shared = m_strDataFolder + u"\\Guide\\BRVDG-77\\shared.js";
+  ASSERT_EQ(WriteWholeFile(shared, "shared();"), kErrorSuccess);
+  P256PrivateKey key;
+  ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
+  ASSERT_TRUE(SignBundle(m_strDataFolder, key).Ok());
+  ASSERT_TRUE(CRuleBundle::OpenSigned(m_strDataFolder, key.publicKey, &m_bundle).Ok());
+  const WString detail = u"detail";
+  HWND guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  const WString page = GuidePagePath(m_strDataFolder, u"77", u"ko_kr");
+  ASSERT_EQ(WriteWholeFile(page, "<html><script>planted()</script></html>"), kErrorSuccess);
+  ASSERT_EQ(WriteWholeFile(shared, "planted();"), kErrorSuccess);
+
+  if (!win::HasHtmlEngine()) {
+    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, m_strAddress, &detail));
+  }
+  EXPECT_NE(m_strAddress, GuidePageAddress(page));
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(GuidePagePath(m_strCopy, u"77", u"ko_kr"), &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, checked);
+  ASSERT_EQ(ReadWholeFile(m_strCopy + u"\\Guide\\BRVDG-77\\shared.js", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "shared();");
+  // Only this program may change the copy.
+  EXPECT_TRUE(IsRealFolderAt(m_strCopy));
+  Close(guide);
+  EXPECT_FALSE(PathExists(m_strCopy));
+}
+
+// Without a folder of its own for the copy the page is not shown at all:
+// never from the data folder.
+TEST_F(GuideWindowTest, WithoutAFolderForTheCopyThePageIsNotShown) {
+  // The work folder is gone.
+  ASSERT_TRUE(DeleteFolderTree(m_work.W()));
+  const WString detail = u"detail";
+  HWND guide = Open(u"77", &detail);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(StandInText(guide), kGuideNotCopiedText);
+  EXPECT_FALSE(PathExists(m_strShippedData));
+  Close(guide);
 }
 
 // The page is checked through the bundle when the window opens: a page
@@ -163,10 +220,9 @@ TEST_F(GuideWindowTest, APageThatNoLongerMatchesTheBundleIsNotShown) {
   ASSERT_TRUE(SignBundle(m_strDataFolder, key).Ok());
   ASSERT_TRUE(CRuleBundle::OpenSigned(m_strDataFolder, key.publicKey, &m_bundle).Ok());
   const WString detail = u"Remote Helper\tC:\\Tools\\rhelp.exe";
-  const WString address = GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"));
   HWND guide = Open(u"77", &detail);
   ASSERT_NE(guide, nullptr);
-  EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, address, &detail));
+  EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, m_strAddress, &detail));
   Close(guide);
 
   ASSERT_EQ(WriteWholeFile(GuidePagePath(m_strDataFolder, u"77", u"ko_kr"), "<html><body>planted</body></html>"),
@@ -177,19 +233,22 @@ TEST_F(GuideWindowTest, APageThatNoLongerMatchesTheBundleIsNotShown) {
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(StandInText(guide), Format(kGuideRefusedText, FromUtf8(check.Message())));
   EXPECT_FALSE(PathExists(m_strData));
+  EXPECT_FALSE(PathExists(m_strCopy));
   Close(guide);
 }
 
 TEST_F(GuideWindowTest, WithoutADetailWritesAndRemovesNothing) {
-  ASSERT_EQ(WriteWholeFile(m_strData, "kept"), kErrorSuccess);
+  ASSERT_EQ(WriteWholeFile(m_strShippedData, "kept"), kErrorSuccess);
   const WString empty;
   for (const WString* detail : {static_cast<const WString*>(nullptr), &empty}) {
     HWND guide = Open(u"77", detail);
     ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(PathExists(GuidePagePath(m_strCopy, u"77", u"ko_kr")));
+    EXPECT_FALSE(PathExists(m_strData));
     Close(guide);
   }
   std::string bytes;
-  ASSERT_EQ(ReadWholeFile(m_strData, &bytes), kErrorSuccess);
+  ASSERT_EQ(ReadWholeFile(m_strShippedData, &bytes), kErrorSuccess);
   EXPECT_EQ(bytes, "kept");
 }
 
@@ -209,22 +268,20 @@ TEST_F(GuideWindowTest, ATroubleWithoutAGuidePageShowsAnEmptyView) {
 }
 
 // No guide's data folder ships with the program: it is made for the file
-// and goes with it when the window closes.
+// in the window's copy and goes with it when the window closes.
 TEST_F(GuideWindowTest, AMissingDataFolderIsMadeForTheFileAndGoesWithIt) {
-  const WString folder = m_strData.substr(0, m_strData.rfind(u'\\'));
-  ASSERT_TRUE(DeleteFolderTree(folder));
+  ASSERT_TRUE(DeleteFolderTree(m_strShippedData.substr(0, m_strShippedData.rfind(u'\\'))));
   const WString detail = u"detail";
   HWND guide = Open(u"77", &detail);
   ASSERT_NE(guide, nullptr);
   EXPECT_TRUE(PathExists(m_strData));
+  EXPECT_FALSE(PathExists(m_strShippedData));
   if (!win::HasHtmlEngine()) {
-    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText,
-                                                   GuidePageAddress(GuidePagePath(m_strDataFolder, u"77", u"ko_kr")),
-                                                   &detail));
+    EXPECT_EQ(StandInText(guide), GuideStandInText(kNoHtmlViewText, m_strAddress, &detail));
   }
   Close(guide);
   EXPECT_FALSE(PathExists(m_strData));
-  EXPECT_FALSE(PathExists(folder));
+  EXPECT_FALSE(PathExists(m_strCopy));
 }
 
 TEST_F(GuideWindowTest, ResizingGrowsTheViewAndMovesCloseWithTheBottomEdge) {

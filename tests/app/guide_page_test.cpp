@@ -206,5 +206,130 @@ TEST_F(GuideDataTest, AFolderThatCannotBeMadeIsAnErrorAndLeavesNothing) {
   EXPECT_TRUE(data.Path().empty());
 }
 
+// The guide shown is a copy of the bytes the bundle checked, laid out as a
+// data folder of its own in a new private folder below the work folder.
+class GuideCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_strData = m_data.W();
+    m_strWork = m_work.W();
+    Write(GuidePagePath(m_strData, u"77", u"ko_kr"), "<html><img src=\"img/a.png\"></html>");
+    Write(Beside(u"img\\a.png"), "png");
+    Write(GuidePagePath(m_strData, u"77", u"en_us"), "<html>en</html>");
+    Write(Beside(u"..\\shared.js"), "shared();");
+    Write(GuidePagePath(m_strData, u"88", u"ko_kr"), "<html>88</html>");
+    ASSERT_EQ(GenerateP256Key(&m_key), kErrorSuccess);
+    ASSERT_TRUE(SignBundle(m_strData, m_key).Ok());
+    ASSERT_TRUE(CRuleBundle::OpenSigned(m_strData, m_key.publicKey, &m_bundle).Ok());
+  }
+  static void Write(const WString& path, std::string_view bytes) {
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(path.substr(0, path.rfind(u'\\')), &made));
+    ASSERT_EQ(WriteWholeFile(path, bytes), kErrorSuccess);
+  }
+  // A file beside the ko_kr page of trouble 77, in the data folder or in `root`.
+  WString Beside(WStringView name, WStringView root = {}) const {
+    const WString page = GuidePagePath(root.empty() ? WStringView(m_strData) : root, u"77", u"ko_kr");
+    return page.substr(0, page.rfind(u'\\') + 1) + WString(name);
+  }
+  static std::string Read(const WString& path) {
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(path, &bytes), kErrorSuccess) << ToUtf8(path);
+    return bytes;
+  }
+  static std::size_t Entries(const WString& folder) {
+    std::size_t n = 0;
+    CFindFile find;
+    FindData entry;
+    if (find.First(folder + u"\\*", &entry) != kErrorSuccess) return 0;
+    do {
+      if (!entry.IsDotEntry()) ++n;
+    } while (find.Next(&entry));
+    return n;
+  }
+
+  TempDir m_data;
+  TempDir m_work;
+  WString m_strData;
+  WString m_strWork;
+  P256PrivateKey m_key;
+  CRuleBundle m_bundle;
+};
+
+TEST_F(GuideCopyTest, ReadsThePageFirstAndEachFileOfItsGuideFolderOnce) {
+  GuideFiles files;
+  ASSERT_TRUE(ReadGuidePage(m_bundle, u"77", u"ko_kr", &files).Ok());
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files.front().m_strPath, u"Guide\\BRVDG-77\\ko_kr\\BRVDG-77.html");
+  EXPECT_EQ(files.front().m_bytes, "<html><img src=\"img/a.png\"></html>");
+  for (const GuideFile& file : files) {
+    EXPECT_TRUE(StartsWithNoCase(file.m_strPath, u"Guide\\BRVDG-77\\")) << ToUtf8(file.m_strPath);
+    EXPECT_EQ(file.m_bytes, Read(m_strData + u"\\" + file.m_strPath)) << ToUtf8(file.m_strPath);
+  }
+  // A file that does not match leaves nothing read.
+  Write(Beside(u"img\\a.png"), "planted");
+  EXPECT_EQ(ReadGuidePage(m_bundle, u"77", u"ko_kr", &files).eProblem, BundleProblem::kDigestDiffers);
+  EXPECT_TRUE(files.empty());
+}
+
+TEST_F(GuideCopyTest, TheCopyHoldsTheCheckedBytesWhateverTheDataFolderHoldsSince) {
+  GuideFiles files;
+  ASSERT_TRUE(ReadGuidePage(m_bundle, u"77", u"ko_kr", &files).Ok());
+  // Swapped after the check, before the copy is made.
+  Write(GuidePagePath(m_strData, u"77", u"ko_kr"), "<html><script>planted()</script></html>");
+  Write(Beside(u"..\\shared.js"), "planted();");
+  CGuideCopy copy;
+  ASSERT_EQ(copy.Make(m_strWork, files), kErrorSuccess);
+  EXPECT_EQ(copy.Folder(), m_strWork + u"\\Guide");
+  EXPECT_TRUE(IsRealFolderAt(copy.Folder()));
+  EXPECT_EQ(Read(GuidePagePath(copy.Folder(), u"77", u"ko_kr")), "<html><img src=\"img/a.png\"></html>");
+  EXPECT_EQ(Read(Beside(u"img\\a.png", copy.Folder())), "png");
+  EXPECT_EQ(Read(Beside(u"..\\shared.js", copy.Folder())), "shared();");
+  EXPECT_EQ(Read(GuidePagePath(copy.Folder(), u"77", u"en_us")), "<html>en</html>");
+  // Only the trouble's own guide.
+  EXPECT_FALSE(PathExists(GuidePagePath(copy.Folder(), u"88", u"ko_kr")));
+  EXPECT_EQ(Entries(copy.Folder() + u"\\Guide"), 1u);
+
+  // The detail's data file goes where the page looks for it, in the copy.
+  const WString detail = u"detail";
+  CGuideDataFile data;
+  ASSERT_EQ(data.Write(GuideDataPath(copy.Folder(), u"77", u"ko_kr"), &detail), kErrorSuccess);
+  data.Remove();
+  const WString folder = copy.Folder();
+  copy.Remove();
+  EXPECT_TRUE(copy.Folder().empty());
+  EXPECT_FALSE(PathExists(folder));
+  EXPECT_EQ(Entries(m_strWork), 0u);
+}
+
+TEST_F(GuideCopyTest, ATakenNameGetsAnotherAndIsLeftAlone) {
+  ASSERT_EQ(CreateFolder(m_strWork + u"\\Guide"), kErrorSuccess);
+  GuideFiles files;
+  ASSERT_TRUE(ReadGuidePage(m_bundle, u"77", u"ko_kr", &files).Ok());
+  {
+    CGuideCopy copy;
+    ASSERT_EQ(copy.Make(m_strWork, files), kErrorSuccess);
+    EXPECT_TRUE(StartsWithNoCase(copy.Folder(), m_strWork + u"\\Guide-")) << ToUtf8(copy.Folder());
+    EXPECT_TRUE(PathExists(GuidePagePath(copy.Folder(), u"77", u"ko_kr")));
+  }
+  // The destructor removed the copy; the folder found there stays.
+  EXPECT_EQ(Entries(m_strWork), 1u);
+  EXPECT_TRUE(PathExists(m_strWork + u"\\Guide"));
+}
+
+TEST_F(GuideCopyTest, ACopyThatCannotBeMadeLeavesNothing) {
+  GuideFiles files;
+  ASSERT_TRUE(ReadGuidePage(m_bundle, u"77", u"ko_kr", &files).Ok());
+  CGuideCopy copy;
+  // No work folder.
+  EXPECT_NE(copy.Make(m_strWork + u"\\missing", files), kErrorSuccess);
+  EXPECT_TRUE(copy.Folder().empty());
+  // A file that cannot be made halfway through: the same path twice.
+  files.push_back(files.front());
+  EXPECT_NE(copy.Make(m_strWork, files), kErrorSuccess);
+  EXPECT_TRUE(copy.Folder().empty());
+  EXPECT_EQ(Entries(m_strWork), 0u);
+}
+
 }  // namespace
 }  // namespace solvix

@@ -529,7 +529,8 @@ TEST_F(MainWindowTest, EnterOrADoubleClickOnTheListOpensTheGuide) {
     const WString data = GuideDataPath(m_context.m_strDataFolder, id, u"ko_kr");
     ASSERT_TRUE(CreateFolderTree(data.substr(0, data.rfind(u'\\')), &made));
   }
-  const WString data = GuideDataPath(m_context.m_strDataFolder, u"GUI-1002", u"ko_kr");
+  // Written in the guide's copy of its page, in the work folder.
+  const WString data = GuideDataPath(m_context.m_strWorkFolder + u"\\Guide", u"GUI-1002", u"ko_kr");
   Open();
   PressButton(m_hMain, IDC_BUTTON_START);
   EXPECT_EQ(Answer(u"Message"), u"Job has ended.");

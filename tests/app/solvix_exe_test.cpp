@@ -544,20 +544,23 @@ TEST_F(SolvixExeTest, TheUnsignedServicesGuideListsItsServicesWithoutAnHtmlView)
     HWND text = view ? FindWindowExW(view, nullptr, L"Edit", nullptr) : nullptr;
     ASSERT_NE(view, nullptr) << lang;
     if (!text) GTEST_SKIP() << "this system has an HTML view: the page shows the list itself";
+    // The page is shown from the window's copy in the work folder, its list beside it.
+    const WString copy = WorkFolderOf(process.Id()) + u"\\Guide";
     {
-      const WString page = m_install.Path("Data") + u"\\Guide\\BRVDG-VL-1006\\" + c.language + u"\\BRVDG-VL-1006.html";
+      const WString page = copy + u"\\Guide\\BRVDG-VL-1006\\" + c.language + u"\\BRVDG-VL-1006.html";
       EXPECT_EQ(WindowText(text), c.notice + u"\r\nfile://" + page +
                                       u"\r\n\r\nmsupdt64: \\??\\C:\\WINDOWS\\system32\\drivers\\msupdt64.sys\r\n"
                                       u"npkcrypt: C:\\Program Files (x86)\\NPKI\\npkcrypt.dll, INCA Internet, "
                                       u"nProtect KeyCrypt")
           << lang;
       // The page's list is there to read while the window is open.
-      EXPECT_TRUE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006\\" + c.language + u"\\data.xml"));
+      EXPECT_TRUE(PathExists(copy + u"\\Guide\\VL-1006\\" + c.language + u"\\data.xml"));
     }
     EXPECT_TRUE(testing::TakeScreenshot("guide-vl1006-" + lang));
     PressButton(guide, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(guide); }));
     EXPECT_FALSE(PathExists(m_install.Path("Data") + u"\\Guide\\VL-1006"));
+    EXPECT_FALSE(PathExists(copy));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(process.WaitForExit());
   }

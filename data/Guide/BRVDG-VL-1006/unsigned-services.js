@@ -1,7 +1,8 @@
 // Fills the guide's table of unsigned services from the data.xml that the
 // guide window writes beside the guides while it is open:
-// Data\Guide\VL-1006\<language>\data.xml, next to this page's folder
-// Data\Guide\BRVDG-VL-1006\<language>. The window's HTML view is the
+// Guide\VL-1006\<language>\data.xml, next to this page's folder
+// Guide\BRVDG-VL-1006\<language> (in the window's own copy of the guide;
+// the command line's result page lays them out alike). The window's HTML view is the
 // system's web browser control, so this is old-style script: no let, no
 // arrow functions, no textContent; the file is read with MSXML there and
 // with XMLHttpRequest in other browsers.
