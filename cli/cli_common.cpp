@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/file.h"
 #include "platform/path_info.h"
 #include "platform/system_helpers.h"
 #include "streams/rule_key_setting.h"
@@ -108,6 +109,7 @@ std::string DescribeFileError(ErrorCode code, const WString& path) {
     case kErrorBadFileType: return p + ": not a regular file (a pipe, a device or a socket)";
     case kErrorCantResolveFilename: return p + ": too many levels of symbolic links";
     case kErrorNotEnoughMemory: return p + ": out of memory while it was read";
+    case kErrorFileTooLarge: return p + ": larger than " + std::to_string(kMaxWholeFileBytes >> 20) + " MB, more than such a file may hold";
     default: return p + ": cannot be read (error " + std::to_string(code) + ")";
   }
 }

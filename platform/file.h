@@ -83,8 +83,14 @@ class CFile {
 #endif
 };
 
-// Reads a whole file into memory (for small files: settings, fixtures).
-ErrorCode ReadWholeFile(WStringView path, std::string* bytes);
+// The most a file read whole may hold: settings, rule files, guide pages and
+// the check marker are kilobytes, and whoever can write one of them must not
+// make the program take memory without end.
+inline constexpr std::uint64_t kMaxWholeFileBytes = 64ull << 20;
+
+// Reads a whole file into memory (for small files: settings, rules, fixtures).
+// kErrorFileTooLarge, and nothing read, for a file of more than `maxBytes`.
+ErrorCode ReadWholeFile(WStringView path, std::string* bytes, std::uint64_t maxBytes = kMaxWholeFileBytes);
 // Creates or replaces a file with the given bytes.
 ErrorCode WriteWholeFile(WStringView path, std::string_view bytes);
 

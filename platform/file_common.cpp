@@ -18,7 +18,7 @@ ErrorCode CFile::LockForWriting(std::uint32_t timeoutMs) {
   }
 }
 
-ErrorCode ReadWholeFile(WStringView path, std::string* bytes) {
+ErrorCode ReadWholeFile(WStringView path, std::string* bytes, std::uint64_t maxBytes) {
   bytes->clear();
   CFile file;
   ErrorCode err = file.Open(path, FileAccess::kRead);
@@ -29,6 +29,12 @@ ErrorCode ReadWholeFile(WStringView path, std::string* bytes) {
     err = file.Read(buffer, sizeof buffer, &got);
     if (err != kErrorSuccess) return err;
     if (got == 0) return kErrorSuccess;
+    // Counted as it is read: a file may grow while it is read.
+    if (bytes->size() + got > maxBytes) {
+      bytes->clear();
+      bytes->shrink_to_fit();
+      return kErrorFileTooLarge;
+    }
     bytes->append(buffer, got);
   }
 }

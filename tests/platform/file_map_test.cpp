@@ -29,6 +29,32 @@ std::string ViewBytes(const CFileView& view) {
   return view.Data() ? std::string(reinterpret_cast<const char*>(view.Data()), view.Size()) : std::string();
 }
 
+// A file read whole is bounded: at the bound it is read, one byte more is
+// refused with nothing kept, also past the reader's own buffer size and at
+// the default bound (a sparse file, so the test writes nothing of its size).
+TEST(WholeFile, ReadsUpToItsBoundAndRefusesMore) {
+  TempDir dir;
+  const struct {
+    std::size_t size;
+    std::uint64_t bound;
+    ErrorCode error;
+  } cases[] = {
+      {0, 0, kErrorSuccess},        {1, 0, kErrorFileTooLarge},        {100000, 100000, kErrorSuccess},
+      {100001, 100000, kErrorFileTooLarge}, {65536, 65535, kErrorFileTooLarge}, {65536, 65536, kErrorSuccess},
+  };
+  for (const auto& c : cases) {
+    const WString path = dir.Write("f.bin", std::string(c.size, 'x'));
+    std::string bytes = "old";
+    EXPECT_EQ(ReadWholeFile(path, &bytes, c.bound), c.error) << c.size << "/" << c.bound;
+    EXPECT_EQ(bytes.size(), c.error == kErrorSuccess ? c.size : 0u) << c.size << "/" << c.bound;
+  }
+  const WString big = dir.Write("big.bin", "");
+  std::filesystem::resize_file(std::filesystem::path(ToUtf8(big)), kMaxWholeFileBytes + 1);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(big, &bytes), kErrorFileTooLarge);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(FileView, MapsTheWholeFileAndKeepsItWhenMoved) {
   TempDir dir;
   std::string bytes(3 * 4096 + 17, '\0');
