@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <span>
+#include <limits>
 #include <string>
 
 #include "platform/file.h"
@@ -79,8 +80,12 @@ TEST(DllPlantingWin, DllsBesideACopyOfTheProgramAreNeverLoaded) {
 // directory names it (the build fills the directory after linking).
 TEST(DllPlantingWin, TheProgramsLoadConfigurationTakesPulledInDllsFromSystem32) {
   for (const char16_t* name : {u"Solvix.exe", u"solvix-cli.exe"}) {
+    // A program image with its debug information, not a data file: no
+    // bound but the image's own size.
     std::string image;
-    ASSERT_EQ(ReadWholeFile(BinFolderW() + u"\\" + name, &image), kErrorSuccess) << ToUtf8(name);
+    ASSERT_EQ(ReadWholeFile(BinFolderW() + u"\\" + name, &image, std::numeric_limits<std::uint64_t>::max()),
+              kErrorSuccess)
+        << ToUtf8(name);
     pe::LoadConfigFacts facts;
     std::string error;
     ASSERT_TRUE(pe::ReadLoadConfig(image, &facts, &error)) << ToUtf8(name) << ": " << error;
