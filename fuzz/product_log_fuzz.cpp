@@ -45,11 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const WString& path = LogFile().Path();
   const WStringArray words = {u"error", u"start"};
   const std::uint32_t now = 1709616615;
-  Check(SearchTraceLog(path, words, 0, now, kLogWindowSeconds) >= -1);
-  Check(SearchUpdateLog(path, words, kMatchAll, now, kLogWindowSeconds) >= -1);
-  const std::int32_t pair = SearchTraceLogTwoLine(path, words, now, kLogWindowSeconds);
-  Check(pair == 0 || pair == 1);
-  SearchEngineInitLog(path, words, now);
-  Check(FindLineWithKeywords(path, words, 0, 0, 0) >= -1);
+  // The file is there and read whole: every search reads it to its end.
+  std::int32_t index = -1;
+  Check(SearchTraceLog(path, words, 0, now, kLogWindowSeconds, &index) == kErrorSuccess && index >= -1);
+  Check(SearchUpdateLog(path, words, kMatchAll, now, kLogWindowSeconds, &index) == kErrorSuccess && index >= -1);
+  bool found = false;
+  Check(SearchTraceLogTwoLine(path, words, now, kLogWindowSeconds, &found) == kErrorSuccess);
+  Check(SearchEngineInitLog(path, words, now, &found) == kErrorSuccess);
+  Check(FindLineWithKeywords(path, words, 0, 0, 0, &index) == kErrorSuccess && index >= -1);
   return 0;
 }

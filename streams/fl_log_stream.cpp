@@ -39,11 +39,14 @@ bool SkipHeaderLine(CFile& file) {
   }
 }
 
-// The next record's length: false when the file ends before four bytes.
-bool ReadRecordLength(CFile& file, std::uint32_t* length) {
+// The next record's length: false when the file ends before four bytes, or
+// the read fails (its error into *readError when given).
+bool ReadRecordLength(CFile& file, std::uint32_t* length, ErrorCode* readError = nullptr) {
   std::uint8_t raw[4] = {};
   std::uint32_t got = 0;
-  if (file.Read(raw, sizeof raw, &got) != kErrorSuccess || got != sizeof raw) return false;
+  const ErrorCode err = file.Read(raw, sizeof raw, &got);
+  if (err != kErrorSuccess && readError) *readError = err;
+  if (err != kErrorSuccess || got != sizeof raw) return false;
   *length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (std::uint32_t{raw[3]} << 24);
   return true;
 }
@@ -124,12 +127,17 @@ std::int32_t CFlLogFileInputStream::FillBlock(const std::uint8_t** data) {
   if (m_bEnd || !m_file.IsOpen()) return -1;
   std::uint32_t length = 0;
   // A length cut short by the end of the file ends the data like a bad one.
-  if (!ReadRecordLength(m_file, &length) || !IsValidRecordLength(length)) {
+  if (!ReadRecordLength(m_file, &length, &m_nReadError) || !IsValidRecordLength(length)) {
     m_bEnd = true;
     return 0;
   }
   std::uint32_t got = 0;
-  if (m_file.Read(m_record.data(), length, &got) != kErrorSuccess) got = 0;
+  if (const ErrorCode err = m_file.Read(m_record.data(), length, &got); err != kErrorSuccess) {
+    // What is lost is not the agent's cut: the data ends here as an error.
+    m_nReadError = err;
+    m_bEnd = true;
+    return 0;
+  }
   // The block is zero-filled first, so the text of a record cut short by the
   // end of the file stops where its bytes stop.
   Decipher(m_block.data(), static_cast<std::int32_t>(m_block.size()), m_record.data(), static_cast<std::int32_t>(got),

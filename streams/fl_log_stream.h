@@ -64,7 +64,9 @@ class CFlLogFileInputStream : public CBlockInputStream {
   bool Close() override;
   // Read hands out the next byte of the text, or -1. A length outside 1 to
   // 8191, or one cut short by the end of the file, ends the data at that
-  // record.
+  // record (the agent's own cut: no error); so does a read that fails, whose
+  // error ReadError gives.
+  ErrorCode ReadError() const override { return m_nReadError; }
 
  private:
   // One record's text and the line break after it.
@@ -72,6 +74,7 @@ class CFlLogFileInputStream : public CBlockInputStream {
 
   CFile m_file;
   bool m_bEnd = false;  // no further record can be read
+  ErrorCode m_nReadError = kErrorSuccess;
   std::array<std::uint8_t, kBlockSize> m_block{};
   std::array<std::uint8_t, kMaxUpdateAgentRecord> m_record{};
 };

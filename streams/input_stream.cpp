@@ -81,10 +81,17 @@ bool CFileBlock::Allocate() {
   return m_pBytes != nullptr;
 }
 
-// A read error ends the data just as the end of the file does.
+// A read error ends the data as the end of the file does, and is kept.
 std::int32_t CFileBlock::Fill(CFile& file, const std::uint8_t** data) {
   std::uint32_t got = 0;
-  if (!m_pBytes || file.Read(m_pBytes.get(), kBlockSize, &got) != kErrorSuccess) return -1;
+  if (!m_pBytes) {
+    m_nReadError = kErrorNotEnoughMemory;
+    return -1;
+  }
+  if (const ErrorCode err = file.Read(m_pBytes.get(), kBlockSize, &got); err != kErrorSuccess) {
+    m_nReadError = err;
+    return -1;
+  }
   *data = m_pBytes.get();
   return static_cast<std::int32_t>(got);
 }

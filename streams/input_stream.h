@@ -30,6 +30,10 @@ class InputStream {
   virtual std::int32_t Read() = 0;
   // False when no file was open, else true.
   virtual bool Close() = 0;
+  // The error of the read that ended the data before the end of the file;
+  // kErrorSuccess while no read has failed. A line search needs it: a file
+  // that ended early has not shown all its lines.
+  virtual ErrorCode ReadError() const { return kErrorSuccess; }
   // The next units, up to `max` of them, into `units`: the same units that
   // calls of Read would give, in order. Fewer than `max` only at the end of
   // the data; 0 once it has ended. This fallback calls Read per unit.
@@ -104,9 +108,12 @@ class CFileBlock {
   bool Allocate();
   // The next bytes of `file` as FillBlock gives them.
   std::int32_t Fill(CFile& file, const std::uint8_t** data);
+  // The error of the read that ended the data, as InputStream::ReadError.
+  ErrorCode ReadError() const { return m_nReadError; }
 
  private:
   std::unique_ptr<std::uint8_t[]> m_pBytes;
+  ErrorCode m_nReadError = kErrorSuccess;
 };
 
 // Bytes of a file, read in blocks of CFileBlock::kBlockSize.
@@ -120,6 +127,7 @@ class CFileInputStream : public CBlockInputStream {
   // False for an empty path or a file that cannot be opened for reading.
   bool Open(WStringView path) override;
   bool Close() override;
+  ErrorCode ReadError() const override { return m_block.ReadError(); }
 
  private:
   std::int32_t FillBlock(const std::uint8_t** data) override;
@@ -141,6 +149,7 @@ class CUnicodeFileInputStream : public CBlockInputStream {
   // two bytes are not FF FE (the file is then left closed).
   bool Open(WStringView path) override;
   bool Close() override;
+  ErrorCode ReadError() const override { return m_block.ReadError(); }
 
  private:
   std::int32_t FillBlock(const std::uint8_t** data) override;

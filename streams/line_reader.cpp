@@ -127,6 +127,7 @@ bool CLineReaderA::Refill() {
       m_pOwn.reset(new (std::nothrow) std::uint8_t[kUnitBatch]);
     }
     if (!m_pUnits || !m_pOwn) {
+      m_bNoMemory = true;
       m_bEnded = true;
       return false;
     }
@@ -288,6 +289,12 @@ bool CLineReaderA::ReadLine(WString& line, std::uint32_t codePage) {
   }
 }
 
+ErrorCode CLineReaderA::Status() const {
+  if (m_bTooLong) return kErrorInvalidData;
+  if (m_bNoMemory) return kErrorNotEnoughMemory;
+  return m_pStream ? m_pStream->ReadError() : kErrorSuccess;
+}
+
 // --- CLineReaderW -----------------------------------------------------------
 
 CLineReaderW::CLineReaderW(InputStream* stream)
@@ -377,6 +384,12 @@ void CLineReaderW::FindLineEnds() {
   }
   m_nLines = n;
   m_nEndsLine = endsBefore;
+}
+
+ErrorCode CLineReaderW::Status() const {
+  if (m_bTooLong) return kErrorInvalidData;
+  if (!m_pUnits || !m_pEnds) return kErrorNotEnoughMemory;
+  return m_pStream ? m_pStream->ReadError() : kErrorSuccess;
 }
 
 bool CLineReaderW::ReadLine(WString& line, std::uint32_t) {
@@ -515,6 +528,11 @@ bool CLineReaderAuto::ReadLine(WString& line, std::uint32_t codePage) {
 
 bool CLineReaderAuto::LineTooLong() const {
   return (m_pReaderA && m_pReaderA->LineTooLong()) || (m_pReaderW && m_pReaderW->LineTooLong());
+}
+
+ErrorCode CLineReaderAuto::Status() const {
+  if (m_pReaderA) return m_pReaderA->Status();
+  return m_pReaderW ? m_pReaderW->Status() : kErrorSuccess;
 }
 
 }  // namespace solvix

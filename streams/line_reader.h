@@ -81,6 +81,10 @@ class CLineReaderA : public ILineReader {
   bool ReadLine(WString& line, std::uint32_t codePage) override;
   // True once a line ran over kMaxLineBytes: the data ended there.
   bool LineTooLong() const { return m_bTooLong; }
+  // Why the data ended before the end of the file: 13 (kErrorInvalidData)
+  // for a line over kMaxLineBytes, 8 when the reader's buffers could not be
+  // had, the stream's read error; kErrorSuccess while none of these happened.
+  ErrorCode Status() const;
 
   // Units taken at a time from a stream that hands out no bytes.
   static constexpr std::size_t kUnitBatch = 16 * 1024;
@@ -109,6 +113,7 @@ class CLineReaderA : public ILineReader {
   bool m_bEnded = false;         // the stream has no more bytes
   bool m_bBreakPending = false;  // the last line ended at the block's last byte, a break
   bool m_bTooLong = false;       // a line ran over kMaxLineBytes
+  bool m_bNoMemory = false;      // the buffers for a stream without bytes could not be had
   std::string m_line;            // bytes of a line that runs over the end of a block
   std::unique_ptr<char16_t[]> m_pUnits;    // for streams without bytes: units read
   std::unique_ptr<std::uint8_t[]> m_pOwn;  // and the same as bytes
@@ -147,6 +152,8 @@ class CLineReaderW : public ILineReader {
 
   // True once a line ran over kMaxLineBytes: the data ended there.
   bool LineTooLong() const { return m_bTooLong; }
+  // As CLineReaderA::Status.
+  ErrorCode Status() const;
 
   // Units asked for at a time.
   static constexpr std::size_t kBatch = 32 * 1024;
@@ -225,6 +232,10 @@ class CLineReaderAuto : public ILineReader {
   bool ReadLine(WString& line, std::uint32_t codePage) override;
   // True once a line ran over kMaxLineBytes: the data ended there, early.
   bool LineTooLong() const;
+  // Why the data ended before the end of the file (CLineReaderA::Status):
+  // a search that read to the end has seen every line only when this is
+  // kErrorSuccess. kErrorSuccess before Open.
+  ErrorCode Status() const;
 
   // The kinds of file Open can pick.
   enum class Kind { kNone, kUnicode, kUpdateAgentLog, kBytes };

@@ -1,5 +1,7 @@
 #include "checks/common/find_line.h"
 
+#include "engine/trouble_context.h"
+#include "platform/path_info.h"
 #include "streams/line_reader.h"
 
 namespace solvix {
@@ -12,16 +14,31 @@ bool LineHoldsTexts(WStringView line, const WStringArray& texts, std::int32_t mo
   return mode == kMatchAll ? found == texts.size() : found > 0;
 }
 
-std::int32_t FindLineWithKeywords(WStringView path, const WStringArray& keywords, std::int32_t mode,
-                                  std::int32_t firstLine, std::uint32_t codePage) {
+ErrorCode FindLineWithKeywords(WStringView path, const WStringArray& keywords, std::int32_t mode,
+                               std::int32_t firstLine, std::uint32_t codePage, std::int32_t* index) {
+  *index = -1;
+  // No keyword is held by any line, whatever the file holds.
+  if (keywords.empty()) return kErrorSuccess;
   CLineReaderAuto reader;
-  if (reader.Open(path) != kErrorSuccess || keywords.empty()) return -1;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
   WString line;
-  for (std::int32_t index = 0; reader.ReadLine(line, codePage); ++index) {
-    if (line.empty() || index < firstLine) continue;
-    if (LineHoldsTexts(ToLower(line), keywords, mode)) return index;
+  for (std::int32_t at = 0; reader.ReadLine(line, codePage); ++at) {
+    if (line.empty() || at < firstLine) continue;
+    if (LineHoldsTexts(ToLower(line), keywords, mode)) {
+      *index = at;
+      return kErrorSuccess;
+    }
   }
-  return -1;
+  return reader.Status();
+}
+
+ErrorCode JudgeLogRead(CTroubleContext* context, WStringView path, ErrorCode err) {
+  if (err == kErrorSuccess || err == kErrorFileNotFound) return kErrorSuccess;
+  const WString shown = DisplayPath(path);
+  context->m_strLack = err == kErrorInvalidData
+                           ? Format(u"a line of the log %s runs over 64 MB: the log was read only up to it", shown)
+                           : Format(u"the log %s could not be read", shown);
+  return err;
 }
 
 }  // namespace solvix

@@ -59,18 +59,23 @@ enum class LineCase { kAsRead, kLowered };
 
 // The first non-empty line stamped within the window that holds the texts;
 // the stamp is read from the line as the search sees it.
-std::int32_t SearchStampedLines(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
-                                std::uint32_t window, LineCase lineCase,
-                                bool (*readStamp)(WStringView, std::uint32_t*)) {
+ErrorCode SearchStampedLines(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                             std::uint32_t window, LineCase lineCase, bool (*readStamp)(WStringView, std::uint32_t*),
+                             std::int32_t* index) {
+  *index = -1;
+  if (texts.empty()) return kErrorSuccess;
   CLineReaderAuto reader;
-  if (reader.Open(path) != kErrorSuccess || texts.empty()) return -1;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
   WString line;
-  for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
+  for (std::int32_t at = 0; reader.ReadLine(line, kAnsiCodePage); ++at) {
     if (line.empty()) continue;
     if (lineCase == LineCase::kLowered) MakeLower(line);
-    if (StampedWithin(readStamp, line, now, window) && LineHoldsTexts(line, texts, mode)) return index;
+    if (StampedWithin(readStamp, line, now, window) && LineHoldsTexts(line, texts, mode)) {
+      *index = at;
+      return kErrorSuccess;
+    }
   }
-  return -1;
+  return reader.Status();
 }
 
 }  // namespace
@@ -109,39 +114,43 @@ bool ReadEngineInitStamp(WStringView line, std::uint32_t* time) {
   return *time != 0;
 }
 
-std::int32_t SearchTraceLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
-                            std::uint32_t window) {
-  return SearchStampedLines(path, texts, mode, now, window, LineCase::kAsRead, &ReadTraceLogStamp);
+ErrorCode SearchTraceLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                         std::uint32_t window, std::int32_t* index) {
+  return SearchStampedLines(path, texts, mode, now, window, LineCase::kAsRead, &ReadTraceLogStamp, index);
 }
 
-std::int32_t SearchTraceLogTwoLine(WStringView path, const WStringArray& texts, std::uint32_t now,
-                                   std::uint32_t window) {
+ErrorCode SearchTraceLogTwoLine(WStringView path, const WStringArray& texts, std::uint32_t now, std::uint32_t window,
+                                bool* found) {
+  *found = false;
+  if (texts.empty()) return kErrorSuccess;
   CLineReaderAuto reader;
-  if (reader.Open(path) != kErrorSuccess || texts.empty()) return -1;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
   WString first;
   WString second;
-  if (!reader.ReadLine(first, kAnsiCodePage)) return 0;
+  if (!reader.ReadLine(first, kAnsiCodePage)) return reader.Status();
   while (reader.ReadLine(second, kAnsiCodePage)) {
     if (!first.empty() && !second.empty() && StampedWithin(&ReadTraceLogStamp, first, now, window) &&
         LineHoldsTexts(ToLower(first + second), texts, kMatchAll)) {
-      return 1;
+      *found = true;
+      return kErrorSuccess;
     }
     first = std::move(second);
   }
-  return 0;
+  return reader.Status();
 }
 
-std::int32_t SearchUpdateLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
-                             std::uint32_t window) {
-  return SearchStampedLines(path, texts, mode, now, window, LineCase::kLowered, &ReadUpdateLogStamp);
+ErrorCode SearchUpdateLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
+                          std::uint32_t window, std::int32_t* index) {
+  return SearchStampedLines(path, texts, mode, now, window, LineCase::kLowered, &ReadUpdateLogStamp, index);
 }
 
-void CollectLinesContaining(WStringView path, WStringView text, std::vector<std::int32_t>* indexes,
-                            WStringArray* lines) {
+ErrorCode CollectLinesContaining(WStringView path, WStringView text, std::vector<std::int32_t>* indexes,
+                                 WStringArray* lines) {
   indexes->clear();
   lines->clear();
+  if (text.empty()) return kErrorSuccess;
   CLineReaderAuto reader;
-  if (reader.Open(path) != kErrorSuccess || text.empty()) return;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
   const WString lowerText = ToLower(text);
   WString line;
   for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
@@ -151,13 +160,16 @@ void CollectLinesContaining(WStringView path, WStringView text, std::vector<std:
     indexes->push_back(index);
     lines->push_back(line);
   }
+  return reader.Status();
 }
 
-bool SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc) {
+ErrorCode SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc, bool* found) {
+  *found = false;
+  if (texts.empty()) return kErrorSuccess;
   std::vector<std::int32_t> indexes;
   WStringArray lines;
-  CollectLinesContaining(path, kEngineInitMarker, &indexes, &lines);
-  std::int32_t first = 0;
+  const ErrorCode collected = CollectLinesContaining(path, kEngineInitMarker, &indexes, &lines);
+  std::int32_t first = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::uint32_t stamp = 0;
     if (ReadEngineInitStamp(lines[i], &stamp) && nowUtc <= std::uint64_t{stamp} + kLogWindowSeconds) {
@@ -165,7 +177,13 @@ bool SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint3
       break;
     }
   }
-  return FindLineWithKeywords(path, texts, kMatchAll, first, kAnsiCodePage) >= 0;
+  // The oldest recent initialisation is the first in the file: one found
+  // before a cut stands, but without one the start is not known.
+  if (collected != kErrorSuccess && first < 0) return collected;
+  std::int32_t index = -1;
+  const ErrorCode err = FindLineWithKeywords(path, texts, kMatchAll, first < 0 ? 0 : first, kAnsiCodePage, &index);
+  *found = index >= 0;
+  return err;
 }
 
 ErrorCode ParseLogSourceParams(const WStringArray& pieces, WString* source, WStringArray* texts) {

@@ -30,30 +30,37 @@ bool ReadUpdateLogStamp(WStringView line, std::uint32_t* time);
 // minute, second in UTC).
 bool ReadEngineInitStamp(WStringView line, std::uint32_t* time);
 
-// Index of the first stamped line within `window` seconds of `now` that
+// Each search answers how its reading ended, as FindLineWithKeywords does
+// (find_line.h): kErrorSuccess, or the open error (2 when there is no log),
+// 13 for a line over kMaxLineBytes, the read error; what it found is
+// then only what lay before, and "not found" means nothing. No text given
+// finds nothing, and no file is read.
+
+// Into *index the first stamped line within `window` seconds of `now` that
 // holds the texts (each lower-cased; the line as read) by the mode of
-// FindLineWithKeywords; -1 when there is none, the file does not open or no
-// text is given.
-std::int32_t SearchTraceLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
-                            std::uint32_t window);
-// Pairs of consecutive lines whose first is stamped within the window,
-// joined and lower-cased, that hold every text: 1 found, 0 not, -1 when the
-// file does not open or no text is given.
-std::int32_t SearchTraceLogTwoLine(WStringView path, const WStringArray& texts, std::uint32_t now,
-                                   std::uint32_t window);
+// FindLineWithKeywords; -1 when there is none.
+[[nodiscard]] ErrorCode SearchTraceLog(WStringView path, const WStringArray& texts, std::int32_t mode,
+                                       std::uint32_t now, std::uint32_t window, std::int32_t* index);
+// Into *found whether a pair of consecutive lines, the first stamped within
+// the window, joined and lower-cased, holds every text.
+[[nodiscard]] ErrorCode SearchTraceLogTwoLine(WStringView path, const WStringArray& texts, std::uint32_t now,
+                                              std::uint32_t window, bool* found);
 // As SearchTraceLog over the update agent's log, with its stamps and the
 // lines lower-cased.
-std::int32_t SearchUpdateLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now,
-                             std::uint32_t window);
-// Whether the engine's log holds a line with every text at or after its
-// oldest initialisation of the five days before `nowUtc` (the whole log when
-// it has none).
-bool SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc);
+[[nodiscard]] ErrorCode SearchUpdateLog(WStringView path, const WStringArray& texts, std::int32_t mode,
+                                        std::uint32_t now, std::uint32_t window, std::int32_t* index);
+// Into *found whether the engine's log holds a line with every text at or
+// after its oldest initialisation of the five days before `nowUtc` (the
+// whole log when it has none). A log cut before any such initialisation
+// is not searched: a later one would have moved the start.
+[[nodiscard]] ErrorCode SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc,
+                                            bool* found);
 // The index and the lower-cased text of every non-empty line that holds
-// `text` without regard to case. Both lists are emptied first and stay empty
-// when the file does not open or the text is empty.
-void CollectLinesContaining(WStringView path, WStringView text, std::vector<std::int32_t>* indexes,
-                            WStringArray* lines);
+// `text` without regard to case. Both lists are emptied first; with an
+// empty text they stay empty and no file is read. On an error they hold the
+// lines before the point where reading stopped.
+[[nodiscard]] ErrorCode CollectLinesContaining(WStringView path, WStringView text, std::vector<std::int32_t>* indexes,
+                                               WStringArray* lines);
 
 // The pieces of an exist_v5ez2007_event_log line: "source=NAME" and
 // "text=TEXT" (names without regard to case), split at every "=". 11 for a

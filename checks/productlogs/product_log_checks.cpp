@@ -2,21 +2,24 @@
 // they are, with the machine's clock as "now". Report forms read the copies
 // the collector put among the report's files: a path of the reported
 // computer goes through the report's path aliases, and "now" is the time the
-// report was made (local time of the reported computer). A log that does
-// not open is never an error: the line is simply not found.
+// report was made (local time of the reported computer). A log that is not
+// there holds no line: the check is false. A log that is there but was not
+// read whole (it cannot be opened, a line runs over the readers' bound, a
+// read fails) decides nothing: a line found before the cut is found, but
+// "not found" is no answer, and the check returns the error (JudgeLogRead).
 #include "checks/productlogs/product_log_checks.h"
 
 #include "checks/common/check_base.h"
 #include "checks/common/find_line.h"
 #include "checks/productlogs/log_search.h"
 #include "engine/param_mgr.h"
-#include "platform/folder.h"
 
 namespace solvix {
 
 namespace {
 
-using TimedSearch = std::int32_t (*)(WStringView, const WStringArray&, std::int32_t, std::uint32_t, std::uint32_t);
+using TimedSearch = ErrorCode (*)(WStringView, const WStringArray&, std::int32_t, std::uint32_t, std::uint32_t,
+                                  std::int32_t*);
 
 std::uint32_t ReportNow(const IReportSystemView& report) { return LocalTimeToUnixSeconds(report.GetReportTime()); }
 
@@ -79,19 +82,26 @@ class CTimedLogSearch final : public CKeyword_Base {
     if (err != kErrorSuccess) return err;
     if (line.texts.empty()) return kErrorBadFormat;
     const std::uint32_t now = Platform(context).m_pClock->UnixTimeNow();
-    *outcome = m_pfnSearch(ExpandParam(context, line.path), line.texts, kMatchAll, now, kLogWindowSeconds) >= 0;
-    return kErrorSuccess;
+    return Search(context, ExpandParam(context, line.path), line.texts, now, outcome);
   }
 
   ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
     ReportLogLine line;
     const ErrorCode err = ParseReportLogLine(context, params, &line);
     if (err != kErrorSuccess) return err;
-    *outcome = m_pfnSearch(line.path, line.texts, kMatchAll, line.now, kLogWindowSeconds) >= 0;
-    return kErrorSuccess;
+    return Search(context, line.path, line.texts, line.now, outcome);
   }
 
  private:
+  ErrorCode Search(CTroubleContext* context, const WString& path, const WStringArray& texts, std::uint32_t now,
+                   CheckOutcome* outcome) const {
+    std::int32_t index = -1;
+    const ErrorCode err = JudgeLogRead(context, path, m_pfnSearch(path, texts, kMatchAll, now, kLogWindowSeconds, &index));
+    if (err != kErrorSuccess) return err;
+    *outcome = index >= 0;
+    return kErrorSuccess;
+  }
+
   TimedSearch m_pfnSearch;
 };
 
@@ -106,7 +116,11 @@ class CKeyword_exist_qrntrace_log_twoline final : public CKeyword_Base {
     ReportLogLine line;
     const ErrorCode err = ParseReportLogLine(context, params, &line);
     if (err != kErrorSuccess) return err;
-    *outcome = SearchTraceLogTwoLine(line.path, line.texts, line.now, kLogWindowSeconds) == 1;
+    bool found = false;
+    const ErrorCode read =
+        JudgeLogRead(context, line.path, SearchTraceLogTwoLine(line.path, line.texts, line.now, kLogWindowSeconds, &found));
+    if (read != kErrorSuccess) return read;
+    *outcome = found;
     return kErrorSuccess;
   }
 };
@@ -131,8 +145,7 @@ class CKeyword_exist_z5engine_log final : public CKeyword_Base {
     for (const WStringView name : kEngineLogNames) {
       paths.push_back(ExpandParam(context, u"%windir%") + u"\\temp" + WString(name));
     }
-    *outcome = SearchAny(context, paths, texts);
-    return kErrorSuccess;
+    return SearchAny(context, paths, texts, outcome);
   }
 
   // The collector copies the user's temporary folder to "Temp" beside the
@@ -149,17 +162,33 @@ class CKeyword_exist_z5engine_log final : public CKeyword_Base {
     for (const WStringView name : kEngineLogNames) {
       paths.push_back(ReportPath(context, *report, u"%windir%\\temp" + WString(name)));
     }
-    *outcome = SearchAny(context, paths, texts);
-    return kErrorSuccess;
+    return SearchAny(context, paths, texts, outcome);
   }
 
  private:
-  static bool SearchAny(const CTroubleContext* context, const WStringArray& paths, const WStringArray& texts) {
+  // A log that holds the texts decides, whatever the others gave; only
+  // when none does is a log that could not be read whole the answer.
+  static ErrorCode SearchAny(CTroubleContext* context, const WStringArray& paths, const WStringArray& texts,
+                             CheckOutcome* outcome) {
     const std::uint32_t nowUtc = Platform(context).m_pClock->UnixTimeNow();
+    const WString* unread = nullptr;
+    ErrorCode unreadErr = kErrorSuccess;
     for (const WString& path : paths) {
-      if (!path.empty() && SearchEngineInitLog(path, texts, nowUtc)) return true;
+      if (path.empty()) continue;  // no alias applies: nothing of this computer is read
+      bool found = false;
+      const ErrorCode err = SearchEngineInitLog(path, texts, nowUtc, &found);
+      if (found) {
+        *outcome = true;
+        return kErrorSuccess;
+      }
+      if (err != kErrorSuccess && err != kErrorFileNotFound && !unread) {
+        unread = &path;
+        unreadErr = err;
+      }
     }
-    return false;
+    if (unread) return JudgeLogRead(context, *unread, unreadErr);
+    *outcome = false;
+    return kErrorSuccess;
   }
 };
 
@@ -181,8 +210,11 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     // be made) there is no export: a bare "\\NAME.log" would be read from
     // the root of a drive that anyone may write.
     const WString& folder = context->m_pEnv->m_strScanTempFolder;
-    *outcome = !folder.empty() && Holds(folder + u"\\" + source + u".log", texts);
-    return kErrorSuccess;
+    if (folder.empty()) {
+      *outcome = false;
+      return kErrorSuccess;
+    }
+    return Holds(context, folder + u"\\" + source + u".log", texts, outcome);
   }
 
   ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
@@ -192,8 +224,7 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     WStringArray texts;
     const ErrorCode err = ParseLine(params, &source, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = Holds(report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts);
-    return kErrorSuccess;
+    return Holds(context, report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts, outcome);
   }
 
  private:
@@ -203,10 +234,15 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     SplitText(params, u',', &pieces);
     return ParseLogSourceParams(pieces, source, texts);
   }
-  static bool Holds(const WString& path, const WStringArray& texts) {
-    FileStatus status;
-    return GetFileStatus(path, &status) == kErrorSuccess &&
-           FindLineWithKeywords(path, texts, kMatchAll, 0, 0) >= 0;
+  // An export that is not there holds nothing; one that is there and
+  // cannot be read whole decides nothing.
+  static ErrorCode Holds(CTroubleContext* context, const WString& path, const WStringArray& texts,
+                         CheckOutcome* outcome) {
+    std::int32_t index = -1;
+    const ErrorCode err = JudgeLogRead(context, path, FindLineWithKeywords(path, texts, kMatchAll, 0, 0, &index));
+    if (err != kErrorSuccess) return err;
+    *outcome = index >= 0;
+    return kErrorSuccess;
   }
 };
 

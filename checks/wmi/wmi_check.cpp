@@ -31,9 +31,13 @@ WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
   return result;
 }
 
+// Every failure of the live check leaves the repository taken as consistent
+// (check_wmi answers 0 whatever its tool did), so a log that could not be
+// read whole counts as one without the messages.
 bool LogHoldsMessage(WStringView logPath, WStringView settings, WStringView key) {
   const WStringArray messages = ReadWmiMessages(settings, key);
-  return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0) >= 0;
+  std::int32_t index = -1;
+  return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0, &index) == kErrorSuccess && index >= 0;
 }
 
 std::string Dword(std::uint32_t value) {

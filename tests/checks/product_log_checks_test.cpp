@@ -13,13 +13,17 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "checks/common/find_line.h"
 #include "checks/productlogs/log_search.h"
+#include "platform/file.h"
+#include "platform/path_info.h"
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "streams/fl_log_stream.h"
+#include "streams/line_reader.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,6 +87,40 @@ std::string AgentLog(std::initializer_list<std::string> lines, bool header) {
   return BuildUpdateAgentLog(records, header);
 }
 
+// A search's answer: how its reading ended and what it found.
+struct Searched {
+  ErrorCode err;
+  std::int32_t index;
+  friend bool operator==(const Searched&, const Searched&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Searched& s) { return out << "{" << s.err << ", " << s.index << "}"; }
+
+Searched TraceLog(WStringView path, const WStringArray& texts, std::int32_t mode, std::uint32_t now) {
+  Searched s{kErrorSuccess, -2};
+  s.err = SearchTraceLog(path, texts, mode, now, kLogWindowSeconds, &s.index);
+  return s;
+}
+Searched UpdateLog(WStringView path, const WStringArray& texts, std::uint32_t now) {
+  Searched s{kErrorSuccess, -2};
+  s.err = SearchUpdateLog(path, texts, kMatchAll, now, kLogWindowSeconds, &s.index);
+  return s;
+}
+Searched TwoLine(WStringView path, const WStringArray& texts, std::uint32_t now) {
+  bool found = true;
+  const ErrorCode err = SearchTraceLogTwoLine(path, texts, now, kLogWindowSeconds, &found);
+  return {err, found ? 1 : 0};
+}
+Searched EngineLog(WStringView path, const WStringArray& texts, std::uint32_t now) {
+  bool found = true;
+  const ErrorCode err = SearchEngineInitLog(path, texts, now, &found);
+  return {err, found ? 1 : 0};
+}
+Searched Keywords(WStringView path, const WStringArray& texts, std::int32_t mode, std::int32_t first) {
+  Searched s{kErrorSuccess, -2};
+  s.err = FindLineWithKeywords(path, texts, mode, first, 0, &s.index);
+  return s;
+}
+
 class ProductLogs : public ::testing::Test {
  protected:
   CPinnedTimeZone m_zone{"KST-9"};
@@ -123,15 +161,17 @@ TEST_F(ProductLogs, TraceLogLinesOfTheLastFiveDays) {
   };
   for (const WString& path : {ansi, utf16}) {
     for (const auto& c : cases) {
-      EXPECT_EQ(SearchTraceLog(path, c.texts, c.mode, kNow, kLogWindowSeconds), c.index)
+      EXPECT_EQ(TraceLog(path, c.texts, c.mode, kNow), (Searched{0, c.index}))
           << ToUtf8(path) << " " << ToUtf8(Join(c.texts, u","));
     }
   }
   // The distance counts both ways.
-  EXPECT_EQ(SearchTraceLog(ansi, {u"start"}, kMatchAll, kNow - 5 * kDay, kLogWindowSeconds), 0);
-  EXPECT_EQ(SearchTraceLog(ansi, {u"start"}, kMatchAll, kNow + 30 * kDay, kLogWindowSeconds), -1);
-  EXPECT_EQ(SearchTraceLog(m_dir.W("missing.log"), {u"start"}, kMatchAll, kNow, kLogWindowSeconds), -1);
-  EXPECT_EQ(SearchTraceLog(m_dir.W(), {u"start"}, kMatchAll, kNow, kLogWindowSeconds), -1);
+  EXPECT_EQ(TraceLog(ansi, {u"start"}, kMatchAll, kNow - 5 * kDay), (Searched{0, 0}));
+  EXPECT_EQ(TraceLog(ansi, {u"start"}, kMatchAll, kNow + 30 * kDay), (Searched{0, -1}));
+  // Whether a log that is not there, or not readable, is an answer is the
+  // keywords' to say; the search tells them apart.
+  EXPECT_EQ(TraceLog(m_dir.W("missing.log"), {u"start"}, kMatchAll, kNow), (Searched{kErrorFileNotFound, -1}));
+  EXPECT_EQ(TraceLog(m_dir.W(), {u"start"}, kMatchAll, kNow), (Searched{kErrorAccessDenied, -1}));
 }
 
 TEST_F(ProductLogs, StampsAsTheirLogsWriteThem) {
@@ -171,7 +211,7 @@ TEST_F(ProductLogs, TwoLineSearchJoinsAStampedLineWithTheNext) {
                                                }));
   const struct {
     WStringArray texts;
-    std::int32_t result;
+    std::int32_t found;
   } cases[] = {
       {{u"start", u"failed"}, 1},
       {{u"startfailed"}, 1},  // nothing is put between the lines
@@ -179,16 +219,14 @@ TEST_F(ProductLogs, TwoLineSearchJoinsAStampedLineWithTheNext) {
       {{u"stamp", u"second"}, 0},
       {{u"old start", u"failed old"}, 0},
       {{u"start", u"absent"}, 0},
-      {{}, -1},
+      {{}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SearchTraceLogTwoLine(path, c.texts, kNow, kLogWindowSeconds), c.result) << ToUtf8(Join(c.texts, u","));
+    EXPECT_EQ(TwoLine(path, c.texts, kNow), (Searched{0, c.found})) << ToUtf8(Join(c.texts, u","));
   }
-  EXPECT_EQ(SearchTraceLogTwoLine(m_dir.W("missing.log"), {u"start"}, kNow, kLogWindowSeconds), -1);
-  EXPECT_EQ(SearchTraceLogTwoLine(m_dir.Write("one.log", "[2024:3:4:10:0:0] start failed"), {u"start"}, kNow,
-                                  kLogWindowSeconds),
-            0);
-  EXPECT_EQ(SearchTraceLogTwoLine(m_dir.Write("empty.log", ""), {u"start"}, kNow, kLogWindowSeconds), 0);
+  EXPECT_EQ(TwoLine(m_dir.W("missing.log"), {u"start"}, kNow), (Searched{kErrorFileNotFound, 0}));
+  EXPECT_EQ(TwoLine(m_dir.Write("one.log", "[2024:3:4:10:0:0] start failed"), {u"start"}, kNow), (Searched{0, 0}));
+  EXPECT_EQ(TwoLine(m_dir.Write("empty.log", ""), {u"start"}, kNow), (Searched{0, 0}));
 }
 
 const std::initializer_list<std::string> kAgentLines = {
@@ -202,22 +240,23 @@ const std::initializer_list<std::string> kAgentLines = {
 TEST_F(ProductLogs, UpdateAgentLogIsDecipheredAndSearchedWithoutCase) {
   for (const bool header : {true, false}) {
     const WString path = m_dir.Write("agent.log", AgentLog(kAgentLines, header));
-    EXPECT_EQ(SearchUpdateLog(path, {u"download", u"error"}, kMatchAll, kNow, kLogWindowSeconds), 3) << header;
-    EXPECT_EQ(SearchUpdateLog(path, {u"DOWNLOAD", u"STARTED"}, kMatchAll, kNow, kLogWindowSeconds), 0);
-    EXPECT_EQ(SearchUpdateLog(path, {u"old"}, kMatchAll, kNow, kLogWindowSeconds), -1);
-    EXPECT_EQ(SearchUpdateLog(path, {u"without"}, kMatchAll, kNow, kLogWindowSeconds), -1);
-    EXPECT_EQ(SearchUpdateLog(path, {}, kMatchAll, kNow, kLogWindowSeconds), -1);
+    EXPECT_EQ(UpdateLog(path, {u"download", u"error"}, kNow), (Searched{0, 3})) << header;
+    EXPECT_EQ(UpdateLog(path, {u"DOWNLOAD", u"STARTED"}, kNow), (Searched{0, 0}));
+    EXPECT_EQ(UpdateLog(path, {u"old"}, kNow), (Searched{0, -1}));
+    EXPECT_EQ(UpdateLog(path, {u"without"}, kNow), (Searched{0, -1}));
+    EXPECT_EQ(UpdateLog(path, {}, kNow), (Searched{0, -1}));
   }
-  // A log cut inside its fourth record still gives its first three.
+  // A log cut inside its fourth record still gives its first three: the
+  // agent stopped writing there, so the log ends there.
   const std::string whole = AgentLog(kAgentLines, true);
   const std::string cut = whole.substr(0, whole.size() - 70);
   const WString path = m_dir.Write("cut.log", cut);
-  EXPECT_EQ(SearchUpdateLog(path, {u"download", u"started"}, kMatchAll, kNow, kLogWindowSeconds), 0);
-  EXPECT_EQ(SearchUpdateLog(path, {u"timeout"}, kMatchAll, kNow, kLogWindowSeconds), -1);
+  EXPECT_EQ(UpdateLog(path, {u"download", u"started"}, kNow), (Searched{0, 0}));
+  EXPECT_EQ(UpdateLog(path, {u"timeout"}, kNow), (Searched{0, -1}));
   // The same lines in plain text are read as they are (there the third
   // line's breaks make two empty lines).
   const WString plain = m_dir.Write("plain.log", Joined(kAgentLines));
-  EXPECT_EQ(SearchUpdateLog(plain, {u"download", u"error"}, kMatchAll, kNow, kLogWindowSeconds), 4);
+  EXPECT_EQ(UpdateLog(plain, {u"download", u"error"}, kNow), (Searched{0, 4}));
 }
 
 TEST_F(ProductLogs, EngineLogIsSearchedFromTheOldestRecentInitialisation) {
@@ -231,38 +270,149 @@ TEST_F(ProductLogs, EngineLogIsSearchedFromTheOldestRecentInitialisation) {
   const struct {
     WString path;
     WStringArray texts;
-    bool found;
+    Searched found;
   } cases[] = {
-      {both, {u"Engine", u"Error"}, true},
-      {both, {u"before"}, false},  // above yesterday's marker
-      {both, {u"after"}, true},
-      {oldOnly, {u"before"}, true},  // no recent marker: the whole log
-      {none, {u"before"}, true},
-      {both, {}, false},
-      {m_dir.W("missing.log"), {u"error"}, false},
+      {both, {u"Engine", u"Error"}, {0, 1}},
+      {both, {u"before"}, {0, 0}},  // above yesterday's marker
+      {both, {u"after"}, {0, 1}},
+      {oldOnly, {u"before"}, {0, 1}},  // no recent marker: the whole log
+      {none, {u"before"}, {0, 1}},
+      {both, {}, {0, 0}},
+      {m_dir.W("missing.log"), {u"error"}, {kErrorFileNotFound, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SearchEngineInitLog(c.path, c.texts, kNow), c.found) << ToUtf8(c.path) << " " << ToUtf8(Join(c.texts, u","));
+    EXPECT_EQ(EngineLog(c.path, c.texts, kNow), c.found) << ToUtf8(c.path) << " " << ToUtf8(Join(c.texts, u","));
   }
 
   std::vector<std::int32_t> indexes = {9};
   WStringArray lines = {u"stale"};
-  CollectLinesContaining(both, u"----- ASCINITIALIZE", &indexes, &lines);
+  EXPECT_EQ(CollectLinesContaining(both, u"----- ASCINITIALIZE", &indexes, &lines), kErrorSuccess);
   EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 2, 5}));
   EXPECT_EQ(lines[1], u"[1a2c] [2024/3/4 5:00:00] ----- ascinitialize done");
-  CollectLinesContaining(both, u"", &indexes, &lines);
+  EXPECT_EQ(CollectLinesContaining(both, u"", &indexes, &lines), kErrorSuccess);
   EXPECT_TRUE(indexes.empty() && lines.empty());
 }
 
 TEST_F(ProductLogs, FindLineWithKeywordsByModeAndFirstLine) {
   const WString path = m_dir.Write("wmi.log", Joined({"Repository is consistent", "", "WMI repository is INCONSISTENT",
                                                       "inconsistent again"}));
-  EXPECT_EQ(FindLineWithKeywords(path, {u"repository", u"inconsistent"}, kMatchAll, 0, 0), 2);
-  EXPECT_EQ(FindLineWithKeywords(path, {u"absent", u"consistent"}, 0, 0, 0), 0);
-  EXPECT_EQ(FindLineWithKeywords(path, {u"inconsistent"}, kMatchAll, 3, 0), 3);
-  EXPECT_EQ(FindLineWithKeywords(path, {u"repository"}, kMatchAll, 4, 0), -1);
-  EXPECT_EQ(FindLineWithKeywords(path, {}, kMatchAll, 0, 0), -1);
-  EXPECT_EQ(FindLineWithKeywords(m_dir.W("missing.log"), {u"x"}, kMatchAll, 0, 0), -1);
+  EXPECT_EQ(Keywords(path, {u"repository", u"inconsistent"}, kMatchAll, 0), (Searched{0, 2}));
+  EXPECT_EQ(Keywords(path, {u"absent", u"consistent"}, 0, 0), (Searched{0, 0}));
+  EXPECT_EQ(Keywords(path, {u"inconsistent"}, kMatchAll, 3), (Searched{0, 3}));
+  EXPECT_EQ(Keywords(path, {u"repository"}, kMatchAll, 4), (Searched{0, -1}));
+  EXPECT_EQ(Keywords(path, {}, kMatchAll, 0), (Searched{0, -1}));
+  EXPECT_EQ(Keywords(m_dir.W("missing.log"), {u"x"}, kMatchAll, 0), (Searched{kErrorFileNotFound, -1}));
+}
+
+// A line one byte over the readers' bound: no reader hands it out, and the
+// data ends there as an error.
+std::string LineOverTheBound() { return std::string(kMaxLineBytes + 1, 'x'); }
+
+// Lines that every search reads its way (a trace stamp, an update-agent
+// stamp after the second bracketed part, an engine initialisation marker)
+// around a line over the bound: "first" lies before it, "second" after.
+std::string CutLog(bool withMarker) {
+  std::string text;
+  if (withMarker) text += "[1a2c] [2024/3/4 5:00:00] ----- AscInitialize\r\n";
+  text += "[2024:3:4:10:0:0] [info] 03/04/24 10:00:00 first failure\r\ncode 1\r\n";
+  text += LineOverTheBound() + "\r\n";
+  text += "[2024:3:4:10:0:0] [info] 03/04/24 10:00:00 second failure\r\ncode 2\r\n";
+  return text;
+}
+
+#ifndef _WIN32
+// A file whose reads fail: the process's own memory, read from address 0,
+// which is never mapped. It opens as a regular file.
+constexpr const char16_t* kUnreadable = u"/proc/self/mem";
+
+ErrorCode ReadErrorOf(WStringView path) {
+  CFile file;
+  if (file.Open(path, FileAccess::kRead) != kErrorSuccess) return kErrorSuccess;
+  char byte = 0;
+  std::uint32_t got = 0;
+  return file.Read(&byte, 1, &got);
+}
+#endif
+
+// A search of a log that was not read whole gives "not found" no more: it
+// says why (the open error, 13 for a line over the bound, the read error).
+// A line found before the point where reading stopped is found: the search
+// stops there. The engine log's search starts at its oldest initialisation
+// of the last five days, which it knows only when one lies before the cut.
+TEST_F(ProductLogs, SearchesOfALogNotReadWholeDecideNothing) {
+  const WString marked = m_dir.Write("marked.log", CutLog(true));
+  const WString unmarked = m_dir.Write("unmarked.log", CutLog(false));
+  const WString whole = m_dir.Write("whole.log", Joined({"[2024:3:4:10:0:0] [info] 03/04/24 10:00:00 other"}));
+  std::filesystem::create_directories(m_dir.path() / "folder.log");
+  const WStringArray first = {u"first", u"failure"};
+  const WStringArray second = {u"second", u"failure"};
+
+  // Each search as found (1) or not (0), with the error it gave.
+  using Search = Searched (*)(const WString&, const WStringArray&);
+  const struct {
+    const char* name;
+    Search search;
+  } searches[] = {
+      {"FindLineWithKeywords",
+       [](const WString& p, const WStringArray& t) {
+         const Searched r = Keywords(p, t, kMatchAll, 0);
+         return Searched{r.err, r.index >= 0 ? 1 : 0};
+       }},
+      {"SearchTraceLog",
+       [](const WString& p, const WStringArray& t) {
+         const Searched r = TraceLog(p, t, kMatchAll, kNow);
+         return Searched{r.err, r.index >= 0 ? 1 : 0};
+       }},
+      {"SearchUpdateLog",
+       [](const WString& p, const WStringArray& t) {
+         const Searched r = UpdateLog(p, t, kNow);
+         return Searched{r.err, r.index >= 0 ? 1 : 0};
+       }},
+      {"SearchTraceLogTwoLine", [](const WString& p, const WStringArray& t) { return TwoLine(p, t, kNow); }},
+      {"SearchEngineInitLog", [](const WString& p, const WStringArray& t) { return EngineLog(p, t, kNow); }},
+  };
+  const Searched notThere{kErrorFileNotFound, 0};
+  const Searched folder{kErrorAccessDenied, 0};
+  const Searched cut{kErrorInvalidData, 0};
+  const Searched found{kErrorSuccess, 1};
+  const Searched none{kErrorSuccess, 0};
+  const struct {
+    const char* name;
+    WString path;
+    WStringArray texts;
+    Searched expected[5];  // in the order of `searches`
+  } cases[] = {
+      {"no log", m_dir.W("missing.log"), first, {notThere, notThere, notThere, notThere, notThere}},
+      {"a folder in its place", m_dir.W("folder.log"), first, {folder, folder, folder, folder, folder}},
+      {"found before the cut", marked, first, {found, found, found, found, found}},
+      {"found before the cut, no marker before it", unmarked, first, {found, found, found, found, cut}},
+      {"after the cut", marked, second, {cut, cut, cut, cut, cut}},
+      {"nowhere, read whole", whole, {u"absent"}, {none, none, none, none, none}},
+      // No text is held by any line: nothing to read, nothing to miss.
+      {"no text", marked, {}, {none, none, none, none, none}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t i = 0; i < std::size(searches); ++i) {
+      EXPECT_EQ(searches[i].search(c.path, c.texts), c.expected[i]) << c.name << ": " << searches[i].name;
+    }
+  }
+#ifndef _WIN32
+  const ErrorCode readError = ReadErrorOf(kUnreadable);
+  ASSERT_NE(readError, kErrorSuccess);
+  for (const auto& search : searches) {
+    EXPECT_EQ(search.search(kUnreadable, first), (Searched{readError, 0})) << search.name;
+  }
+#endif
+  // The UTF-16 reader ends at its bound the same way.
+  const WString utf16 = m_dir.Write(
+      "cut16.log", testing::Utf16LeBytes(FromUtf8("[2024:3:4:10:0:0] first failure\r\n" +
+                                                  std::string(kMaxLineBytes / 2 + 1, 'x') + "\r\nsecond failure\r\n")));
+  EXPECT_EQ(Keywords(utf16, first, kMatchAll, 0), (Searched{0, 0}));
+  EXPECT_EQ(Keywords(utf16, second, kMatchAll, 0), (Searched{kErrorInvalidData, -1}));
+  std::vector<std::int32_t> indexes;
+  WStringArray lines;
+  EXPECT_EQ(CollectLinesContaining(marked, u"failure", &indexes, &lines), kErrorInvalidData);
+  EXPECT_EQ(indexes, (std::vector<std::int32_t>{1}));  // the lines before the cut
 }
 
 TEST(ProductLogSource, PiecesOfTheLine) {
@@ -361,6 +511,76 @@ TEST_F(ProductLogs, KeywordsOnThisComputer) {
   ExpectLines(h, u"exist_freshlane_log", {{uR"("%installpath%\Freshlane.log" "download")", 0, 0}}, RunKind::kLive);
 }
 
+// What a keyword says, and what it lacked in words when it said nothing.
+struct JudgedCase {
+  const char16_t* keyword;
+  std::u16string params;
+  ErrorCode code;
+  std::int32_t outcome;
+  WString lackNames;  // a log the lack must name; empty: no lack
+};
+
+void ExpectJudged(CCheckHarness& h, const std::vector<JudgedCase>& cases, RunKind kind) {
+  for (const JudgedCase& c : cases) {
+    const testing::LineResult r = h.Run(WString(c.keyword) + u"_and", c.params, kind, u"vaultline");
+    EXPECT_EQ(r.code, c.code) << ToUtf8(c.keyword) << " " << ToUtf8(c.params);
+    EXPECT_EQ(r.andFlag, c.outcome) << ToUtf8(c.keyword) << " " << ToUtf8(c.params);
+    if (c.lackNames.empty()) {
+      EXPECT_EQ(r.lack, u"") << ToUtf8(c.keyword) << " " << ToUtf8(c.params);
+    } else {
+      EXPECT_NE(r.lack.find(DisplayPath(c.lackNames)), WString::npos)
+          << ToUtf8(c.keyword) << " " << ToUtf8(c.params) << ": " << ToUtf8(r.lack);
+    }
+    if (c.code == kErrorInvalidData) {
+      EXPECT_NE(r.lack.find(u"runs over 64 MB"), WString::npos) << ToUtf8(r.lack);
+    }
+  }
+}
+
+// A log that is not there is no trouble's; a log that is there and was not
+// read whole leaves the line undecided, its log named: the trouble is then
+// not judged, unless a line found before the cut decided it.
+TEST_F(ProductLogs, KeywordsOverALogNotReadWholeDecideNothing) {
+  CCheckHarness h;
+  h.clock.now = kNow;
+  for (const char* folder : {"usertemp/z5init.log", "windows/temp", "scan/folder.log", "Folder.log"}) {
+    std::filesystem::create_directories(m_dir.path() / folder);
+  }
+  h.variables.SetVariable(u"installpath_vaultline", m_dir.W());
+  h.variables.SetVariable(u"temp", m_dir.W("usertemp"));
+  h.variables.SetVariable(u"windir", m_dir.W("windows"));
+  h.env.m_strScanTempFolder = m_dir.W("scan");
+  const std::string cut = CutLog(true);
+  const WString cutLog = m_dir.Write("Cut.log", cut);
+  const WString cutExport = m_dir.Write("scan/cut.log", cut);
+  m_dir.Write("windows/temp/z5init2.log", cut);
+  const WString folder = m_dir.W("Folder.log");
+
+  ExpectJudged(h,
+               {{u"exist_qrntrace_log", uR"("%installpath%\Missing.log" "first")", 0, 0, u""},
+                {u"exist_qrntrace_log", uR"("%installpath%\Folder.log" "first")", kErrorAccessDenied, -1, folder},
+                {u"exist_qrntrace_log", uR"("%installpath%\Cut.log" "first" "failure")", 0, 1, u""},
+                {u"exist_qrntrace_log", uR"("%installpath%\Cut.log" "second")", kErrorInvalidData, -1, cutLog},
+                {u"exist_freshlane_log", uR"("%installpath%\Cut.log" "first")", 0, 1, u""},
+                {u"exist_freshlane_log", uR"("%installpath%\Cut.log" "second")", kErrorInvalidData, -1, cutLog},
+                {u"exist_freshlane_log", uR"("%installpath%\Folder.log" "first")", kErrorAccessDenied, -1, folder},
+                {u"exist_v5ez2007_event_log", u"source=missing,text=first", 0, 0, u""},
+                {u"exist_v5ez2007_event_log", u"source=cut,text=first", 0, 1, u""},
+                {u"exist_v5ez2007_event_log", u"source=cut,text=second", kErrorInvalidData, -1, cutExport},
+                {u"exist_v5ez2007_event_log", u"source=folder,text=first", kErrorAccessDenied, -1,
+                 m_dir.W("scan/folder.log")},
+                // The user's first engine log is a folder; the last one,
+                // cut, holds the first text before its cut.
+                {u"exist_z5engine_log", uR"("first")", 0, 1, u""},
+                {u"exist_z5engine_log", uR"("second")", kErrorAccessDenied, -1, m_dir.W("usertemp/z5init.log")}},
+               RunKind::kLive);
+#ifndef _WIN32
+  h.variables.SetVariable(u"proc", u"/proc/self");
+  ExpectJudged(h, {{u"exist_qrntrace_log", uR"("%proc%/mem" "first")", ReadErrorOf(kUnreadable), -1, kUnreadable}},
+               RunKind::kLive);
+#endif
+}
+
 // A report made on 2024-03-05 at 14:30:15, unpacked with the product's
 // folder under "Vaultline", the user's temporary folder under "Temp" and the
 // antivirus logs under "Kca\Driver\Log".
@@ -434,6 +654,32 @@ TEST_F(ProductLogReport, EngineAndAntivirusLogsOfTheReport) {
                {u"source=event_log_z,text=virus", 0, 0},
                {u"text=virus", kErrorInvalidParameter, -1}},
               RunKind::kReport);
+}
+
+TEST_F(ProductLogReport, LogsOfTheReportNotReadWholeDecideNothing) {
+  h.clock.now = kNow;
+  const std::string cut = CutLog(true);
+  const WString cutLog = m_dir.Write("report/Vaultline/Logs/Cut.log", cut);
+  const WString cutExport = m_dir.Write("report/Kca/Driver/Log/cut.log", cut);
+  const WString cutEngine = m_dir.Write("report/Temp/z5init.log", cut);
+  std::filesystem::create_directories(m_dir.path() / "report" / "Vaultline" / "Logs" / "Folder.log");
+  const WString folder = m_dir.W("report/Vaultline/Logs/Folder.log");
+  ExpectJudged(h,
+               {{u"exist_qrntrace_log_twoline", uR"("%installpath%\Logs\Cut.log" "first" "code 1")", 0, 1, u""},
+                {u"exist_qrntrace_log_twoline", uR"("%installpath%\Logs\Cut.log" "second" "code 2")",
+                 kErrorInvalidData, -1, cutLog},
+                {u"exist_qrntrace_log_twoline", uR"("%installpath%\Logs\Folder.log" "first")", kErrorAccessDenied, -1,
+                 folder},
+                {u"exist_qrntrace_log_twoline", uR"("%installpath%\Logs\Missing.log" "first")", 0, 0, u""},
+                {u"exist_qrntrace_log", uR"("%installpath%\Logs\Cut.log" "first")", 0, 1, u""},
+                {u"exist_qrntrace_log", uR"("%installpath%\Logs\Cut.log" "second")", kErrorInvalidData, -1, cutLog},
+                {u"exist_freshlane_log", uR"("%installpath%\Logs\Folder.log" "first")", kErrorAccessDenied, -1,
+                 folder},
+                {u"exist_v5ez2007_event_log", u"source=cut,text=second", kErrorInvalidData, -1, cutExport},
+                {u"exist_v5ez2007_event_log", u"source=cut,text=first", 0, 1, u""},
+                {u"exist_z5engine_log", uR"("second")", kErrorInvalidData, -1, cutEngine},
+                {u"exist_z5engine_log", uR"("first")", 0, 1, u""}},
+               RunKind::kReport);
 }
 
 // The Windows temporary folder of the reported computer is read through
