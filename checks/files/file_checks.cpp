@@ -288,6 +288,12 @@ class CKeyword_exist_file_description final : public CKeyword_Base {
     if (err != kErrorSuccess) return err;
     CFileVersionInfo info(*Platform(context).m_pVersions);
     err = info.Create(ExpandParam(context, strings[0]));
+    // No file there is no file with that description: a certain "no". A
+    // file that is there and whose version cannot be read decides nothing.
+    if (err == kErrorFileNotFound || err == kErrorPathNotFound) {
+      *outcome = false;
+      return kErrorSuccess;
+    }
     if (err != kErrorSuccess) return err;
     *outcome = ToLower(info.FileDescription()).find(ToLower(strings[1])) != WString::npos;
     return kErrorSuccess;

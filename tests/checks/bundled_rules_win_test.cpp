@@ -339,14 +339,12 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   }
   EXPECT_EQ(listed.ids, expected) << listed.output.substr(0, 4000);
   // What no live scan judges: Wine keeps no count of free system page-table
-  // entries; the time server is a name this machine cannot resolve; a
-  // ShellGuard file that is not there is a failure of its check; and three
-  // keywords have no live form.
+  // entries; the time server is a name this machine cannot resolve; and
+  // three keywords have no live form.
   const std::map<std::string, std::string> unjudged = {
       {"VL-5003", "check_memory_and"},
       {"VL-4002", "check_datetime_and"},
       {"CM-3003", "check_datetime_and"},
-      {"VL-3206", "exist_file_description_and"},
       {"VL-1006", "exist_unsigned_running_svc_and"},
       {"VL-1008", "exist_qrntrace_log_twoline_and"},
       {"VL-6006", "compare_product_buildver_and"},

@@ -157,6 +157,24 @@ TEST(FileChecks, VersionAndDescriptionFromTheResource) {
   EXPECT_EQ(h.Outcome(u"exist_file_description", q + u" \"\""), 1);
   EXPECT_EQ(h.Outcome(u"exist_file_description", q + u" \"%sysdir%\""), 0);
   EXPECT_EQ(h.Run(u"exist_file_description_and", u"\"C:\\broken.dll\" \"x\"").code, 1813u);
+  // A file that is not there has no description: the check is false (its
+  // trouble not found), where a file whose version cannot be read leaves it
+  // undecided. An empty text does not make a missing file's description.
+  h.versions.files[u"c:\\nofolder\\shellguard.dll"].error = kErrorPathNotFound;
+  const struct {
+    const char16_t* params;
+    ErrorCode code;
+    std::int32_t outcome;
+  } absent[] = {
+      {u"\"C:\\ShellGuard.dll\" \"ShellGuard\"", kErrorSuccess, 0},
+      {u"\"C:\\ShellGuard.dll\" \"\"", kErrorSuccess, 0},
+      {u"\"C:\\NoFolder\\ShellGuard.dll\" \"ShellGuard\"", kErrorSuccess, 0},
+  };
+  for (const auto& c : absent) {
+    const testing::LineResult r = h.Run(u"exist_file_description_and", c.params);
+    EXPECT_EQ(r.code, c.code) << ToUtf8(c.params);
+    EXPECT_EQ(r.andFlag, c.outcome) << ToUtf8(c.params);
+  }
 }
 
 TEST(FileChecks, CreateFileProbeLeavesNothingAndSparesExistingFiles) {

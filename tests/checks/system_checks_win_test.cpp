@@ -171,6 +171,10 @@ TEST(SystemChecksWin, FileKeywordsOnRealFiles) {
   EXPECT_EQ(h.Outcome(u"compare_file_version", Quoted(dll) + u" >= 6.0.2900.0"), 1);
   EXPECT_EQ(h.Outcome(u"compare_file_version", Quoted(dll) + u" < 6.0.2900.5512"), 0);
   EXPECT_EQ(h.Outcome(u"exist_file_description", Quoted(dll) + u" \"scan module\""), 1);
+  // A file that is not there, in a folder that is or is not, has no description.
+  for (const WString& absent : {dir.W("ShellGuard.dll"), dir.W("NoFolder\\ShellGuard.dll")}) {
+    EXPECT_EQ(h.Outcome(u"exist_file_description", Quoted(absent) + u" \"ShellGuard\""), 0) << ToUtf8(absent);
+  }
   SetFileAttributesW(W(policy), FILE_ATTRIBUTE_NORMAL);
 
   const WString probe = dir.W() + u"\\Quarantine\\probe.tmp";
