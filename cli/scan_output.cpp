@@ -166,6 +166,11 @@ std::string DescribeUnusableFile(const UnusableFileNote& note) {
       }
       if (note.m_nError == kErrorInvalidData) return path + tooLong + ", not a rule file";
       break;
+    case UnusableFile::kSettings:
+      if (note.m_nError == kErrorInvalidImageHash) {
+        return path + ": does not match the signed manifest (changed since the rules were checked): no report labels";
+      }
+      return DescribeFileError(note.m_nError, note.m_strPath) + ": no report labels";
     case UnusableFile::kReport:
       if (note.m_nError == kErrorBadFormat) return path + ": not a system report";
       if (note.m_nError == kErrorReportUnrecognized) return path + ": " + ToUtf8(kReportUnrecognizedText);

@@ -109,6 +109,9 @@ class IReportSource {
   // How the report opened last ended early ("the report is truncated: ...");
   // empty when it ended as a collector ends one.
   virtual WString DescribeTruncation() { return {}; }
+  // The settings file whose report labels the last OpenReport could not
+  // read (its error is the one OpenReport gave); empty when it read them.
+  virtual WString UnreadSettings() { return {}; }
 };
 
 }  // namespace solvix

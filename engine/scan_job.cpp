@@ -175,6 +175,14 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   const ErrorCode error = report->OpenReport(m_strReportPath, [this] { return PollCancel(); });
   if (error == kErrorCancelled) return 0;
   if (error != kErrorSuccess) {
+    // Without the settings' labels no file is a report: the settings file
+    // is what could not be used, and its error the reason.
+    if (const WString settings = report->UnreadSettings(); !settings.empty()) {
+      TraceHelper::TraceError(m_env.m_pTrace, u"Failed to read the report labels of %s for the report(%s). Error code = %d",
+                              settings, m_strReportPath, error);
+      m_pWindow->ReportUnusableFile(UnusableFile::kSettings, settings, error);
+      return 0;
+    }
     TraceHelper::TraceError(m_env.m_pTrace, u"Failed to open the report(%s). Error code = %d", m_strReportPath, error);
     m_pWindow->ReportUnusableFile(UnusableFile::kReport, m_strReportPath, error);
     return 0;

@@ -25,6 +25,7 @@ enum class UnusableFile {
   kRuleFile,        // missing (1168), cannot be opened (its error), or not deciphered to its end (11)
   kReport,          // cannot be opened (its error), holds no label the settings name (1169), or its header never ends (11)
   kTroublesFolder,  // holds no trouble file to read: missing (3) or without .db files (2)
+  kSettings,        // the settings file (Solvara.ini) whose report labels cannot be read: its error (577 refused by the bundle)
 };
 
 // What a window keeps of such a file.

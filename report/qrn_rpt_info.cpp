@@ -80,6 +80,7 @@ void CQrnRptInfo::Reset() {
   m_strAppDataFolder.clear();
   m_strIeVersion.clear();
   m_strIniPath.clear();
+  m_bSettingsUnread = false;
   m_strReportFolder.clear();
   m_strWmiStatus.clear();
   m_nFreeSystemPtes = -1;
@@ -128,11 +129,19 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   // The labels come from the very text read here; a settings file whose text
   // has not changed since the last report gives the same.
   WString settings;
-  const bool readable = ReadSettings(&settings);
-  if (!readable || !m_bLabelsLoaded || settings != m_strLabelSettings) {
+  if (const ErrorCode unread = ReadSettings(&settings); unread != kErrorSuccess) {
+    // Without the labels no file reads as a report: the settings' own error
+    // says why, not "no label found".
+    m_mapLabels.Clear();
+    m_bLabelsLoaded = false;
+    m_strLabelSettings.clear();
+    m_bSettingsUnread = true;
+    return unread;
+  }
+  if (!m_bLabelsLoaded || settings != m_strLabelSettings) {
     m_mapLabels.Clear();
     LoadLabels(settings, kQrnReportLabelSection);
-    m_bLabelsLoaded = readable;
+    m_bLabelsLoaded = true;
     m_strLabelSettings.swap(settings);
   }
   // What the previous report extracted goes; the document section makes the
@@ -288,13 +297,13 @@ void CQrnRptInfo::LoadLabels(WStringView settings, WStringView section) {
   for (const std::int32_t id : kLabelLoadOrder) AddLabels(id, labels.String(kQrnReportLabelKeys[id], u"", 4096));
 }
 
-bool CQrnRptInfo::ReadSettings(WString* text) const {
+ErrorCode CQrnRptInfo::ReadSettings(WString* text) const {
   text->clear();
-  if (m_setup.settingsBundle) return ReadSettingsText(*m_setup.settingsBundle, text) == kErrorSuccess;
+  if (m_setup.settingsBundle) return ReadSettingsText(*m_setup.settingsBundle, text);
   std::string bytes;
-  if (ReadFileBytes(m_strIniPath, &bytes) != kErrorSuccess) return false;
+  if (const ErrorCode err = ReadFileBytes(m_strIniPath, &bytes); err != kErrorSuccess) return err;
   *text = DecodeProfileBytes(bytes);
-  return true;
+  return kErrorSuccess;
 }
 
 ErrorCode CQrnRptInfo::ReadFileBytes(WStringView path, std::string* bytes) const {

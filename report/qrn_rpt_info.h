@@ -117,8 +117,14 @@ class CQrnRptInfo final : public IReportViews {
   // than the setup allows, of which nothing is kept. The path aliases are
   // kept. 13 when a line runs over kMaxLineBytes (line_reader.h); 1223 when
   // `cancelled` (asked every few thousand lines) said so; 8 when memory ran
-  // out (the tables are emptied then). Nothing is thrown.
+  // out (the tables are emptied then). The settings file's error when its
+  // labels cannot be read (the bundle refuses it, it is missing, ...): no
+  // report could be told from any other file then, and UnreadSettings names
+  // it. Nothing is thrown.
   ErrorCode OpenReport(WStringView path, std::function<bool()> cancelled = {});
+  // The settings file that the last OpenReport could not read its labels
+  // from; empty when it read them (or did not get that far).
+  WString UnreadSettings() const { return m_bSettingsUnread ? m_strIniPath : WString(); }
 
   // --- folders and header values ---------------------------------------------
 
@@ -229,8 +235,8 @@ class CQrnRptInfo final : public IReportViews {
   // 46, then 3 to 44). A missing section adds none.
   void LoadLabels(WStringView settings, WStringView section);
   // The settings text: through the setup's bundle, from m_pFiles or from the
-  // disk. False when it cannot be read (*text is empty then).
-  bool ReadSettings(WString* text) const;
+  // disk. The error when it cannot be read (*text is empty then).
+  ErrorCode ReadSettings(WString* text) const;
   // The files the reader reads, from the disk or from m_pFiles.
   ErrorCode ReadFileBytes(WStringView path, std::string* bytes) const;
   ErrorCode OpenText(CReportText& reader, WStringView path) const;
@@ -417,6 +423,7 @@ class CQrnRptInfo final : public IReportViews {
   WString m_strAppDataFolder;
   WString m_strIeVersion;
   WString m_strIniPath;
+  bool m_bSettingsUnread = false;  // the last report's settings could not be read
   WString m_strReportFolder;
   WString m_strWmiStatus;
   std::int32_t m_nFreeSystemPtes = -1;

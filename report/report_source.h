@@ -37,6 +37,7 @@ class CQrnReportSource final : public IReportSource {
   void ClearPathAliases() override;
   void AddPathAlias(WStringView reportedPath, WStringView localPath) override;
   WString DescribeTruncation() override;
+  WString UnreadSettings() override { return m_report.UnreadSettings(); }
 
  private:
   CQrnRptInfo m_report;

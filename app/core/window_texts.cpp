@@ -89,6 +89,8 @@ WString DescribeUnusableFile(const UnusableFileNote& note, WStringView name, con
             name);
       }
       return CannotBeRead(name, reason.empty() ? Format(u"error %d", error) : reason, loadText);
+    case UnusableFile::kSettings:
+      return CannotBeRead(name, reason.empty() ? Format(u"error %d", error) : reason, loadText);
     case UnusableFile::kReport:
       if (error == kErrorBadFormat) return Format(loadText(IDS_NOT_A_REPORT, u"%s is not a system report."), name);
       if (error == kErrorReportUnrecognized) {

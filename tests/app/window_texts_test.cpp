@@ -121,6 +121,8 @@ TEST(UnusableFileText, SaysWhatHappenedToTheFile) {
       {UnusableFile::kReport, kErrorBadFileType, u"F cannot be read: not a regular file (a pipe, a device or a socket)."},
       {UnusableFile::kReport, kErrorNotEnoughMemory, u"F cannot be read: out of memory."},
       {UnusableFile::kReport, kErrorSharingViolation, u"The report F cannot be read (error 32)."},
+      {UnusableFile::kSettings, kErrorAccessDenied, u"F cannot be read: access denied."},
+      {UnusableFile::kSettings, kErrorInvalidImageHash, u"F cannot be read: error 577."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{c.kind, u"C:\\x", c.error}, u"F", english), c.text)

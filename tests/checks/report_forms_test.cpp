@@ -124,7 +124,7 @@ TEST(ScanServicesReports, TheReportLabelsAreReadThroughTheServicesBundle) {
     CRuleBundle bundle;
     ErrorCode expected;
   } cases[] = {
-      {"signed", signedBundle, kErrorReportUnrecognized},
+      {"signed", signedBundle, kErrorInvalidImageHash},
       {"unsigned", CRuleBundle::Unsigned(data.W()), kErrorSuccess},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -156,6 +157,34 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
       EXPECT_EQ(record["productMissing"], false);
     }
   }
+}
+
+// The settings file changed after the data folder was checked: the bundle
+// refuses its labels at each report, and the record says so of the settings
+// file, not that the report holds no label.
+TEST_F(Triage, SettingsRefusedAtReportTimeAreNamedWithTheBundlesReason) {
+  TempDir data;
+  std::filesystem::copy(testing::BinFolder() + "/Data", data.path(), std::filesystem::copy_options::recursive);
+  cli::RunOptions options;
+  options.strData = ToUtf8(data.W());
+  options.bQuiet = true;
+  m_setup = cli::PrepareRun(options, cli::ChooseRulesTrust(options, RunKind::kReport));
+  ASSERT_TRUE(m_setup);
+  {
+    std::ofstream ini(data.path() / "Solvara.ini", std::ios::binary | std::ios::app);
+    ini << "\r\n; changed after the check\r\n";
+  }
+  const std::vector<WString> copies = Copies(1);
+  const Output out = Run(copies, 1);
+  EXPECT_EQ(out.exitCode, cli::kExitFailure);
+  const std::vector<nlohmann::json> records = Records(out.text);
+  ASSERT_EQ(records.size(), 1u) << out.text;
+  const std::string error = records[0]["error"].is_string() ? records[0]["error"].get<std::string>() : "";
+  const std::string reason =
+      "Solvara.ini: does not match the signed manifest (changed since the rules were checked): no report labels";
+  EXPECT_TRUE(error.size() > reason.size() && error.compare(error.size() - reason.size(), reason.size(), reason) == 0)
+      << error;
+  EXPECT_EQ(error.find(ToUtf8(copies[0])), std::string::npos) << error;
 }
 
 // A report cut short keeps its rows in its record, says how it ended and

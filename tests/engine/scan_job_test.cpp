@@ -68,6 +68,8 @@ class CFakeReport : public IReportSource {
     aliases.clear();
   }
   void AddPathAlias(WStringView from, WStringView to) override { aliases.emplace_back(from, to); }
+  WString unreadSettings;
+  WString UnreadSettings() override { return unreadSettings; }
 };
 
 }  // namespace
@@ -737,8 +739,21 @@ TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
   m_env.m_pReportSource = &report;
   WriteRules("Troubles/a.db", u"id=R-1\nproduct=common\nexist_file_and=\"true\"\n");
   std::int32_t result = -1;
-  for (const ErrorCode error : {kErrorBadFormat, kErrorAccessDenied}) {
-    report.openResult = error;
+  // A reader that could not read the settings' labels names the settings
+  // file, with its reason: no file could be a report then.
+  const struct {
+    ErrorCode error;
+    const char16_t* unreadSettings;
+    UnusableFileNote note;
+  } cases[] = {
+      {kErrorBadFormat, u"", {UnusableFile::kReport, u"x.qrp", kErrorBadFormat}},
+      {kErrorAccessDenied, u"", {UnusableFile::kReport, u"x.qrp", kErrorAccessDenied}},
+      {kErrorInvalidImageHash, u"D:\\Data\\Solvara.ini",
+       {UnusableFile::kSettings, u"D:\\Data\\Solvara.ini", kErrorInvalidImageHash}},
+  };
+  for (const auto& c : cases) {
+    report.openResult = c.error;
+    report.unreadSettings = c.unreadSettings;
     CResultList list(u"en_us");
     CZ5ScanJob job(m_registry, m_env);
     job.SetWindow(&list);
@@ -747,7 +762,7 @@ TEST_F(ScanJobTest, ReportThatCannotBeOpenedListsNothingAndSaysWhy) {
     EXPECT_EQ(job.Run(), 0);
     EXPECT_TRUE(list.Rows().empty());
     EXPECT_FALSE(list.IsProductMissing());
-    EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{{UnusableFile::kReport, u"x.qrp", error}}));
+    EXPECT_EQ(list.UnusableFiles(), (std::vector<UnusableFileNote>{c.note}));
   }
   // Without a report reader a report scan ends the same way.
   m_env.m_pReportSource = nullptr;

@@ -49,7 +49,9 @@ TEST(ReportLabels, MissingSettingsFileGivesNoLabelsSoNoFileIsAReport) {
   const WString report = dir.Write("r.qrp", testing::Utf16LeBytes(MinimalHeader() +
                                                                   Section(u"File Information", {u"", u"C:\\A",
                                                                                                 u"x.exe"})));
-  EXPECT_EQ(info.OpenReport(report), kErrorReportUnrecognized);
+  // The settings' own error, and the settings named: not "no label found".
+  EXPECT_EQ(info.OpenReport(report), kErrorFileNotFound);
+  EXPECT_EQ(info.UnreadSettings(), dir.W("missing.ini"));
   EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"file information"), QRNRPT_NONE);
   EXPECT_FALSE(info.ExistsFile(u"C:\\A\\x.exe"));
 }
@@ -67,8 +69,12 @@ TEST(ReportLabels, EveryOpenSeesTheSettingsFileAsItIsThen) {
   EXPECT_FALSE(info.ExistsFile(u"c:\\a\\a.exe"));
   EXPECT_TRUE(info.ExistsFile(u"c:\\b\\b.exe"));
   std::filesystem::remove(folder.Dir().path() / "Solvara.ini");
-  ASSERT_EQ(info.OpenReport(report), kErrorReportUnrecognized);
+  ASSERT_EQ(info.OpenReport(report), kErrorFileNotFound);
   EXPECT_EQ(CQrnRptInfoTestAccess::LookupLabel(info, u"dateien"), QRNRPT_NONE);
+  // Labels read again clear the note.
+  folder.Dir().Write("Solvara.ini", testing::Utf16LeBytes(u"[QrnReport]\r\nIDS_INFO_FILE=Files\r\nIDS_COL_NAME=Name\r\n"));
+  ASSERT_EQ(info.OpenReport(report), kErrorSuccess);
+  EXPECT_EQ(info.UnreadSettings(), u"");
 }
 
 TEST(ReportColumns, HeadersLoseTheirNumbersAndTheLastLabelLosesTwoCharacters) {

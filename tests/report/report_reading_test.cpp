@@ -187,7 +187,8 @@ TEST(ReportReading, FilesInMemoryReadNothingFromTheDisk) {
 
 // The front ends hand the reader the run's bundle, and the labels are read
 // through it at every report: labels written into the settings file after
-// the bundle was checked are refused, never read.
+// the bundle was checked are refused, never read, and the reader gives the
+// bundle's reason, naming the settings file.
 TEST(ReportReading, TheLabelsAreReadThroughTheBundleAtEveryReport) {
   const WString sample = FromUtf8(SX_SOURCE_DIR "/data/sample/sample.qrp");
   const std::string labels = FileBytes(SX_SOURCE_DIR "/data/Solvara.ini");
@@ -210,7 +211,7 @@ TEST(ReportReading, TheLabelsAreReadThroughTheBundleAtEveryReport) {
     ErrorCode expected;
   } cases[] = {
       {"signed labels", withLabels, kErrorSuccess},
-      {"labels written after the check", withoutLabels, kErrorReportUnrecognized},
+      {"labels written after the check", withoutLabels, kErrorInvalidImageHash},
       {"the same file taken as it stands", CRuleBundle::Unsigned(noLabels.W()), kErrorSuccess},
   };
   for (const auto& c : cases) {
@@ -219,6 +220,7 @@ TEST(ReportReading, TheLabelsAreReadThroughTheBundleAtEveryReport) {
     CQrnRptInfo info(setup);
     EXPECT_EQ(info.OpenReport(sample), c.expected) << c.what;
     EXPECT_EQ(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"), c.expected == kErrorSuccess) << c.what;
+    EXPECT_EQ(info.UnreadSettings(), c.expected == kErrorSuccess ? u"" : setup.strIniPath) << c.what;
   }
 }
 
