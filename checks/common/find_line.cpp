@@ -32,12 +32,16 @@ ErrorCode FindLineWithKeywords(WStringView path, const WStringArray& keywords, s
   return reader.Status();
 }
 
-ErrorCode JudgeLogRead(CTroubleContext* context, WStringView path, ErrorCode err) {
-  if (err == kErrorSuccess || err == kErrorFileNotFound) return kErrorSuccess;
+ErrorCode JudgeLogRead(CTroubleContext* context, WStringView path, ErrorCode err, bool found,
+                       std::optional<bool>* outcome) {
+  if (err == kErrorSuccess || err == kErrorFileNotFound) {
+    *outcome = found;
+    return kErrorSuccess;
+  }
   const WString shown = DisplayPath(path);
   context->m_strLack = err == kErrorInvalidData
-                           ? Format(u"a line of the log %s runs over 64 MB: the log was read only up to it", shown)
-                           : Format(u"the log %s could not be read", shown);
+                           ? Format(u"a line of %s runs over 64 MB: the file was read only up to it", shown)
+                           : Format(u"%s could not be read to its end", shown);
   return err;
 }
 

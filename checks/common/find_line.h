@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/errors.h"
 #include "text/text.h"
@@ -37,11 +38,14 @@ inline constexpr std::int32_t kMatchAll = 1;
 // caller that wants no regard to case lower-cases it first.
 bool LineHoldsTexts(WStringView line, const WStringArray& texts, std::int32_t mode);
 
-// What a check over the log at `path` returns after its search ended with
-// `err`. A log that is not there (2) holds no line: 0, and the check's
-// "not found" stands. A log that is there but was not read whole decides
-// nothing: `err` goes back, so the trouble is not judged, and the context
-// names the log and why in words. kErrorSuccess stays.
-[[nodiscard]] ErrorCode JudgeLogRead(CTroubleContext* context, WStringView path, ErrorCode err);
+// What a check over the log at `path` (or another text file it searches by
+// lines, such as the hosts file) answers after its search ended with `err`
+// and `found`. A file that is not there (2) holds no line: 0, and *outcome
+// false. A file that is there but was not read whole decides nothing: `err`
+// goes back and *outcome is left alone, so the trouble is not judged, and
+// the context names the file and why in words. Else 0 and *outcome =
+// found (a search that found its line stopped there and gave 0).
+[[nodiscard]] ErrorCode JudgeLogRead(CTroubleContext* context, WStringView path, ErrorCode err, bool found,
+                                     std::optional<bool>* outcome);
 
 }  // namespace solvix

@@ -399,17 +399,22 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
   }
 };
 
-// A line of the hosts file, comment cut off, that holds every text.
-bool FindLineWithTexts(WStringView path, const WStringArray& texts) {
+// Whether a line of the hosts file, comment cut off, holds every text; how
+// the reading ended as FindLineWithKeywords says it (find_line.h).
+ErrorCode FindLineWithTexts(WStringView path, const WStringArray& texts, bool* found) {
+  *found = false;
   CLineReaderAuto reader;
-  if (reader.Open(path) != kErrorSuccess) return false;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
   WString line;
   while (reader.ReadLine(line, kCpAcp)) {
     const std::size_t hash = line.find(u'#');
     const WString content = ToLower(Trim(WStringView(line).substr(0, hash)));
-    if (!content.empty() && LineHoldsTexts(content, texts, kMatchAll)) return true;
+    if (!content.empty() && LineHoldsTexts(content, texts, kMatchAll)) {
+      *found = true;
+      return kErrorSuccess;
+    }
   }
-  return false;
+  return reader.Status();
 }
 
 class CKeyword_exist_hosts final : public CKeyword_Base {
@@ -425,8 +430,7 @@ class CKeyword_exist_hosts final : public CKeyword_Base {
     if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
       context->m_pEnv->m_pVariableMgr->Expand(u"%sysdir%\\drivers\\etc\\hosts", &hosts);
     }
-    *outcome = FindLineWithTexts(hosts, texts);
-    return kErrorSuccess;
+    return Search(context, hosts, texts, outcome);
   }
 
   // The report carries the hosts file as a document, written out when the
@@ -437,11 +441,18 @@ class CKeyword_exist_hosts final : public CKeyword_Base {
     WStringArray texts;
     const ErrorCode err = ParseTexts(context, params, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = FindLineWithTexts(report->GetDocumentFolder() + u"\\hosts", texts);
-    return kErrorSuccess;
+    return Search(context, report->GetDocumentFolder() + u"\\hosts", texts, outcome);
   }
 
  private:
+  // No hosts file holds no entry; one that is there and was not read whole
+  // decides nothing.
+  static ErrorCode Search(CTroubleContext* context, const WString& hosts, const WStringArray& texts,
+                          CheckOutcome* outcome) {
+    bool found = false;
+    const ErrorCode err = FindLineWithTexts(hosts, texts, &found);
+    return JudgeLogRead(context, hosts, err, found, outcome);
+  }
   // The texts a hosts line must hold; a line naming none is a bad line.
   static ErrorCode ParseTexts(const CTroubleContext* context, const WString& params, WStringArray* texts) {
     const ErrorCode err = ParseParams(context, kShapeMultiSz, params, texts);

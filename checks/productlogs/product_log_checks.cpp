@@ -96,10 +96,8 @@ class CTimedLogSearch final : public CKeyword_Base {
   ErrorCode Search(CTroubleContext* context, const WString& path, const WStringArray& texts, std::uint32_t now,
                    CheckOutcome* outcome) const {
     std::int32_t index = -1;
-    const ErrorCode err = JudgeLogRead(context, path, m_pfnSearch(path, texts, kMatchAll, now, kLogWindowSeconds, &index));
-    if (err != kErrorSuccess) return err;
-    *outcome = index >= 0;
-    return kErrorSuccess;
+    const ErrorCode err = m_pfnSearch(path, texts, kMatchAll, now, kLogWindowSeconds, &index);
+    return JudgeLogRead(context, path, err, index >= 0, outcome);
   }
 
   TimedSearch m_pfnSearch;
@@ -117,11 +115,8 @@ class CKeyword_exist_qrntrace_log_twoline final : public CKeyword_Base {
     const ErrorCode err = ParseReportLogLine(context, params, &line);
     if (err != kErrorSuccess) return err;
     bool found = false;
-    const ErrorCode read =
-        JudgeLogRead(context, line.path, SearchTraceLogTwoLine(line.path, line.texts, line.now, kLogWindowSeconds, &found));
-    if (read != kErrorSuccess) return read;
-    *outcome = found;
-    return kErrorSuccess;
+    const ErrorCode read = SearchTraceLogTwoLine(line.path, line.texts, line.now, kLogWindowSeconds, &found);
+    return JudgeLogRead(context, line.path, read, found, outcome);
   }
 };
 
@@ -186,9 +181,7 @@ class CKeyword_exist_z5engine_log final : public CKeyword_Base {
         unreadErr = err;
       }
     }
-    if (unread) return JudgeLogRead(context, *unread, unreadErr);
-    *outcome = false;
-    return kErrorSuccess;
+    return JudgeLogRead(context, unread ? *unread : WString(), unreadErr, false, outcome);
   }
 };
 
@@ -239,10 +232,8 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
   static ErrorCode Holds(CTroubleContext* context, const WString& path, const WStringArray& texts,
                          CheckOutcome* outcome) {
     std::int32_t index = -1;
-    const ErrorCode err = JudgeLogRead(context, path, FindLineWithKeywords(path, texts, kMatchAll, 0, 0, &index));
-    if (err != kErrorSuccess) return err;
-    *outcome = index >= 0;
-    return kErrorSuccess;
+    const ErrorCode err = FindLineWithKeywords(path, texts, kMatchAll, 0, 0, &index);
+    return JudgeLogRead(context, path, err, index >= 0, outcome);
   }
 };
 

@@ -5,6 +5,8 @@
 
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "platform/path_info.h"
+#include "streams/line_reader.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -268,6 +270,35 @@ TEST(FileChecks, HostsLinesMustHoldEveryText) {
   EXPECT_EQ(h.Run(u"exist_hosts_and", u"no quotes").code, kErrorBadFormat);
   h.variables.SetVariable(u"sysdir", dir.W("nowhere"));
   EXPECT_EQ(h.Outcome(u"exist_hosts", u"\"localhost\""), 0);
+
+  // A hosts file that is there and was not read whole decides nothing, but
+  // an entry found before the cut is found.
+  testing::TempDir other;
+  std::filesystem::create_directories(other.path() / "folder" / "drivers" / "etc" / "hosts");
+  std::filesystem::create_directories(other.path() / "cut" / "drivers" / "etc");
+  const WString cut = other.Write("cut/drivers/etc/hosts", "127.0.0.1 before.example\r\n" +
+                                                               std::string(kMaxLineBytes + 1, 'x') +
+                                                               "\r\n127.0.0.1 after.example\r\n");
+  const struct {
+    const char* sysdir;
+    const char16_t* texts;
+    ErrorCode code;
+    std::int32_t outcome;
+    WString lackNames;
+  } unread[] = {
+      {"folder", u"\"localhost\"", kErrorAccessDenied, -1, other.W("folder/drivers/etc/hosts")},
+      {"cut", u"\"before.example\"", kErrorSuccess, 1, u""},
+      {"cut", u"\"after.example\"", kErrorInvalidData, -1, cut},
+  };
+  for (const auto& c : unread) {
+    h.variables.SetVariable(u"sysdir", other.W(c.sysdir));
+    const testing::LineResult r = h.Run(u"exist_hosts_and", c.texts);
+    EXPECT_EQ(r.code, c.code) << c.sysdir << " " << ToUtf8(c.texts);
+    EXPECT_EQ(r.andFlag, c.outcome) << c.sysdir << " " << ToUtf8(c.texts);
+    if (!c.lackNames.empty()) {
+      EXPECT_NE(r.lack.find(DisplayPath(c.lackNames)), WString::npos) << ToUtf8(r.lack);
+    }
+  }
 }
 
 }  // namespace
