@@ -402,6 +402,13 @@ TEST_F(ProductLogs, SearchesOfALogNotReadWholeDecideNothing) {
   for (const auto& search : searches) {
     EXPECT_EQ(search.search(kUnreadable, first), (Searched{readError, 0})) << search.name;
   }
+#else
+  // A log that its writer holds open without sharing cannot be opened (32).
+  CFile held;
+  ASSERT_EQ(held.Open(whole, FileAccess::kReadWrite, FileDisposition::kOpenExisting, kShareNone), kErrorSuccess);
+  for (const auto& search : searches) {
+    EXPECT_EQ(search.search(whole, first), (Searched{kErrorSharingViolation, 0})) << search.name;
+  }
 #endif
   // The UTF-16 reader ends at its bound the same way.
   const WString utf16 = m_dir.Write(
