@@ -38,6 +38,9 @@ constexpr REGSAM kBothViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
 constexpr char16_t kVaultlineKey[] = u"SOFTWARE\\Quorin\\Vaultline";
 constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char16_t kExplorerKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+constexpr char16_t kGroupOrderKey[] = u"SYSTEM\\CurrentControlSet\\Control\\GroupOrderList";
+constexpr char16_t kLayersKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+constexpr char16_t kBankProgram[] = u"C:\\Program Files\\KB Bank\\bankjet.exe";
 constexpr char kUpdateList[] = "http://update.quorin.example/vaultline/update.lst";
 
 // What a case made, undone in the reverse order when the case ends.
@@ -87,6 +90,26 @@ void MakeKey(CUndoList& undo, HKEY root, const WString& path, REGSAM view) {
   });
 }
 
+std::optional<std::string> ValueBytes(HKEY root, const WString& path, REGSAM view, const WString& name) {
+  win::CScopedKey key = OpenKey(root, path, view);
+  DWORD size = 0;
+  if (!key.Get() || RegQueryValueExW(key.Get(), W(name), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::string bytes(size, '\0');
+  if (RegQueryValueExW(key.Get(), W(name), nullptr, nullptr, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+std::string Dwords(std::initializer_list<std::uint32_t> words) {
+  std::string bytes;
+  for (const std::uint32_t w : words) bytes.append(reinterpret_cast<const char*>(&w), 4);
+  return bytes;
+}
+
 // A value set for the case, in a key that is there; the old value, or none,
 // is back when the case ends. No data removes the value.
 void SetValue(CUndoList& undo, HKEY root, const WString& path, REGSAM view, const WString& name, DWORD type,
@@ -95,16 +118,8 @@ void SetValue(CUndoList& undo, HKEY root, const WString& path, REGSAM view, cons
   ASSERT_EQ(RegCreateKeyExW(root, W(path), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, key.Receive(), nullptr),
             ERROR_SUCCESS);
   DWORD oldType = REG_NONE;
-  DWORD size = 0;
-  std::optional<std::string> old;
-  if (RegQueryValueExW(key.Get(), W(name), nullptr, &oldType, nullptr, &size) == ERROR_SUCCESS) {
-    std::string bytes(size, '\0');
-    if (RegQueryValueExW(key.Get(), W(name), nullptr, &oldType, reinterpret_cast<BYTE*>(bytes.data()), &size) ==
-        ERROR_SUCCESS) {
-      bytes.resize(size);
-      old = bytes;
-    }
-  }
+  RegQueryValueExW(key.Get(), W(name), nullptr, &oldType, nullptr, nullptr);
+  const std::optional<std::string> old = ValueBytes(root, path, view, name);
   undo.Add([root, path, view, name, oldType, old] {
     win::CScopedKey key = OpenKey(root, path, view);
     if (!key.Get()) return;
@@ -269,6 +284,8 @@ struct LiveCase {
   // The healthy state beside the installed product, then the one change.
   std::function<void(CUndoList&, const Installed&)> healthy;
   std::function<void(CUndoList&, const Installed&)> change;
+  // What a trouble that mends the system left after the scan that found it.
+  std::function<void()> afterwards;
 };
 
 void Nothing(CUndoList&, const Installed&) {}
@@ -279,8 +296,47 @@ std::vector<LiveCase> LiveCases() {
   return {
       {"VL-6001", "compatibility.db", Nothing,
        [](CUndoList& undo, const Installed&) {
-         SetText(undo, HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers",
-                 KEY_WOW64_64KEY, u"C:\\Program Files\\KB Bank\\bankjet.exe", u"WINXPSP3");
+         SetText(undo, HKEY_CURRENT_USER, kLayersKey, KEY_WOW64_64KEY, kBankProgram, u"WINXPSP3");
+       },
+       [] { EXPECT_FALSE(ValueBytes(HKEY_CURRENT_USER, kLayersKey, KEY_WOW64_64KEY, kBankProgram)) << "not removed"; }},
+      {"VL-6002", "network_stack.db",
+       [](CUndoList& undo, const Installed&) {
+         // The filter driver and TDX with their tags, the driver loading
+         // right after TDX.
+         for (const auto& [service, tag] : {std::pair{u"KMonTDLH", 0x21u}, std::pair{u"TDX", 0x0Bu}}) {
+           const WString key = WString(u"SYSTEM\\CurrentControlSet\\Services\\") + service;
+           MakeKey(undo, HKEY_LOCAL_MACHINE, key, 0);
+           SetValue(undo, HKEY_LOCAL_MACHINE, key, 0, u"Tag", REG_DWORD, Dwords({tag}));
+         }
+         SetValue(undo, HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, u"PNP_TDI", REG_BINARY, Dwords({3, 0x05, 0x0B, 0x21}));
+       },
+       [](CUndoList&, const Installed&) {
+         // The driver first, before TDX: the scan drops it there.
+         win::CScopedKey key = OpenKey(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0);
+         const std::string order = Dwords({3, 0x21, 0x05, 0x0B});
+         ASSERT_EQ(RegSetValueExW(key.Get(), L"PNP_TDI", 0, REG_BINARY, reinterpret_cast<const BYTE*>(order.data()),
+                                  static_cast<DWORD>(order.size())),
+                   ERROR_SUCCESS);
+       },
+       [] {
+         EXPECT_EQ(ValueBytes(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, u"PNP_TDI"), Dwords({2, 0x05, 0x0B}));
+       }},
+      {"VL-3305", "processes.db",
+       [](CUndoList& undo, const Installed& i) {
+         // The service program running from the install folder; the probe
+         // runs in the Update folder.
+         std::filesystem::remove(i.folder / "VlxSvc.exe");
+         ASSERT_TRUE(std::filesystem::copy_file(Bin("sx_module_host.exe"), i.folder / "VlxSvc.exe"));
+         auto host = std::make_shared<testing::CModuleHost>(FromUtf8((i.folder / "VlxSvc.exe").string()),
+                                                             FromUtf8(Bin("sx_vlx_engine_fixture.dll").string()));
+         ASSERT_TRUE(host->IsReady());
+         undo.Add([host]() mutable { host.reset(); });
+       },
+       [](CUndoList& undo, const Installed& i) {
+         // A folder where the probe program should go: no program can be
+         // put there and started (Wine applies no software restriction
+         // policy, which is what blocks it on Windows).
+         MakeFolder(undo, i.folder / "Update" / "SvchkProbe.exe");
        }},
       {"VL-1002", "engine_service.db",
        [](CUndoList& undo, const Installed& i) { RegisterService(undo, i.folder / "VlxSvc.exe"); },
@@ -317,7 +373,8 @@ std::vector<LiveCase> LiveCases() {
       {"VL-3104", "registry.db", Nothing,
        [](CUndoList& undo, const Installed&) {
          SetText(undo, HKEY_CURRENT_USER, kRunKey, 0, u"SecurityAlertCenter", u"C:\\Users\\Public\\sac.exe /alert");
-       }},
+       },
+       [] { EXPECT_FALSE(ValueBytes(HKEY_CURRENT_USER, kRunKey, 0, u"SecurityAlertCenter")) << "not removed"; }},
       {"VL-3106", "registry.db", Nothing,
        [](CUndoList& undo, const Installed&) {
          // In the view the check reads: the 32-bit one (the classes root
@@ -406,6 +463,7 @@ TEST(BundledTroublesWin, EachLiveTroubleIsListedInItsStateAndNotWhenHealthy) {
     if (::testing::Test::HasFatalFailure()) return;
     const Listed changed = ScanThisComputer(data);
     EXPECT_EQ(changed.ids.count(c.id), 1u) << changed.Reason(c.id) << "\n" << changed.output;
+    if (c.afterwards) c.afterwards();
   }
 }
 
