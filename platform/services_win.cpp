@@ -10,14 +10,7 @@ namespace solvix {
 
 namespace {
 
-struct ServiceHandleTraits {
-  using Handle = SC_HANDLE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { CloseServiceHandle(h); }
-};
-using CServiceHandle = win::CUniqueHandle<ServiceHandleTraits>;
-
+using win::CServiceHandle;
 using win::FromW;
 using win::W;
 

@@ -103,4 +103,13 @@ struct ModuleTraits {
 };
 using CScopedModule = CUniqueHandle<ModuleTraits>;
 
+// A handle of the service control manager or of one service.
+struct ServiceHandleTraits {
+  using Handle = SC_HANDLE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { ::CloseServiceHandle(h); }
+};
+using CServiceHandle = CUniqueHandle<ServiceHandleTraits>;
+
 }  // namespace solvix::win

@@ -201,11 +201,6 @@ class CKeyword_compare_file_timestamp final : public CKeyword_Base {
     *outcome = result;
     return kErrorSuccess;
   }
-
-  // A report records no link time stamps: the line decides nothing.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome*) override {
-    return Report(context) ? kErrorSuccess : kErrorNotSupported;
-  }
 };
 
 // a.b.c.d, each number cut to 16 bits, packed so that one comparison orders
@@ -467,7 +462,10 @@ constexpr KeywordDecl kFileKeywords[] = {
      &Make<CKeyword_compare_file_attribute>},
     {u"exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, true>},
     {u"not_exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, false>},
-    {u"compare_file_timestamp", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
+    // No report form: a report records no link time stamps, and a line that
+    // let the trouble's other lines decide would find every faulty build
+    // wherever the file merely exists.
+    {u"compare_file_timestamp", true, CheckForms::kLive, true, "SZ_COMPARE_NORMAL",
      &Make<CKeyword_compare_file_timestamp>},
     {u"can_not_create_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_create_file>},
     {u"exist_file_description", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_file_description>},

@@ -34,7 +34,7 @@ constexpr Listed kReference[] = {
     {u"not_exist_regvalue", true, CheckForms::kLive},
     {u"compare_regvalue_sz", true, CheckForms::kBoth},
     {u"compare_regvalue_dword", true, CheckForms::kBoth},
-    {u"compare_file_timestamp", true, CheckForms::kBoth},
+    {u"compare_file_timestamp", true, CheckForms::kLive},
     {u"exist_process", true, CheckForms::kBoth},
     {u"exist_process_and_module", true, CheckForms::kBoth},
     {u"not_exist_process", true, CheckForms::kBoth},

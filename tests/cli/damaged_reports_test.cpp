@@ -90,7 +90,7 @@ class BadInputs : public ::testing::Test {
     m_full = ReadBytes(m_reports.path() / "sample.qrp");
     m_whole = Run(m_full);
     ASSERT_EQ(m_whole.exitCode, 1) << m_whole.err;
-    ASSERT_EQ(m_whole.rows.size(), 17u);
+    ASSERT_EQ(m_whole.rows.size(), 16u);
     EXPECT_TRUE(m_whole.result["truncated"].is_null());
   }
 

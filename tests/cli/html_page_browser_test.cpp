@@ -81,11 +81,11 @@ class HtmlPageBrowser : public ::testing::Test {
 TEST_F(HtmlPageBrowser, ShowsEveryRowTheGuideFramesAndTheDetailTable) {
   const ProgramResult dom = Chromium({"--dump-dom"});
   ASSERT_EQ(dom.exitCode, 0) << dom.err;
-  // The 18 rows of the sample report, the placeholder row among them; a
-  // section with a sandboxed guide frame for each of the 17 troubles.
-  EXPECT_EQ(CountOf(dom.out, "<tr class=\"result\">"), 18u) << dom.out.substr(0, 2000);
-  EXPECT_EQ(CountOf(dom.out, "<section class=\"trouble\""), 17u);
-  EXPECT_EQ(CountOf(dom.out, "<iframe class=\"guide\" sandbox=\"\" title=\"Guide VL-"), 17u);
+  // The 17 rows of the sample report, the placeholder row among them; a
+  // section with a sandboxed guide frame for each of the 16 troubles.
+  EXPECT_EQ(CountOf(dom.out, "<tr class=\"result\">"), 17u) << dom.out.substr(0, 2000);
+  EXPECT_EQ(CountOf(dom.out, "<section class=\"trouble\""), 16u);
+  EXPECT_EQ(CountOf(dom.out, "<iframe class=\"guide\" sandbox=\"\" title=\"Guide VL-"), 16u);
   EXPECT_EQ(CountOf(dom.out, "<p class=\"no-guide\""), 0u);
   // The guides' markup stayed inside their frames' srcdoc.
   EXPECT_EQ(CountOf(dom.out, "<h1>"), 1u);

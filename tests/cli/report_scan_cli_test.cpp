@@ -440,9 +440,8 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // enciphered log holds a download error (VL-2004), the hosts file sends
   // the update server to 127.0.0.1 (VL-2003), a policy value turns real-time
   // scanning off (VL-3101), the engine DLL is version 3.1 (VL-3201), the
-  // filter driver is present and a report records no link time stamp, so
-  // only its presence decides (VL-3205), the service log is 179 MB
-  // (VL-3207), the Vaultline build is 318, older than 400 (VL-6006),
+  // service log is 179 MB (VL-3207), the Vaultline build is 318, older than
+  // 400 (VL-6006),
   // nProtect Netizen's Winsock provider is installed (VL-6003), the Internet
   // Explorer components are 11.0.19041.3636, older than the web protection
   // needs (VL-5002), only 7412 free system page-table entries are left
@@ -452,12 +451,14 @@ TEST(ReportScanCliSample, BundledRulesListTheTroublesOfTheSampleReport) {
   // among others: the real-time scan service runs (VL-1001, VL-3301), the
   // update settings are right (VL-2002), the engine DLL is large enough
   // (VL-1003), and troubles whose checks have no report form (VL-1002,
-  // VL-1005, VL-3107, VL-3203, VL-6001, VL-6002, VL-6005, the unsupported
+  // VL-1005, VL-3107, VL-3203, VL-6001, VL-6002, VL-6005, the filter
+  // driver's link time stamp of VL-3205, which a report does not record,
+  // the unsupported
   // Windows of VL-5001, and the network and clock troubles VL-4001 to
   // VL-4003). The trouble files are read in name order; the first one
   // (antivirus.txt) finds nothing, so the list starts with the placeholder
   // row.
-  EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201", "VL-3205",
+  EXPECT_EQ(ids, (std::vector<std::string>{"00", "VL-1004", "VL-1006", "VL-1007", "VL-1008", "VL-3201",
                                            "VL-3207", "VL-6006", "VL-6003", "VL-5002", "VL-5003", "VL-5004", "VL-3304",
                                            "VL-3101", "VL-6004", "VL-2003", "VL-2004"}))
       << r.out;
@@ -540,7 +541,7 @@ TEST(ReportScanCliSample, HtmlWritesTheResultPageBesideTheUnchangedOutput) {
   // Every row in the scan's order, the placeholder row without a section;
   // every trouble of the sample has its guide page.
   const nlohmann::json& rows = result["rows"];
-  ASSERT_EQ(rows.size(), 18u);
+  ASSERT_EQ(rows.size(), 17u);
   EXPECT_EQ(CountOf(page, "<tr class=\"result\">"), rows.size());
   std::size_t at = 0;
   for (const auto& row : rows) {

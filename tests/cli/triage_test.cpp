@@ -149,7 +149,7 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
       EXPECT_TRUE(record["error"].is_null()) << record.dump();
       EXPECT_EQ(record["productMissing"], false);
       // The troubles of the sample report (see the sample's scan test).
-      EXPECT_EQ(TroubleIds(record["rows"]).size(), 17u) << record.dump();
+      EXPECT_EQ(TroubleIds(record["rows"]).size(), 16u) << record.dump();
       EXPECT_EQ(record["rows"], records[0]["rows"]);
     } else {
       EXPECT_EQ(record["error"], e.error);
@@ -267,7 +267,7 @@ TEST_F(Triage, SummaryCountsEachTroubleOncePerReportMostFirst) {
   reports.push_back(m_reports.W("missing.qrp"));
   const Output records = Run({reports[0]}, 1);
   const std::vector<std::string> ids = TroubleIds(Records(records.text).at(0)["rows"]);
-  ASSERT_EQ(ids.size(), 17u);
+  ASSERT_EQ(ids.size(), 16u);
 
   const Output json = Run(reports, 2, true, true);
   EXPECT_EQ(json.exitCode, cli::kExitFailure);
