@@ -306,8 +306,12 @@ TEST_F(ReportForms, Files) {
       {u"compare_file_size", (eng + u" > -1").c_str(), 0, 1},  // a signed comparison
       {u"compare_file_size", (gone + u" > 1").c_str(), kErrorNotFound, -1},
       {u"compare_file_size", (eng + u" <> 1").c_str(), kErrorBadFormat, -1},
-      // A report records no link time stamps: the line decides nothing.
+      // A report records no link time stamps: the line decides nothing, but
+      // a line that does not fit its shape, or names an operator the check
+      // does not know, is as bad as in a live scan.
       {u"compare_file_timestamp", (eng + u" < 4B3D3B00").c_str(), 0, -1},
+      {u"compare_file_timestamp", (eng + u" <4B3D3B00").c_str(), kErrorBadFormat, -1},
+      {u"compare_file_timestamp", (eng + u" <> 4B3D3B00").c_str(), kErrorBadFormat, -1},
       {u"compare_file_version", (eng + u" == 5.0.1.2").c_str(), 0, 1},
       {u"compare_file_version", (eng + u" < 5.0.1.10").c_str(), 0, 1},
       {u"compare_file_version", (pat + u" == 8.0.2.6").c_str(), 0, 1},
