@@ -6,6 +6,31 @@
 
 namespace solvix {
 
+namespace {
+
+// "SZ, SZ, bare word": quoted strings, operators and bare words in turn.
+std::optional<DeclaredShape> ShapeListOf(std::string_view text) {
+  DeclaredShape shape;
+  while (!text.empty()) {
+    const std::size_t cut = text.find(", ");
+    const std::string_view element = text.substr(0, cut);
+    if (element == "SZ") {
+      shape.m_arrElements.push_back(kElementQuoted);
+    } else if (element == "operator") {
+      shape.m_arrElements.push_back(kElementOperator);
+    } else if (element == "bare word") {
+      shape.m_arrElements.push_back(kElementBareWord);
+    } else {
+      return std::nullopt;
+    }
+    text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 2);
+  }
+  shape.m_nMinStrings = shape.m_arrElements.size();
+  return shape;
+}
+
+}  // namespace
+
 std::optional<DeclaredShape> ShapeOf(const KeywordDecl& decl) {
   static constexpr struct {
     std::string_view m_szName;
@@ -24,6 +49,7 @@ std::optional<DeclaredShape> ShapeOf(const KeywordDecl& decl) {
   std::string_view text = decl.m_szShape ? decl.m_szShape : "";
   text = text.substr(0, text.find(':'));
   DeclaredShape shape;
+  if (text.find(", ") != std::string_view::npos) return ShapeListOf(text);
   if (!text.empty() && text.back() == '+') {
     shape.m_nMinStrings = 1;
     text.remove_suffix(1);
@@ -54,6 +80,11 @@ ErrorCode SplitByRow(const KeywordDecl& decl, const CParamMgr* params, WStringVi
     strings->emplace_back(text);
     return kErrorSuccess;
   }
+  if (!shape->m_arrElements.empty()) {
+    const ErrorCode err = ParseByShapeList(text, shape->m_arrElements, strings);
+    if (err != kErrorSuccess) return err;
+    return strings->size() < shape->m_nMinStrings ? kErrorBadFormat : kErrorSuccess;
+  }
   if (!params) return kErrorInvalidParameter;
   const ErrorCode err = params->Parse(shape->m_nShape, text, strings);
   if (err != kErrorSuccess) return err;
@@ -79,6 +110,7 @@ std::optional<std::size_t> OperatorIndex(std::int32_t shape, bool* beforeString)
 const WString* OperatorOf(const KeywordDecl& decl, const WStringArray& strings) {
   const std::optional<DeclaredShape> shape = ShapeOf(decl);
   bool beforeString = false;
+  if (shape && !shape->m_arrElements.empty()) return nullptr;
   const std::optional<std::size_t> index = shape ? OperatorIndex(shape->m_nShape, &beforeString) : std::nullopt;
   return index && *index < strings.size() ? &strings[*index] : nullptr;
 }
@@ -88,7 +120,7 @@ bool AcceptsOperator(const KeywordDecl& decl, CheckForm form, WStringView op) {
   if (decl.m_pfnOperator) return decl.m_pfnOperator(op);
   const std::optional<DeclaredShape> shape = ShapeOf(decl);
   bool beforeString = false;
-  if (!shape || !OperatorIndex(shape->m_nShape, &beforeString)) return true;
+  if (!shape || !shape->m_arrElements.empty() || !OperatorIndex(shape->m_nShape, &beforeString)) return true;
   return beforeString ? IsStringOperator(op) : IsNumericOperator(op);
 }
 

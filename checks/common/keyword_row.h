@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
@@ -16,11 +17,14 @@
 namespace solvix {
 
 // What a declaration's shape text names: "SZ_COMPARE_NORMAL: ..." names
-// shape 4, "MULTI_SZ+" shape 3 with one string at least. None for keywords
-// that split their own lists, take their text whole or read none.
+// shape 4, "MULTI_SZ+" shape 3 with one string at least, and a list of
+// elements ("SZ, SZ, bare word") the shape-list parser with every element
+// wanted. None for keywords that split their own lists, take their text
+// whole or read none.
 struct DeclaredShape {
   std::int32_t m_nShape = kShapeNormal;
   std::size_t m_nMinStrings = 0;
+  std::vector<std::int32_t> m_arrElements;  // of a shape list; m_nShape is then unused
 };
 std::optional<DeclaredShape> ShapeOf(const KeywordDecl& decl);
 

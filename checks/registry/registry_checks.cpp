@@ -223,14 +223,11 @@ class CKeyword_find_regkey final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& line, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseByShapeList(line[0], {kElementQuoted, kElementQuoted, kElementBareWord}, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     std::int32_t depth = 0;
-    if (strings.size() < 3 || !ScanDecimal(strings[2], &depth)) return kErrorBadFormat;
+    if (!ScanDecimal(strings[2], &depth)) return kErrorBadFormat;
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    const ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     // A depth of INT_MIN must not wrap round to a deep walk.
     *outcome = FindSubKey(*Platform(context).m_pRegistry, location.root, location.subKey, ToLower(strings[1]),

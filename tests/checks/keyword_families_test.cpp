@@ -124,7 +124,7 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
     const std::string head = text.substr(0, text.find_first_of(":, "));
     const bool capitals = !head.empty() && head.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_+") == std::string::npos;
     const std::optional<DeclaredShape> shape = ShapeOf(*decl);
-    EXPECT_EQ(shape.has_value(), capitals && text.rfind("SZ, SZ", 0) != 0) << ToUtf8(decl->m_strName) << ": " << text;
+    EXPECT_EQ(shape.has_value(), capitals) << ToUtf8(decl->m_strName) << ": " << text;
     if (shape) ++parsed;
   }
   EXPECT_GT(parsed, 50);
@@ -138,6 +138,9 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
       {"SZ_SZ", kShapeSzSz, 0},
       {"whole", std::nullopt, 0},
       {"SZ_SZZ", std::nullopt, 0},
+      {"SZ, SZ, bare word", kShapeNormal, 3},
+      {"SZ, operator, SZ", kShapeNormal, 3},
+      {"SZ, number", std::nullopt, 0},
   };
   for (const auto& c : cases) {
     KeywordDecl decl;
@@ -147,6 +150,8 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
     if (shape) {
       EXPECT_EQ(shape->m_nShape, *c.shape) << c.text;
       EXPECT_EQ(shape->m_nMinStrings, c.minStrings) << c.text;
+      const std::string head = std::string(c.text).substr(0, std::string(c.text).find(':'));
+      EXPECT_EQ(shape->m_arrElements.size(), head.find(", ") == std::string::npos ? 0u : 3u) << c.text;
     }
   }
 }
@@ -162,12 +167,12 @@ TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
 TEST(KeywordFamilies, AnEntryWithoutAFormAnswersNotSupportedEvenInADecidedBlock) {
   CKeywordHandlerMgr registry;
   ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
-  for (const Listed& keyword : kReference) {
-    if (!keyword.condition) continue;
-    const WString name(keyword.name);
+  for (const KeywordDecl* row : registry.Declarations()) {
+    if (!row->m_bCondition) continue;
+    const WString name(row->m_strName);
     for (const RunKind kind : {RunKind::kLive, RunKind::kReport}) {
-      const bool served = kind == RunKind::kLive ? keyword.forms != CheckForms::kReport
-                                                 : keyword.forms != CheckForms::kLive;
+      const bool served = kind == RunKind::kLive ? row->m_eForms != CheckForms::kReport
+                                                 : row->m_eForms != CheckForms::kLive;
       CTroubleContext context(nullptr);
       context.m_nAnd = 0;  // an earlier "_and" check failed
       const ErrorCode code = registry.RunKeyword(kind, &context, name + u"_and", u"\"x\"");
