@@ -9,7 +9,6 @@
 #include "checks/common/find_line.h"
 #include "checks/common/probe_folders.h"
 #include "checks/files/file_version_info.h"
-#include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/file.h"
 #include "platform/folder.h"

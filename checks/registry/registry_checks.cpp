@@ -10,7 +10,6 @@
 #include "checks/registry/registry_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/folder.h"
 

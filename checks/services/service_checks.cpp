@@ -10,7 +10,6 @@
 #include "checks/services/service_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 #include "platform/services.h"
 
 namespace solvix {

@@ -6,7 +6,6 @@
 #include "checks/strings/string_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 
 namespace solvix {
 
