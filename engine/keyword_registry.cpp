@@ -65,9 +65,12 @@ ErrorCode CKeywordHandlerMgr::Register(const KeywordDecl& decl, std::unique_ptr<
   return kErrorSuccess;
 }
 
-ErrorCode CKeywordHandlerMgr::RegisterAll(std::span<const KeywordDecl> family) {
+ErrorCode CKeywordHandlerMgr::RegisterAll(std::span<const KeywordDecl> family, WString* refused) {
   for (const KeywordDecl& decl : family) {
-    if (const ErrorCode err = Register(decl); err != kErrorSuccess) return err;
+    if (const ErrorCode err = Register(decl); err != kErrorSuccess) {
+      if (refused) *refused = WString(decl.m_strName);
+      return err;
+    }
   }
   return kErrorSuccess;
 }

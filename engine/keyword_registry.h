@@ -101,8 +101,9 @@ class CKeywordHandlerMgr {
   // handler. A program whose registration fails must not scan: its rules
   // would meet unknown keywords.
   [[nodiscard]] ErrorCode Register(const KeywordDecl& decl, std::unique_ptr<IKeywordHandler> handler = nullptr);
-  // Every declaration of a family, in order; the first failure is returned.
-  [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family);
+  // Every declaration of a family, in order; the first failure is returned,
+  // with the name of the row that failed in *refused when one is given.
+  [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family, WString* refused = nullptr);
   bool IsRegistered(WStringView keyword) const;
   // How a keyword text names its handler: the name without its suffix, and
   // the combination mode; a description keyword gives its language code

@@ -156,10 +156,14 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
   }
 }
 
+// The refusal names the row it stopped at: the first of the first family.
 TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
   CKeywordHandlerMgr registry;
-  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
-  EXPECT_EQ(RegisterCheckFamilies(registry), kErrorAlreadyExists);
+  WString refused;
+  ASSERT_EQ(RegisterCheckFamilies(registry, &refused), kErrorSuccess);
+  EXPECT_EQ(refused, u"");
+  EXPECT_EQ(RegisterCheckFamilies(registry, &refused), kErrorAlreadyExists);
+  EXPECT_EQ(refused, u"exist_regkey");
 }
 
 // An entry a keyword has no form for answers 50 before anything else, even
