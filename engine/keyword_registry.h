@@ -65,7 +65,8 @@ struct KeywordDecl {
   bool m_bParamsRequired = true;  // an empty parameter text is a bad line (11)
   // The parameter shape, as rule authors read it. A head in capitals names
   // the parser ("SZ_SZ", "SZ_COMPARE_NORMAL: ..."; "MULTI_SZ+" wants one
-  // string at least); any other text (a keyword that splits its own list,
+  // string at least), and so does a list of elements ("SZ, SZ, bare word",
+  // every one wanted); any other text (a keyword that splits its own list,
   // takes its text whole or reads none) hands the text over whole.
   const char* m_szShape = "";
   KeywordFactory m_pfnCreate = nullptr;
