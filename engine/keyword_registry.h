@@ -80,6 +80,9 @@ struct KeywordDecl {
   // The live form passes a text that does not fit the shape: it returns 0
   // and decides nothing (the report form refuses it).
   bool m_bLivePassesBadShape = false;
+  // The live form wants this many strings at least: fewer is a bad line
+  // there (11), while the report form takes them.
+  std::uint8_t m_nLiveMinStrings = 0;
 };
 
 // The combination mode a keyword text's suffix gives: 1 for "_and", 2 for

@@ -62,6 +62,10 @@ ErrorCode CKeyword_Base::ReadLine(const CTroubleContext* context, bool live, con
   *fits = err != kErrorBadFormat;
   if (err != kErrorSuccess) return err;
   const CheckForm form = live ? CheckForm::kLive : CheckForm::kReport;
+  if (!HasStringsFor(m_row, form, *strings)) {
+    *fits = false;
+    return kErrorBadFormat;
+  }
   if (!TestsOperatorFirst(m_row, form)) return kErrorSuccess;
   const WString* op = OperatorOf(m_row, *strings);
   return op && !AcceptsOperator(m_row, form, *op) ? kErrorBadFormat : kErrorSuccess;

@@ -91,6 +91,10 @@ ErrorCode SplitByRow(const KeywordDecl& decl, const CParamMgr* params, WStringVi
   return strings->size() < shape->m_nMinStrings ? kErrorBadFormat : kErrorSuccess;
 }
 
+bool HasStringsFor(const KeywordDecl& decl, CheckForm form, const WStringArray& strings) {
+  return form != CheckForm::kLive || strings.size() >= decl.m_nLiveMinStrings;
+}
+
 namespace {
 
 // Where a shape's operator stands among its strings, and whether a quoted

@@ -41,6 +41,10 @@ bool HasOwnForm(const KeywordDecl& decl, CheckForm form);
 [[nodiscard]] ErrorCode SplitByRow(const KeywordDecl& decl, const CParamMgr* params, WStringView text,
                                    WStringArray* strings);
 
+// Whether a form has the strings it wants: the live form may want more than
+// the shape gives at least.
+bool HasStringsFor(const KeywordDecl& decl, CheckForm form, const WStringArray& strings);
+
 // The comparison operator among the strings of a split text; null for a
 // shape without one.
 const WString* OperatorOf(const KeywordDecl& decl, const WStringArray& strings);

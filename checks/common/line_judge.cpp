@@ -31,6 +31,12 @@ LineJudgement JudgeRuleLine(const CKeywordHandlerMgr& keywords, const CParamMgr&
     j.m_eFault = LineFault::kShape;
     return j;
   }
+  for (const CheckForm form : {CheckForm::kLive, CheckForm::kReport}) {
+    if (HasOwnForm(*j.m_pDecl, form) && !HasStringsFor(*j.m_pDecl, form, strings)) {
+      j.m_eFault = LineFault::kShape;
+      return j;
+    }
+  }
   const WString* op = OperatorOf(*j.m_pDecl, strings);
   if (!op) return j;
   for (const CheckForm form : {CheckForm::kLive, CheckForm::kReport}) {

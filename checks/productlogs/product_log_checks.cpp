@@ -63,7 +63,8 @@ ErrorCode ParseReportLogLine(const CTroubleContext* context, const WStringArray&
 
 // exist_qrntrace_log and exist_freshlane_log: a stamped line of the last
 // five days that holds every text. The live form wants the path and at
-// least one text; the report form finds nothing without a text.
+// least one text (its row says so); the report form finds nothing without
+// a text.
 class CTimedLogSearch final : public CKeyword_Base {
  public:
   CTimedLogSearch(const KeywordDecl& decl, TimedSearch search) : CKeyword_Base(decl), m_pfnSearch(search) {}
@@ -71,7 +72,6 @@ class CTimedLogSearch final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const LogLine line = SplitLogLine(strings);
-    if (line.texts.empty()) return kErrorBadFormat;
     const std::uint32_t now = Platform(context).m_pClock->UnixTimeNow();
     *outcome = m_pfnSearch(ExpandParam(context, line.path), line.texts, kMatchAll, now, kLogWindowSeconds) >= 0;
     return kErrorSuccess;
@@ -202,11 +202,11 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
 
 constexpr KeywordDecl kProductLogKeywords[] = {
     {u"exist_qrntrace_log", true, CheckForms::kBoth, true, "MULTI_SZ: log path, text, ...",
-     &Make<CTimedLogSearch, &SearchTraceLog>},
+     &Make<CTimedLogSearch, &SearchTraceLog>, nullptr, nullptr, OperatorCheck::kFirst, false, 2},
     {u"exist_qrntrace_log_twoline", true, CheckForms::kReport, true, "MULTI_SZ: log path, text, ...",
      &Make<CKeyword_exist_qrntrace_log_twoline>},
     {u"exist_freshlane_log", true, CheckForms::kBoth, true, "MULTI_SZ: log path, text, ...",
-     &Make<CTimedLogSearch, &SearchUpdateLog>},
+     &Make<CTimedLogSearch, &SearchUpdateLog>, nullptr, nullptr, OperatorCheck::kFirst, false, 2},
     {u"exist_z5engine_log", true, CheckForms::kBoth, true, "MULTI_SZ: text, ...", &Make<CKeyword_exist_z5engine_log>},
     {u"exist_v5ez2007_event_log", true, CheckForms::kBoth, true, "source=NAME,text=TEXT[,text=TEXT...]",
      &Make<CKeyword_exist_v5ez2007_log>},

@@ -143,10 +143,11 @@ TEST_F(LintAgreement, TheHandlersRefuseEveryLineLintCallsBad) {
   EXPECT_GT(run, 1000);
 }
 
-// The two lines lint once judged otherwise than every scan: "find" in any
-// case is compare_string's (a scan runs it), and compare_file_attribute
-// takes "==" and "!=" alone (a scan answers 11 to any other).
-TEST_F(LintAgreement, FindInAnyCaseAndTheAttributeOperators) {
+// Lines lint once judged otherwise than the scans: "find" in any case is
+// compare_string's (a scan runs it), compare_file_attribute takes "==" and
+// "!=" alone (a scan answers 11 to any other), and the live form of a trace
+// log search wants a text beside the path.
+TEST_F(LintAgreement, LinesLintOnceJudgedOtherwise) {
   const struct {
     const char16_t* line;
     LineFault fault;
@@ -157,6 +158,10 @@ TEST_F(LintAgreement, FindInAnyCaseAndTheAttributeOperators) {
       {u"compare_string_and=\"abc\" <> \"B\"", LineFault::kOperator},
       {u"compare_file_attribute_and=\"C:\\x\" >= \"rh\"", LineFault::kOperator},
       {u"compare_file_attribute_and=\"C:\\x\" != rh", LineFault::kNone},
+      // A trace log line without a text: the live form refuses it, the
+      // report form finds nothing.
+      {u"exist_freshlane_log_and=\"C:\\x.log\"", LineFault::kShape},
+      {u"exist_freshlane_log_and=\"C:\\x.log\" \"a\"", LineFault::kNone},
       // The live form of compare_regvalue_sz takes "find" as written only.
       {u"compare_regvalue_sz_and=\"HKLM\\SOFTWARE\" \"v\" FIND \"y\"", LineFault::kOperator},
   };

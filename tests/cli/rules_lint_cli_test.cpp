@@ -295,6 +295,8 @@ TEST_F(RulesLintCli, LintAndVerifyAgreeOnEveryLineBothJudge) {
       {"find_regkey_and=\"HKLM\\SOFTWARE\" \"x\" 2", kGood},
       {"find_regkey_and=\"HKLM\\SOFTWARE\" \"x\"", kBad},
       {"find_regkey_and=\"HKLM\\SOFTWARE\" 2", kBad},
+      {"exist_qrntrace_log_or=\"C:\\x.log\"", kBad},
+      {"exist_qrntrace_log_or=\"C:\\x.log\" \"started\"", kGood},
       {"this line has no equals sign", kBad},
       {"=no keyword", kBad},
   };
