@@ -20,12 +20,12 @@
 
 namespace solvix {
 
-ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry) {
+ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry, WString* refused) {
   for (const std::span<const KeywordDecl> family :
        {RegistryKeywords(), FileKeywords(), ProcessKeywords(), ServiceKeywords(), EventLogKeywords(),
         ProductLogKeywords(), CompatKeywords(), ModuleKeywords(), WinsockKeywords(), CertificateKeywords(),
         InstallKeywords(), StringKeywords(), NetworkKeywords(), ClockKeywords(), OsKeywords(), WmiKeywords()}) {
-    if (const ErrorCode err = registry.RegisterAll(family); err != kErrorSuccess) return err;
+    if (const ErrorCode err = registry.RegisterAll(family, refused); err != kErrorSuccess) return err;
   }
   return kErrorSuccess;
 }

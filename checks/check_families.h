@@ -3,11 +3,13 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "text/text.h"
 
 namespace solvix {
 
 class CKeywordHandlerMgr;
 
-[[nodiscard]] ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry);
+// The name of the row that could not be registered goes to *refused.
+[[nodiscard]] ErrorCode RegisterCheckFamilies(CKeywordHandlerMgr& registry, WString* refused = nullptr);
 
 }  // namespace solvix

@@ -9,7 +9,7 @@ CScanServices::CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, 
   m_computer.Attach(m_engine.Env());
 }
 
-ErrorCode CScanServices::RegisterChecks() { return RegisterCheckFamilies(m_engine.Keywords()); }
+ErrorCode CScanServices::RegisterChecks(WString* refused) { return RegisterCheckFamilies(m_engine.Keywords(), refused); }
 
 void CScanServices::EnableReports(QrnReportSetup setup) {
   setup.settingsBundle = m_engine.Env().m_ruleBundle;

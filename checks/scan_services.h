@@ -22,7 +22,8 @@ class CScanServices {
 
   // Registers every check family. A program whose registration fails must
   // not scan: its rules would meet keywords that answer "unknown".
-  [[nodiscard]] ErrorCode RegisterChecks();
+  // *refused names the keyword whose row failed.
+  [[nodiscard]] ErrorCode RegisterChecks(WString* refused = nullptr);
   // Lets report scans read reports with the labels of the settings file,
   // read through the services' bundle at every report, keeping what they
   // extract below the setup's work folder.

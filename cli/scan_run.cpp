@@ -124,7 +124,7 @@ CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
     : m_setup(setup),
       m_eKind(kind),
       m_pServices(std::make_unique<CScanServices>(setup.bundle, setup.key, nullptr)),
-      m_nReady(m_pServices->RegisterChecks()) {
+      m_nReady(m_pServices->RegisterChecks(&m_strRefusedKeyword)) {
   // Report scans read the report with the labels of the data folder's
   // settings file.
   if (kind == RunKind::kReport) {
@@ -137,7 +137,8 @@ ErrorCode CRunEngine::Ready() const { return m_nReady != kErrorSuccess ? m_nRead
 
 std::string CRunEngine::DescribeNotReady() const {
   if (m_nReady != kErrorSuccess) {
-    return "the check handlers cannot be registered (error " + std::to_string(m_nReady) + ")";
+    return "the check handlers cannot be registered (error " + std::to_string(m_nReady) + " at the keyword " +
+           ToUtf8(m_strRefusedKeyword) + ")";
   }
   return "no work folder of its own can be made in the temporary folder (error " +
          std::to_string(m_nWorkFolderError) + ")";

@@ -125,6 +125,7 @@ class CRunEngine {
   const RunSetup& m_setup;
   RunKind m_eKind;
   WString m_strWorkFolder;
+  WString m_strRefusedKeyword;  // whose row could not be registered
   std::unique_ptr<CScanServices> m_pServices;
   ErrorCode m_nReady;
   ErrorCode m_nWorkFolderError = kErrorSuccess;

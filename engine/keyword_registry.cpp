@@ -5,91 +5,6 @@
 
 namespace solvix {
 
-const std::array<KeywordName, kKeywordCount>& KeywordVocabulary() {
-  // In the order the program has always registered them.
-  static constexpr std::array<KeywordName, kKeywordCount> kVocabulary{{
-      {u"id", false},
-      {u"product", false},
-      {u"description", false},
-      {u"compare_file_version", true},
-      {u"compare_file_attribute", true},
-      {u"exist_file", true},
-      {u"not_exist_file", true},
-      {u"exist_regkey", true},
-      {u"not_exist_regkey", true},
-      {u"exist_regvalue", true},
-      {u"not_exist_regvalue", true},
-      {u"compare_regvalue_sz", true},
-      {u"compare_regvalue_dword", true},
-      {u"compare_file_timestamp", true},
-      {u"exist_process", true},
-      {u"exist_process_and_module", true},
-      {u"not_exist_process", true},
-      {u"exist_inject", true},
-      {u"not_exist_inject", true},
-      {u"exist_install", true},
-      {u"ie", true},
-      {u"can_not_create_file", true},
-      {u"can_not_create_regkey", true},
-      {u"can_not_create_regvalue", true},
-      {u"can_not_execute", true},
-      {u"can_not_download_http_file", true},
-      {u"installpath", false},
-      {u"check_memory", true},
-      {u"check_os", true},
-      {u"exist_lsp", true},
-      {u"exist_system_event", true},
-      {u"exist_run_under_path", true},
-      {u"exist_z5engine_log", true},
-      {u"exist_v5ez2007_event_log", true},
-      {u"check_wmi", true},
-      {u"exist_file_description", true},
-      {u"check_datetime", true},
-      {u"check_temppath", true},
-      {u"exist_qrntrace_log", true},
-      {u"exist_freshlane_log", true},
-      {u"compare_string", true},
-      {u"exist_api", true},
-      {u"not_exist_api", true},
-      {u"exist_kernel_object", true},
-      {u"not_exist_kernel_object", true},
-      {u"is_service_running", true},
-      {u"is_not_service_running", true},
-      {u"exist_untrusted_publisher", true},
-      {u"find_regkey", true},
-      {u"exist_hosts", true},
-      {u"compare_file_size", true},
-      {u"exist_unsigned_running_svc", true},
-      {u"is_service_signed", true},
-      {u"is_service_unsigned", true},
-      {u"compare_product_buildver", true},
-      {u"is_service_registered", true},
-      {u"is_not_service_registered", true},
-      {u"exist_qrntrace_log_twoline", true},
-      {u"check_systemtime", true},
-      {u"check_special_folder", true},
-      {u"can_not_connect_url", true},
-      {u"check_start_type", true},
-      {u"find_service_running", true},
-      {u"can_connect_url", true},
-      {u"is_conficker_check", true},
-      {u"is_exist_remove_regvalue", true},
-      {u"is_service_starttype", true},
-      {u"check_compatibility_list", true},
-      {u"check_policy_file", true},
-      {u"check_tdi", true},
-      {u"check_processor_arch", true},
-  }};
-  return kVocabulary;
-}
-
-const KeywordName* FindKeyword(WStringView name) {
-  for (const KeywordName& entry : KeywordVocabulary()) {
-    if (entry.m_strName == name) return &entry;
-  }
-  return nullptr;
-}
-
 std::int32_t CombinationMode(WStringView keyword, WStringView* name) {
   static constexpr WStringView kAnd = u"_and";
   static constexpr WStringView kOr = u"_or";
@@ -133,8 +48,14 @@ CKeywordHandlerMgr::CKeywordHandlerMgr() {
 CKeywordHandlerMgr::~CKeywordHandlerMgr() = default;
 
 ErrorCode CKeywordHandlerMgr::Register(const KeywordDecl& decl, std::unique_ptr<IKeywordHandler> handler) {
-  const KeywordName* known = FindKeyword(decl.m_strName);
-  if (!known || known->m_bCondition != decl.m_bCondition) return kErrorInvalidParameter;
+  // A row that no keyword text could name would never run: a typing slip
+  // in a family table is refused here, with the table it is in.
+  std::int32_t mode = kModePlain;
+  WString language;
+  if (decl.m_strName.empty() || ResolveKeyword(decl.m_strName, &mode, &language) != decl.m_strName ||
+      mode != kModePlain) {
+    return kErrorInvalidParameter;
+  }
   if (!handler && decl.m_pfnCreate) handler = decl.m_pfnCreate(decl);
   if (!handler) return kErrorInvalidParameter;
   Entry& entry = m_mapHandlers[WString(decl.m_strName)];
@@ -144,9 +65,12 @@ ErrorCode CKeywordHandlerMgr::Register(const KeywordDecl& decl, std::unique_ptr<
   return kErrorSuccess;
 }
 
-ErrorCode CKeywordHandlerMgr::RegisterAll(std::span<const KeywordDecl> family) {
+ErrorCode CKeywordHandlerMgr::RegisterAll(std::span<const KeywordDecl> family, WString* refused) {
   for (const KeywordDecl& decl : family) {
-    if (const ErrorCode err = Register(decl); err != kErrorSuccess) return err;
+    if (const ErrorCode err = Register(decl); err != kErrorSuccess) {
+      if (refused) *refused = WString(decl.m_strName);
+      return err;
+    }
   }
   return kErrorSuccess;
 }
@@ -154,6 +78,13 @@ ErrorCode CKeywordHandlerMgr::RegisterAll(std::span<const KeywordDecl> family) {
 const KeywordDecl* CKeywordHandlerMgr::Declaration(WStringView keyword) const {
   const auto it = m_mapHandlers.find(keyword);
   return it == m_mapHandlers.end() ? nullptr : &it->second.m_decl;
+}
+
+std::vector<const KeywordDecl*> CKeywordHandlerMgr::Declarations() const {
+  std::vector<const KeywordDecl*> rows;
+  rows.reserve(m_mapHandlers.size());
+  for (const auto& [name, entry] : m_mapHandlers) rows.push_back(&entry.m_decl);
+  return rows;
 }
 
 bool CKeywordHandlerMgr::IsRegistered(WStringView keyword) const {

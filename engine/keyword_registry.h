@@ -1,17 +1,16 @@
 // The keyword registry: one handler per keyword, and the way a rule line is
 // carried out (suffix split, lookup, suffix check, live or report entry).
 //
-// The registry knows the rules' vocabulary (every keyword name with its
-// condition flag); what handles a keyword is declared by its check family
-// beside the handler (KeywordDecl) and checked against the vocabulary when it
-// is registered.
+// The registry keeps no vocabulary of its own: a keyword is what its row
+// (KeywordDecl) says, declared by its check family beside the handler. The
+// block keywords id, product and description are the engine's own rows.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/check_env.h"
 #include "engine/trouble_context.h"
@@ -45,30 +44,46 @@ enum class CheckForms : std::uint8_t {
 struct KeywordDecl;
 using KeywordFactory = std::unique_ptr<IKeywordHandler> (*)(const KeywordDecl& decl);
 
-// How a family declares one keyword, next to its handler.
+using OperatorTest = bool (*)(WStringView op);
+
+// Where a check tests its comparison operator: before its test (the usual),
+// or only where its test reaches it (after a lookup that may fail first), in
+// the report form alone or in both forms.
+enum class OperatorCheck : std::uint8_t {
+  kFirst,
+  kLateInReport,
+  kLate,
+};
+
+// How a family declares one keyword, next to its handler: the one place that
+// says what the keyword is. The handler base splits and judges a parameter
+// text by this row, and so do the rule tools.
 struct KeywordDecl {
   WStringView m_strName;
   bool m_bCondition = true;  // written with "_and"/"_or"
   CheckForms m_eForms = CheckForms::kBoth;
   bool m_bParamsRequired = true;  // an empty parameter text is a bad line (11)
-  const char* m_szShape = "";     // the parameter shape, as rule authors read it
+  // The parameter shape, as rule authors read it. A head in capitals names
+  // the parser ("SZ_SZ", "SZ_COMPARE_NORMAL: ..."; "MULTI_SZ+" wants one
+  // string at least), and so does a list of elements ("SZ, SZ, bare word",
+  // every one wanted); any other text (a keyword that splits its own list,
+  // takes its text whole or reads none) hands the text over whole.
+  const char* m_szShape = "";
   KeywordFactory m_pfnCreate = nullptr;
   // The comparison operators the check accepts, where its shape has one;
   // null for the usual ones of the shape (numeric before a value; "==",
-  // "!=" and "find" before a string).
-  bool (*m_pfnOperator)(WStringView op) = nullptr;
+  // "!=" and "find" before a string, each written exactly so).
+  OperatorTest m_pfnOperator = nullptr;
+  // The report form's operators where they differ from the live form's.
+  OperatorTest m_pfnReportOperator = nullptr;
+  OperatorCheck m_eOperatorCheck = OperatorCheck::kFirst;
+  // The live form passes a text that does not fit the shape: it returns 0
+  // and decides nothing (the report form refuses it).
+  bool m_bLivePassesBadShape = false;
+  // The live form wants this many strings at least: fewer is a bad line
+  // there (11), while the report form takes them.
+  std::uint8_t m_nLiveMinStrings = 0;
 };
-
-// The rules' vocabulary: every keyword a rule file may use and whether it is
-// written with a combination suffix.
-struct KeywordName {
-  WStringView m_strName;
-  bool m_bCondition;
-};
-inline constexpr std::size_t kKeywordCount = 71;
-const std::array<KeywordName, kKeywordCount>& KeywordVocabulary();
-// The vocabulary entry of a name; null for a name the rules do not know.
-const KeywordName* FindKeyword(WStringView name);
 
 // The combination mode a keyword text's suffix gives: 1 for "_and", 2 for
 // "_or" (exact case, and only after at least one character), else 0. The
@@ -84,13 +99,15 @@ class CKeywordHandlerMgr {
   CKeywordHandlerMgr& operator=(const CKeywordHandlerMgr&) = delete;
 
   // Adds the handler of a declared keyword: `handler`, or when that is null
-  // the one the declaration's factory makes. 87 for a name outside the
-  // vocabulary, a condition flag that differs from it, or no handler at all;
-  // 183 when the keyword already has a handler. A program whose registration
-  // fails must not scan: its rules would meet unknown keywords.
+  // the one the declaration's factory makes. 87 for a name no keyword text
+  // reaches (empty, ending in a suffix, or a description name other than
+  // "description") or no handler at all; 183 when the keyword already has a
+  // handler. A program whose registration fails must not scan: its rules
+  // would meet unknown keywords.
   [[nodiscard]] ErrorCode Register(const KeywordDecl& decl, std::unique_ptr<IKeywordHandler> handler = nullptr);
-  // Every declaration of a family, in order; the first failure is returned.
-  [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family);
+  // Every declaration of a family, in order; the first failure is returned,
+  // with the name of the row that failed in *refused when one is given.
+  [[nodiscard]] ErrorCode RegisterAll(std::span<const KeywordDecl> family, WString* refused = nullptr);
   bool IsRegistered(WStringView keyword) const;
   // How a keyword text names its handler: the name without its suffix, and
   // the combination mode; a description keyword gives its language code
@@ -103,6 +120,8 @@ class CKeywordHandlerMgr {
   }
   // The declaration a keyword was registered with; null when it has none.
   const KeywordDecl* Declaration(WStringView keyword) const;
+  // Every registered declaration, by name.
+  std::vector<const KeywordDecl*> Declarations() const;
 
   // Carries out one line of a trouble file.
   ErrorCode RunKeyword(RunKind kind, CTroubleContext* context, const WString& keyword, const WString& params) const;

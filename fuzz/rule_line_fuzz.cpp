@@ -1,5 +1,5 @@
 // Fuzzes the judgement of rule lines that `rules lint` gives without a
-// computer: any line against the full keyword vocabulary.
+// computer: any line against the rows of every check family.
 //
 // Input: UTF-8 text; every line of it is judged.
 #include <cstdint>

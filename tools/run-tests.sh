@@ -4,6 +4,7 @@
 #   win64   - MinGW-w64 x86_64, tests run under Wine in a private prefix made by this run
 #   win32   - MinGW-w64 i686, the release build: compiled, never run (no 32-bit execution here)
 #   release - Linux, optimised: the command line and the benchmarks, compiled
+# The tests run offline (tools/offline.sh): only loopback, where their own peers listen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -15,7 +16,7 @@ rm -rf "$SX_WINEPREFIX" "$SX_WINEPREFIX.lock"
 echo "== native (ASan+UBSan)"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+tools/offline.sh ctest --preset native -j "$jobs"
 
 echo "== release"
 cmake --preset release >/dev/null
@@ -28,7 +29,7 @@ cmake --build --preset win64 -j "$jobs"
 # that a GUI test started in a new Wine prefix was once refused (CreateProcess
 # failed; the cause is not known, the test now names its error). A test that
 # fails twice fails the run.
-ctest --preset win64 --repeat until-pass:2
+tools/offline.sh ctest --preset win64 --repeat until-pass:2
 
 echo "== win32 (compile only)"
 cmake --preset win32 -DSX_HOST_TOOLS_DIR="$PWD/build/release" >/dev/null

@@ -7,39 +7,25 @@
 
 #include "checks/certificates/certificate_blob.h"
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 
 namespace solvix {
 
 namespace {
-
-ErrorCode ParsePublisher(const CTroubleContext* context, const WString& params, WString* text) {
-  WStringArray strings;
-  const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-  if (err == kErrorSuccess) *text = strings[0];
-  return err;
-}
 
 class CKeyword_exist_untrusted_publisher final : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString text;
-    const ErrorCode err = ParsePublisher(context, params, &text);
-    if (err != kErrorSuccess) return err;
-    *outcome = FindUntrustedCertificate(*Platform(context).m_pRegistry, text);
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    *outcome = FindUntrustedCertificate(*Platform(context).m_pRegistry, strings[0]);
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportSystemView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WString text;
-    const ErrorCode err = ParsePublisher(context, params, &text);
-    if (err != kErrorSuccess) return err;
-    *outcome = report->IsUntrustedPublisher(text);
+    *outcome = report->IsUntrustedPublisher(strings[0]);
     return kErrorSuccess;
   }
 };

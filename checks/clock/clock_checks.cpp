@@ -5,7 +5,6 @@
 
 #include "checks/clock/sntp_client.h"
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 
 namespace solvix {
 
@@ -23,10 +22,8 @@ class CKeyword_check_datetime final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    ErrorCode err = kErrorSuccess;
     const CCheckPlatform& platform = Platform(context);
     CSNTPClient client(*platform.m_pUdp, *platform.m_pClock);
     SntpResponse response;
@@ -50,10 +47,7 @@ class CKeyword_check_systemtime final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const LocalTime now = Platform(context).m_pClock->LocalCalendarNow();
     const WString today = Format(u"%04d.%02d.%02d", now.nYear, now.nMonth, now.nDay);
     *outcome = today < strings[0] || today > strings[1];

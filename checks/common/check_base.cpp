@@ -1,6 +1,5 @@
 #include "checks/common/check_base.h"
 
-#include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 
 namespace solvix {
@@ -13,24 +12,37 @@ ErrorCode CKeyword_Base::CheckReport(CTroubleContext* context, const WString& pa
   return Check(CanCheckReport(), true, context, params, mode);
 }
 
-ErrorCode CKeyword_Base::DoCheckSystem(CTroubleContext*, const WString&, CheckOutcome*) { return kErrorNotSupported; }
+ErrorCode CKeyword_Base::DoCheckSystem(CTroubleContext*, const WStringArray&, CheckOutcome*) {
+  return kErrorNotSupported;
+}
 
-ErrorCode CKeyword_Base::DoCheckReport(CTroubleContext*, const WString&, CheckOutcome*) { return kErrorNotSupported; }
+ErrorCode CKeyword_Base::DoCheckReport(CTroubleContext*, const WStringArray&, CheckOutcome*) {
+  return kErrorNotSupported;
+}
 
 ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* context, const WString& params,
                                std::int32_t mode) {
   // An entry without a form answers 50 even in a decided block: a rule that
   // uses it can never be found in that kind of run.
   if (!served) return kErrorNotSupported;
-  if (m_bParamsRequired && params.empty()) return kErrorBadFormat;
+  if (m_row.m_bParamsRequired && params.empty()) return kErrorBadFormat;
   if (context->GatesSkip(mode)) return kErrorSuccess;
-  const bool live = !report || m_eForms == CheckForms::kSame;
+  const bool live = !report || m_row.m_eForms == CheckForms::kSame;
+  const IReportViews* views = live ? nullptr : Report(context);
+  WStringArray strings;
+  bool fits = true;
+  if (const ErrorCode err = ReadLine(context, live, params, &strings, &fits); err != kErrorSuccess) {
+    // A report form without a report has nothing to answer from, whatever
+    // its line says.
+    if (!live && !views) return kErrorNotSupported;
+    return !fits && live && m_row.m_bLivePassesBadShape ? kErrorSuccess : err;
+  }
+
   // A report form that had to answer "not there" from a section the report
   // does not hold whole decides nothing: its answer would be the gap's.
-  const IReportViews* views = live ? nullptr : Report(context);
   if (views) views->TakeLack();
   CheckOutcome outcome;
-  const ErrorCode err = live ? DoCheckSystem(context, params, &outcome) : DoCheckReport(context, params, &outcome);
+  const ErrorCode err = live ? DoCheckSystem(context, strings, &outcome) : DoCheckReport(context, strings, &outcome);
   // The lack explains a failure too: a value "not found" (1168) in a
   // section that is not there.
   const std::optional<ReportSection> lack = views ? views->TakeLack() : std::nullopt;
@@ -41,6 +53,22 @@ ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* contex
   if (err != kErrorSuccess) return err;
   if (outcome) WriteOutcome(context, mode, *outcome);
   return kErrorSuccess;
+}
+
+ErrorCode CKeyword_Base::ReadLine(const CTroubleContext* context, bool live, const WString& params,
+                                  WStringArray* strings, bool* fits) const {
+  const CParamMgr* parser = context->m_pEnv ? context->m_pEnv->m_pParamMgr : nullptr;
+  const ErrorCode err = SplitByRow(m_row, parser, params, strings);
+  *fits = err != kErrorBadFormat;
+  if (err != kErrorSuccess) return err;
+  const CheckForm form = live ? CheckForm::kLive : CheckForm::kReport;
+  if (!HasStringsFor(m_row, form, *strings)) {
+    *fits = false;
+    return kErrorBadFormat;
+  }
+  if (!TestsOperatorFirst(m_row, form)) return kErrorSuccess;
+  const WString* op = OperatorOf(m_row, *strings);
+  return op && !AcceptsOperator(m_row, form, *op) ? kErrorBadFormat : kErrorSuccess;
 }
 
 void WriteOutcome(CTroubleContext* context, std::int32_t mode, bool outcome) {
@@ -54,34 +82,12 @@ const IReportViews* Report(const CTroubleContext* context) {
   return context->m_pEnv ? context->m_pEnv->m_pReport : nullptr;
 }
 
-ErrorCode ParseParams(const CTroubleContext* context, std::int32_t shape, const WString& params, WStringArray* out) {
-  if (!context->m_pEnv || !context->m_pEnv->m_pParamMgr) return kErrorInvalidParameter;
-  return context->m_pEnv->m_pParamMgr->Parse(shape, params, out);
-}
-
-ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text) {
-  WStringArray strings;
-  const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-  if (err != kErrorSuccess) return err;
-  *text = ExpandParam(context, strings[0]);
-  return kErrorSuccess;
-}
-
-ErrorCode AskReportAboutString(const CTroubleContext* context, const WString& params, ReportSystemQuestion question,
-                               CheckOutcome* outcome) {
+ErrorCode AskReportAboutString(const CTroubleContext* context, const WStringArray& strings,
+                               ReportSystemQuestion question, CheckOutcome* outcome) {
   const IReportSystemView* report = Report(context);
   if (!report) return kErrorNotSupported;
-  WString text;
-  const ErrorCode err = ParseExpandedString(context, params, &text);
-  if (err != kErrorSuccess) return err;
-  *outcome = (report->*question)(text);
+  *outcome = (report->*question)(ExpandParam(context, strings[0]));
   return kErrorSuccess;
-}
-
-ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params, WStringArray* strings) {
-  const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, strings);
-  if (err != kErrorSuccess) return err;
-  return IsNumericOperator((*strings)[1]) ? kErrorSuccess : kErrorBadFormat;
 }
 
 WString ExpandParam(const CTroubleContext* context, WStringView text) {
@@ -113,6 +119,10 @@ bool IsNumericOperator(WStringView op) {
 }
 
 bool IsStringOperator(WStringView op) { return op == u"==" || op == u"!=" || op == u"find"; }
+
+bool IsStringOperatorAnyCaseFind(WStringView op) { return op == u"==" || op == u"!=" || EqualsNoCase(op, u"find"); }
+
+bool IsEqualityOperator(WStringView op) { return op == u"==" || op == u"!="; }
 
 ErrorCode CompareStrings(WStringView op, WStringView actual, WStringView expected, bool* outcome) {
   if (op == u"==") {

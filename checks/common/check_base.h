@@ -10,11 +10,11 @@
 // AND flag (mode 1) or the OR flag (mode 2). A check that cannot run returns
 // its code and writes nothing.
 //
-// A keyword declares its forms and whether it takes parameters in its
-// family's KeywordDecl row; the handler is made from that row, so the two
-// cannot disagree. A check that has a live and a report form parses its line
-// once into a small value and tests that value against the computer or the
-// report.
+// A keyword declares its forms, whether it takes parameters, its shape and
+// its operators in its family's KeywordDecl row; the handler is made from
+// that row and the base splits the parameter text by it (keyword_row.h), so
+// a hook receives the strings of a line that fits and never parses. A report
+// form without a report answers 50 before its text is split.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "checks/common/check_platform.h"
+#include "checks/common/keyword_row.h"
 #include "engine/check_env.h"
 #include "engine/keyword_registry.h"
 #include "engine/trouble_context.h"
@@ -38,28 +39,34 @@ using CheckOutcome = std::optional<bool>;
 
 class CKeyword_Base : public IKeywordHandler {
  public:
-  explicit CKeyword_Base(const KeywordDecl& decl)
-      : m_eForms(decl.m_eForms), m_bParamsRequired(decl.m_bParamsRequired) {}
+  explicit CKeyword_Base(const KeywordDecl& decl) : m_row(decl) {}
 
   ErrorCode CheckSystem(CTroubleContext* context, const WString& params, std::int32_t mode) final;
   ErrorCode CheckReport(CTroubleContext* context, const WString& params, std::int32_t mode) final;
 
-  bool IsParamRequired() const { return m_bParamsRequired; }
-  bool CanCheckSystem() const { return m_eForms != CheckForms::kReport; }
-  bool CanCheckReport() const { return m_eForms != CheckForms::kLive; }
+  bool IsParamRequired() const { return m_row.m_bParamsRequired; }
+  bool CanCheckSystem() const { return m_row.m_eForms != CheckForms::kReport; }
+  bool CanCheckReport() const { return m_row.m_eForms != CheckForms::kLive; }
 
  protected:
-  // The tests; called only for a form the keyword declares. *outcome starts
-  // empty. A keyword whose report form is the live one (CheckForms::kSame)
-  // has its live test run for both.
-  virtual ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome);
-  virtual ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome);
+  // The tests; called only for a form the keyword declares, with the
+  // strings its row split the parameter text into (the whole text as the
+  // one string where the row names no parser), and the operator already
+  // known where the row tests it first. *outcome starts empty. A keyword
+  // whose report form is the live one (CheckForms::kSame) has its live test
+  // run for both.
+  virtual ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome);
+  virtual ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome);
 
  private:
   ErrorCode Check(bool served, bool report, CTroubleContext* context, const WString& params, std::int32_t mode);
+  // The strings of a line as the row splits it, its operator judged where
+  // the row tests it first: 11 for a text that does not fit the shape
+  // (*fits false) or an operator the form does not know.
+  ErrorCode ReadLine(const CTroubleContext* context, bool live, const WString& params, WStringArray* strings,
+                     bool* fits) const;
 
-  CheckForms m_eForms;
-  bool m_bParamsRequired;
+  KeywordDecl m_row;
 };
 
 // The factory of a declaration row: the handler class, with the values that
@@ -81,21 +88,12 @@ const CCheckPlatform& Platform(const CTroubleContext* context);
 // nothing to ask (50).
 const IReportViews* Report(const CTroubleContext* context);
 
-// Splits the parameter text by a shape with the run's parameter manager.
-[[nodiscard]] ErrorCode ParseParams(const CTroubleContext* context, std::int32_t shape, const WString& params,
-                                    WStringArray* out);
-// The one quoted string of a CParam_SZ parameter, expanded.
-[[nodiscard]] ErrorCode ParseExpandedString(const CTroubleContext* context, const WString& params, WString* text);
 // A report form whose line is one string (CParam_SZ, expanded) and whose
 // answer is one question of the reported system about it. 50 without a
 // report.
 using ReportSystemQuestion = bool (IReportSystemView::*)(WStringView) const;
-[[nodiscard]] ErrorCode AskReportAboutString(const CTroubleContext* context, const WString& params,
+[[nodiscard]] ErrorCode AskReportAboutString(const CTroubleContext* context, const WStringArray& strings,
                                              ReportSystemQuestion question, CheckOutcome* outcome);
-// A path, a numeric operator and a value (CParam_SZ_COMPARE_NORMAL); 11 for
-// an operator that is not one of the numeric ones.
-[[nodiscard]] ErrorCode ParseNumericCompare(const CTroubleContext* context, const WString& params,
-                                            WStringArray* strings);
 
 // Expands variables for the context's product. A text with an unbalanced
 // percent sign becomes empty, and the check goes on with it.
@@ -138,6 +136,10 @@ ErrorCode CompareNumbers(WStringView op, T actual, T expected, bool* outcome) {
 // expected text occurs in the actual one (both lower-cased). The operator is
 // compared with case. 11 for any other token.
 bool IsStringOperator(WStringView op);
+// The same, with "find" in any letter case.
+bool IsStringOperatorAnyCaseFind(WStringView op);
+// "==" and "!=" alone.
+bool IsEqualityOperator(WStringView op);
 ErrorCode CompareStrings(WStringView op, WStringView actual, WStringView expected, bool* outcome);
 
 }  // namespace solvix

@@ -3,14 +3,17 @@
 // suffix fits the keyword, a keyword that takes parameters has some, the
 // parameter text fits the shape the keyword declares, and its comparison
 // operator is one the check accepts. The rule tools use it where no
-// computer is at hand; a verify run reaches the same verdicts through the
-// registry and the handlers' own parsing.
+// computer is at hand. The parameters are judged by the keyword's row with
+// the functions the handler base splits them with (keyword_row.h): a text
+// is a bad line here when some form of the keyword refuses it (11), in a
+// live or in a report scan.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "checks/common/keyword_row.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
 #include "engine/rule_file.h"
@@ -41,15 +44,6 @@ struct LineJudgement {
   const KeywordDecl* m_pDecl = nullptr;
   WString m_strOperator;  // with kOperator: the operator as written
 };
-
-// What a declaration's shape text names: "SZ_COMPARE_NORMAL: ..." names
-// shape 4, "MULTI_SZ+" shape 3 with one string at least. None for keywords
-// that split their own lists, take their text whole or read none.
-struct DeclaredShape {
-  std::int32_t m_nShape = kShapeNormal;
-  std::size_t m_nMinStrings = 0;
-};
-std::optional<DeclaredShape> ShapeOf(const KeywordDecl& decl);
 
 LineJudgement JudgeRuleLine(const CKeywordHandlerMgr& keywords, const CParamMgr& params, WStringView line);
 

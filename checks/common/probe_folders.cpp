@@ -16,10 +16,9 @@ CProbeFolders::~CProbeFolders() {
   for (auto it = m_arrMade.rbegin(); it != m_arrMade.rend(); ++it) RemoveFolder(*it);
 }
 
-ErrorCode CProbeFolders::Make(const CTroubleContext* context, const WString& params, WString* path,
+ErrorCode CProbeFolders::Make(const CTroubleContext* context, WStringView pathText, WString* path,
                               bool* folderMade) {
-  const ErrorCode err = ParseExpandedString(context, params, path);
-  if (err != kErrorSuccess) return err;
+  *path = ExpandParam(context, pathText);
   const std::size_t cut = path->rfind(u'\\');
   if (cut == WString::npos || cut == 0) return kErrorBadFormat;
   const WString folder = path->substr(0, cut);

@@ -17,11 +17,11 @@ class CProbeFolders {
   CProbeFolders(const CProbeFolders&) = delete;
   CProbeFolders& operator=(const CProbeFolders&) = delete;
 
-  // The probe's path from a CParam_SZ parameter text, expanded, and its
+  // The probe's path from the string of a CParam_SZ line, expanded, and its
   // folder (the text before the last backslash) made with every missing
   // parent; a bare drive needs none. 11 for a path without a folder part;
   // *folderMade is false when the folder could not be made.
-  [[nodiscard]] ErrorCode Make(const CTroubleContext* context, const WString& params, WString* path,
+  [[nodiscard]] ErrorCode Make(const CTroubleContext* context, WStringView pathText, WString* path,
                                bool* folderMade);
 
  private:

@@ -25,10 +25,8 @@ class CKeyword_Check_Compatibility_list final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString action;
-    const ErrorCode err = ParseExpandedString(context, params, &action);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString action = ExpandParam(context, strings[0]);
     if (action != u"DEL" && action != u"PASS") return kErrorBadFormat;
     const bool remove = action == u"DEL" && MayChangeSystem(context);
     const CCheckPlatform& platform = Platform(context);

@@ -72,10 +72,10 @@ class CKeyword_exist_system_event final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WString logName;
     EVENTLOGINFO filter;
-    const ErrorCode err = ParseLine(params, &logName, &filter);
+    const ErrorCode err = ParseLine(strings[0], &logName, &filter);
     if (err != kErrorSuccess) return err;
     const CCheckPlatform& platform = Platform(context);
     const EventLogList* list = platform.m_pEventLogs ? platform.m_pEventLogs->GetLog(logName) : nullptr;
@@ -84,12 +84,12 @@ class CKeyword_exist_system_event final : public CKeyword_Base {
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
     WString logName;
     EVENTLOGINFO filter;
-    const ErrorCode err = ParseLine(params, &logName, &filter);
+    const ErrorCode err = ParseLine(strings[0], &logName, &filter);
     if (err != kErrorSuccess) return err;
     const EventLogList* list = report->GetEventList(logName);
     if (!list) return kErrorNotFound;

@@ -9,7 +9,6 @@
 #include "checks/common/find_line.h"
 #include "checks/common/probe_folders.h"
 #include "checks/files/file_version_info.h"
-#include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -42,10 +41,8 @@ class CFilePresence : public CKeyword_Base {
   CFilePresence(const KeywordDecl& decl, bool wantPresent) : CKeyword_Base(decl), m_bPresent(wantPresent) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString path;
-    const ErrorCode err = ParseExpandedString(context, params, &path);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString path = ExpandParam(context, strings[0]);
     CFindFile find;
     FindData data;
     const bool found = find.First(path, &data) == kErrorSuccess;
@@ -56,12 +53,10 @@ class CFilePresence : public CKeyword_Base {
   // A report lists the files below each product's folder and the images of
   // what ran, so a file it lacks is missing only when it lies in the
   // product's folder; elsewhere the report cannot tell (50).
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WString path;
-    const ErrorCode err = ParseExpandedString(context, params, &path);
-    if (err != kErrorSuccess) return err;
+    const WString path = ExpandParam(context, strings[0]);
     if (m_bPresent) {
       *outcome = report->ExistsFile(path);
       return kErrorSuccess;
@@ -100,9 +95,9 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
   }
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     Line line;
-    const ErrorCode err = Parse(context, params, &line);
+    const ErrorCode err = Parse(context, strings, &line);
     if (err != kErrorSuccess) return err;
     FileStatus status;
     if (GetFileStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
@@ -110,11 +105,11 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
     Line line;
-    const ErrorCode err = Parse(context, params, &line);
+    const ErrorCode err = Parse(context, strings, &line);
     if (err != kErrorSuccess) return err;
     std::uint32_t attributes = 0;
     if (!report->GetFileAttr(line.path, &attributes)) return kErrorNotFound;
@@ -130,13 +125,8 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
     bool Matches(std::uint32_t attributes) const { return ((attributes & mask) == mask) == equal; }
   };
 
-  static ErrorCode Parse(const CTroubleContext* context, const WString& params, Line* line) {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
-    if (err != kErrorSuccess) return err;
-    const WString& op = strings[1];
-    if (op != u"==" && op != u"!=") return kErrorBadFormat;
-    line->equal = op == u"==";
+  static ErrorCode Parse(const CTroubleContext* context, const WStringArray& strings, Line* line) {
+    line->equal = strings[1] == u"==";
     line->path = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
     return AttributeMask(strings[2], &line->mask) ? kErrorSuccess : kErrorBadFormat;
   }
@@ -150,10 +140,7 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseNumericCompare(context, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     FileStatus status;
     if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
     const auto expected = static_cast<std::uint64_t>(ParseInt(strings[2]));
@@ -163,12 +150,9 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseNumericCompare(context, params, &strings);
-    if (err != kErrorSuccess) return err;
     std::uint64_t size = 0;
     if (!report->GetFileSize(ExpandParam(context, strings[0]), &size)) return kErrorNotFound;
     const std::int64_t actual = size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
@@ -187,12 +171,9 @@ class CKeyword_compare_file_timestamp final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseNumericCompare(context, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     std::uint32_t stamp = 0;
-    err = ReadPeLinkTimeStamp(ExpandParam(context, strings[0]), &stamp);
+    const ErrorCode err = ReadPeLinkTimeStamp(ExpandParam(context, strings[0]), &stamp);
     if (err != kErrorSuccess) return kErrorFileNotFound;
     std::uint32_t expected = 0;
     if (!ScanHex(strings[2], &expected)) return kErrorBadFormat;
@@ -228,12 +209,9 @@ class CKeyword_compare_file_version final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseNumericCompare(context, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CFileVersionInfo info(*Platform(context).m_pVersions);
-    err = info.Create(ExpandParam(context, strings[0]));
+    const ErrorCode err = info.Create(ExpandParam(context, strings[0]));
     if (err != kErrorSuccess) return err;
     std::uint64_t expected = 0;
     if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
@@ -247,12 +225,9 @@ class CKeyword_compare_file_version final : public CKeyword_Base {
 
   // The report form looks the file up first and learns that the operator is
   // unknown only at the end.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
-    if (err != kErrorSuccess) return err;
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
     if (!report->GetFileVersion(ExpandParam(context, strings[0]), &a, &b, &c, &d)) return kErrorNotFound;
     std::uint64_t expected = 0;
@@ -277,12 +252,9 @@ class CKeyword_exist_file_description final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CFileVersionInfo info(*Platform(context).m_pVersions);
-    err = info.Create(ExpandParam(context, strings[0]));
+    const ErrorCode err = info.Create(ExpandParam(context, strings[0]));
     // No file there is no file with that description: a certain "no". A
     // file that is there and whose version cannot be read decides nothing.
     if (err == kErrorFileNotFound || err == kErrorPathNotFound) {
@@ -304,11 +276,11 @@ class CKeyword_can_not_create_file final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CProbeFolders folders;
     WString path;
     bool folderMade = false;
-    const ErrorCode err = folders.Make(context, params, &path, &folderMade);
+    const ErrorCode err = folders.Make(context, strings[0], &path, &folderMade);
     if (err != kErrorSuccess) return err;
     bool cannot = !folderMade;
     if (!cannot) {
@@ -331,10 +303,8 @@ class CKeyword_check_temppath final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray folders;
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &folders);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WStringArray& folders = strings;
     const auto clean = [&](WStringView text) { return WithoutTrailingBackslashes(Trim(ExpandParam(context, text))); };
     const WString temp = clean(u"%temp%");
     bool result = false;
@@ -356,10 +326,7 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString url = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
     const WString name = ExpandParam(context, strings[1]);
     WString temp;
@@ -417,26 +384,20 @@ class CKeyword_exist_hosts final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray texts;
-    const ErrorCode err = ParseTexts(context, params, &texts);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WString hosts;
     if (context->m_pEnv && context->m_pEnv->m_pVariableMgr) {
       context->m_pEnv->m_pVariableMgr->Expand(u"%sysdir%\\drivers\\etc\\hosts", &hosts);
     }
-    return Search(context, hosts, texts, outcome);
+    return Search(context, hosts, strings, outcome);
   }
 
   // The report carries the hosts file as a document, written out when the
   // report was read.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray texts;
-    const ErrorCode err = ParseTexts(context, params, &texts);
-    if (err != kErrorSuccess) return err;
-    return Search(context, report->GetDocumentFolder() + u"\\hosts", texts, outcome);
+    return Search(context, report->GetDocumentFolder() + u"\\hosts", strings, outcome);
   }
 
  private:
@@ -448,18 +409,13 @@ class CKeyword_exist_hosts final : public CKeyword_Base {
     const ErrorCode err = FindLineWithTexts(hosts, texts, &found);
     return JudgeLogRead(context, hosts, err, found, outcome);
   }
-  // The texts a hosts line must hold; a line naming none is a bad line.
-  static ErrorCode ParseTexts(const CTroubleContext* context, const WString& params, WStringArray* texts) {
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, texts);
-    if (err != kErrorSuccess) return err;
-    return texts->empty() ? kErrorBadFormat : kErrorSuccess;
-  }
 };
 
 constexpr KeywordDecl kFileKeywords[] = {
-    {u"compare_file_version", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_version>},
+    {u"compare_file_version", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_version>,
+     nullptr, nullptr, OperatorCheck::kLateInReport},
     {u"compare_file_attribute", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_file_attribute>},
+     &Make<CKeyword_compare_file_attribute>, &IsEqualityOperator},
     {u"exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, true>},
     {u"not_exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, false>},
     // No report form: a report records no link time stamps, and a line that

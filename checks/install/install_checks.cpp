@@ -11,7 +11,6 @@
 #include "checks/install/install_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 
 namespace solvix {
 
@@ -46,19 +45,17 @@ class CKeyword_exist_install final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString name;
-    ErrorCode err = ParseExpandedString(context, params, &name);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString name = ExpandParam(context, strings[0]);
     bool found = false;
-    err = FindUninstallKey(*Platform(context).m_pRegistry, name, &found);
+    const ErrorCode err = FindUninstallKey(*Platform(context).m_pRegistry, name, &found);
     if (err != kErrorSuccess) return err;
     *outcome = found;
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    return AskReportAboutString(context, params, &IReportSystemView::ExistsInstall, outcome);
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    return AskReportAboutString(context, strings, &IReportSystemView::ExistsInstall, outcome);
   }
 };
 
@@ -67,12 +64,9 @@ class CKeyword_compare_product_buildver final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportSystemView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, &strings);
-    if (err != kErrorSuccess) return err;
     std::int32_t build = 0;
     if (!report->GetProductBuild(ExpandParam(context, strings[0]), &build)) return kErrorNotFound;
     bool result = false;
@@ -85,7 +79,7 @@ class CKeyword_compare_product_buildver final : public CKeyword_Base {
 constexpr KeywordDecl kInstallKeywords[] = {
     {u"exist_install", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_install>},
     {u"compare_product_buildver", true, CheckForms::kReport, true, "SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_product_buildver>},
+     &Make<CKeyword_compare_product_buildver>, nullptr, nullptr, OperatorCheck::kLate},
 };
 
 }  // namespace

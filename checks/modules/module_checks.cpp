@@ -12,7 +12,6 @@
 #include "checks/modules/module_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 #include "platform/kernel_objects.h"
 #include "platform/module_exports.h"
 
@@ -25,10 +24,7 @@ class CApiExport final : public CKeyword_Base {
   CApiExport(const KeywordDecl& decl, bool wantExport) : CKeyword_Base(decl), m_bWantExport(wantExport) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString path = TrimRightChars(ExpandParam(context, strings[0]), u"\\");
     const ExportLookup lookup = Platform(context).m_pModules->FindExport(path, strings[1]);
     *outcome = lookup != ExportLookup::kNotLoaded && (lookup == ExportLookup::kFound) == m_bWantExport;
@@ -62,10 +58,7 @@ class CKernelObject final : public CKeyword_Base {
   CKernelObject(const KeywordDecl& decl, bool wantPresent) : CKeyword_Base(decl), m_bWantPresent(wantPresent) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     KernelObjectKind kind = KernelObjectKind::kEvent;
     if (!KernelObjectKindOf(strings[1], &kind)) return kErrorBadFormat;
     const bool present = Platform(context).m_pKernelObjects->OpenWithFullAccess(kind, ExpandParam(context, strings[0]));

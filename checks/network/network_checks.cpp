@@ -16,12 +16,10 @@ class CUrlConnect final : public CKeyword_Base {
   CUrlConnect(const KeywordDecl& decl, bool wantConnected) : CKeyword_Base(decl), m_bWantConnected(wantConnected) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString url;
-    ErrorCode err = ParseExpandedString(context, params, &url);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString url = ExpandParam(context, strings[0]);
     bool connected = false;
-    err = ProbeConnect(*Platform(context).m_pInternet, url, &connected);
+    const ErrorCode err = ProbeConnect(*Platform(context).m_pInternet, url, &connected);
     if (err != kErrorSuccess) return err;
     *outcome = connected == m_bWantConnected;
     return kErrorSuccess;
@@ -36,12 +34,10 @@ class CKeyword_can_not_download_http_file final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString url;
-    ErrorCode err = ParseExpandedString(context, params, &url);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString url = ExpandParam(context, strings[0]);
     bool cannotDownload = false;
-    err = ProbeDownload(*Platform(context).m_pInternet, url, &cannotDownload);
+    const ErrorCode err = ProbeDownload(*Platform(context).m_pInternet, url, &cannotDownload);
     if (err != kErrorSuccess) return err;
     *outcome = cannotDownload;
     return kErrorSuccess;

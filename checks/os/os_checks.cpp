@@ -28,9 +28,9 @@ class CKeyword_check_os final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WStringArray parts;
-    SplitText(params, u',', &parts);
+    SplitText(strings[0], u',', &parts);
     if (parts.size() < 3) return kErrorBadFormat;
     const WString& op = parts[1];
     const bool range = op == u"<=" || op == u"=<";
@@ -60,13 +60,13 @@ class CKeyword_check_processor_arch final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     static constexpr struct {
       WStringView name;
       std::uint16_t architecture;
     } kArchitectures[] = {{u"x86", kProcessorX86}, {u"x64", kProcessorX64}, {u"ia64", kProcessorIa64}};
     WStringArray parts;
-    SplitText(params, u',', &parts);
+    SplitText(strings[0], u',', &parts);
     const std::uint16_t native = Platform(context).m_pOs->GetNativeProcessorArchitecture();
     bool named = false;
     for (const WString& part : parts) {
@@ -98,9 +98,8 @@ class CKeyword_ie final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    if (const ErrorCode err = ParseLine(context, params, &strings); err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    if (const ErrorCode err = CheckSubject(strings); err != kErrorSuccess) return err;
     std::unique_ptr<IRegistryKey> key;
     // No view flag: a 32-bit program reads the redirected view, where the
     // 32-bit browser keeps its version.
@@ -116,19 +115,16 @@ class CKeyword_ie final : public CKeyword_Base {
     return Compare(installed, strings, outcome);
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    if (const ErrorCode err = ParseLine(context, params, &strings); err != kErrorSuccess) return err;
+    if (const ErrorCode err = CheckSubject(strings); err != kErrorSuccess) return err;
     return Compare(report->GetIeVersion(), strings, outcome);
   }
 
  private:
-  static ErrorCode ParseLine(const CTroubleContext* context, const WString& params, WStringArray* strings) {
-    const ErrorCode err = ParseParams(context, kShapeSzCompareNormal, params, strings);
-    if (err != kErrorSuccess) return err;
-    return EqualsNoCase((*strings)[0], u"version") ? kErrorSuccess : kErrorBadFormat;
+  static ErrorCode CheckSubject(const WStringArray& strings) {
+    return EqualsNoCase(strings[0], u"version") ? kErrorSuccess : kErrorBadFormat;
   }
 
   static ErrorCode Compare(WStringView installedText, const WStringArray& strings, CheckOutcome* outcome) {
@@ -152,8 +148,8 @@ class CKeyword_check_memory final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    if (const ErrorCode err = ParseLine(context, params); err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    if (const ErrorCode err = CheckSubject(strings); err != kErrorSuccess) return err;
     KernelMemoryCounts counts;
     if (const ErrorCode err = Platform(context).m_pOs->QueryKernelMemoryCounts(&counts); err != kErrorSuccess) {
       context->m_strLack = u"the system does not give its free system page-table entries";
@@ -168,26 +164,24 @@ class CKeyword_check_memory final : public CKeyword_Base {
   }
 
   // A report without the count (-1) is not short either.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
-    if (const ErrorCode err = ParseLine(context, params); err != kErrorSuccess) return err;
+    if (const ErrorCode err = CheckSubject(strings); err != kErrorSuccess) return err;
     const std::int32_t freePtes = report->GetFreeSystemPtes();
     *outcome = freePtes >= 0 && freePtes <= kLowFreeSystemPtes;
     return kErrorSuccess;
   }
 
  private:
-  static ErrorCode ParseLine(const CTroubleContext* context, const WString& params) {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeNormal, params, &strings);
-    if (err != kErrorSuccess) return err;
+  static ErrorCode CheckSubject(const WStringArray& strings) {
     return EqualsNoCase(strings[0], u"FreeSystemPageTableEntries") ? kErrorSuccess : kErrorBadFormat;
   }
 };
 
 constexpr KeywordDecl kOsKeywords[] = {
-    {u"ie", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL: \"version\" op a.b.c.d", &Make<CKeyword_ie>},
+    {u"ie", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL: \"version\" op a.b.c.d", &Make<CKeyword_ie>, nullptr,
+     nullptr, OperatorCheck::kLate},
     {u"check_memory", true, CheckForms::kBoth, true, "NORMAL: FreeSystemPageTableEntries",
      &Make<CKeyword_check_memory>},
     {u"check_os", true, CheckForms::kLive, true, "system,op,system", &Make<CKeyword_check_os>},

@@ -25,19 +25,13 @@ class CSnapshotCheck : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) final {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, Shape(), params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) final {
     const CProcessMgr* snapshot = Platform(context).m_pProcesses;
     if (!snapshot) return kErrorNotFound;
     return Ask(CSnapshotView(*snapshot), context, strings, outcome);
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) final {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, Shape(), params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) final {
     const IReportProcessView* report = Report(context);
     if (!report) return kErrorNotSupported;
     return Ask(CReportView(*report), context, strings, outcome);
@@ -53,7 +47,6 @@ class CSnapshotCheck : public CKeyword_Base {
     virtual bool IsRunUnderPath(const WString& folder) const = 0;
   };
 
-  virtual std::int32_t Shape() const { return kShapeSz; }
   virtual ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                         CheckOutcome* outcome) = 0;
 
@@ -114,7 +107,6 @@ class CKeyword_exist_process_and_module final : public CSnapshotCheck {
   using CSnapshotCheck::CSnapshotCheck;
 
  protected:
-  std::int32_t Shape() const override { return kShapeNormal; }
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 CheckOutcome* outcome) override {
     WStringArray pieces;
@@ -164,11 +156,11 @@ class CKeyword_can_not_execute final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CProbeFolders folders;
     WString path;
     bool folderMade = false;
-    const ErrorCode err = folders.Make(context, params, &path, &folderMade);
+    const ErrorCode err = folders.Make(context, strings[0], &path, &folderMade);
     if (err != kErrorSuccess) return err;
     if (!folderMade) return kErrorCannotMake;
     *outcome = Platform(context).m_pCheckMarker->Run(path) != kErrorSuccess;

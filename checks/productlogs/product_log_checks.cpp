@@ -31,21 +31,19 @@ WString ReportPath(const CTroubleContext* context, const IReportSystemView& repo
   return translated;
 }
 
-// The log path (expanded) and the texts (as written) of a MULTI_SZ line.
+// The log path (as written) and the texts (as written) of a MULTI_SZ line.
 struct LogLine {
   WString path;
   WStringArray texts;
 };
 
-ErrorCode ParseLogLine(const CTroubleContext* context, const WString& params, LogLine* line) {
-  WStringArray strings;
-  const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &strings);
-  if (err != kErrorSuccess) return err;
+LogLine SplitLogLine(const WStringArray& strings) {
+  LogLine line;
   if (!strings.empty()) {
-    line->path = strings[0];
-    line->texts.assign(strings.begin() + 1, strings.end());
+    line.path = strings[0];
+    line.texts.assign(strings.begin() + 1, strings.end());
   }
-  return kErrorSuccess;
+  return line;
 }
 
 // A report form's log line: the log among the report's files, the texts,
@@ -56,12 +54,10 @@ struct ReportLogLine {
   std::uint32_t now = 0;
 };
 
-ErrorCode ParseReportLogLine(const CTroubleContext* context, const WString& params, ReportLogLine* line) {
+ErrorCode ParseReportLogLine(const CTroubleContext* context, const WStringArray& strings, ReportLogLine* line) {
   const IReportSystemView* report = Report(context);
   if (!report) return kErrorNotSupported;
-  LogLine parsed;
-  const ErrorCode err = ParseLogLine(context, params, &parsed);
-  if (err != kErrorSuccess) return err;
+  LogLine parsed = SplitLogLine(strings);
   line->path = ReportPath(context, *report, parsed.path);
   line->texts = std::move(parsed.texts);
   line->now = ReportNow(*report);
@@ -70,24 +66,22 @@ ErrorCode ParseReportLogLine(const CTroubleContext* context, const WString& para
 
 // exist_qrntrace_log and exist_freshlane_log: a stamped line of the last
 // five days that holds every text. The live form wants the path and at
-// least one text; the report form finds nothing without a text.
+// least one text (its row says so); the report form finds nothing without
+// a text.
 class CTimedLogSearch final : public CKeyword_Base {
  public:
   CTimedLogSearch(const KeywordDecl& decl, TimedSearch search) : CKeyword_Base(decl), m_pfnSearch(search) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    LogLine line;
-    const ErrorCode err = ParseLogLine(context, params, &line);
-    if (err != kErrorSuccess) return err;
-    if (line.texts.empty()) return kErrorBadFormat;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const LogLine line = SplitLogLine(strings);
     const std::uint32_t now = Platform(context).m_pClock->UnixTimeNow();
     return Search(context, ExpandParam(context, line.path), line.texts, now, outcome);
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     ReportLogLine line;
-    const ErrorCode err = ParseReportLogLine(context, params, &line);
+    const ErrorCode err = ParseReportLogLine(context, strings, &line);
     if (err != kErrorSuccess) return err;
     return Search(context, line.path, line.texts, line.now, outcome);
   }
@@ -110,9 +104,9 @@ class CKeyword_exist_qrntrace_log_twoline final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     ReportLogLine line;
-    const ErrorCode err = ParseReportLogLine(context, params, &line);
+    const ErrorCode err = ParseReportLogLine(context, strings, &line);
     if (err != kErrorSuccess) return err;
     bool found = false;
     const ErrorCode read = SearchTraceLogTwoLine(line.path, line.texts, line.now, kLogWindowSeconds, &found);
@@ -131,10 +125,8 @@ class CKeyword_exist_z5engine_log final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray texts;
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WStringArray& texts = strings;
     WStringArray paths;
     for (const WStringView name : kEngineLogNames) paths.push_back(ExpandParam(context, u"%temp%") + WString(name));
     for (const WStringView name : kEngineLogNames) {
@@ -146,12 +138,10 @@ class CKeyword_exist_z5engine_log final : public CKeyword_Base {
   // The collector copies the user's temporary folder to "Temp" beside the
   // report. The Windows temporary folder is a path of the reported computer
   // and is read through the report's aliases, never on this computer.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportSystemView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray texts;
-    const ErrorCode err = ParseParams(context, kShapeMultiSz, params, &texts);
-    if (err != kErrorSuccess) return err;
+    const WStringArray& texts = strings;
     WStringArray paths;
     for (const WStringView name : kEngineLogNames) paths.push_back(report->GetReportFolder() + u"\\Temp" + WString(name));
     for (const WStringView name : kEngineLogNames) {
@@ -194,10 +184,10 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WString source;
     WStringArray texts;
-    const ErrorCode err = ParseLine(params, &source, &texts);
+    const ErrorCode err = ParseLine(strings[0], &source, &texts);
     if (err != kErrorSuccess) return err;
     // Without the scan's own folder (a verify run, or a folder that could not
     // be made) there is no export: a bare "\\NAME.log" would be read from
@@ -210,12 +200,12 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     return Holds(context, folder + u"\\" + source + u".log", texts, outcome);
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportSystemView* report = Report(context);
     if (!report) return kErrorNotSupported;
     WString source;
     WStringArray texts;
-    const ErrorCode err = ParseLine(params, &source, &texts);
+    const ErrorCode err = ParseLine(strings[0], &source, &texts);
     if (err != kErrorSuccess) return err;
     return Holds(context, report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts, outcome);
   }
@@ -239,11 +229,11 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
 
 constexpr KeywordDecl kProductLogKeywords[] = {
     {u"exist_qrntrace_log", true, CheckForms::kBoth, true, "MULTI_SZ: log path, text, ...",
-     &Make<CTimedLogSearch, &SearchTraceLog>},
+     &Make<CTimedLogSearch, &SearchTraceLog>, nullptr, nullptr, OperatorCheck::kFirst, false, 2},
     {u"exist_qrntrace_log_twoline", true, CheckForms::kReport, true, "MULTI_SZ: log path, text, ...",
      &Make<CKeyword_exist_qrntrace_log_twoline>},
     {u"exist_freshlane_log", true, CheckForms::kBoth, true, "MULTI_SZ: log path, text, ...",
-     &Make<CTimedLogSearch, &SearchUpdateLog>},
+     &Make<CTimedLogSearch, &SearchUpdateLog>, nullptr, nullptr, OperatorCheck::kFirst, false, 2},
     {u"exist_z5engine_log", true, CheckForms::kBoth, true, "MULTI_SZ: text, ...", &Make<CKeyword_exist_z5engine_log>},
     {u"exist_v5ez2007_event_log", true, CheckForms::kBoth, true, "source=NAME,text=TEXT[,text=TEXT...]",
      &Make<CKeyword_exist_v5ez2007_log>},

@@ -10,7 +10,6 @@
 #include "checks/registry/registry_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/folder.h"
 
@@ -85,12 +84,9 @@ class CKeyPresence : public CKeyword_Base {
       : CKeyword_Base(decl), m_bValue(wantValue), m_bPresent(wantPresent) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     std::unique_ptr<IRegistryKey> key;
     bool found = Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadRedirected, &key) ==
@@ -105,12 +101,9 @@ class CKeyPresence : public CKeyword_Base {
 
   // Only the exist_ keywords have a report form (their rows say so): a
   // report lists what it found, not what it looked for.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportRegistryView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
     if (!m_bValue) {
       std::uint32_t status = 0;
       *outcome = report->GetRegKey(ReportKey(context, strings[0]), &status);
@@ -136,11 +129,8 @@ class CKeyword_compare_regvalue_dword final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    if (ParseParams(context, kShapeSzSzCompareNormal, params, &strings) != kErrorSuccess) return kErrorSuccess;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString& op = strings[2];
-    if (!IsDwordOperator(op)) return kErrorBadFormat;
     const WString keyText = ExpandParam(context, strings[0]);
     const WString name = ExpandParam(context, strings[1]);
     Location location;
@@ -164,14 +154,10 @@ class CKeyword_compare_regvalue_dword final : public CKeyword_Base {
   }
 
   // The report form passes every parse error on.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportRegistryView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSzCompareNormal, params, &strings);
-    if (err != kErrorSuccess) return err;
     const WString& op = strings[2];
-    if (!IsDwordOperator(op)) return kErrorBadFormat;
     std::uint32_t actual = 0;
     if (!report->GetRegDword(ReportValue(context, strings[0], strings[1]), &actual)) return kErrorNotFound;
     std::uint32_t expected = 0;
@@ -188,14 +174,10 @@ class CKeyword_compare_regvalue_sz final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString& op = strings[2];
-    if (!IsStringOperator(op)) return kErrorBadFormat;
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     const WString name = ExpandParam(context, strings[1]);
     std::unique_ptr<IRegistryKey> key;
@@ -214,12 +196,9 @@ class CKeyword_compare_regvalue_sz final : public CKeyword_Base {
   // The report form takes "find" in any case, compares the text as the
   // report recorded it (not expanded), and knows the operator is wrong only
   // after the lookup.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportRegistryView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSzCompareSz, params, &strings);
-    if (err != kErrorSuccess) return err;
     WString stored;
     if (!report->GetRegString(ReportValue(context, strings[0], strings[1]), &stored)) return kErrorNotFound;
     const WString expected = ExpandParam(context, strings[3]);
@@ -243,14 +222,11 @@ class CKeyword_find_regkey final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseByShapeList(params, {kElementQuoted, kElementQuoted, kElementBareWord}, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     std::int32_t depth = 0;
-    if (strings.size() < 3 || !ScanDecimal(strings[2], &depth)) return kErrorBadFormat;
+    if (!ScanDecimal(strings[2], &depth)) return kErrorBadFormat;
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    const ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     // A depth of INT_MIN must not wrap round to a deep walk.
     *outcome = FindSubKey(*Platform(context).m_pRegistry, location.root, location.subKey, ToLower(strings[1]),
@@ -283,12 +259,9 @@ class CKeyword_exist_remove_regvalue final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     const WString name = ExpandParam(context, strings[1]);
     *outcome = false;
@@ -336,12 +309,9 @@ class CCreateProbe : public CKeyword_Base {
   CCreateProbe(const KeywordDecl& decl, bool value) : CKeyword_Base(decl), m_bValue(value) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     const WString name = m_bValue ? ExpandParam(context, strings[1]) : WString();
 
@@ -372,12 +342,9 @@ class CCreateProbe : public CKeyword_Base {
 
   // A report cannot try: it tells whether the collector was denied the key
   // (a value probe) or the key's parent (a key probe).
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportRegistryView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, m_bValue ? kShapeSzSz : kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
     // The value probe asks about the key itself: a report records no rights
     // of a value of its own.
     WString key = ReportKey(context, strings[0]);
@@ -416,12 +383,9 @@ class CKeyword_check_special_folder final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     Location location;
-    err = ExpandLocation(context, strings[0], &location);
+    ErrorCode err = ExpandLocation(context, strings[0], &location);
     if (err != kErrorSuccess) return err;
     std::unique_ptr<IRegistryKey> key;
     err = Platform(context).m_pRegistry->OpenKey(location.root, location.subKey, kReadNative, &key);
@@ -442,10 +406,7 @@ class CKeyword_check_start_type final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString name = ExpandParam(context, strings[0]);
     IRegistry& registry = *Platform(context).m_pRegistry;
     std::unique_ptr<IRegistryKey> run;
@@ -482,10 +443,7 @@ class CKeyword_installpath final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome*) override {
-    WStringArray strings;
-    ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome*) override {
     const WString text = ExpandParam(context, strings[0]);
     const std::size_t first = text.find(u'\\');
     const std::size_t last = text.rfind(u'\\');
@@ -494,7 +452,7 @@ class CKeyword_installpath final : public CKeyword_Base {
     if (!ParseRegistryRoot(WStringView(text).substr(0, first), &root, RootNames::kShortOnly)) return kErrorBadFormat;
     const WString subKey = last > first ? text.substr(first + 1, last - first - 1) : WString();
     std::unique_ptr<IRegistryKey> key;
-    err = Platform(context).m_pRegistry->OpenKey(root, subKey, kReadNative, &key);
+    ErrorCode err = Platform(context).m_pRegistry->OpenKey(root, subKey, kReadNative, &key);
     if (err != kErrorSuccess) return err;
     WString folder;
     err = ReadRegistryText(*key, WStringView(text).substr(last + 1), kTextChars, &folder);
@@ -504,12 +462,9 @@ class CKeyword_installpath final : public CKeyword_Base {
   }
 
   // The report form asks for the whole text, as written in the rule.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome*) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome*) override {
     const IReportRegistryView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-    if (err != kErrorSuccess) return err;
     WString folder;
     if (!report->GetRegString(ToLower(strings[0]), &folder)) return kErrorNotFound;
     StoreInstallPath(context, folder);
@@ -530,9 +485,10 @@ constexpr KeywordDecl kRegistryKeywords[] = {
     {u"not_exist_regkey", true, CheckForms::kLive, true, "SZ", &Make<CKeyPresence, false, false>},
     {u"exist_regvalue", true, CheckForms::kBoth, true, "SZ_SZ", &Make<CKeyPresence, true, true>},
     {u"not_exist_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyPresence, true, false>},
-    {u"compare_regvalue_sz", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_SZ", &Make<CKeyword_compare_regvalue_sz>},
+    {u"compare_regvalue_sz", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_SZ", &Make<CKeyword_compare_regvalue_sz>,
+     nullptr, &IsStringOperatorAnyCaseFind, OperatorCheck::kLateInReport},
     {u"compare_regvalue_dword", true, CheckForms::kBoth, true, "SZ_SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_regvalue_dword>, &IsDwordOperator},
+     &Make<CKeyword_compare_regvalue_dword>, &IsDwordOperator, nullptr, OperatorCheck::kFirst, true},
     {u"find_regkey", true, CheckForms::kLive, true, "SZ, SZ, bare word", &Make<CKeyword_find_regkey>},
     {u"is_exist_remove_regvalue", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_remove_regvalue>},
     {u"can_not_create_regkey", true, CheckForms::kBoth, true, "SZ", &Make<CCreateProbe, false>},

@@ -10,28 +10,24 @@
 #include "checks/services/service_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 #include "platform/services.h"
 
 namespace solvix {
 
 namespace {
 
-ErrorCode ParseServiceName(const CTroubleContext* context, const WString& params, WString* name) {
-  WStringArray strings;
-  const ErrorCode err = ParseParams(context, kShapeSz, params, &strings);
-  if (err != kErrorSuccess) return err;
+ErrorCode ParseServiceName(const WStringArray& strings, WString* name) {
   *name = Trim(strings[0]);
   return name->empty() ? kErrorBadFormat : kErrorSuccess;
 }
 
 // A report form's service: the report's services and the line's name. 50
 // without a report.
-ErrorCode ParseReportServiceName(const CTroubleContext* context, const WString& params,
+ErrorCode ParseReportServiceName(const CTroubleContext* context, const WStringArray& strings,
                                  const IReportServiceView** report, WString* name) {
   *report = Report(context);
   if (!*report) return kErrorNotSupported;
-  return ParseServiceName(context, params, name);
+  return ParseServiceName(strings, name);
 }
 
 // is_service_running / is_not_service_running. An unknown display name is
@@ -41,9 +37,9 @@ class CServiceRunning final : public CKeyword_Base {
   CServiceRunning(const KeywordDecl& decl, bool wantRunning) : CKeyword_Base(decl), m_bWantRunning(wantRunning) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WString displayName;
-    const ErrorCode err = ParseServiceName(context, params, &displayName);
+    const ErrorCode err = ParseServiceName(strings, &displayName);
     if (err != kErrorSuccess) return err;
     IServiceControl& services = *Platform(context).m_pServices;
     WString keyName;
@@ -52,10 +48,10 @@ class CServiceRunning final : public CKeyword_Base {
   }
 
   // A row without a status column counts as not started.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportServiceView* report = nullptr;
     WString name;
-    const ErrorCode err = ParseReportServiceName(context, params, &report, &name);
+    const ErrorCode err = ParseReportServiceName(context, strings, &report, &name);
     if (err != kErrorSuccess) return err;
     *outcome = report->IsServiceRunning(name) == m_bWantRunning;
     return kErrorSuccess;
@@ -92,10 +88,7 @@ class CKeyword_is_service_starttype final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString keyName = ExpandParam(context, strings[0]);
     std::uint32_t wanted = 0;
     if (!StartTypeOf(ExpandParam(context, strings[1]), &wanted)) return kErrorBadFormat;
@@ -112,9 +105,9 @@ class CKeyword_find_service_running final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     WString text;
-    const ErrorCode err = ParseServiceName(context, params, &text);
+    const ErrorCode err = ParseServiceName(strings, &text);
     if (err != kErrorSuccess) return err;
     WStringArray names;
     bool found = false;
@@ -144,10 +137,10 @@ class CServiceRow final : public CKeyword_Base {
       : CKeyword_Base(decl), m_eQuestion(question), m_bWant(want) {}
 
  protected:
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportServiceView* report = nullptr;
     WString name;
-    const ErrorCode err = ParseReportServiceName(context, params, &report, &name);
+    const ErrorCode err = ParseReportServiceName(context, strings, &report, &name);
     if (err != kErrorSuccess) return err;
     const bool answer = m_eQuestion == ServiceQuestion::kRegistered ? report->IsServiceRegistered(name)
                                                                      : report->IsServiceSigned(name);
@@ -170,7 +163,7 @@ class CKeyword_exist_unsigned_running_service final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray&, CheckOutcome* outcome) override {
     const IReportServiceView* report = Report(context);
     if (!report) return kErrorNotSupported;
     WStringArray items;

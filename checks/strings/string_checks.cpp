@@ -6,7 +6,6 @@
 #include "checks/strings/string_checks.h"
 
 #include "checks/common/check_base.h"
-#include "engine/param_mgr.h"
 
 namespace solvix {
 
@@ -17,10 +16,7 @@ class CKeyword_compare_string final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WStringArray strings;
-    const ErrorCode err = ParseParams(context, kShapeSzCompareSz, params, &strings);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WStringView op = EqualsNoCase(strings[1], u"find") ? WStringView(u"find") : WStringView(strings[1]);
     bool result = false;
     if (CompareStrings(op, ExpandParam(context, strings[0]), ExpandParam(context, strings[2]), &result) !=
@@ -33,7 +29,8 @@ class CKeyword_compare_string final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kStringKeywords[] = {
-    {u"compare_string", true, CheckForms::kSame, true, "SZ_COMPARE_SZ", &Make<CKeyword_compare_string>},
+    {u"compare_string", true, CheckForms::kSame, true, "SZ_COMPARE_SZ", &Make<CKeyword_compare_string>,
+     &IsStringOperatorAnyCaseFind},
 };
 
 }  // namespace

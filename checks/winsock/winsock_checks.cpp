@@ -32,20 +32,18 @@ class CKeyword_exist_lsp final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString name;
-    ErrorCode err = ParseExpandedString(context, params, &name);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString name = ExpandParam(context, strings[0]);
     std::vector<WinsockProvider> providers;
-    err = ReadWinsockProviders(*Platform(context).m_pRegistry, &providers);
+    const ErrorCode err = ReadWinsockProviders(*Platform(context).m_pRegistry, &providers);
     if (err != kErrorSuccess) return err;
     *outcome = std::any_of(providers.begin(), providers.end(),
                            [&name](const WinsockProvider& provider) { return EqualsNoCase(provider.m_strName, name); });
     return kErrorSuccess;
   }
 
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    return AskReportAboutString(context, params, &IReportSystemView::ExistsLsp, outcome);
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    return AskReportAboutString(context, strings, &IReportSystemView::ExistsLsp, outcome);
   }
 };
 
@@ -73,7 +71,7 @@ class CKeyword_Check_Tdi final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray&, CheckOutcome* outcome) override {
     *outcome = false;
     const CCheckPlatform& platform = Platform(context);
     if (!UsesTdiOrder(*platform.m_pOs)) return kErrorSuccess;
@@ -105,10 +103,8 @@ class CKeyword_is_conficker_check final : public CKeyword_Base {
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    WString host;
-    const ErrorCode err = ParseExpandedString(context, params, &host);
-    if (err != kErrorSuccess) return err;
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString host = ExpandParam(context, strings[0]);
     bool resolved = false;
     if (Platform(context).m_pNameLookup->ResolveBehindRawSocket(host, &resolved) != kErrorSuccess) {
       return kErrorBadFormat;

@@ -117,9 +117,9 @@ class CKeyword_check_wmi final : public CKeyword_Base {
     return text;
   }
 
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     std::int32_t seconds = 0;
-    if (ScanFormat(params, u"%d", &seconds, 1) != 1) return kErrorBadFormat;
+    if (ScanFormat(strings[0], u"%d", &seconds, 1) != 1) return kErrorBadFormat;
     // A negative wait would be read as some 49 days: it waits for nothing.
     if (seconds < 0) seconds = 0;
     bool consistent = true;
@@ -131,7 +131,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
 
   // A status that starts with one of the fragments (ignoring case, both
   // trimmed) is inconsistent.
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray&, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
     const WString settings = Settings(context);

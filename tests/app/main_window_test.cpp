@@ -59,10 +59,10 @@ class CFakeFileCheck : public CKeyword_Base {
   std::atomic<int> m_nDelayMs{0};
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext*, const WString& params, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext*, const WStringArray& strings, CheckOutcome* outcome) override {
     ++m_nRuns;
     if (const int delay = m_nDelayMs.load()) Sleep(static_cast<DWORD>(delay));
-    *outcome = TrimChars(Trim(params), u"\"") != u"missing";
+    *outcome = TrimChars(Trim(strings[0]), u"\"") != u"missing";
     return kErrorSuccess;
   }
 };
@@ -74,7 +74,7 @@ class CFakeUnsignedServices : public CKeyword_Base {
       : CKeyword_Base(KeywordDecl{u"exist_unsigned_running_svc", true, CheckForms::kSame, false}) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString&, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray&, CheckOutcome* outcome) override {
     context->m_strDetail = WString(kDetail);
     *outcome = true;
     return kErrorSuccess;

@@ -1,6 +1,7 @@
 // Every keyword the rules may use, as the rule authors' reference lists it:
 // each one is registered by its family with the condition flag and the forms
-// listed here, or is on the list of keywords whose family is not built yet.
+// listed here, and the families register nothing else. The engine keeps no
+// list of its own: this reference is the one copy outside the rows.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -105,7 +106,10 @@ TEST(KeywordFamilies, EveryKeywordOfTheRulesIsRegisteredWithItsFlagAndForms) {
     EXPECT_EQ(decl->m_bCondition, keyword.condition) << ToUtf8(keyword.name);
     EXPECT_EQ(decl->m_eForms, keyword.forms) << ToUtf8(keyword.name);
   }
-  EXPECT_EQ(listed.size(), kKeywordCount);
+  EXPECT_EQ(listed.size(), 71u);
+  const std::vector<const KeywordDecl*> rows = registry.Declarations();
+  EXPECT_EQ(rows.size(), listed.size());
+  for (const KeywordDecl* row : rows) EXPECT_EQ(listed.count(WString(row->m_strName)), 1u) << ToUtf8(row->m_strName);
 }
 
 // The rule tools judge parameter texts by the shape a declaration names, so
@@ -115,14 +119,12 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
   CKeywordHandlerMgr registry;
   ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
   int parsed = 0;
-  for (const KeywordName& keyword : KeywordVocabulary()) {
-    const KeywordDecl* decl = registry.Declaration(keyword.m_strName);
-    ASSERT_NE(decl, nullptr);
+  for (const KeywordDecl* decl : registry.Declarations()) {
     const std::string text(decl->m_szShape);
     const std::string head = text.substr(0, text.find_first_of(":, "));
     const bool capitals = !head.empty() && head.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_+") == std::string::npos;
     const std::optional<DeclaredShape> shape = ShapeOf(*decl);
-    EXPECT_EQ(shape.has_value(), capitals && text.rfind("SZ, SZ", 0) != 0) << ToUtf8(keyword.m_strName) << ": " << text;
+    EXPECT_EQ(shape.has_value(), capitals) << ToUtf8(decl->m_strName) << ": " << text;
     if (shape) ++parsed;
   }
   EXPECT_GT(parsed, 50);
@@ -136,6 +138,9 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
       {"SZ_SZ", kShapeSzSz, 0},
       {"whole", std::nullopt, 0},
       {"SZ_SZZ", std::nullopt, 0},
+      {"SZ, SZ, bare word", kShapeNormal, 3},
+      {"SZ, operator, SZ", kShapeNormal, 3},
+      {"SZ, number", std::nullopt, 0},
   };
   for (const auto& c : cases) {
     KeywordDecl decl;
@@ -145,14 +150,20 @@ TEST(KeywordFamilies, EveryShapeInCapitalsNamesAParser) {
     if (shape) {
       EXPECT_EQ(shape->m_nShape, *c.shape) << c.text;
       EXPECT_EQ(shape->m_nMinStrings, c.minStrings) << c.text;
+      const std::string head = std::string(c.text).substr(0, std::string(c.text).find(':'));
+      EXPECT_EQ(shape->m_arrElements.size(), head.find(", ") == std::string::npos ? 0u : 3u) << c.text;
     }
   }
 }
 
+// The refusal names the row it stopped at: the first of the first family.
 TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
   CKeywordHandlerMgr registry;
-  ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
-  EXPECT_EQ(RegisterCheckFamilies(registry), kErrorAlreadyExists);
+  WString refused;
+  ASSERT_EQ(RegisterCheckFamilies(registry, &refused), kErrorSuccess);
+  EXPECT_EQ(refused, u"");
+  EXPECT_EQ(RegisterCheckFamilies(registry, &refused), kErrorAlreadyExists);
+  EXPECT_EQ(refused, u"exist_regkey");
 }
 
 // An entry a keyword has no form for answers 50 before anything else, even
@@ -160,12 +171,12 @@ TEST(KeywordFamilies, AFamilyRegisteredTwiceIsRefused) {
 TEST(KeywordFamilies, AnEntryWithoutAFormAnswersNotSupportedEvenInADecidedBlock) {
   CKeywordHandlerMgr registry;
   ASSERT_EQ(RegisterCheckFamilies(registry), kErrorSuccess);
-  for (const Listed& keyword : kReference) {
-    if (!keyword.condition) continue;
-    const WString name(keyword.name);
+  for (const KeywordDecl* row : registry.Declarations()) {
+    if (!row->m_bCondition) continue;
+    const WString name(row->m_strName);
     for (const RunKind kind : {RunKind::kLive, RunKind::kReport}) {
-      const bool served = kind == RunKind::kLive ? keyword.forms != CheckForms::kReport
-                                                 : keyword.forms != CheckForms::kLive;
+      const bool served = kind == RunKind::kLive ? row->m_eForms != CheckForms::kReport
+                                                 : row->m_eForms != CheckForms::kLive;
       CTroubleContext context(nullptr);
       context.m_nAnd = 0;  // an earlier "_and" check failed
       const ErrorCode code = registry.RunKeyword(kind, &context, name + u"_and", u"\"x\"");

@@ -292,6 +292,11 @@ TEST_F(RulesLintCli, LintAndVerifyAgreeOnEveryLineBothJudge) {
       {"exist_api_and=\"kernel32.dll\"", kBad},
       {"check_datetime_and=\"a\" \"b\"", kGood},
       {"is_service_signed_and=unquoted", kLintOnly},
+      {"find_regkey_and=\"HKLM\\SOFTWARE\" \"x\" 2", kGood},
+      {"find_regkey_and=\"HKLM\\SOFTWARE\" \"x\"", kBad},
+      {"find_regkey_and=\"HKLM\\SOFTWARE\" 2", kBad},
+      {"exist_qrntrace_log_or=\"C:\\x.log\"", kBad},
+      {"exist_qrntrace_log_or=\"C:\\x.log\" \"started\"", kGood},
       {"this line has no equals sign", kBad},
       {"=no keyword", kBad},
   };

@@ -66,11 +66,11 @@ class CScriptedCheck : public CKeyword_Base {
   std::function<void()> onRun;
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    return Decide(outcome, context, params);
+  ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    return Decide(outcome, context, strings[0]);
   }
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    return Decide(outcome, context, params);
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    return Decide(outcome, context, strings[0]);
   }
 
  private:

@@ -31,28 +31,31 @@ class CSpyHandler : public IKeywordHandler {
   }
 };
 
-TEST(KeywordVocabulary, ListsEveryKeywordOnce) {
+// The engine declares only the block keywords; every check comes with its
+// family's rows (tests/checks/keyword_families_test.cpp holds them to the
+// rules' reference).
+TEST(KeywordRegistry, KnowsOnlyTheBlockKeywordsOfItsOwn) {
+  CKeywordHandlerMgr registry;
   std::set<WString> names;
-  int plain = 0;
-  for (const KeywordName& entry : KeywordVocabulary()) {
-    names.emplace(entry.m_strName);
-    if (!entry.m_bCondition) ++plain;
+  for (const KeywordDecl* row : registry.Declarations()) {
+    names.emplace(row->m_strName);
+    EXPECT_FALSE(row->m_bCondition) << ToUtf8(row->m_strName);
+    EXPECT_EQ(row->m_eForms, CheckForms::kSame) << ToUtf8(row->m_strName);
   }
-  EXPECT_EQ(names.size(), 71u);
-  EXPECT_EQ(plain, 4);  // id, product, description, installpath
-  for (const char16_t* name : {u"id", u"product", u"description", u"installpath"}) {
-    ASSERT_NE(FindKeyword(name), nullptr);
-    EXPECT_FALSE(FindKeyword(name)->m_bCondition);
-  }
-  ASSERT_NE(FindKeyword(u"exist_unsigned_running_svc"), nullptr);
-  EXPECT_EQ(FindKeyword(u"exist_file_and"), nullptr);
+  EXPECT_EQ(names, (std::set<WString>{u"description", u"id", u"product"}));
 }
 
-TEST(KeywordRegistry, RegistersOnlyDeclarationsThatAgreeWithTheVocabulary) {
+// A row whose name no keyword text reaches could never run: a suffix would
+// be cut from the text, and every text beginning with "description" (any
+// case) names the description keyword.
+TEST(KeywordRegistry, RefusesRowsThatNoKeywordTextReaches) {
   CKeywordHandlerMgr registry;
-  EXPECT_EQ(registry.Register({u"exist_file", false}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
-  EXPECT_EQ(registry.Register({u"installpath", true}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
-  EXPECT_FALSE(registry.IsRegistered(u"installpath"));
+  for (const char16_t* name : {u"", u"exist_file_and", u"installpath_or", u"description_en_us", u"Description"}) {
+    EXPECT_EQ(registry.Register({name, false}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter)
+        << ToUtf8(name);
+    EXPECT_FALSE(registry.IsRegistered(name)) << ToUtf8(name);
+  }
+  EXPECT_EQ(registry.Register({u"installpath", false}, std::make_unique<CSpyHandler>()), kErrorSuccess);
 
   // A declaration's factory makes the handler and sees its row.
   static bool madeFromRow = false;
@@ -75,7 +78,7 @@ TEST(KeywordRegistry, RegistersOnlyKeywordsOfTheTable) {
   EXPECT_TRUE(registry.IsRegistered(u"description"));
   EXPECT_FALSE(registry.IsRegistered(u"exist_file"));
 
-  EXPECT_EQ(registry.Register({u"no_such_check"}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
+  EXPECT_EQ(registry.Register({u"exist_file_or"}, std::make_unique<CSpyHandler>()), kErrorInvalidParameter);
   EXPECT_EQ(registry.Register({u"exist_file"}, nullptr), kErrorInvalidParameter);
   EXPECT_EQ(registry.Register({u"exist_file"}, std::make_unique<CSpyHandler>()), kErrorSuccess);
   EXPECT_EQ(registry.Register({u"exist_file"}, std::make_unique<CSpyHandler>()), kErrorAlreadyExists);

@@ -57,7 +57,7 @@ class CLiveOnlyCheck : public CKeyword_Base {
   CLiveOnlyCheck() : CKeyword_Base(KeywordDecl{u"check_tdi", true, CheckForms::kLive, false}) {}
 
  protected:
-  ErrorCode DoCheckSystem(CTroubleContext*, const WString&, CheckOutcome* outcome) override {
+  ErrorCode DoCheckSystem(CTroubleContext*, const WStringArray&, CheckOutcome* outcome) override {
     *outcome = true;
     return kErrorSuccess;
   }
@@ -197,10 +197,18 @@ TEST(KeywordBase, HelpersUseTheRunEnvironment) {
   CTroubleContext context(&env);
   context.m_strProduct = u"Vaultline";
 
+  // A row's shape splits with the run's parser; a shape that names none
+  // hands the text over whole, and needs no parser.
   WStringArray out;
-  EXPECT_EQ(ParseParams(&context, kShapeSzSz, u"\"a\" \"b\"", &out), 0u);
+  KeywordDecl row{u"exist_regvalue", true, CheckForms::kBoth, true, "SZ_SZ"};
+  EXPECT_EQ(SplitByRow(row, env.m_pParamMgr, u"\"a\" \"b\"", &out), 0u);
   EXPECT_EQ(out, (WStringArray{u"a", u"b"}));
-  EXPECT_EQ(ParseParams(&context, 42, u"\"a\"", &out), kErrorProcNotFound);
+  EXPECT_EQ(SplitByRow(row, nullptr, u"\"a\" \"b\"", &out), kErrorInvalidParameter);
+  row.m_szShape = "MULTI_SZ+: text, ...";
+  EXPECT_EQ(SplitByRow(row, env.m_pParamMgr, u"no quotes", &out), kErrorBadFormat);
+  row.m_szShape = "source=LOG,event_id=N";
+  EXPECT_EQ(SplitByRow(row, nullptr, u" a, b ", &out), 0u);
+  EXPECT_EQ(out, (WStringArray{u" a, b "}));
 
   EXPECT_EQ(ExpandParam(&context, u"%installpath%\\vlx.exe"), u"C:\\Quorin\\Vaultline\\vlx.exe");
   EXPECT_EQ(ExpandParam(&context, u"%installpath\\vlx.exe"), u"");

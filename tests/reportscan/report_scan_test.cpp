@@ -47,8 +47,8 @@ class CReportExistFile : public CKeyword_Base {
   std::vector<WString> askedPaths;
 
  protected:
-  ErrorCode DoCheckReport(CTroubleContext* context, const WString& params, CheckOutcome* outcome) override {
-    const WString path = ExpandParam(context, TrimChars(Trim(params), u"\""));
+  ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
+    const WString path = ExpandParam(context, TrimChars(Trim(strings[0]), u"\""));
     askedPaths.push_back(path);
     *outcome = context->m_pEnv->m_pReport->ExistsFile(path);
     return kErrorSuccess;
