@@ -29,7 +29,7 @@ struct LintOptions {
   std::string strFailOn = "warning";
 };
 
-int RunLint(const LintOptions &options) {
+int RunLint(const LintOptions& options) {
   if (options.strFormat != "text" && options.strFormat != "sarif") {
     PrintError("--format is text or sarif");
     return kExitUsage;
@@ -39,7 +39,7 @@ int RunLint(const LintOptions &options) {
     return kExitUsage;
   }
   std::vector<LintFile> files;
-  for (const std::string &arg : options.arrPaths) {
+  for (const std::string& arg : options.arrPaths) {
     if (FindLintFiles(arg, &files) != kErrorSuccess) {
       PrintError(arg + ": no such file or folder");
       return kExitUsage;
@@ -63,30 +63,26 @@ int RunLint(const LintOptions &options) {
     }
     linter.UseDataFolder(*data);
   } else {
-    PrintError(
-        "no data folder (give --data DIR): products, descriptions and "
-        "guide pages are not checked");
+    PrintError("no data folder (give --data DIR): products, descriptions and guide pages are not checked");
   }
-  for (const LintFile &file : files) linter.Lint(file);
+  for (const LintFile& file : files) linter.Lint(file);
 
-  const std::vector<LintFinding> &findings = linter.Findings();
+  const std::vector<LintFinding>& findings = linter.Findings();
   WriteStdout(options.strFormat == "sarif" ? LintSarif(findings) : LintText(findings));
   return LintExitCode(findings, options.strFailOn == "warning");
 }
 
 }  // namespace
 
-void AddLintCommand(CLI::App *rules, int &exitCode) {
+void AddLintCommand(CLI::App* rules, int& exitCode) {
   auto options = std::make_shared<LintOptions>();
-  auto *lint = rules->add_subcommand("lint", "Check plain rule text (UTF-8 or UTF-16) without enciphering it");
+  auto* lint = rules->add_subcommand("lint", "Check plain rule text (UTF-8 or UTF-16) without enciphering it");
   lint->add_option("FILE_OR_FOLDER", options->arrPaths,
-                   "plain rule files, or folders: a data folder lints "
-                   "product.txt and Troubles/*.txt")
+                   "plain rule files, or folders: a data folder lints product.txt and Troubles/*.txt")
       ->required();
   lint->add_option("--data", options->strData,
-                   "the data folder whose product.txt and Guide/ the rules are "
-                   "checked against "
-                   "(default: the one the first path belongs to)");
+                   "the data folder whose product.txt and Guide/ the rules are checked against (default: the one the "
+                   "first path belongs to)");
   lint->add_option("--format", options->strFormat, "text (path:line:column: ...) or sarif (SARIF 2.1.0)");
   lint->add_option("--fail-on", options->strFailOn, "error or warning: the least finding that makes the exit code 1");
   lint->callback([options, &exitCode] { exitCode = RunLint(*options); });

@@ -25,12 +25,12 @@ inline constexpr WStringView kPlainProductFile = u"product.txt";
 // first. Entries come sorted by name; folders among them are left out. An
 // error when nothing is at the path; a folder that cannot be listed adds
 // nothing.
-ErrorCode FindLintFiles(const std::string &arg, std::vector<LintFile> *files);
+ErrorCode FindLintFiles(const std::string& arg, std::vector<LintFile>* files);
 
 // The data folder that product names, languages and guide pages come from:
 // `dataOption` when given, else the folder the first argument belongs to
 // (itself, its parent, or the parent of a Troubles folder) when it holds a
 // product.txt or a Guide folder; nothing otherwise.
-std::optional<WString> FindLintDataFolder(const std::string &dataOption, const std::string &firstArg);
+std::optional<WString> FindLintDataFolder(const std::string& dataOption, const std::string& firstArg);
 
 }  // namespace solvix::cli

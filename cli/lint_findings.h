@@ -7,20 +7,16 @@
 namespace solvix::cli {
 
 struct LintRule {
-  const char *m_szId;
-  const char *m_szText;
+  const char* m_szId;
+  const char* m_szText;
 };
 
 // Every rule a finding may name, as SARIF lists them.
 inline constexpr LintRule kLintRules[] = {
     {"encoding", "the file is UTF-8, or UTF-16 with a byte order mark"},
-    {"line-split",
-     "a line that is not a comment splits into a keyword, \"=\" "
-     "and parameters"},
+    {"line-split", "a line that is not a comment splits into a keyword, \"=\" and parameters"},
     {"unknown-keyword", "every keyword names a check the program knows"},
-    {"suffix",
-     "checks carry \"_and\" or \"_or\"; id, product, description and "
-     "installpath carry none"},
+    {"suffix", "checks carry \"_and\" or \"_or\"; id, product, description and installpath carry none"},
     {"missing-params", "a keyword that takes parameters has some"},
     {"param-shape", "the parameter text fits the shape of its keyword"},
     {"operator", "a comparison operator is one the check knows"},

@@ -68,10 +68,10 @@ std::string Quoted(WStringView text) { return "'" + ToUtf8(text) + "'"; }
 
 }  // namespace
 
-void CRuleLinter::UseDataFolder(const WString &folder) {
+void CRuleLinter::UseDataFolder(const WString& folder) {
   m_strGuideFolder = JoinLintPath(folder, u"Guide");
-  for (const WString &page : ListLintNames(m_strGuideFolder, u"*", true)) {
-    for (const WString &language : ListLintNames(JoinLintPath(m_strGuideFolder, page), u"*", true)) {
+  for (const WString& page : ListLintNames(m_strGuideFolder, u"*", true)) {
+    for (const WString& language : ListLintNames(JoinLintPath(m_strGuideFolder, page), u"*", true)) {
       m_setLanguages.insert(ToLower(language));
     }
   }
@@ -85,14 +85,14 @@ void CRuleLinter::UseDataFolder(const WString &folder) {
   m_bProductsKnown = true;
   WString keyword;
   WString params;
-  for (const WString &line : EditorLines(text)) {
+  for (const WString& line : EditorLines(text)) {
     if (SplitRuleLine(line, &keyword, &params) == RuleLineKind::kKeyword && keyword == u"product") {
       m_setProducts.insert(params);
     }
   }
 }
 
-void CRuleLinter::Lint(const LintFile &file) {
+void CRuleLinter::Lint(const LintFile& file) {
   std::string bytes;
   if (const ErrorCode err = ReadWholeFile(file.m_strPath, &bytes); err != kErrorSuccess) {
     Add(file, 1, 1, LintSeverity::kError, DescribeFileError(err, file.m_strPath), "encoding");
@@ -112,9 +112,8 @@ void CRuleLinter::Lint(const LintFile &file) {
     const int number = static_cast<int>(EditorLines(WStringView(text).substr(0, start)).size()) + 1;
     Add(file, number, ColumnOf(WStringView(text).substr(start), bare - start), LintSeverity::kWarning,
         std::string("this line ends with a bare ") + (text[bare] == u'\n' ? "LF" : "CR") +
-            ": the program's rule files end lines with CR LF, and its line "
-            "reader takes an empty line between "
-            "two bare line ends for none",
+            ": the program's rule files end lines with CR LF, and its line reader takes an empty line between two bare "
+            "line ends for none",
         "line-ends");
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -123,12 +122,12 @@ void CRuleLinter::Lint(const LintFile &file) {
   if (block) CloseBlock(file, *block);
 }
 
-void CRuleLinter::Add(const LintFile &file, int line, int column, LintSeverity severity, std::string message,
-                      const char *rule) {
+void CRuleLinter::Add(const LintFile& file, int line, int column, LintSeverity severity, std::string message,
+                      const char* rule) {
   m_arrFindings.push_back({file.m_strDisplay, line, column, severity, std::move(message), rule});
 }
 
-void CRuleLinter::LintLine(const LintFile &file, int number, const WString &line, std::optional<Block> &block) {
+void CRuleLinter::LintLine(const LintFile& file, int number, const WString& line, std::optional<Block>& block) {
   const LineJudgement j = JudgeRuleLine(m_keywords, m_params, line);
   if (j.m_eKind == RuleLineKind::kIgnored) return;
   if (j.m_eKind == RuleLineKind::kNoKeyword) {
@@ -183,9 +182,7 @@ void CRuleLinter::LintLine(const LintFile &file, int number, const WString &line
   }
   if (const std::size_t at = UnpairedPercentInParams(j.m_strParams); at != WString::npos) {
     Add(file, number, ColumnOf(line, j.m_nParamsAt + at), LintSeverity::kError,
-        "a percent sign without its pair: the check would go on with an empty "
-        "string",
-        "percent");
+        "a percent sign without its pair: the check would go on with an empty string", "percent");
   }
   if (file.m_bProductFile) return;
 
@@ -218,9 +215,9 @@ void CRuleLinter::LintLine(const LintFile &file, int number, const WString &line
   if (j.m_strName == u"description" && j.m_eFault == LineFault::kNone) block->m_setLanguages.insert(j.m_strLanguage);
 }
 
-void CRuleLinter::CloseBlock(const LintFile &file, const Block &block) {
+void CRuleLinter::CloseBlock(const LintFile& file, const Block& block) {
   if (block.m_strId.empty()) return;
-  for (const WString &language : m_setLanguages) {
+  for (const WString& language : m_setLanguages) {
     if (block.m_setLanguages.count(language) == 0) {
       Add(file, block.m_nLine, block.m_nColumn, LintSeverity::kError,
           "trouble " + Quoted(block.m_strId) + " has no description_" + ToUtf8(language), "missing-description");

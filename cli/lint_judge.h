@@ -23,16 +23,16 @@ namespace solvix::cli {
 
 class CRuleLinter {
  public:
-  CRuleLinter(const CKeywordHandlerMgr &keywords, const CParamMgr &params) : m_keywords(keywords), m_params(params) {}
+  CRuleLinter(const CKeywordHandlerMgr& keywords, const CParamMgr& params) : m_keywords(keywords), m_params(params) {}
 
   // What the data folder offers: products (its product.txt), languages and
   // guide pages (its Guide folder). Without it none of these is checked.
-  void UseDataFolder(const WString &folder);
+  void UseDataFolder(const WString& folder);
 
   // Judges one file; its findings are added to those of the files before.
-  void Lint(const LintFile &file);
+  void Lint(const LintFile& file);
 
-  const std::vector<LintFinding> &Findings() const { return m_arrFindings; }
+  const std::vector<LintFinding>& Findings() const { return m_arrFindings; }
 
  private:
   // A trouble block under way.
@@ -43,12 +43,12 @@ class CRuleLinter {
     std::set<WString> m_setLanguages;
   };
 
-  void Add(const LintFile &file, int line, int column, LintSeverity severity, std::string message, const char *rule);
-  void LintLine(const LintFile &file, int number, const WString &line, std::optional<Block> &block);
-  void CloseBlock(const LintFile &file, const Block &block);
+  void Add(const LintFile& file, int line, int column, LintSeverity severity, std::string message, const char* rule);
+  void LintLine(const LintFile& file, int number, const WString& line, std::optional<Block>& block);
+  void CloseBlock(const LintFile& file, const Block& block);
 
-  const CKeywordHandlerMgr &m_keywords;
-  const CParamMgr &m_params;
+  const CKeywordHandlerMgr& m_keywords;
+  const CParamMgr& m_params;
   WString m_strGuideFolder;
   std::set<WString> m_setLanguages;
   bool m_bProductsKnown = false;

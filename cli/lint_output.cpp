@@ -10,9 +10,9 @@ namespace solvix::cli {
 
 namespace {
 
-const char *LevelOf(LintSeverity severity) { return severity == LintSeverity::kError ? "error" : "warning"; }
+const char* LevelOf(LintSeverity severity) { return severity == LintSeverity::kError ? "error" : "warning"; }
 
-std::string FileUri(const std::string &path) {
+std::string FileUri(const std::string& path) {
   std::string uri = path;
   std::replace(uri.begin(), uri.end(), '\\', '/');
   if (!uri.empty() && uri.front() == '/') return "file://" + uri;
@@ -22,9 +22,9 @@ std::string FileUri(const std::string &path) {
 
 }  // namespace
 
-std::string LintText(const std::vector<LintFinding> &findings) {
+std::string LintText(const std::vector<LintFinding>& findings) {
   std::string out;
-  for (const LintFinding &f : findings) {
+  for (const LintFinding& f : findings) {
     // A message quotes the rule's own text.
     const std::string line = f.m_strPath + ":" + std::to_string(f.m_nLine) + ":" + std::to_string(f.m_nColumn) + ": " +
                              LevelOf(f.m_eSeverity) + ": " + f.m_strMessage + " [" + f.m_strRule + "]";
@@ -33,14 +33,14 @@ std::string LintText(const std::vector<LintFinding> &findings) {
   return out;
 }
 
-std::string LintSarif(const std::vector<LintFinding> &findings) {
+std::string LintSarif(const std::vector<LintFinding>& findings) {
   using Json = nlohmann::ordered_json;
   Json rules = Json::array();
-  for (const LintRule &rule : kLintRules) {
+  for (const LintRule& rule : kLintRules) {
     rules.push_back({{"id", rule.m_szId}, {"shortDescription", {{"text", rule.m_szText}}}});
   }
   Json results = Json::array();
-  for (const LintFinding &f : findings) {
+  for (const LintFinding& f : findings) {
     results.push_back(
         {{"ruleId", f.m_strRule},
          {"level", LevelOf(f.m_eSeverity)},
@@ -57,8 +57,8 @@ std::string LintSarif(const std::vector<LintFinding> &findings) {
   return document.dump(2) + "\n";
 }
 
-int LintExitCode(const std::vector<LintFinding> &findings, bool warningsCount) {
-  for (const LintFinding &f : findings) {
+int LintExitCode(const std::vector<LintFinding>& findings, bool warningsCount) {
+  for (const LintFinding& f : findings) {
     if (f.m_eSeverity == LintSeverity::kError || warningsCount) return kExitFound;
   }
   return kExitOk;

@@ -13,15 +13,15 @@ namespace solvix::cli {
 
 // One line per finding, in order; every control character of a path or a
 // message (the rule's own text) shown as \xHH.
-std::string LintText(const std::vector<LintFinding> &findings);
+std::string LintText(const std::vector<LintFinding>& findings);
 
 // The SARIF document: every rule of kLintRules, a result per finding with
 // its file as a URI ("file:///C:/..." for a drive path, "file:///..." for an
 // absolute Linux path, a relative one with forward slashes as it stands).
-std::string LintSarif(const std::vector<LintFinding> &findings);
+std::string LintSarif(const std::vector<LintFinding>& findings);
 
 // kExitFound when a finding counts (an error always, a warning when
 // `warningsCount`), else kExitOk.
-int LintExitCode(const std::vector<LintFinding> &findings, bool warningsCount);
+int LintExitCode(const std::vector<LintFinding>& findings, bool warningsCount);
 
 }  // namespace solvix::cli

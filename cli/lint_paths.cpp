@@ -7,19 +7,19 @@
 
 namespace solvix::cli {
 
-WString JoinLintPath(const WString &folder, WStringView name) { return folder + u"\\" + WString(name); }
+WString JoinLintPath(const WString& folder, WStringView name) { return folder + u"\\" + WString(name); }
 
-bool IsLintFolder(const WString &path) {
+bool IsLintFolder(const WString& path) {
   FileStatus status;
   return GetFileStatus(path, &status) == kErrorSuccess && status.IsDirectory();
 }
 
-bool IsLintFile(const WString &path) {
+bool IsLintFile(const WString& path) {
   FileStatus status;
   return GetFileStatus(path, &status) == kErrorSuccess && !status.IsDirectory();
 }
 
-std::vector<WString> ListLintNames(const WString &folder, WStringView pattern, bool folders) {
+std::vector<WString> ListLintNames(const WString& folder, WStringView pattern, bool folders) {
   std::vector<WString> names;
   CFindFile finder;
   FindData entry;

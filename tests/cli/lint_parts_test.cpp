@@ -37,16 +37,16 @@ using cli::LintSeverity;
 using testing::TempDir;
 
 // Plain rules as the bundled ones are kept: lines end with CR LF.
-std::string CrLf(const std::string &text) {
+std::string CrLf(const std::string& text) {
   std::string crlf;
   for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return crlf;
 }
 
-void MakeFolder(const TempDir &dir, const std::string &name) { fs::create_directories(dir.path() / name); }
+void MakeFolder(const TempDir& dir, const std::string& name) { fs::create_directories(dir.path() / name); }
 
 // Writes a file below the folder, making the folders on its way.
-void Put(const TempDir &dir, const std::string &name, const std::string &bytes) {
+void Put(const TempDir& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories((dir.path() / name).parent_path());
   dir.Write(name, bytes);
 }
@@ -55,9 +55,9 @@ void Put(const TempDir &dir, const std::string &name, const std::string &bytes) 
 
 // A found file as "display|p" (p: the product file), the display relative
 // to the test's folder.
-std::vector<std::string> Shown(const std::vector<LintFile> &files, const std::string &base) {
+std::vector<std::string> Shown(const std::vector<LintFile>& files, const std::string& base) {
   std::vector<std::string> shown;
-  for (const LintFile &f : files) {
+  for (const LintFile& f : files) {
     std::string display = f.m_strDisplay;
     if (display.rfind(base, 0) == 0) display = display.substr(base.size());
     shown.push_back(display + (f.m_bProductFile ? "|p" : ""));
@@ -67,25 +67,29 @@ std::vector<std::string> Shown(const std::vector<LintFile> &files, const std::st
 
 TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
   const struct {
-    const char *what;
-    std::function<void(const TempDir &)> make;
+    const char* what;
+    std::function<void(const TempDir&)> make;
     std::string arg;  // below the test's folder ("" is the folder itself)
     ErrorCode error;
     std::vector<std::string> files;
   } cases[] = {
       {"a file as it stands, whatever its name",
-       [](const TempDir &d) { Put(d, "rules.ini", "id=T-1\n"); },
+       [](const TempDir& d) { Put(d, "rules.ini", "id=T-1\n"); },
        "/rules.ini",
        kErrorSuccess,
        {"/rules.ini"}},
       {"a product file by its name, in any case",
-       [](const TempDir &d) { Put(d, "Product.TXT", "product=x\n"); },
+       [](const TempDir& d) { Put(d, "Product.TXT", "product=x\n"); },
        "\\Product.TXT",
        kErrorSuccess,
        {"\\Product.TXT|p"}},
-      {"a data folder: product.txt, then Troubles/*.txt sorted; folders and "
-       "other files left out",
-       [](const TempDir &d) {
+      {"a product file after a forward slash",
+       [](const TempDir& d) { Put(d, "product.txt", "product=x\n"); },
+       "/product.txt",
+       kErrorSuccess,
+       {"/product.txt|p"}},
+      {"a data folder: product.txt, then Troubles/*.txt sorted; folders and other files left out",
+       [](const TempDir& d) {
          Put(d, "product.txt", "");
          Put(d, "Troubles/b.txt", "");
          Put(d, "Troubles/a.txt", "");
@@ -98,7 +102,7 @@ TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
        kErrorSuccess,
        {"/product.txt|p", "/Troubles/a.txt", "/Troubles/b.txt", "/Troubles/product.txt"}},
       {"any other folder: its product.txt first, once",
-       [](const TempDir &d) {
+       [](const TempDir& d) {
          Put(d, "x.txt", "");
          Put(d, "product.txt", "");
          Put(d, "a.txt", "");
@@ -108,17 +112,17 @@ TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
        kErrorSuccess,
        {"/product.txt|p", "/a.txt", "/x.txt"}},
       {"a trailing separator is not shown",
-       [](const TempDir &d) { Put(d, "a.txt", ""); },
+       [](const TempDir& d) { Put(d, "a.txt", ""); },
        "/",
        kErrorSuccess,
        {"/a.txt"}},
-      {"a data folder without rule text", [](const TempDir &d) { MakeFolder(d, "Troubles"); }, "", kErrorSuccess, {}},
-      {"nothing at the path", [](const TempDir &) {}, "/missing.txt", kErrorFileNotFound, {}},
+      {"a data folder without rule text", [](const TempDir& d) { MakeFolder(d, "Troubles"); }, "", kErrorSuccess, {}},
+      {"nothing at the path", [](const TempDir&) {}, "/missing.txt", kErrorFileNotFound, {}},
 #ifndef _WIN32
       // Special files are found as files; reading them is the judge's
       // business (see LintJudge.FilesThatCannotBeReadAreOneFindingEach).
       {"a pipe and a loop of links among the rule text",
-       [](const TempDir &d) {
+       [](const TempDir& d) {
          ASSERT_EQ(::mkfifo((d.path() / "pipe.txt").c_str(), 0600), 0);
          fs::create_symlink(d.path() / "loop-b.txt", d.path() / "loop-a.txt");
          fs::create_symlink(d.path() / "loop-a.txt", d.path() / "loop-b.txt");
@@ -127,7 +131,7 @@ TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
        kErrorSuccess,
        {"/loop-a.txt", "/loop-b.txt", "/pipe.txt"}},
       {"a loop of links named as the argument",
-       [](const TempDir &d) {
+       [](const TempDir& d) {
          fs::create_symlink(d.path() / "loop-b.txt", d.path() / "loop-a.txt");
          fs::create_symlink(d.path() / "loop-a.txt", d.path() / "loop-b.txt");
        },
@@ -136,7 +140,7 @@ TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
        {}},
 #endif
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     c.make(dir);
@@ -144,7 +148,7 @@ TEST(LintFiles, ArgumentsNameTheFilesAsTheyStandOrTheRuleTextOfAFolder) {
     std::vector<LintFile> files;
     EXPECT_EQ(cli::FindLintFiles(base + c.arg, &files), c.error);
     EXPECT_EQ(Shown(files, base), c.files);
-    for (const LintFile &f : files) {
+    for (const LintFile& f : files) {
       // The platform opens what the display names.
       std::string opened = ToUtf8(f.m_strPath);
       std::string shown = f.m_strDisplay;
@@ -203,12 +207,14 @@ TEST(LintFiles, TheDataFolderIsTheOptionElseTheOneTheFirstArgumentBelongsTo) {
       {"", base + "/data/", data},
       {"", base + "\\data\\Troubles", data},
       {"", base + "\\data\\Troubles\\a.txt", data},
+      {"", base + "/data/Troubles", data},
+      {"", base + "/data/Troubles/a.txt", data},
       {"", base + "/data/product.txt", data},
       {"", base + "/guides/rules.txt", dir.W("guides")},  // a Guide folder is enough
       {"", base + "/bare/rules.txt", std::nullopt},
       {"", base + "/bare", std::nullopt},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.option + " | " + c.first);
     const std::optional<WString> found = cli::FindLintDataFolder(c.option, c.first);
     ASSERT_EQ(found.has_value(), c.folder.has_value());
@@ -225,9 +231,9 @@ TEST(LintFiles, TheDataFolderIsTheOptionElseTheOneTheFirstArgumentBelongsTo) {
 // ---- judging ----
 
 // A finding as "line:column severity rule".
-std::vector<std::string> Brief(const std::vector<LintFinding> &findings) {
+std::vector<std::string> Brief(const std::vector<LintFinding>& findings) {
   std::vector<std::string> brief;
-  for (const LintFinding &f : findings) {
+  for (const LintFinding& f : findings) {
     brief.push_back(std::to_string(f.m_nLine) + ":" + std::to_string(f.m_nColumn) +
                     (f.m_eSeverity == LintSeverity::kError ? " error " : " warning ") + f.m_strRule);
   }
@@ -241,20 +247,20 @@ class LintJudge : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(RegisterCheckFamilies(m_keywords), kErrorSuccess);
     Put(m_dir, "product.txt", CrLf("product=vaultline\n"));
-    for (const char *lang : {"en_us", "ko_kr"}) {
+    for (const char* lang : {"en_us", "ko_kr"}) {
       Put(m_dir, std::string("Guide/BRVDG-T-1/") + lang + "/BRVDG-T-1.html", "<html></html>");
     }
   }
 
-  LintFile File(const std::string &name, const std::string &bytes, bool productFile = false) {
+  LintFile File(const std::string& name, const std::string& bytes, bool productFile = false) {
     Put(m_dir, name, bytes);
     return {m_dir.W(name), name, productFile};
   }
 
-  std::vector<LintFinding> Judge(const std::vector<LintFile> &files, bool withData = true) {
+  std::vector<LintFinding> Judge(const std::vector<LintFile>& files, bool withData = true) {
     cli::CRuleLinter linter(m_keywords, m_params);
     if (withData) linter.UseDataFolder(m_dir.W());
-    for (const LintFile &f : files) linter.Lint(f);
+    for (const LintFile& f : files) linter.Lint(f);
     return linter.Findings();
   }
 
@@ -263,11 +269,11 @@ class LintJudge : public ::testing::Test {
   const CParamMgr m_params;
 };
 
-constexpr const char *kTroubleHead = "id=T-1\nproduct=vaultline\ndescription_en_us=a\ndescription_ko_kr=b\n";
+constexpr const char* kTroubleHead = "id=T-1\nproduct=vaultline\ndescription_en_us=a\ndescription_ko_kr=b\n";
 
 TEST_F(LintJudge, EachBadLineGetsItsRuleWhereItGoesWrong) {
   const struct {
-    const char *line;  // the fifth line of a clean trouble
+    const char* line;  // the fifth line of a clean trouble
     std::vector<std::string> findings;
   } cases[] = {
       {"; a comment", {}},
@@ -288,12 +294,12 @@ TEST_F(LintJudge, EachBadLineGetsItsRuleWhereItGoesWrong) {
       {"product=pestora", {"5:9 error unknown-product"}},
       {"product=common", {}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const std::vector<LintFinding> findings =
         Judge({File("Troubles/t.txt", CrLf(std::string(kTroubleHead) + c.line + "\n"))});
     EXPECT_EQ(Brief(findings), c.findings);
-    for (const LintFinding &f : findings) EXPECT_EQ(f.m_strPath, "Troubles/t.txt");
+    for (const LintFinding& f : findings) EXPECT_EQ(f.m_strPath, "Troubles/t.txt");
   }
 }
 
@@ -302,19 +308,16 @@ TEST_F(LintJudge, MessagesNameWhatIsWrong) {
       {File("t.txt", CrLf(std::string(kTroubleHead) + "exist_file_and =\"x\"\ncompare_file_size_and=\"x\" >=5\n"))});
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(findings[0].m_strMessage,
-            "unknown keyword 'exist_file_and ' (a blank before \"=\" belongs "
-            "to the keyword)");
+            "unknown keyword 'exist_file_and ' (a blank before \"=\" belongs to the keyword)");
   EXPECT_EQ(findings[1].m_strMessage,
-            "the parameters of 'compare_file_size_and' do not fit its shape "
-            "SZ_COMPARE_NORMAL");
+            "the parameters of 'compare_file_size_and' do not fit its shape SZ_COMPARE_NORMAL");
 }
 
 TEST_F(LintJudge, WhatOnlyTheWholeFolderShows) {
   const std::vector<LintFinding> findings = Judge({
       File("product.txt", CrLf("product=vaultline\nid=X\n"), true),
       File("a.txt", CrLf("exist_file_and=\"x\"\n" + std::string(kTroubleHead))),
-      File("b.txt", CrLf("id=T-1\nproduct=vaultline\ndescription_en_us=a\n"
-                         "id=T-2\nproduct=common\ndescription_en_us="
+      File("b.txt", CrLf("id=T-1\nproduct=vaultline\ndescription_en_us=a\nid=T-2\nproduct=common\ndescription_en_us="
                          "a\ndescription_ko_kr=b\n")),
   });
   EXPECT_EQ(Brief(findings), (std::vector<std::string>{
@@ -338,23 +341,15 @@ TEST_F(LintJudge, WithoutADataFolderNoProductDescriptionOrGuideIsChecked) {
 
 TEST_F(LintJudge, LineEndsOtherThanCrLfAreWarnedAboutOnce) {
   const struct {
-    const char *text;
+    const char* text;
     std::vector<std::string> findings;
   } cases[] = {
-      {"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_"
-       "ko_kr=y\r\n",
-       {}},
-      {"id=T-1\r\nproduct=vaultline\r\n\ndescription_en_us=x\ndescription_ko_"
-       "kr=y\n",
-       {"3:1 warning line-ends"}},
-      {"id=T-1\nproduct=vaultline\r\ndescription_en_us=x\r\ndescription_ko_kr="
-       "y",
-       {"1:7 warning line-ends"}},
-      {"id=T-1\r\nproduct=vaultline\rdescription_en_us=x\r\ndescription_ko_kr="
-       "y\r\n",
-       {"2:18 warning line-ends"}},
+      {"id=T-1\r\nproduct=vaultline\r\n\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\n", {}},
+      {"id=T-1\r\nproduct=vaultline\r\n\ndescription_en_us=x\ndescription_ko_kr=y\n", {"3:1 warning line-ends"}},
+      {"id=T-1\nproduct=vaultline\r\ndescription_en_us=x\r\ndescription_ko_kr=y", {"1:7 warning line-ends"}},
+      {"id=T-1\r\nproduct=vaultline\rdescription_en_us=x\r\ndescription_ko_kr=y\r\n", {"2:18 warning line-ends"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(Brief(Judge({File("t.txt", c.text)})), c.findings);
   }
@@ -362,11 +357,9 @@ TEST_F(LintJudge, LineEndsOtherThanCrLfAreWarnedAboutOnce) {
 
 TEST_F(LintJudge, TextIsUtf8OrUtf16WithItsMark) {
   const std::string lines =
-      "id=T-1\r\nproduct=vaultline\r\ndescription_en_us="
-      "x\r\ndescription_ko_kr=y\r\n"
-      "exist_file_and=x\r\n";
+      "id=T-1\r\nproduct=vaultline\r\ndescription_en_us=x\r\ndescription_ko_kr=y\r\nexist_file_and=x\r\n";
   const struct {
-    const char *what;
+    const char* what;
     std::string bytes;
     std::vector<std::string> findings;
   } cases[] = {
@@ -376,7 +369,7 @@ TEST_F(LintJudge, TextIsUtf8OrUtf16WithItsMark) {
       {"neither", "id=T-1\r\n\xFF\xFE\xFD\r\n", {"1:1 error encoding"}},
       {"UTF-16 with an odd byte", testing::Utf16LeBytes(FromUtf8(lines)) + "x", {"1:1 error encoding"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Brief(Judge({File("t.txt", c.bytes)})), c.findings);
   }
@@ -384,26 +377,26 @@ TEST_F(LintJudge, TextIsUtf8OrUtf16WithItsMark) {
 
 TEST_F(LintJudge, FilesThatCannotBeReadAreOneFindingEach) {
   const struct {
-    const char *what;
-    std::function<void(const fs::path &)> make;
-    const char *message;  // after the path
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* message;  // after the path
   } cases[] = {
-      {"gone", [](const fs::path &) {}, ": no such file"},
+      {"gone", [](const fs::path&) {}, ": no such file"},
       // A folder in place of the file cannot be opened, whoever runs the test.
-      {"a folder", [](const fs::path &p) { fs::create_directory(p); }, ": access denied"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, ": access denied"},
 #ifndef _WIN32
       // Opening a pipe that nobody writes to would wait for ever.
-      {"a pipe", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
        ": not a regular file (a pipe, a device or a socket)"},
       {"a loop of links",
-       [](const fs::path &p) {
+       [](const fs::path& p) {
          fs::create_symlink(p.parent_path() / "other.txt", p);
          fs::create_symlink(p, p.parent_path() / "other.txt");
        },
        ": too many levels of symbolic links"},
 #endif
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     c.make(dir.path() / "t.txt");
@@ -411,7 +404,7 @@ TEST_F(LintJudge, FilesThatCannotBeReadAreOneFindingEach) {
     const std::vector<LintFinding> findings = Judge({file});
     EXPECT_EQ(Brief(findings), std::vector<std::string>{"1:1 error encoding"});
     ASSERT_EQ(findings.size(), 1u);
-    const std::string &message = findings[0].m_strMessage;
+    const std::string& message = findings[0].m_strMessage;
     ASSERT_GE(message.size(), std::string(c.message).size());
     EXPECT_EQ(message.substr(message.size() - std::string(c.message).size()), c.message) << message;
   }
@@ -419,19 +412,17 @@ TEST_F(LintJudge, FilesThatCannotBeReadAreOneFindingEach) {
 
 TEST_F(LintJudge, EveryRuleAFindingNamesIsListed) {
   std::set<std::string> listed;
-  for (const cli::LintRule &rule : cli::kLintRules) EXPECT_TRUE(listed.insert(rule.m_szId).second) << rule.m_szId;
+  for (const cli::LintRule& rule : cli::kLintRules) EXPECT_TRUE(listed.insert(rule.m_szId).second) << rule.m_szId;
   const std::vector<LintFinding> findings = Judge({
       File("product.txt", CrLf("id=X\n"), true),
-      File("a.txt", "exist_file_and=\"y\"\n" + CrLf("no "
-                                                    "equals\nid=T-3\nproduct=p\nexist_fil_and="
-                                                    "1\nexist_file=1\nexist_file_and=\n"
-                                                    "exist_file_and=x\ncompare_file_size_and=\"x\" =! "
-                                                    "5\nexist_file_and=\"%x\"\n"
-                                                    "id=T-3\n")),
+      File("a.txt", "exist_file_and=\"y\"\n" +
+                        CrLf("no "
+                             "equals\nid=T-3\nproduct=p\nexist_fil_and=1\nexist_file=1\nexist_file_and=\nexist_file_"
+                             "and=x\ncompare_file_size_and=\"x\" =! 5\nexist_file_and=\"%x\"\nid=T-3\n")),
       File("b.txt", "x\xFF"),
   });
   std::set<std::string> named;
-  for (const LintFinding &f : findings) {
+  for (const LintFinding& f : findings) {
     EXPECT_TRUE(listed.count(f.m_strRule)) << f.m_strRule;
     named.insert(f.m_strRule);
   }
@@ -446,7 +437,7 @@ LintFinding Make(std::string path, int line, int column, LintSeverity severity, 
 
 TEST(LintText, OneLineInTheCompilersFormPerFinding) {
   const struct {
-    const char *what;
+    const char* what;
     std::vector<LintFinding> findings;
     std::string text;
   } cases[] = {
@@ -454,16 +445,14 @@ TEST(LintText, OneLineInTheCompilersFormPerFinding) {
       {"an error and a warning, in their order",
        {Make("D/Troubles/a.txt", 12, 3, LintSeverity::kWarning, "w", "line-ends"),
         Make("D/product.txt", 1, 1, LintSeverity::kError, "unknown keyword 'x'", "unknown-keyword")},
-       "D/Troubles/a.txt:12:3: warning: w [line-ends]\n"
-       "D/product.txt:1:1: error: unknown keyword 'x' [unknown-keyword]\n"},
-      {"control characters of a message and of a path shown, printable text of "
-       "any script kept",
+       "D/Troubles/a.txt:12:3: warning: w [line-ends]\nD/product.txt:1:1: error: unknown keyword 'x' "
+       "[unknown-keyword]\n"},
+      {"control characters of a message and of a path shown, printable text of any script kept",
        {Make("D/\x1b[2J.txt", 2, 7, LintSeverity::kError, "unknown keyword 'e\x1b]0;x\x07\xEC\x97\x94_and'\nforged",
              "unknown-keyword")},
-       "D/\\x1B[2J.txt:2:7: error: unknown keyword "
-       "'e\\x1B]0;x\\x07\xEC\x97\x94_and'\\x0Aforged [unknown-keyword]\n"},
+       "D/\\x1B[2J.txt:2:7: error: unknown keyword 'e\\x1B]0;x\\x07\xEC\x97\x94_and'\\x0Aforged [unknown-keyword]\n"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(cli::LintText(c.findings), c.text);
   }
@@ -473,34 +462,34 @@ TEST(LintText, OneLineInTheCompilersFormPerFinding) {
 // reads): version, runs, each run's tool.driver with its name and rules,
 // and results whose ruleId, level, message.text and physical location are
 // there and of their types.
-void ExpectSarif(const nlohmann::json &doc, const std::vector<LintFinding> &findings,
-                 const std::vector<std::string> &uris) {
+void ExpectSarif(const nlohmann::json& doc, const std::vector<LintFinding>& findings,
+                 const std::vector<std::string>& uris) {
   ASSERT_TRUE(doc.is_object());
   EXPECT_EQ(doc.value("version", ""), "2.1.0");
   ASSERT_TRUE(doc.contains("$schema") && doc["$schema"].is_string());
   EXPECT_NE(doc["$schema"].get<std::string>().find("sarif-2.1.0"), std::string::npos);
   ASSERT_TRUE(doc.contains("runs") && doc["runs"].is_array());
   ASSERT_EQ(doc["runs"].size(), 1u);
-  const nlohmann::json &run = doc["runs"][0];
+  const nlohmann::json& run = doc["runs"][0];
   ASSERT_TRUE(run.is_object() && run.contains("tool") && run["tool"].contains("driver"));
-  const nlohmann::json &driver = run["tool"]["driver"];
+  const nlohmann::json& driver = run["tool"]["driver"];
   ASSERT_TRUE(driver.contains("name") && driver["name"].is_string());
   EXPECT_EQ(driver["name"], "solvix-cli rules lint");
   ASSERT_TRUE(driver.contains("rules") && driver["rules"].is_array());
   std::vector<std::string> ruleIds;
-  for (const auto &rule : driver["rules"]) {
+  for (const auto& rule : driver["rules"]) {
     ASSERT_TRUE(rule.contains("id") && rule["id"].is_string()) << rule.dump();
     ASSERT_TRUE(rule["shortDescription"]["text"].is_string()) << rule.dump();
     ruleIds.push_back(rule["id"]);
   }
   std::vector<std::string> listed;
-  for (const cli::LintRule &rule : cli::kLintRules) listed.push_back(rule.m_szId);
+  for (const cli::LintRule& rule : cli::kLintRules) listed.push_back(rule.m_szId);
   EXPECT_EQ(ruleIds, listed);
   ASSERT_TRUE(run.contains("results") && run["results"].is_array());
   ASSERT_EQ(run["results"].size(), findings.size());
   for (std::size_t i = 0; i < findings.size(); ++i) {
-    const nlohmann::json &result = run["results"][i];
-    const LintFinding &f = findings[i];
+    const nlohmann::json& result = run["results"][i];
+    const LintFinding& f = findings[i];
     SCOPED_TRACE(result.dump());
     ASSERT_TRUE(result.contains("message") && result["message"].contains("text"));
     EXPECT_EQ(result["message"]["text"], f.m_strMessage);
@@ -508,7 +497,7 @@ void ExpectSarif(const nlohmann::json &doc, const std::vector<LintFinding> &find
     EXPECT_EQ(result["level"], f.m_eSeverity == LintSeverity::kError ? "error" : "warning");
     ASSERT_TRUE(result.contains("locations") && result["locations"].is_array());
     ASSERT_EQ(result["locations"].size(), 1u);
-    const nlohmann::json &location = result["locations"][0]["physicalLocation"];
+    const nlohmann::json& location = result["locations"][0]["physicalLocation"];
     EXPECT_EQ(location["artifactLocation"]["uri"], uris[i]);
     ASSERT_TRUE(location["region"]["startLine"].is_number_integer());
     ASSERT_TRUE(location["region"]["startColumn"].is_number_integer());
@@ -519,7 +508,7 @@ void ExpectSarif(const nlohmann::json &doc, const std::vector<LintFinding> &find
 
 TEST(LintSarif, ADocumentCodeScanningReads) {
   const struct {
-    const char *what;
+    const char* what;
     std::vector<LintFinding> findings;
     std::vector<std::string> uris;
   } cases[] = {
@@ -535,7 +524,7 @@ TEST(LintSarif, ADocumentCodeScanningReads) {
              "unknown-keyword")},
        {"x.txt"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = cli::LintSarif(c.findings);
     ASSERT_FALSE(out.empty());
