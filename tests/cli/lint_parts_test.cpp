@@ -163,9 +163,10 @@ TEST(LintFiles, FilesFoundBeforeAnErrorStay) {
   TempDir dir;
   Put(dir, "a.txt", "");
   std::vector<LintFile> files;
-  ASSERT_EQ(cli::FindLintFiles(ToUtf8(dir.W("a.txt")), &files), kErrorSuccess);
-  EXPECT_NE(cli::FindLintFiles(ToUtf8(dir.W("b.txt")), &files), kErrorSuccess);
-  EXPECT_EQ(Shown(files, ToUtf8(dir.W())), std::vector<std::string>{"/a.txt"});
+  const std::string base = ToUtf8(dir.W());
+  ASSERT_EQ(cli::FindLintFiles(base + "/a.txt", &files), kErrorSuccess);
+  EXPECT_NE(cli::FindLintFiles(base + "/b.txt", &files), kErrorSuccess);
+  EXPECT_EQ(Shown(files, base), std::vector<std::string>{"/a.txt"});
 }
 
 #ifndef _WIN32
