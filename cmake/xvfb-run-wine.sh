@@ -44,6 +44,9 @@ prepare_prefix() {
   exec 8>"$WINEPREFIX.prepare.lock"
   flock 8
   if [ ! -f "$marker" ]; then
+    # The settings are written when the server ends (wineserver -w below):
+    # it need not stay for programs to come.
+    local -x SX_WINESERVER_LINGER=0
     "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
     "$here/wine-run.sh" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
     # Captions (Tahoma) reach Hangul through Wine's own font links; the
