@@ -15,7 +15,8 @@ void AttachPlatform(CCheckEnv& env, CCheckPlatform& platform) {
 }
 
 CComputer::CComputer()
-    : m_pRegistry(CreateSystemRegistry()),
+    : m_pFiles(CreateSystemFileSystem()),
+      m_pRegistry(CreateSystemRegistry()),
       m_pVersions(CreateSystemFileVersionSource()),
       m_pTrust(CreateSystemFileTrust()),
       m_pInternet(CreateSystemInternet()),
@@ -35,6 +36,7 @@ CComputer::CComputer()
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
       m_pProcesses(std::make_unique<CProcessMgr>(*m_pWalk, nullptr)) {
+  m_platform.m_pFiles = m_pFiles.get();
   m_platform.m_pRegistry = m_pRegistry.get();
   m_platform.m_pVersions = m_pVersions.get();
   m_platform.m_pTrust = m_pTrust.get();

@@ -30,6 +30,7 @@ class CComputer {
   void Attach(CCheckEnv& env) { AttachPlatform(env, m_platform); }
 
  private:
+  std::unique_ptr<IFileSystem> m_pFiles;
   std::unique_ptr<IRegistry> m_pRegistry;
   std::unique_ptr<IFileVersionSource> m_pVersions;
   std::unique_ptr<IFileTrust> m_pTrust;

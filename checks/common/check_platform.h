@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/download.h"
 #include "platform/file_info.h"
+#include "platform/file_system.h"
 #include "platform/kernel_objects.h"
 #include "platform/module_exports.h"
 #include "platform/name_lookup.h"
@@ -27,9 +28,11 @@ namespace solvix {
 class CEventLogMgr;
 class CProcessMgr;
 
-// Files and folders are reached through platform/file.h and
-// platform/folder.h, which work on both systems.
+// What is in a file is read through CFile and the streams; the file
+// system's names (what is at a path, listing, removing, making folders)
+// through m_pFiles.
 struct CCheckPlatform {
+  IFileSystem* m_pFiles = nullptr;
   IRegistry* m_pRegistry = nullptr;
   IFileVersionSource* m_pVersions = nullptr;
   IFileTrust* m_pTrust = nullptr;

@@ -12,9 +12,8 @@
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
 #include "platform/file.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 #include "platform/shell_folders.h"
-#include "platform/system_helpers.h"
 #include "streams/line_reader.h"
 #include "text/codepage.h"
 
@@ -46,9 +45,8 @@ class CFilePresence : public CKeyword_Base {
     WString path;
     const ErrorCode err = ParseExpandedString(context, params, &path);
     if (err != kErrorSuccess) return err;
-    CFindFile find;
     FindData data;
-    const bool found = find.First(path, &data) == kErrorSuccess;
+    const bool found = Platform(context).m_pFiles->FindFirst(path, &data) == kErrorSuccess;
     *outcome = found == m_bPresent;
     return kErrorSuccess;
   }
@@ -105,7 +103,7 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
     const ErrorCode err = Parse(context, params, &line);
     if (err != kErrorSuccess) return err;
     FileStatus status;
-    if (GetFileStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
+    if (Platform(context).m_pFiles->GetStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
     *outcome = line.Matches(status.m_dwAttributes);
     return kErrorSuccess;
   }
@@ -155,7 +153,9 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
     ErrorCode err = ParseNumericCompare(context, params, &strings);
     if (err != kErrorSuccess) return err;
     FileStatus status;
-    if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
+    if (Platform(context).m_pFiles->GetStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) {
+      return kErrorNotFound;
+    }
     const auto expected = static_cast<std::uint64_t>(ParseInt(strings[2]));
     bool result = false;
     CompareNumbers(strings[1], status.m_nSize, expected, &result);
@@ -314,7 +314,7 @@ class CKeyword_can_not_create_file final : public CKeyword_Base {
       CFile file;
       if (file.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateNew, kShareNone) == kErrorSuccess) {
         file.Close();
-        RemoveFile(path);
+        Platform(context).m_pFiles->RemoveFile(path);
       } else {
         cannot = true;
       }
@@ -374,21 +374,22 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
         WithoutTrailingBackslashes(temp) + u"\\" + WString(kVendorFolder) + u"\\" + WString(kPolicyFolder);
     WStringArray made;
     WString own;
-    if (!CreateFolderTree(policy, &made) || CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
+    IFileSystem& files = *Platform(context).m_pFiles;
+    if (!files.CreateFolderTree(policy, &made) || files.CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
       *outcome = true;  // nothing could be downloaded
       return kErrorSuccess;
     }
     const WString target = own + u"\\" + name;
     CFile downloaded;
     if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds, &downloaded)) {
-      DeleteFolderTree(own);
+      files.DeleteFolderTree(own);
       *outcome = true;
       return kErrorSuccess;
     }
     // Checked through the handle that holds the download, not by name again.
     *outcome = !IsFileSigned(*Platform(context).m_pTrust, downloaded, target);
     downloaded.Close();
-    DeleteFolderTree(own);
+    files.DeleteFolderTree(own);
     return kErrorSuccess;
   }
 };

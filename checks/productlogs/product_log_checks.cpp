@@ -10,7 +10,7 @@
 #include "checks/common/find_line.h"
 #include "checks/productlogs/log_search.h"
 #include "engine/param_mgr.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 
 namespace solvix {
 
@@ -181,7 +181,7 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     // be made) there is no export: a bare "\\NAME.log" would be read from
     // the root of a drive that anyone may write.
     const WString& folder = context->m_pEnv->m_strScanTempFolder;
-    *outcome = !folder.empty() && Holds(folder + u"\\" + source + u".log", texts);
+    *outcome = !folder.empty() && Holds(*Platform(context).m_pFiles, folder + u"\\" + source + u".log", texts);
     return kErrorSuccess;
   }
 
@@ -192,7 +192,7 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     WStringArray texts;
     const ErrorCode err = ParseLine(params, &source, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = Holds(report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts);
+    *outcome = Holds(*Platform(context).m_pFiles, report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts);
     return kErrorSuccess;
   }
 
@@ -203,9 +203,9 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     SplitText(params, u',', &pieces);
     return ParseLogSourceParams(pieces, source, texts);
   }
-  static bool Holds(const WString& path, const WStringArray& texts) {
+  static bool Holds(IFileSystem& files, const WString& path, const WStringArray& texts) {
     FileStatus status;
-    return GetFileStatus(path, &status) == kErrorSuccess &&
+    return files.GetStatus(path, &status) == kErrorSuccess &&
            FindLineWithKeywords(path, texts, kMatchAll, 0, 0) >= 0;
   }
 };

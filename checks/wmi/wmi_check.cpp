@@ -6,7 +6,7 @@
 #include "checks/os/os_code.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 #include "platform/profile.h"
 #include "platform/redirector.h"
 #include "platform/registry.h"
@@ -31,9 +31,9 @@ WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
   return result;
 }
 
-bool LogHoldsMessage(WStringView logPath, WStringView settings, WStringView key) {
+bool LogHoldsMessage(IFileSystem& files, WStringView logPath, WStringView settings, WStringView key) {
   const WStringArray messages = ReadWmiMessages(settings, key);
-  return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0) >= 0;
+  return files.Exists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0) >= 0;
 }
 
 std::string Dword(std::uint32_t value) {
@@ -66,11 +66,11 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
     (void)cimom->SetValue(u"Log File Max Size", kRegDword, Dword(kLogFileMaxSize));
     (void)cimom->SetValue(u"Logging", kRegDword, Dword(kLoggingOn));
   }
-  (void)RemoveFile(log);
+  (void)platform.m_pFiles->RemoveFile(log);
   ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
   if (runner && made == kErrorSuccess) runner->Run(launch, true);
   if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settings, kWmiMessagesXp)) *consistent = false;
+  if (LogHoldsMessage(*platform.m_pFiles, log, settings, kWmiMessagesXp)) *consistent = false;
   return kErrorSuccess;
 }
 
@@ -87,11 +87,11 @@ ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::u
     return kErrorFunctionNotCalled;
   }
   const WString log = work + u"\\" + WString(kWinmgmtLogName);
-  (void)RemoveFile(log);
+  (void)platform.m_pFiles->RemoveFile(log);
   IToolRunner* tools = platform.m_pTools;
   if (const ErrorCode err = tools->RunToFile(launch, log); err != kErrorSuccess) return err;
   tools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settings, kWmiMessagesVista)) *consistent = false;
+  if (LogHoldsMessage(*platform.m_pFiles, log, settings, kWmiMessagesVista)) *consistent = false;
   return kErrorSuccess;
 }
 

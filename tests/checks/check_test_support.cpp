@@ -259,6 +259,7 @@ CCheckHarness::CCheckHarness() : processes(walk, nullptr) {
   variables.SetVariable(u"windir", u"C:\\Windows");
   variables.SetVariable(u"sysdir", u"C:\\Windows\\system32");
   variables.SetVariable(u"temp", u"C:\\Windows\\Temp");
+  platform.m_pFiles = files.get();
   platform.m_pRegistry = &registry;
   platform.m_pVersions = &versions;
   platform.m_pTrust = &trust;

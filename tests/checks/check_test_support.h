@@ -212,6 +212,8 @@ class CCheckHarness {
   // The outcome of a line run with "_and": 1 true, 0 false, -1 nothing written.
   std::int32_t Outcome(WStringView keyword, WStringView params, RunKind kind = RunKind::kLive);
 
+  // The checks look at real files below the tests' own temporary folders.
+  std::unique_ptr<IFileSystem> files = CreateSystemFileSystem();
   CMemoryRegistry registry;
   CFakeVersionSource versions;
   CFakeTrust trust;
