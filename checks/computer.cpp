@@ -32,6 +32,7 @@ CComputer::CComputer()
       m_pNameLookup(CreateSystemNameLookup()),
       m_pUdp(CreateSystemUdpNetwork()),
       m_pTools(CreateSystemToolRunner()),
+      m_pShellFolders(CreateSystemShellFolders()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
@@ -51,6 +52,8 @@ CComputer::CComputer()
   m_platform.m_pInternet = m_pInternet.get();
   m_platform.m_pUdp = m_pUdp.get();
   m_platform.m_pTools = m_pTools.get();
+  m_platform.m_pShellFolders = m_pShellFolders.get();
+  m_platform.m_pCommandRunner = &m_commandRunner;
   (void)GetSystemFolder(&m_platform.m_strSystemFolder);  // none: the system's tools do not start
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "platform/process.h"
@@ -45,6 +45,8 @@ class CComputer {
   std::unique_ptr<INameLookup> m_pNameLookup;
   std::unique_ptr<IUdpNetwork> m_pUdp;
   std::unique_ptr<IToolRunner> m_pTools;
+  std::unique_ptr<IShellFolders> m_pShellFolders;
+  CCommandRunner m_commandRunner;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/os/os_checks.h"
 #include "checks/os/os_code.h"
 #include "checks/wmi/wmi_check.h"

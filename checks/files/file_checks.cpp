@@ -362,7 +362,7 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
     const WString url = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
     const WString name = ExpandParam(context, strings[1]);
     WString temp;
-    IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
+    IShellFolders* folders = Platform(context).m_pShellFolders;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
     // The user's temporary folder is open to programs without this one's
     // rights, and "Vaultline" in it is the guarded product's own: the folders

@@ -67,7 +67,7 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
     (void)cimom->SetValue(u"Logging", kRegDword, Dword(kLoggingOn));
   }
   (void)platform.m_pFiles->RemoveFile(log);
-  ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
+  ICommandRunner* runner = platform.m_pCommandRunner;
   if (runner && made == kErrorSuccess) runner->Run(launch, true);
   if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
   if (LogHoldsMessage(*platform.m_pFiles, log, settings, kWmiMessagesXp)) *consistent = false;

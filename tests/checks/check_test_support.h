@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "engine/keyword_registry.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/computer.h"
 #include "checks/wmi/wmi_check.h"
 #include "platform/file.h"

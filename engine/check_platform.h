@@ -1,5 +1,6 @@
-// The computer as the checks reach it: one narrow interface per area, and the
-// snapshots a live scan takes of it, held by their real types.
+// The computer as the checks and the engine reach it: one narrow interface
+// per area, and the snapshots a live scan takes of it, held by their real
+// types (the engine only passes those on).
 //
 // The program builds the computer's own set once (CComputer); tests build a
 // set of stand-ins. Either is attached to a run's environment with
@@ -20,6 +21,8 @@
 #include "platform/redirector.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "platform/shell_folders.h"
+#include "platform/system_helpers.h"
 #include "platform/trust.h"
 #include "platform/udp.h"
 
@@ -47,6 +50,11 @@ struct CCheckPlatform {
   IInternet* m_pInternet = nullptr;
   IUdpNetwork* m_pUdp = nullptr;
   IToolRunner* m_pTools = nullptr;  // the system's console tools (WMI)
+  // The folders the rule variables name (also the engine's: the live
+  // variables, the scan's folder), and the starter of other programs (the
+  // products' pre-scan tool, the WMI set-up tool).
+  IShellFolders* m_pShellFolders = nullptr;
+  ICommandRunner* m_pCommandRunner = nullptr;
   // Where the system's own tools lie (GetSystemDirectoryW); they are started
   // from there by full path. Empty where there is none.
   WString m_strSystemFolder;
