@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/unique_handle.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -110,14 +111,13 @@ ErrorCode ReadRegistryText(const IRegistryKey& key, WStringView name, std::size_
 // A REG_DWORD value read with a 4-byte buffer; 13 for another type.
 ErrorCode ReadRegistryDword(const IRegistryKey& key, WStringView name, std::uint32_t* value);
 
+// An open key as CRegKey holds it (an HKEY on Windows).
+struct RegistryKeyHandleTraits : OpaquePointerTraits {
+  static void Close(Handle h);
+};
+
 class CRegKey : public IRegistryKey {
  public:
-  CRegKey() = default;
-  ~CRegKey();
-  CRegKey(const CRegKey&) = delete;
-  CRegKey& operator=(const CRegKey&) = delete;
-  CRegKey(CRegKey&& other) noexcept;
-  CRegKey& operator=(CRegKey&& other) noexcept;
 
   // Opens the key with read access. 87 for an unknown root; 2 when missing.
   ErrorCode OpenForRead(WStringView root, WStringView subKey, std::uint32_t view = kRegistryViewDefault);
@@ -144,7 +144,7 @@ class CRegKey : public IRegistryKey {
   ErrorCode EnumValue(std::uint32_t index, WString* name) const override;
 
  private:
-  void* m_hKey = nullptr;
+  CUniqueHandle<RegistryKeyHandleTraits> m_hKey;
 };
 
 }  // namespace solvix

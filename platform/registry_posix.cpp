@@ -10,7 +10,8 @@ ErrorCode CRegKey::OpenForRead(RegistryRoot, WStringView, std::uint32_t) {
   return kErrorFileNotFound;
 }
 
-void CRegKey::Close() { m_hKey = nullptr; }
+// A key never opens here, so there is none to close.
+void RegistryKeyHandleTraits::Close(Handle) {}
 
 ErrorCode CRegKey::QueryDword(WStringView, std::uint32_t* value) const {
   *value = 0;

@@ -30,14 +30,11 @@ ErrorCode CRegKey::OpenForRead(RegistryRoot root, WStringView subKey, std::uint3
   HKEY key = nullptr;
   const LONG rc = ::RegOpenKeyExW(RootKey(root), W(z), 0, sam, &key);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   return ERROR_SUCCESS;
 }
 
-void CRegKey::Close() {
-  if (m_hKey) ::RegCloseKey(static_cast<HKEY>(m_hKey));
-  m_hKey = nullptr;
-}
+void RegistryKeyHandleTraits::Close(Handle h) { ::RegCloseKey(static_cast<HKEY>(h)); }
 
 ErrorCode CRegKey::QueryDword(WStringView name, std::uint32_t* value) const {
   *value = 0;
@@ -46,7 +43,7 @@ ErrorCode CRegKey::QueryDword(WStringView name, std::uint32_t* value) const {
   DWORD type = 0;
   DWORD data = 0;
   DWORD size = sizeof(data);
-  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey), W(z), nullptr, &type,
+  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey.Get()), W(z), nullptr, &type,
                                      reinterpret_cast<BYTE*>(&data), &size);
   if (rc == ERROR_MORE_DATA) return ERROR_INVALID_DATA;  // a longer value of another type
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
@@ -59,7 +56,7 @@ ErrorCode CRegKey::QueryString(WStringView name, WString* value, std::size_t max
   value->clear();
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  const HKEY key = static_cast<HKEY>(m_hKey);
+  const HKEY key = static_cast<HKEY>(m_hKey.Get());
   for (;;) {
     DWORD type = 0;
     DWORD size = 0;
@@ -90,7 +87,7 @@ ErrorCode CRegKey::Open(RegistryRoot root, WStringView subKey, std::uint32_t acc
   HKEY key = nullptr;
   const LONG rc = ::RegOpenKeyExW(RootKey(root), W(z), 0, static_cast<REGSAM>(access), &key);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   return ERROR_SUCCESS;
 }
 
@@ -102,7 +99,7 @@ ErrorCode CRegKey::Create(RegistryRoot root, WStringView subKey, std::uint32_t a
   const LONG rc = ::RegCreateKeyExW(RootKey(root), W(z), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     static_cast<REGSAM>(access), nullptr, &key, &disposition);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
 }
@@ -114,7 +111,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
   std::vector<BYTE> buffer(bufferSize);
   DWORD type = REG_NONE;
   DWORD size = bufferSize;
-  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey), W(z), nullptr, &type,
+  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey.Get()), W(z), nullptr, &type,
                                      bufferSize ? buffer.data() : nullptr, &size);
   value->m_dwType = type;
   value->m_dwSize = size;
@@ -125,7 +122,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
 ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_view data) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegSetValueExW(static_cast<HKEY>(m_hKey), W(z), 0, type,
+  return static_cast<ErrorCode>(::RegSetValueExW(static_cast<HKEY>(m_hKey.Get()), W(z), 0, type,
                                                  reinterpret_cast<const BYTE*>(data.data()),
                                                  static_cast<DWORD>(data.size())));
 }
@@ -133,7 +130,7 @@ ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_vi
 ErrorCode CRegKey::DeleteValue(WStringView name) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegDeleteValueW(static_cast<HKEY>(m_hKey), W(z)));
+  return static_cast<ErrorCode>(::RegDeleteValueW(static_cast<HKEY>(m_hKey.Get()), W(z)));
 }
 
 ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
@@ -142,7 +139,7 @@ ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
   DWORD subKeys = 0;
   DWORD maxSubKeyLen = 0;
   DWORD values = 0;
-  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(m_hKey), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
+  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(m_hKey.Get()), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
                                      nullptr, &values, nullptr, nullptr, nullptr, nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   info->m_dwSubKeys = subKeys;
@@ -163,7 +160,7 @@ ErrorCode CRegKey::EnumSubKey(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumKeyExW(static_cast<HKEY>(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumKeyExW(static_cast<HKEY>(m_hKey.Get()), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);
@@ -175,7 +172,7 @@ ErrorCode CRegKey::EnumValue(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumValueW(static_cast<HKEY>(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumValueW(static_cast<HKEY>(m_hKey.Get()), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);

@@ -16,7 +16,7 @@ struct ServiceHandleTraits {
   static bool IsValid(Handle h) { return h != nullptr; }
   static void Close(Handle h) { CloseServiceHandle(h); }
 };
-using CServiceHandle = win::CUniqueHandle<ServiceHandleTraits>;
+using CServiceHandle = CUniqueHandle<ServiceHandleTraits>;
 
 using win::FromW;
 using win::W;
