@@ -2,8 +2,8 @@
 
 #include "platform/name_lookup.h"
 
+#include "platform/codepage.h"
 #include "platform/win_handle.h"
-#include "text/codepage.h"
 
 namespace solvix {
 

@@ -21,7 +21,9 @@
 
 namespace solvix {
 
-enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
+// kUsers (HKEY_USERS) has no text: no rule or setting names it; only the
+// language choice reads the default user's locale there.
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot, kUsers };
 
 // The KEY_WOW64_* values, so callers can pass rule values through unchanged.
 enum RegistryView : std::uint32_t {
@@ -124,13 +126,6 @@ class CRegKey : public IRegistryKey {
   ErrorCode OpenForRead(RegistryRoot root, WStringView subKey, std::uint32_t view = kRegistryViewDefault);
   bool IsOpen() const;
   void Close();
-
-  // A REG_DWORD value; 13 for a value of another type.
-  ErrorCode QueryDword(WStringView name, std::uint32_t* value) const;
-  // A REG_SZ or REG_EXPAND_SZ value (not expanded), without its terminating
-  // zero. With maxChars > 0, a longer value is refused with 234 and *value is
-  // left empty. 13 for a value of another type.
-  ErrorCode QueryString(WStringView name, WString* value, std::size_t maxChars = 0) const;
 
   // Opens or creates the key with any access (view bits included).
   ErrorCode Open(RegistryRoot root, WStringView subKey, std::uint32_t access);

@@ -13,16 +13,6 @@ ErrorCode CRegKey::OpenForRead(RegistryRoot, WStringView, std::uint32_t) {
 // A key never opens here, so there is none to close.
 void RegistryKeyHandleTraits::Close(Handle) {}
 
-ErrorCode CRegKey::QueryDword(WStringView, std::uint32_t* value) const {
-  *value = 0;
-  return m_hKey ? kErrorFileNotFound : kErrorInvalidHandle;
-}
-
-ErrorCode CRegKey::QueryString(WStringView, WString* value, std::size_t) const {
-  value->clear();
-  return m_hKey ? kErrorFileNotFound : kErrorInvalidHandle;
-}
-
 ErrorCode CRegKey::Open(RegistryRoot, WStringView, std::uint32_t) {
   Close();
   return kErrorFileNotFound;

@@ -11,11 +11,11 @@
 #include "checks/files/file_version_info.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/shell_folders.h"
 #include "streams/line_reader.h"
-#include "text/codepage.h"
 
 namespace solvix {
 
