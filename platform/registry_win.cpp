@@ -22,6 +22,8 @@ HKEY RootKey(RegistryRoot root) {
 
 using win::W;
 
+HKEY H(const CUniqueHandle<RegistryKeyHandleTraits>& key) { return static_cast<HKEY>(key.Get()); }
+
 }  // namespace
 
 ErrorCode CRegKey::OpenForRead(RegistryRoot root, WStringView subKey, std::uint32_t view) {
@@ -67,7 +69,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
   std::vector<BYTE> buffer(bufferSize);
   DWORD type = REG_NONE;
   DWORD size = bufferSize;
-  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey.Get()), W(z), nullptr, &type,
+  const LONG rc = ::RegQueryValueExW(H(m_hKey), W(z), nullptr, &type,
                                      bufferSize ? buffer.data() : nullptr, &size);
   value->m_dwType = type;
   value->m_dwSize = size;
@@ -78,7 +80,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
 ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_view data) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegSetValueExW(static_cast<HKEY>(m_hKey.Get()), W(z), 0, type,
+  return static_cast<ErrorCode>(::RegSetValueExW(H(m_hKey), W(z), 0, type,
                                                  reinterpret_cast<const BYTE*>(data.data()),
                                                  static_cast<DWORD>(data.size())));
 }
@@ -86,7 +88,7 @@ ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_vi
 ErrorCode CRegKey::DeleteValue(WStringView name) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegDeleteValueW(static_cast<HKEY>(m_hKey.Get()), W(z)));
+  return static_cast<ErrorCode>(::RegDeleteValueW(H(m_hKey), W(z)));
 }
 
 ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
@@ -95,7 +97,7 @@ ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
   DWORD subKeys = 0;
   DWORD maxSubKeyLen = 0;
   DWORD values = 0;
-  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(m_hKey.Get()), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
+  const LONG rc = ::RegQueryInfoKeyW(H(m_hKey), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
                                      nullptr, &values, nullptr, nullptr, nullptr, nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   info->m_dwSubKeys = subKeys;
@@ -116,7 +118,7 @@ ErrorCode CRegKey::EnumSubKey(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumKeyExW(static_cast<HKEY>(m_hKey.Get()), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumKeyExW(H(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);
@@ -128,7 +130,7 @@ ErrorCode CRegKey::EnumValue(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumValueW(static_cast<HKEY>(m_hKey.Get()), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumValueW(H(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);

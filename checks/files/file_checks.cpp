@@ -375,7 +375,8 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
     WStringArray made;
     WString own;
     IFileSystem& files = *Platform(context).m_pFiles;
-    if (!files.CreateFolderTree(policy, &made) || files.CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
+    if (!files.CreateFolderTree(policy, &made) ||
+        files.CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
       *outcome = true;  // nothing could be downloaded
       return kErrorSuccess;
     }

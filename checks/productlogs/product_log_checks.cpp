@@ -192,7 +192,8 @@ class CKeyword_exist_v5ez2007_log final : public CKeyword_Base {
     WStringArray texts;
     const ErrorCode err = ParseLine(params, &source, &texts);
     if (err != kErrorSuccess) return err;
-    *outcome = Holds(*Platform(context).m_pFiles, report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts);
+    *outcome = Holds(*Platform(context).m_pFiles,
+                     report->GetReportFolder() + u"\\Kca\\Driver\\Log\\" + source + u".log", texts);
     return kErrorSuccess;
   }
 
