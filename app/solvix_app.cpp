@@ -22,6 +22,7 @@
 #include "lang/resource_module.h"
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
 #include "streams/built_in_rules_key.h"
@@ -142,7 +143,8 @@ int CSolvixApp::Run() {
   m_strLang = options.m_strLang;
   m_strExeFolder = options.m_strExeFolder;
 
-  std::unique_ptr<IUserLanguageProbe> probe = CreateSystemLanguageProbe();
+  const std::unique_ptr<IRegistry> registry = CreateSystemRegistry();
+  std::unique_ptr<IUserLanguageProbe> probe = CreateSystemLanguageProbe(*registry);
   CLanguage language(probe.get());
   win::CResourceModuleLoader loader;
   CLanguageModules modules(&loader);

@@ -15,7 +15,8 @@ void AttachPlatform(CCheckEnv& env, CCheckPlatform& platform) {
 }
 
 CComputer::CComputer()
-    : m_pRegistry(CreateSystemRegistry()),
+    : m_pFiles(CreateSystemFileSystem()),
+      m_pRegistry(CreateSystemRegistry()),
       m_pVersions(CreateSystemFileVersionSource()),
       m_pTrust(CreateSystemFileTrust()),
       m_pInternet(CreateSystemInternet()),
@@ -31,10 +32,12 @@ CComputer::CComputer()
       m_pNameLookup(CreateSystemNameLookup()),
       m_pUdp(CreateSystemUdpNetwork()),
       m_pTools(CreateSystemToolRunner()),
+      m_pShellFolders(CreateSystemShellFolders()),
       m_pEventLogSource(CreateSystemEventLogs()),
       m_pEventLogs(std::make_unique<CEventLogMgr>(*m_pEventLogSource)),
       m_pWalk(CreateSystemProcessEnumerator()),
       m_pProcesses(std::make_unique<CProcessMgr>(*m_pWalk, nullptr)) {
+  m_platform.m_pFiles = m_pFiles.get();
   m_platform.m_pRegistry = m_pRegistry.get();
   m_platform.m_pVersions = m_pVersions.get();
   m_platform.m_pTrust = m_pTrust.get();
@@ -49,6 +52,8 @@ CComputer::CComputer()
   m_platform.m_pInternet = m_pInternet.get();
   m_platform.m_pUdp = m_pUdp.get();
   m_platform.m_pTools = m_pTools.get();
+  m_platform.m_pShellFolders = m_pShellFolders.get();
+  m_platform.m_pCommandRunner = &m_commandRunner;
   (void)GetSystemFolder(&m_platform.m_strSystemFolder);  // none: the system's tools do not start
   m_platform.m_pEventLogs = m_pEventLogs.get();
   m_platform.m_pProcesses = m_pProcesses.get();

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "platform/process.h"
@@ -30,6 +30,7 @@ class CComputer {
   void Attach(CCheckEnv& env) { AttachPlatform(env, m_platform); }
 
  private:
+  std::unique_ptr<IFileSystem> m_pFiles;
   std::unique_ptr<IRegistry> m_pRegistry;
   std::unique_ptr<IFileVersionSource> m_pVersions;
   std::unique_ptr<IFileTrust> m_pTrust;
@@ -44,6 +45,8 @@ class CComputer {
   std::unique_ptr<INameLookup> m_pNameLookup;
   std::unique_ptr<IUdpNetwork> m_pUdp;
   std::unique_ptr<IToolRunner> m_pTools;
+  std::unique_ptr<IShellFolders> m_pShellFolders;
+  CCommandRunner m_commandRunner;
   std::unique_ptr<IEventLogs> m_pEventLogSource;
   std::unique_ptr<CEventLogMgr> m_pEventLogs;
   std::unique_ptr<IProcessEnumerator> m_pWalk;

@@ -6,14 +6,14 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "streams/cipher.h"
 #include "streams/built_in_rules_key.h"
+#include "streams/cipher.h"
 #include "streams/line_reader.h"
 #include "streams/rule_bundle.h"
 #include "streams/secure_stream.h"
-#include "text/codepage.h"
 
 namespace solvix::cli {
 

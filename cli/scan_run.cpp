@@ -10,6 +10,7 @@
 #include "lang/language.h"
 #include "platform/folder.h"
 #include "platform/path_info.h"
+#include "platform/registry.h"
 #include "platform/shell_folders.h"
 #include "platform/system_helpers.h"
 #include "platform/user_language.h"
@@ -23,7 +24,8 @@ namespace {
 // The language whose descriptions are listed: --lang, else the language
 // component's own choice.
 WString ChooseLanguage(const std::string& option) {
-  auto probe = CreateSystemLanguageProbe();
+  const std::unique_ptr<IRegistry> registry = CreateSystemRegistry();
+  auto probe = CreateSystemLanguageProbe(*registry);
   CLanguage language(probe.get());
   std::optional<WStringView> code;
   const WString wanted = FromUtf8(option);

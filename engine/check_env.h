@@ -53,18 +53,18 @@ struct CCheckEnv {
   const IReportViews* m_pReport = nullptr;
   IReportSource* m_pReportSource = nullptr;
 
-  // The computer as the checks reach it (defined with the checks; the engine
-  // only passes it on), and the state of it that a live scan takes afresh
+  // The computer as the checks and the engine reach it (engine/
+  // check_platform.h), and the state of it that a live scan takes afresh
   // before the rules run: the job refreshes these at the steps of a live
   // scan. Null when the program has none of that kind.
   CCheckPlatform* m_pPlatform = nullptr;
   ILiveSnapshot* m_pEventLogs = nullptr;
   ILiveSnapshot* m_pProcesses = nullptr;
 
-  // What the engine itself asks of the computer: folders for the variables,
-  // and the runner of the products' pre-scan commands.
-  IShellFolders* m_pShellFolders = nullptr;
-  ICommandRunner* m_pCommandRunner = nullptr;
+  // The computer's folders and its starter of programs; null without a
+  // computer, or where the computer has none.
+  IShellFolders* ShellFolders() const;
+  ICommandRunner* CommandRunner() const;
 
   // The folder that holds product.db, Troubles\ and Solvara.ini as the run
   // may read it: checked against its signed manifest, or taken as it stands

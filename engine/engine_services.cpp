@@ -6,14 +6,11 @@ WString DefaultDataFolder() { return GetModuleFolder() + u"\\Data"; }
 
 WString SettingsFilePath(WStringView dataFolder) { return WString(dataFolder) + u"\\Solvara.ini"; }
 
-CEngineServices::CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace)
-    : m_pShellFolders(CreateSystemShellFolders()) {
+CEngineServices::CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace) {
   m_env.m_pParamMgr = &m_params;
   m_env.m_pVariableMgr = &m_variables;
   m_env.m_pProductMgr = &m_products;
   m_env.m_pTrace = trace;
-  m_env.m_pShellFolders = m_pShellFolders.get();
-  m_env.m_pCommandRunner = &m_commandRunner;
   m_env.m_ruleBundle = bundle;
   m_env.m_ruleFileKey = key;
 }

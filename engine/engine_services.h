@@ -11,7 +11,6 @@
 #include "engine/product_mgr.h"
 #include "engine/scan_job.h"
 #include "engine/variable_mgr.h"
-#include "platform/shell_folders.h"
 #include "platform/system_helpers.h"
 #include "streams/secure_stream.h"
 
@@ -43,8 +42,6 @@ class CEngineServices {
   CParamMgr m_params;
   CVariableMgr m_variables;
   CProductMgr m_products;
-  std::unique_ptr<IShellFolders> m_pShellFolders;
-  CCommandRunner m_commandRunner;
   CCheckEnv m_env;
 };
 

@@ -79,7 +79,7 @@ ErrorCode CPreScanV5EZ2007::PreScan(const CCheckEnv& env) {
         kErrorSuccess) {
       return kErrorBadPathName;
     }
-    if (env.m_pCommandRunner) env.m_pCommandRunner->Run(launch, true);
+    if (ICommandRunner* runner = env.CommandRunner()) runner->Run(launch, true);
   }
   return kErrorSuccess;
 }

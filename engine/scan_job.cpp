@@ -135,7 +135,7 @@ std::int32_t CZ5ScanJob::Run() {
 
 std::int32_t CZ5ScanJob::RunLiveScan() {
   m_env.m_nRunKind = RunKind::kLive;
-  if (m_env.m_pShellFolders) m_env.m_pVariableMgr->InitLive(*m_env.m_pShellFolders);
+  if (IShellFolders* folders = m_env.ShellFolders()) m_env.m_pVariableMgr->InitLive(*folders);
   if (m_env.m_pEventLogs) m_env.m_pEventLogs->Refresh();
 
   // The scan's folder is a new one of its own: its first name is easy to
@@ -144,7 +144,7 @@ std::int32_t CZ5ScanJob::RunLiveScan() {
   // The temporary folder keeps its trailing separator here, so the separator
   // comes out doubled; the system reads the path all the same.
   WString temp;
-  if (m_env.m_pShellFolders) m_env.m_pShellFolders->GetTempFolder(&temp);
+  if (IShellFolders* folders = m_env.ShellFolders()) folders->GetTempFolder(&temp);
   const WString name = Format(u"Solvix%d", CurrentProcessId());
   if (CreateOwnPrivateFolder(temp, name, &m_env.m_strScanTempFolder) != kErrorSuccess) {
     // Without a folder of its own the scan exports no logs anywhere else.
@@ -255,7 +255,7 @@ std::int32_t CZ5ScanJob::RunFind() {
 
 std::int32_t CZ5ScanJob::RunVerify() {
   m_env.m_nRunKind = RunKind::kVerify;
-  if (m_env.m_pShellFolders) m_env.m_pVariableMgr->InitLive(*m_env.m_pShellFolders);
+  if (IShellFolders* folders = m_env.ShellFolders()) m_env.m_pVariableMgr->InitLive(*folders);
   m_env.m_pProductMgr->ClearProducts();
   m_env.m_pProductMgr->AddProduct(u"common");
   if (!IsCancelled()) VerifyProductFile(m_pWindow, ProductFilePath());

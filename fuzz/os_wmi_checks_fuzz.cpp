@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/os/os_checks.h"
 #include "checks/os/os_code.h"
 #include "checks/wmi/wmi_check.h"
@@ -94,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CMemoryRegistry registry;
   registry.PutString(RegistryRoot::kLocalMachine, u"Software\\Microsoft\\Internet Explorer", u"Version", lines[0]);
   CNoTools tools;
+  const std::unique_ptr<IFileSystem> files = CreateSystemFileSystem();
   CCheckPlatform platform;
+  platform.m_pFiles = files.get();
   platform.m_pOs = &os;
   platform.m_pRegistry = &registry;
   platform.m_pTools = &tools;

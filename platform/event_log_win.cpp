@@ -15,7 +15,7 @@ struct EventLogTraits {
   static bool IsValid(Handle h) { return h != nullptr; }
   static void Close(Handle h) { CloseEventLog(h); }
 };
-using CEventLogHandle = win::CUniqueHandle<EventLogTraits>;
+using CEventLogHandle = CUniqueHandle<EventLogTraits>;
 
 using win::W;
 

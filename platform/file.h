@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/errors.h"
+#include "platform/unique_handle.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -28,14 +29,23 @@ enum FileShare : std::uint32_t {
 };
 enum class SeekOrigin { kBegin, kCurrent, kEnd };
 
+// An open file as CFile holds it: a Win32 file handle (INVALID_HANDLE_VALUE
+// kept as null) or a descriptor.
+#ifdef _WIN32
+struct FileHandleTraits : OpaquePointerTraits {
+  static void Close(Handle h);
+};
+#else
+struct FileHandleTraits {
+  using Handle = int;
+  static Handle None() { return -1; }
+  static bool IsValid(Handle h) { return h >= 0; }
+  static void Close(Handle h);
+};
+#endif
+
 class CFile {
  public:
-  CFile() = default;
-  ~CFile();
-  CFile(const CFile&) = delete;
-  CFile& operator=(const CFile&) = delete;
-  CFile(CFile&& other) noexcept;
-  CFile& operator=(CFile&& other) noexcept;
 
   // Only a regular file opens: a folder gives 5 (as CreateFileW answers),
   // a pipe, a device or a socket 222 (kErrorBadFileType), told by the handle
@@ -65,22 +75,18 @@ class CFile {
 #ifdef _WIN32
   // The Win32 handle, still owned by this object (null when closed): for a
   // system call that reads the same open file, such as a signature check.
-  void* NativeHandle() const { return handle_; }
+  void* NativeHandle() const { return m_file.Get(); }
 #else
   // The descriptor, still owned by this object (-1 when closed): for a
   // mapping of the same open file.
-  int NativeHandle() const { return fd_; }
+  int NativeHandle() const { return m_file.Get(); }
 #endif
 
  private:
   // One attempt at the lock: kErrorSuccess, kErrorLockViolation while
   // another holds it, or the system's error.
   ErrorCode TryLockForWriting();
-#ifdef _WIN32
-  void* handle_ = nullptr;  // INVALID_HANDLE_VALUE is kept as nullptr
-#else
-  int fd_ = -1;
-#endif
+  CUniqueHandle<FileHandleTraits> m_file;
 };
 
 // The most a file read whole may hold: settings, rule files, guide pages and

@@ -19,18 +19,7 @@ std::string ToNativePath(WStringView path) {
   return out;
 }
 
-CFile::~CFile() { Close(); }
-
-CFile::CFile(CFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
+void FileHandleTraits::Close(Handle h) { ::close(h); }
 
 ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition disposition, std::uint32_t) {
   Close();
@@ -71,41 +60,40 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
     ::close(fd);
     return refused;
   }
-  fd_ = fd;
+  m_file.Reset(fd);
   return kErrorSuccess;
 }
 
-bool CFile::IsOpen() const { return fd_ >= 0; }
+bool CFile::IsOpen() const { return m_file.IsValid(); }
 
 ErrorCode CFile::TryLockForWriting() {
-  if (fd_ < 0) return kErrorInvalidHandle;
+  if (!m_file) return kErrorInvalidHandle;
   // flock belongs to this open file: another open of the same file, in this
   // process or another, is kept out like any other holder.
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return kErrorSuccess;
+    if (::flock(m_file.Get(), LOCK_EX | LOCK_NB) == 0) return kErrorSuccess;
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK ? kErrorLockViolation : ErrnoToWin32(errno);
   }
 }
 
 void CFile::Unlock() {
-  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  if (m_file) ::flock(m_file.Get(), LOCK_UN);
 }
 
 bool CFile::Close() {
-  if (fd_ < 0) return false;
-  ::close(fd_);
-  fd_ = -1;
+  if (!m_file) return false;
+  m_file.Reset();
   return true;
 }
 
 ErrorCode CFile::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
   *read = 0;
-  if (fd_ < 0) return kErrorInvalidHandle;
+  if (!m_file) return kErrorInvalidHandle;
   auto* p = static_cast<char*>(buffer);
   std::uint32_t total = 0;
   while (total < size) {
-    const ssize_t n = ::read(fd_, p + total, size - total);
+    const ssize_t n = ::read(m_file.Get(), p + total, size - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       *read = total;
@@ -119,11 +107,11 @@ ErrorCode CFile::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
 }
 
 ErrorCode CFile::Write(const void* buffer, std::uint32_t size) {
-  if (fd_ < 0) return kErrorInvalidHandle;
+  if (!m_file) return kErrorInvalidHandle;
   const auto* p = static_cast<const char*>(buffer);
   std::uint32_t total = 0;
   while (total < size) {
-    const ssize_t n = ::write(fd_, p + total, size - total);
+    const ssize_t n = ::write(m_file.Get(), p + total, size - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrnoToWin32(errno);
@@ -134,25 +122,25 @@ ErrorCode CFile::Write(const void* buffer, std::uint32_t size) {
 }
 
 ErrorCode CFile::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition) {
-  if (fd_ < 0) return kErrorInvalidHandle;
+  if (!m_file) return kErrorInvalidHandle;
   const int whence = origin == SeekOrigin::kBegin ? SEEK_SET : origin == SeekOrigin::kCurrent ? SEEK_CUR : SEEK_END;
-  const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  const off_t pos = ::lseek(m_file.Get(), static_cast<off_t>(offset), whence);
   if (pos < 0) return ErrnoToWin32(errno);
   if (newPosition) *newPosition = static_cast<std::uint64_t>(pos);
   return kErrorSuccess;
 }
 
 ErrorCode CFile::GetLength(std::uint64_t* length) const {
-  if (fd_ < 0) return kErrorInvalidHandle;
+  if (!m_file) return kErrorInvalidHandle;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return ErrnoToWin32(errno);
+  if (::fstat(m_file.Get(), &st) != 0) return ErrnoToWin32(errno);
   *length = static_cast<std::uint64_t>(st.st_size);
   return kErrorSuccess;
 }
 
 ErrorCode CFile::SetLength(std::uint64_t length) {
-  if (fd_ < 0) return kErrorInvalidHandle;
-  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return ErrnoToWin32(errno);
+  if (!m_file) return kErrorInvalidHandle;
+  if (::ftruncate(m_file.Get(), static_cast<off_t>(length)) != 0) return ErrnoToWin32(errno);
   return kErrorSuccess;
 }
 

@@ -10,18 +10,7 @@ HANDLE H(void* p) { return p ? static_cast<HANDLE>(p) : INVALID_HANDLE_VALUE; }
 
 }  // namespace
 
-CFile::~CFile() { Close(); }
-
-CFile::CFile(CFile&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
+void FileHandleTraits::Close(Handle h) { CloseHandle(h); }
 
 ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition disposition, std::uint32_t share) {
   Close();
@@ -62,11 +51,11 @@ ErrorCode CFile::Open(WStringView path, FileAccess access, FileDisposition dispo
     CloseHandle(h);
     return ERROR_BAD_FILE_TYPE;
   }
-  handle_ = h;
+  m_file.Reset(h);
   return ERROR_SUCCESS;
 }
 
-bool CFile::IsOpen() const { return handle_ != nullptr; }
+bool CFile::IsOpen() const { return m_file.IsValid(); }
 
 namespace {
 
@@ -78,73 +67,74 @@ constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
 }  // namespace
 
 ErrorCode CFile::TryLockForWriting() {
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   OVERLAPPED at{};
   at.Offset = kLockOffsetLow;
   at.OffsetHigh = kLockOffsetHigh;
-  if (LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return ERROR_SUCCESS;
+  if (LockFileEx(H(m_file.Get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return ERROR_SUCCESS;
+  }
   const DWORD err = GetLastError();
   return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? static_cast<ErrorCode>(ERROR_LOCK_VIOLATION) : err;
 }
 
 void CFile::Unlock() {
-  if (!handle_) return;
+  if (!m_file) return;
   OVERLAPPED at{};
   at.Offset = kLockOffsetLow;
   at.OffsetHigh = kLockOffsetHigh;
-  UnlockFileEx(H(handle_), 0, 1, 0, &at);
+  UnlockFileEx(H(m_file.Get()), 0, 1, 0, &at);
 }
 
 bool CFile::Close() {
-  if (!handle_) return false;
-  CloseHandle(H(handle_));
-  handle_ = nullptr;
+  if (!m_file) return false;
+  m_file.Reset();
   return true;
 }
 
 ErrorCode CFile::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
   *read = 0;
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   DWORD got = 0;
-  if (!ReadFile(H(handle_), buffer, size, &got, nullptr)) return GetLastError();
+  if (!ReadFile(H(m_file.Get()), buffer, size, &got, nullptr)) return GetLastError();
   *read = got;
   return ERROR_SUCCESS;
 }
 
 ErrorCode CFile::Write(const void* buffer, std::uint32_t size) {
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   DWORD done = 0;
-  if (!WriteFile(H(handle_), buffer, size, &done, nullptr)) return GetLastError();
+  if (!WriteFile(H(m_file.Get()), buffer, size, &done, nullptr)) return GetLastError();
   return done == size ? ERROR_SUCCESS : static_cast<ErrorCode>(ERROR_WRITE_FAULT);
 }
 
 ErrorCode CFile::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition) {
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   LARGE_INTEGER dist;
   dist.QuadPart = offset;
   LARGE_INTEGER pos;
   const DWORD method = origin == SeekOrigin::kBegin ? FILE_BEGIN : origin == SeekOrigin::kCurrent ? FILE_CURRENT : FILE_END;
-  if (!SetFilePointerEx(H(handle_), dist, &pos, method)) return GetLastError();
+  if (!SetFilePointerEx(H(m_file.Get()), dist, &pos, method)) return GetLastError();
   if (newPosition) *newPosition = static_cast<std::uint64_t>(pos.QuadPart);
   return ERROR_SUCCESS;
 }
 
 ErrorCode CFile::GetLength(std::uint64_t* length) const {
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(H(handle_), &size)) return GetLastError();
+  if (!GetFileSizeEx(H(m_file.Get()), &size)) return GetLastError();
   *length = static_cast<std::uint64_t>(size.QuadPart);
   return ERROR_SUCCESS;
 }
 
 ErrorCode CFile::SetLength(std::uint64_t length) {
-  if (!handle_) return ERROR_INVALID_HANDLE;
+  if (!m_file) return ERROR_INVALID_HANDLE;
   std::uint64_t keep = 0;
   ErrorCode err = Seek(0, SeekOrigin::kCurrent, &keep);
   if (err != ERROR_SUCCESS) return err;
   err = Seek(static_cast<std::int64_t>(length), SeekOrigin::kBegin);
   if (err != ERROR_SUCCESS) return err;
-  if (!SetEndOfFile(H(handle_))) return GetLastError();
+  if (!SetEndOfFile(H(m_file.Get()))) return GetLastError();
   return Seek(static_cast<std::int64_t>(keep < length ? keep : length), SeekOrigin::kBegin);
 }
 

@@ -29,7 +29,7 @@ struct InternetHandleTraits {
   static bool IsValid(Handle h) { return h != nullptr; }
   static void Close(Handle h) { ::InternetCloseHandle(h); }
 };
-using CInternetHandle = win::CUniqueHandle<InternetHandleTraits>;
+using CInternetHandle = CUniqueHandle<InternetHandleTraits>;
 
 // A failed call's code; never 0, so that a failure is never taken for
 // success.

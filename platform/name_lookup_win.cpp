@@ -2,8 +2,8 @@
 
 #include "platform/name_lookup.h"
 
+#include "platform/codepage.h"
 #include "platform/win_handle.h"
-#include "text/codepage.h"
 
 namespace solvix {
 
@@ -15,7 +15,7 @@ struct SocketTraits {
   static bool IsValid(Handle h) { return h != INVALID_SOCKET; }
   static void Close(Handle h) { ::closesocket(h); }
 };
-using CScopedSocket = win::CUniqueHandle<SocketTraits>;
+using CScopedSocket = CUniqueHandle<SocketTraits>;
 
 // Winsock counts its users: this one holds it for one lookup, whether or not
 // the program started it already.

@@ -1,5 +1,5 @@
+#include "platform/codepage.h"
 #include "platform/profile.h"
-#include "text/codepage.h"
 
 namespace solvix {
 

@@ -16,35 +16,34 @@
 
 #include "platform/errors.h"
 #include "platform/launch.h"
+#include "platform/unique_handle.h"
 #include "text/text.h"
 
 namespace solvix {
+
+// A process handle as CChildProcess holds it (a HANDLE on Windows).
+struct ChildProcessHandleTraits : OpaquePointerTraits {
+  static void Close(Handle h);
+};
 
 // A child's process handle that the runner hands to its caller; closed when
 // the object ends.
 class CChildProcess {
  public:
-  CChildProcess() = default;
-  ~CChildProcess();
-  CChildProcess(const CChildProcess&) = delete;
-  CChildProcess& operator=(const CChildProcess&) = delete;
-  CChildProcess(CChildProcess&& other) noexcept;
-  CChildProcess& operator=(CChildProcess&& other) noexcept;
-
-  bool IsValid() const { return m_hProcess != nullptr; }
+  bool IsValid() const { return m_hProcess.IsValid(); }
   // Waits up to `milliseconds` (kWaitForever: no limit) for the child to
   // end; true when it has ended.
   bool Wait(std::uint32_t milliseconds) const;
   void Close();
   // The process handle itself (HANDLE on Windows), for a caller that must
   // reach the process beyond waiting; still owned by this object.
-  void* Handle() const { return m_hProcess; }
+  void* Handle() const { return m_hProcess.Get(); }
 
   static constexpr std::uint32_t kWaitForever = 0xFFFFFFFF;
 
  private:
   friend class CRedirector;
-  void* m_hProcess = nullptr;
+  CUniqueHandle<ChildProcessHandleTraits> m_hProcess;
 };
 
 class CRedirector {

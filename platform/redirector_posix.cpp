@@ -8,14 +8,10 @@ namespace solvix {
 
 struct CRedirector::State {};
 
-CChildProcess::~CChildProcess() { Close(); }
-CChildProcess::CChildProcess(CChildProcess&& other) noexcept : m_hProcess(std::exchange(other.m_hProcess, nullptr)) {}
-CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept {
-  if (this != &other) m_hProcess = std::exchange(other.m_hProcess, nullptr);
-  return *this;
-}
+// No child is ever started here, so there is no handle to close.
+void ChildProcessHandleTraits::Close(Handle) {}
 bool CChildProcess::Wait(std::uint32_t) const { return false; }
-void CChildProcess::Close() { m_hProcess = nullptr; }
+void CChildProcess::Close() { m_hProcess.Reset(); }
 
 CRedirector::CRedirector() : m_pState(std::make_unique<State>()) {}
 CRedirector::~CRedirector() { Stop(); }

@@ -42,21 +42,11 @@ struct CRedirector::State {
   }
 };
 
-CChildProcess::~CChildProcess() { Close(); }
-CChildProcess::CChildProcess(CChildProcess&& other) noexcept : m_hProcess(std::exchange(other.m_hProcess, nullptr)) {}
-CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_hProcess = std::exchange(other.m_hProcess, nullptr);
-  }
-  return *this;
-}
+void ChildProcessHandleTraits::Close(Handle h) { CloseHandle(h); }
 bool CChildProcess::Wait(std::uint32_t milliseconds) const {
-  return m_hProcess && WaitForSingleObject(m_hProcess, milliseconds) == WAIT_OBJECT_0;
+  return m_hProcess && WaitForSingleObject(m_hProcess.Get(), milliseconds) == WAIT_OBJECT_0;
 }
-void CChildProcess::Close() {
-  if (m_hProcess) CloseHandle(std::exchange(m_hProcess, nullptr));
-}
+void CChildProcess::Close() { m_hProcess.Reset(); }
 
 CRedirector::CRedirector() : m_pState(std::make_unique<State>()) {}
 CRedirector::~CRedirector() { Stop(); }
@@ -178,7 +168,9 @@ bool CRedirector::Start(const ProgramLaunch& launch, CChildProcess* process) {
   }
   state.childProcess.Reset(info.hProcess);
   CloseHandle(info.hThread);
-  if (!DuplicateHandle(self, info.hProcess, self, &handed.m_hProcess, 0, TRUE, DUPLICATE_SAME_ACCESS)) return fail();
+  if (!DuplicateHandle(self, info.hProcess, self, handed.m_hProcess.Receive(), 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return fail();
+  }
   outWrite.Reset();
   errWrite.Reset();
   inRead.Reset();

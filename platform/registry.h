@@ -16,11 +16,14 @@
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/unique_handle.h"
 #include "text/text.h"
 
 namespace solvix {
 
-enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
+// kUsers (HKEY_USERS) has no text: no rule or setting names it; only the
+// language choice reads the default user's locale there.
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot, kUsers };
 
 // The KEY_WOW64_* values, so callers can pass rule values through unchanged.
 enum RegistryView : std::uint32_t {
@@ -110,27 +113,19 @@ ErrorCode ReadRegistryText(const IRegistryKey& key, WStringView name, std::size_
 // A REG_DWORD value read with a 4-byte buffer; 13 for another type.
 ErrorCode ReadRegistryDword(const IRegistryKey& key, WStringView name, std::uint32_t* value);
 
+// An open key as CRegKey holds it (an HKEY on Windows).
+struct RegistryKeyHandleTraits : OpaquePointerTraits {
+  static void Close(Handle h);
+};
+
 class CRegKey : public IRegistryKey {
  public:
-  CRegKey() = default;
-  ~CRegKey();
-  CRegKey(const CRegKey&) = delete;
-  CRegKey& operator=(const CRegKey&) = delete;
-  CRegKey(CRegKey&& other) noexcept;
-  CRegKey& operator=(CRegKey&& other) noexcept;
 
   // Opens the key with read access. 87 for an unknown root; 2 when missing.
   ErrorCode OpenForRead(WStringView root, WStringView subKey, std::uint32_t view = kRegistryViewDefault);
   ErrorCode OpenForRead(RegistryRoot root, WStringView subKey, std::uint32_t view = kRegistryViewDefault);
   bool IsOpen() const;
   void Close();
-
-  // A REG_DWORD value; 13 for a value of another type.
-  ErrorCode QueryDword(WStringView name, std::uint32_t* value) const;
-  // A REG_SZ or REG_EXPAND_SZ value (not expanded), without its terminating
-  // zero. With maxChars > 0, a longer value is refused with 234 and *value is
-  // left empty. 13 for a value of another type.
-  ErrorCode QueryString(WStringView name, WString* value, std::size_t maxChars = 0) const;
 
   // Opens or creates the key with any access (view bits included).
   ErrorCode Open(RegistryRoot root, WStringView subKey, std::uint32_t access);
@@ -144,7 +139,7 @@ class CRegKey : public IRegistryKey {
   ErrorCode EnumValue(std::uint32_t index, WString* name) const override;
 
  private:
-  void* m_hKey = nullptr;
+  CUniqueHandle<RegistryKeyHandleTraits> m_hKey;
 };
 
 }  // namespace solvix

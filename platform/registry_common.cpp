@@ -29,20 +29,9 @@ ErrorCode CRegKey::OpenForRead(WStringView root, WStringView subKey, std::uint32
   return OpenForRead(parsed, subKey, view);
 }
 
-CRegKey::~CRegKey() { Close(); }
+bool CRegKey::IsOpen() const { return m_hKey.IsValid(); }
 
-CRegKey::CRegKey(CRegKey&& other) noexcept : m_hKey(other.m_hKey) { other.m_hKey = nullptr; }
-
-CRegKey& CRegKey::operator=(CRegKey&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_hKey = other.m_hKey;
-    other.m_hKey = nullptr;
-  }
-  return *this;
-}
-
-bool CRegKey::IsOpen() const { return m_hKey != nullptr; }
+void CRegKey::Close() { m_hKey.Reset(); }
 
 }  // namespace solvix
 

@@ -10,17 +10,8 @@ ErrorCode CRegKey::OpenForRead(RegistryRoot, WStringView, std::uint32_t) {
   return kErrorFileNotFound;
 }
 
-void CRegKey::Close() { m_hKey = nullptr; }
-
-ErrorCode CRegKey::QueryDword(WStringView, std::uint32_t* value) const {
-  *value = 0;
-  return m_hKey ? kErrorFileNotFound : kErrorInvalidHandle;
-}
-
-ErrorCode CRegKey::QueryString(WStringView, WString* value, std::size_t) const {
-  value->clear();
-  return m_hKey ? kErrorFileNotFound : kErrorInvalidHandle;
-}
+// A key never opens here, so there is none to close.
+void RegistryKeyHandleTraits::Close(Handle) {}
 
 ErrorCode CRegKey::Open(RegistryRoot, WStringView, std::uint32_t) {
   Close();

@@ -15,11 +15,14 @@ HKEY RootKey(RegistryRoot root) {
     case RegistryRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
     case RegistryRoot::kCurrentUser: return HKEY_CURRENT_USER;
     case RegistryRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegistryRoot::kUsers: return HKEY_USERS;
   }
   return HKEY_LOCAL_MACHINE;
 }
 
 using win::W;
+
+HKEY H(const CUniqueHandle<RegistryKeyHandleTraits>& key) { return static_cast<HKEY>(key.Get()); }
 
 }  // namespace
 
@@ -30,59 +33,11 @@ ErrorCode CRegKey::OpenForRead(RegistryRoot root, WStringView subKey, std::uint3
   HKEY key = nullptr;
   const LONG rc = ::RegOpenKeyExW(RootKey(root), W(z), 0, sam, &key);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   return ERROR_SUCCESS;
 }
 
-void CRegKey::Close() {
-  if (m_hKey) ::RegCloseKey(static_cast<HKEY>(m_hKey));
-  m_hKey = nullptr;
-}
-
-ErrorCode CRegKey::QueryDword(WStringView name, std::uint32_t* value) const {
-  *value = 0;
-  if (!m_hKey) return ERROR_INVALID_HANDLE;
-  const WString z(name);
-  DWORD type = 0;
-  DWORD data = 0;
-  DWORD size = sizeof(data);
-  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey), W(z), nullptr, &type,
-                                     reinterpret_cast<BYTE*>(&data), &size);
-  if (rc == ERROR_MORE_DATA) return ERROR_INVALID_DATA;  // a longer value of another type
-  if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  if (type != REG_DWORD || size != sizeof(data)) return ERROR_INVALID_DATA;
-  *value = data;
-  return ERROR_SUCCESS;
-}
-
-ErrorCode CRegKey::QueryString(WStringView name, WString* value, std::size_t maxChars) const {
-  value->clear();
-  if (!m_hKey) return ERROR_INVALID_HANDLE;
-  const WString z(name);
-  const HKEY key = static_cast<HKEY>(m_hKey);
-  for (;;) {
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG rc = ::RegQueryValueExW(key, W(z), nullptr, &type, nullptr, &size);
-    if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
-    // Room for a terminating zero the stored value may lack.
-    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
-    DWORD got = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-    rc = ::RegQueryValueExW(key, W(z), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got);
-    if (rc == ERROR_MORE_DATA) continue;  // grew between the two calls
-    if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
-    std::size_t n = got / sizeof(wchar_t);
-    while (n > 0 && buffer[n - 1] == L'\0') --n;
-    WString text(reinterpret_cast<const char16_t*>(buffer.data()), n);
-    const std::size_t zero = text.find(u'\0');
-    if (zero != WString::npos) text.resize(zero);
-    if (maxChars > 0 && text.size() > maxChars) return ERROR_MORE_DATA;
-    *value = std::move(text);
-    return ERROR_SUCCESS;
-  }
-}
+void RegistryKeyHandleTraits::Close(Handle h) { ::RegCloseKey(static_cast<HKEY>(h)); }
 
 ErrorCode CRegKey::Open(RegistryRoot root, WStringView subKey, std::uint32_t access) {
   Close();
@@ -90,7 +45,7 @@ ErrorCode CRegKey::Open(RegistryRoot root, WStringView subKey, std::uint32_t acc
   HKEY key = nullptr;
   const LONG rc = ::RegOpenKeyExW(RootKey(root), W(z), 0, static_cast<REGSAM>(access), &key);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   return ERROR_SUCCESS;
 }
 
@@ -102,7 +57,7 @@ ErrorCode CRegKey::Create(RegistryRoot root, WStringView subKey, std::uint32_t a
   const LONG rc = ::RegCreateKeyExW(RootKey(root), W(z), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     static_cast<REGSAM>(access), nullptr, &key, &disposition);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
-  m_hKey = key;
+  m_hKey.Reset(key);
   if (created) *created = disposition == REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
 }
@@ -114,7 +69,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
   std::vector<BYTE> buffer(bufferSize);
   DWORD type = REG_NONE;
   DWORD size = bufferSize;
-  const LONG rc = ::RegQueryValueExW(static_cast<HKEY>(m_hKey), W(z), nullptr, &type,
+  const LONG rc = ::RegQueryValueExW(H(m_hKey), W(z), nullptr, &type,
                                      bufferSize ? buffer.data() : nullptr, &size);
   value->m_dwType = type;
   value->m_dwSize = size;
@@ -125,7 +80,7 @@ ErrorCode CRegKey::QueryValue(WStringView name, std::uint32_t bufferSize, Regist
 ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_view data) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegSetValueExW(static_cast<HKEY>(m_hKey), W(z), 0, type,
+  return static_cast<ErrorCode>(::RegSetValueExW(H(m_hKey), W(z), 0, type,
                                                  reinterpret_cast<const BYTE*>(data.data()),
                                                  static_cast<DWORD>(data.size())));
 }
@@ -133,7 +88,7 @@ ErrorCode CRegKey::SetValue(WStringView name, std::uint32_t type, std::string_vi
 ErrorCode CRegKey::DeleteValue(WStringView name) {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   const WString z(name);
-  return static_cast<ErrorCode>(::RegDeleteValueW(static_cast<HKEY>(m_hKey), W(z)));
+  return static_cast<ErrorCode>(::RegDeleteValueW(H(m_hKey), W(z)));
 }
 
 ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
@@ -142,7 +97,7 @@ ErrorCode CRegKey::QueryInfo(RegistryKeyInfo* info) const {
   DWORD subKeys = 0;
   DWORD maxSubKeyLen = 0;
   DWORD values = 0;
-  const LONG rc = ::RegQueryInfoKeyW(static_cast<HKEY>(m_hKey), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
+  const LONG rc = ::RegQueryInfoKeyW(H(m_hKey), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen,
                                      nullptr, &values, nullptr, nullptr, nullptr, nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   info->m_dwSubKeys = subKeys;
@@ -163,7 +118,7 @@ ErrorCode CRegKey::EnumSubKey(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumKeyExW(static_cast<HKEY>(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumKeyExW(H(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);
@@ -175,7 +130,7 @@ ErrorCode CRegKey::EnumValue(std::uint32_t index, WString* name) const {
   if (!m_hKey) return ERROR_INVALID_HANDLE;
   std::vector<wchar_t> buffer(kMaxNameChars, L'\0');
   DWORD chars = kMaxNameChars;
-  const LONG rc = ::RegEnumValueW(static_cast<HKEY>(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
+  const LONG rc = ::RegEnumValueW(H(m_hKey), index, buffer.data(), &chars, nullptr, nullptr, nullptr,
                                   nullptr);
   if (rc != ERROR_SUCCESS) return static_cast<ErrorCode>(rc);
   name->assign(reinterpret_cast<const char16_t*>(buffer.data()), chars);

@@ -20,7 +20,7 @@ struct SocketTraits {
   static bool IsValid(Handle h) { return h != INVALID_SOCKET; }
   static void Close(Handle h) { ::closesocket(h); }
 };
-using CScopedSocket = win::CUniqueHandle<SocketTraits>;
+using CScopedSocket = CUniqueHandle<SocketTraits>;
 
 class CWinsockUdpSocket final : public IUdpSocket {
  public:

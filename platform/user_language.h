@@ -18,10 +18,15 @@ class IUserLanguageProbe {
   virtual bool GetUserUiLanguage(std::uint16_t* langId) = 0;
   // GetUserDefaultLangID.
   virtual bool GetUserDefaultLangId(std::uint16_t* langId) = 0;
-  // The system's default locale from the registry, read as hexadecimal.
+  // The system's default locale from the registry (HKU ".DEFAULT\Control
+  // Panel\International" value "Locale"), read as hexadecimal.
   virtual bool ReadDefaultLocale(std::uint16_t* langId) = 0;
 };
 
-std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe();
+class IRegistry;
+
+// The system's answers; the registry's settings read from `registry`, which
+// must outlive the probe.
+std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe(IRegistry& registry);
 
 }  // namespace solvix

@@ -15,6 +15,8 @@ class CNullLanguageProbe : public IUserLanguageProbe {
 
 }  // namespace
 
-std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe() { return std::make_unique<CNullLanguageProbe>(); }
+std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe(IRegistry&) {
+  return std::make_unique<CNullLanguageProbe>();
+}
 
 }  // namespace solvix

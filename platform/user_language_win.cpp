@@ -10,33 +10,21 @@ namespace solvix {
 
 namespace {
 
-using win::CScopedKey;
-
-bool ReadHexString(HKEY root, const wchar_t* subKey, const wchar_t* name, std::uint16_t* langId) {
-  CScopedKey key;
-  if (RegOpenKeyExW(root, subKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
-  wchar_t buffer[64] = {};
-  DWORD type = 0;
-  DWORD size = sizeof buffer - sizeof(wchar_t);
-  if (RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  unsigned value = 0;
-  if (swscanf(buffer, L"%x", &value) != 1) return false;
-  *langId = static_cast<std::uint16_t>(value);
-  return true;
-}
+// The locale is a short hexadecimal text ("00000412").
+constexpr std::size_t kLocaleChars = 63;
 
 class CWinLanguageProbe : public IUserLanguageProbe {
  public:
+  explicit CWinLanguageProbe(IRegistry& registry) : m_registry(registry) {}
+
   bool ReadConfiguredLangId(std::uint16_t* langId) override {
     // The product's 32-bit installer writes the setting into the redirected
     // view; a 64-bit build must ask for that view, or it never sees it.
-    CRegKey key;
+    std::unique_ptr<IRegistryKey> key;
     std::uint32_t value = 0;
-    if (key.OpenForRead(RegistryRoot::kLocalMachine, u"Software\\Quorin\\I18N", kRegistryView32) != kErrorSuccess ||
-        key.QueryDword(u"LangID", &value) != kErrorSuccess) {
+    if (m_registry.OpenKey(RegistryRoot::kLocalMachine, u"Software\\Quorin\\I18N", kKeyRead | kRegistryView32,
+                           &key) != kErrorSuccess ||
+        ReadRegistryDword(*key, u"LangID", &value) != kErrorSuccess) {
       return false;
     }
     *langId = LOWORD(value);
@@ -59,12 +47,27 @@ class CWinLanguageProbe : public IUserLanguageProbe {
   }
 
   bool ReadDefaultLocale(std::uint16_t* langId) override {
-    return ReadHexString(HKEY_USERS, L".DEFAULT\\Control Panel\\International", L"Locale", langId);
+    std::unique_ptr<IRegistryKey> key;
+    WString text;
+    if (m_registry.OpenKey(RegistryRoot::kUsers, u".DEFAULT\\Control Panel\\International", kKeyRead, &key) !=
+            kErrorSuccess ||
+        ReadRegistryText(*key, u"Locale", kLocaleChars, &text) != kErrorSuccess) {
+      return false;
+    }
+    unsigned value = 0;
+    if (swscanf(win::W(text), L"%x", &value) != 1) return false;
+    *langId = static_cast<std::uint16_t>(value);
+    return true;
   }
+
+ private:
+  IRegistry& m_registry;
 };
 
 }  // namespace
 
-std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe() { return std::make_unique<CWinLanguageProbe>(); }
+std::unique_ptr<IUserLanguageProbe> CreateSystemLanguageProbe(IRegistry& registry) {
+  return std::make_unique<CWinLanguageProbe>(registry);
+}
 
 }  // namespace solvix

@@ -1,8 +1,7 @@
-// Windows only: the one owning handle type and the one text cast of the
-// Win32 adapters (and of Windows-only tests and windows code).
+// Windows only: the Win32 kinds of the one owning handle type
+// (platform/unique_handle.h), the one COM pointer and the one text cast of
+// the Win32 adapters (and of Windows-only tests and windows code).
 //
-// CUniqueHandle<Traits> owns one handle and closes it on every path out of a
-// scope; the traits say which value means "none" and how the handle closes.
 // The common kinds have names below; an adapter with a handle kind of its own
 // (an internet handle, a service handle) writes a traits struct beside it.
 #pragma once
@@ -11,6 +10,7 @@
 
 #include <utility>
 
+#include "platform/unique_handle.h"
 #include "text/text.h"
 
 namespace solvix::win {
@@ -23,43 +23,6 @@ inline WString FromW(const wchar_t* s) { return s ? WString(reinterpret_cast<con
 inline WString FromW(const wchar_t* s, std::size_t length) {
   return WString(reinterpret_cast<const char16_t*>(s), length);
 }
-
-template <typename Traits>
-class CUniqueHandle {
- public:
-  using Handle = typename Traits::Handle;
-
-  CUniqueHandle() = default;
-  explicit CUniqueHandle(Handle h) : m_hHandle(h) {}
-  ~CUniqueHandle() { Reset(); }
-  CUniqueHandle(const CUniqueHandle&) = delete;
-  CUniqueHandle& operator=(const CUniqueHandle&) = delete;
-  CUniqueHandle(CUniqueHandle&& other) noexcept : m_hHandle(other.Release()) {}
-  CUniqueHandle& operator=(CUniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-
-  Handle Get() const { return m_hHandle; }
-  bool IsValid() const { return Traits::IsValid(m_hHandle); }
-  explicit operator bool() const { return IsValid(); }
-
-  // Closes what is held and hands out the slot for a call that returns a
-  // handle through a pointer.
-  Handle* Receive() {
-    Reset();
-    return &m_hHandle;
-  }
-  // Gives up ownership without closing.
-  Handle Release() { return std::exchange(m_hHandle, Traits::None()); }
-  void Reset(Handle h = Traits::None()) {
-    const Handle old = std::exchange(m_hHandle, h);
-    if (Traits::IsValid(old)) Traits::Close(old);
-  }
-
- private:
-  Handle m_hHandle = Traits::None();
-};
 
 // A kernel object (file, process, thread, event, mutex, token...). Both null
 // and INVALID_HANDLE_VALUE mean "none": Win32 answers either, by function.
@@ -111,5 +74,22 @@ struct ServiceHandleTraits {
   static void Close(Handle h) { ::CloseServiceHandle(h); }
 };
 using CServiceHandle = CUniqueHandle<ServiceHandleTraits>;
+// One COM interface reference, given back with Release on every path.
+template <typename T>
+struct ComReleaseTraits {
+  using Handle = T*;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { h->Release(); }
+};
+template <typename T>
+using CComPtr = CUniqueHandle<ComReleaseTraits<T>>;
+
+// The slot of a COM pointer for a call that hands out an interface as void**
+// (QueryInterface, CoCreateInstance).
+template <typename T>
+void** ReceiveInterface(CComPtr<T>& pointer) {
+  return reinterpret_cast<void**>(pointer.Receive());
+}
 
 }  // namespace solvix::win

@@ -8,15 +8,7 @@ namespace solvix {
 
 namespace {
 
-template <typename T>
-struct ComReleaseTraits {
-  using Handle = T*;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { h->Release(); }
-};
-template <typename T>
-using CComPtr = win::CUniqueHandle<ComReleaseTraits<T>>;
+using win::CComPtr;
 
 struct BstrTraits {
   using Handle = BSTR;
@@ -24,7 +16,7 @@ struct BstrTraits {
   static bool IsValid(Handle h) { return h != nullptr; }
   static void Close(Handle h) { SysFreeString(h); }
 };
-using CScopedBstr = win::CUniqueHandle<BstrTraits>;
+using CScopedBstr = CUniqueHandle<BstrTraits>;
 
 // CoUninitialize for a thread whose COM start succeeded; the COM objects of
 // the query are released before it runs.
@@ -65,7 +57,7 @@ WmiQueryResult QueryWmiFreeSystemPageTableEntries() {
 
   CComPtr<IWbemLocator> locator;
   hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                        reinterpret_cast<void**>(locator.Receive()));
+                        win::ReceiveInterface(locator));
   if (FAILED(hr)) return Failed(result, WmiQueryStep::kLocator, hr);
 
   CComPtr<IWbemServices> services;

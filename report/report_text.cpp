@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "streams/encoded_line.h"
 #include "streams/fl_log_stream.h"
-#include "text/codepage.h"
 
 namespace solvix {
 

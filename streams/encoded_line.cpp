@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "platform/codepage.h"
 #include "text/base64.h"
-#include "text/codepage.h"
 
 namespace solvix {
 

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "streams/encoded_line.h"
 #include "streams/input_stream.h"
-#include "text/codepage.h"
 #include "text/text.h"
 
 namespace solvix {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/codepage.h"
 #include "platform/host.h"
 #include "platform/path_info.h"
 #include "platform/profile.h"
 #include "streams/encoded_line.h"
-#include "text/codepage.h"
 #include "trace/trace_environment.h"
 #include "trace/trace_writers.h"
 

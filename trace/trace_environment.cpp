@@ -7,10 +7,26 @@ namespace solvix::TraceHelper {
 
 ErrorCode CTraceEnvironment::GetSystemDriveRoot(WString* root) { return solvix::GetSystemDriveRoot(root); }
 
+namespace {
+
+// The log file's name: at most 259 characters and its terminating zero.
+constexpr std::size_t kFileNameChars = 260;
+
+}  // namespace
+
+CTraceEnvironment::CTraceEnvironment() : CTraceEnvironment(CreateSystemRegistry()) {}
+
+CTraceEnvironment::CTraceEnvironment(std::unique_ptr<IRegistry> registry) : m_pRegistry(std::move(registry)) {}
+
+CTraceEnvironment::~CTraceEnvironment() = default;
+
 bool CTraceEnvironment::ReadRegistryValues(WStringView root, WStringView subKey, TraceRegistryValues* values) {
   *values = {};
-  CRegKey key;
-  if (key.OpenForRead(root, subKey) != kErrorSuccess) return false;
+  RegistryRoot parsed;
+  if (!ParseRegistryRoot(root, &parsed)) return false;
+  // Read access and no view: a 32-bit program sees the redirected view.
+  std::unique_ptr<IRegistryKey> key;
+  if (m_pRegistry->OpenKey(parsed, subKey, kKeyRead, &key) != kErrorSuccess) return false;
   const struct {
     WStringView strName;
     std::optional<std::uint32_t>* pValue;
@@ -25,10 +41,12 @@ bool CTraceEnvironment::ReadRegistryValues(WStringView root, WStringView subKey,
   };
   for (const auto& item : dwords) {
     std::uint32_t value = 0;
-    if (key.QueryDword(item.strName, &value) == kErrorSuccess) *item.pValue = value;
+    if (ReadRegistryDword(*key, item.strName, &value) == kErrorSuccess) *item.pValue = value;
   }
   WString fileName;
-  if (key.QueryString(u"FILENAME", &fileName, 259) == kErrorSuccess) values->strFileName = std::move(fileName);
+  if (ReadRegistryText(*key, u"FILENAME", kFileNameChars, &fileName) == kErrorSuccess) {
+    values->strFileName = std::move(fileName);
+  }
   return true;
 }
 

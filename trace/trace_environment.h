@@ -1,15 +1,19 @@
 // What the trace log asks of the system, gathered in one interface so that
 // tests can fix the clock, the ids, the registry or the volume the log file
-// lies on. CTraceEnvironment is the real one; it forwards to platform/.
-// Files, the settings file and the cross-process lock are used directly.
+// lies on. CTraceEnvironment is the real one; it forwards to platform/, the
+// registry's values read through IRegistry by the readers every registry
+// value goes through. Files, the settings file and the cross-process lock
+// are used directly.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "text/text.h"
 
 namespace solvix::TraceHelper {
@@ -47,6 +51,12 @@ class ITraceEnvironment {
 
 class CTraceEnvironment : public ITraceEnvironment {
  public:
+  // The computer's registry.
+  CTraceEnvironment();
+  // The values come from `registry` (a test's stand-in).
+  explicit CTraceEnvironment(std::unique_ptr<IRegistry> registry);
+  ~CTraceEnvironment() override;
+
   ErrorCode GetSystemDriveRoot(WString* root) override;
   bool ReadRegistryValues(WStringView root, WStringView subKey, TraceRegistryValues* values) override;
   ErrorCode GetFullPath(WStringView path, WString* fullPath) override;
@@ -56,6 +66,9 @@ class CTraceEnvironment : public ITraceEnvironment {
   std::uint32_t ProcessId() override;
   std::uint32_t ThreadId() override;
   void DebugOutput(std::string_view text) override;
+
+ private:
+  std::unique_ptr<IRegistry> m_pRegistry;
 };
 
 }  // namespace solvix::TraceHelper

@@ -3,7 +3,7 @@
 #include "app/res/resource.h"
 #include "report/report_ids.h"
 
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/check_marker.h"
+#include "platform/win_handle.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr DWORD kGiveUpMs = 60 * 1000;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const auto* name = reinterpret_cast<const wchar_t*>(solvix::kCheckMarkerEventName.data());
-  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name);
+  const solvix::win::CScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, name));
   if (!event) return 1;
-  const DWORD wait = WaitForSingleObject(event, kGiveUpMs);
-  CloseHandle(event);
-  return wait == WAIT_OBJECT_0 ? 0 : 2;
+  return WaitForSingleObject(event.Get(), kGiveUpMs) == WAIT_OBJECT_0 ? 0 : 2;
 }

@@ -16,31 +16,6 @@ constexpr wchar_t kViewClass[] = L"SolvixGuideView";
 // uuid library).
 constexpr CLSID kClsidHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
 
-// Holds one COM reference and gives it back on every path.
-template <typename T>
-class CComRef {
- public:
-  CComRef() = default;
-  ~CComRef() { Reset(); }
-  CComRef(const CComRef&) = delete;
-  CComRef& operator=(const CComRef&) = delete;
-  void Reset() {
-    if (m_p) m_p->Release();
-    m_p = nullptr;
-  }
-  T** Receive() {
-    Reset();
-    return &m_p;
-  }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  T* m_p = nullptr;
-};
-
 // Registers the view's window class once per process.
 bool RegisterViewClass(WNDPROC procedure) {
   WNDCLASSEXW wc{};
@@ -67,19 +42,19 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
 
   bool Create() {
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                m_pObject.ReceiveVoid()))) {
+                                ReceiveInterface(m_pObject)))) {
       return false;
     }
-    if (FAILED(m_pObject->SetClientSite(static_cast<IOleClientSite*>(this)))) return false;
+    if (FAILED(m_pObject.Get()->SetClientSite(static_cast<IOleClientSite*>(this)))) return false;
     OleSetContainedObject(m_pObject.Get(), TRUE);
     RECT rc{};
     GetClientRect(m_hWnd, &rc);
-    if (FAILED(m_pObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0, m_hWnd,
+    if (FAILED(m_pObject.Get()->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0, m_hWnd,
                                  &rc))) {
       return false;
     }
-    if (FAILED(m_pObject->QueryInterface(IID_IWebBrowser2, m_pBrowser.ReceiveVoid()))) return false;
-    m_pObject->QueryInterface(IID_IOleInPlaceActiveObject, m_pActive.ReceiveVoid());
+    if (FAILED(m_pObject.Get()->QueryInterface(IID_IWebBrowser2, ReceiveInterface(m_pBrowser)))) return false;
+    m_pObject.Get()->QueryInterface(IID_IOleInPlaceActiveObject, ReceiveInterface(m_pActive));
     return true;
   }
 
@@ -87,12 +62,12 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
     m_pActive.Reset();
     m_pBrowser.Reset();
     if (m_pInPlace) {
-      m_pInPlace->InPlaceDeactivate();
+      m_pInPlace.Get()->InPlaceDeactivate();
       m_pInPlace.Reset();
     }
     if (m_pObject) {
-      m_pObject->Close(OLECLOSE_NOSAVE);
-      m_pObject->SetClientSite(nullptr);
+      m_pObject.Get()->Close(OLECLOSE_NOSAVE);
+      m_pObject.Get()->SetClientSite(nullptr);
       m_pObject.Reset();
     }
   }
@@ -102,10 +77,10 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
   void Resize(int width, int height) {
     if (!m_pInPlace) return;
     RECT rc{0, 0, width, height};
-    m_pInPlace->SetObjectRects(&rc, &rc);
+    m_pInPlace.Get()->SetObjectRects(&rc, &rc);
   }
 
-  bool Translate(MSG* msg) { return m_pActive && m_pActive->TranslateAccelerator(msg) == S_OK; }
+  bool Translate(MSG* msg) { return m_pActive && m_pActive.Get()->TranslateAccelerator(msg) == S_OK; }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
@@ -147,7 +122,7 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
   // IOleInPlaceSite
   STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
   STDMETHODIMP OnInPlaceActivate() override {
-    return m_pObject->QueryInterface(IID_IOleInPlaceObject, m_pInPlace.ReceiveVoid());
+    return m_pObject.Get()->QueryInterface(IID_IOleInPlaceObject, ReceiveInterface(m_pInPlace));
   }
   STDMETHODIMP OnUIActivate() override { return S_OK; }
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
@@ -172,7 +147,7 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
   STDMETHODIMP DiscardUndoState() override { return E_NOTIMPL; }
   STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
   STDMETHODIMP OnPosRectChange(LPCRECT position) override {
-    if (m_pInPlace) m_pInPlace->SetObjectRects(position, position);
+    if (m_pInPlace) m_pInPlace.Get()->SetObjectRects(position, position);
     return S_OK;
   }
 
@@ -193,16 +168,16 @@ class CBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
  private:
   HWND m_hWnd;
   ULONG m_nRefs = 1;
-  CComRef<IOleObject> m_pObject;
-  CComRef<IOleInPlaceObject> m_pInPlace;
-  CComRef<IOleInPlaceActiveObject> m_pActive;
-  CComRef<IWebBrowser2> m_pBrowser;
+  CComPtr<IOleObject> m_pObject;
+  CComPtr<IOleInPlaceObject> m_pInPlace;
+  CComPtr<IOleInPlaceActiveObject> m_pActive;
+  CComPtr<IWebBrowser2> m_pBrowser;
 };
 
 bool HasHtmlEngine() {
-  CComRef<IUnknown> document;
+  CComPtr<IUnknown> document;
   return SUCCEEDED(CoCreateInstance(kClsidHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                    document.ReceiveVoid()));
+                                    ReceiveInterface(document)));
 }
 
 CWebBrowserHost::CWebBrowserHost() = default;

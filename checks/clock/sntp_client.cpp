@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 

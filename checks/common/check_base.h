@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/common/keyword_row.h"
 #include "engine/check_env.h"
 #include "engine/keyword_registry.h"

@@ -1,8 +1,7 @@
 #include "checks/common/probe_folders.h"
 
 #include "checks/common/check_base.h"
-#include "platform/folder.h"
-#include "platform/system_helpers.h"
+#include "platform/file_system.h"
 
 namespace solvix {
 
@@ -13,7 +12,7 @@ bool IsBareDrive(WStringView folder) { return folder.size() == 2 && folder[1] ==
 }  // namespace
 
 CProbeFolders::~CProbeFolders() {
-  for (auto it = m_arrMade.rbegin(); it != m_arrMade.rend(); ++it) RemoveFolder(*it);
+  for (auto it = m_arrMade.rbegin(); it != m_arrMade.rend(); ++it) m_pFiles->RemoveFolder(*it);
 }
 
 ErrorCode CProbeFolders::Make(const CTroubleContext* context, WStringView pathText, WString* path,
@@ -22,7 +21,8 @@ ErrorCode CProbeFolders::Make(const CTroubleContext* context, WStringView pathTe
   const std::size_t cut = path->rfind(u'\\');
   if (cut == WString::npos || cut == 0) return kErrorBadFormat;
   const WString folder = path->substr(0, cut);
-  *folderMade = IsBareDrive(folder) || CreateFolderTree(folder, &m_arrMade);
+  m_pFiles = Platform(context).m_pFiles;
+  *folderMade = IsBareDrive(folder) || m_pFiles->CreateFolderTree(folder, &m_arrMade);
   return kErrorSuccess;
 }
 

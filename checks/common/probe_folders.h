@@ -8,6 +8,8 @@
 
 namespace solvix {
 
+class IFileSystem;
+
 // Removes the folders it made when it goes, last made first, so no early
 // return of a probe leaves one behind.
 class CProbeFolders {
@@ -25,6 +27,7 @@ class CProbeFolders {
                                bool* folderMade);
 
  private:
+  IFileSystem* m_pFiles = nullptr;  // where the folders were made
   WStringArray m_arrMade;
 };
 

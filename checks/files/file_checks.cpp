@@ -10,12 +10,11 @@
 #include "checks/common/probe_folders.h"
 #include "checks/files/file_version_info.h"
 #include "engine/variable_mgr.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 #include "platform/shell_folders.h"
-#include "platform/system_helpers.h"
 #include "streams/line_reader.h"
-#include "text/codepage.h"
 
 namespace solvix {
 
@@ -43,9 +42,8 @@ class CFilePresence : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WString path = ExpandParam(context, strings[0]);
-    CFindFile find;
     FindData data;
-    const bool found = find.First(path, &data) == kErrorSuccess;
+    const bool found = Platform(context).m_pFiles->FindFirst(path, &data) == kErrorSuccess;
     *outcome = found == m_bPresent;
     return kErrorSuccess;
   }
@@ -100,7 +98,7 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
     const ErrorCode err = Parse(context, strings, &line);
     if (err != kErrorSuccess) return err;
     FileStatus status;
-    if (GetFileStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
+    if (Platform(context).m_pFiles->GetStatus(line.path, &status) != kErrorSuccess) return kErrorNotFound;
     *outcome = line.Matches(status.m_dwAttributes);
     return kErrorSuccess;
   }
@@ -142,7 +140,9 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     FileStatus status;
-    if (GetFileStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) return kErrorNotFound;
+    if (Platform(context).m_pFiles->GetStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) {
+      return kErrorNotFound;
+    }
     const auto expected = static_cast<std::uint64_t>(ParseInt(strings[2]));
     bool result = false;
     CompareNumbers(strings[1], status.m_nSize, expected, &result);
@@ -287,7 +287,7 @@ class CKeyword_can_not_create_file final : public CKeyword_Base {
       CFile file;
       if (file.Open(path, FileAccess::kReadWrite, FileDisposition::kCreateNew, kShareNone) == kErrorSuccess) {
         file.Close();
-        RemoveFile(path);
+        Platform(context).m_pFiles->RemoveFile(path);
       } else {
         cannot = true;
       }
@@ -330,7 +330,7 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
     const WString url = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
     const WString name = ExpandParam(context, strings[1]);
     WString temp;
-    IShellFolders* folders = context->m_pEnv ? context->m_pEnv->m_pShellFolders : nullptr;
+    IShellFolders* folders = Platform(context).m_pShellFolders;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
     // The user's temporary folder is open to programs without this one's
     // rights, and "Vaultline" in it is the guarded product's own: the folders
@@ -342,21 +342,23 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
         WithoutTrailingBackslashes(temp) + u"\\" + WString(kVendorFolder) + u"\\" + WString(kPolicyFolder);
     WStringArray made;
     WString own;
-    if (!CreateFolderTree(policy, &made) || CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
+    IFileSystem& files = *Platform(context).m_pFiles;
+    if (!files.CreateFolderTree(policy, &made) ||
+        files.CreateOwnPrivateFolder(policy, kOwnFolder, &own) != kErrorSuccess) {
       *outcome = true;  // nothing could be downloaded
       return kErrorSuccess;
     }
     const WString target = own + u"\\" + name;
     CFile downloaded;
     if (!Platform(context).m_pDownloader->DownloadFile(target, url, kDownloadRounds, &downloaded)) {
-      DeleteFolderTree(own);
+      files.DeleteFolderTree(own);
       *outcome = true;
       return kErrorSuccess;
     }
     // Checked through the handle that holds the download, not by name again.
     *outcome = !IsFileSigned(*Platform(context).m_pTrust, downloaded, target);
     downloaded.Close();
-    DeleteFolderTree(own);
+    files.DeleteFolderTree(own);
     return kErrorSuccess;
   }
 };

@@ -20,7 +20,8 @@ struct ModuleTarget {
 
 WString CEnumProcessesAndModules::LongPath(WStringView path) const {
   WString longPath;
-  if (m_pEnv && m_pEnv->m_pShellFolders && m_pEnv->m_pShellFolders->ToLongPath(path, &longPath) == kErrorSuccess) {
+  IShellFolders* folders = m_pEnv ? m_pEnv->ShellFolders() : nullptr;
+  if (folders && folders->ToLongPath(path, &longPath) == kErrorSuccess) {
     return longPath;
   }
   return WString(path);
@@ -95,9 +96,10 @@ bool CProcessMgr::OnModule(std::uint32_t, std::uint64_t, const WString& modulePa
 }
 
 bool CProcessMgr::IsProcessRunning(WStringView imagePath) const {
-  if (imagePath.empty() || !Env() || !Env()->m_pShellFolders) return false;
+  IShellFolders* folders = Env() ? Env()->ShellFolders() : nullptr;
+  if (imagePath.empty() || !folders) return false;
   WString longPath;
-  if (Env()->m_pShellFolders->ToLongPath(imagePath, &longPath) != kErrorSuccess) return false;
+  if (folders->ToLongPath(imagePath, &longPath) != kErrorSuccess) return false;
   return m_mapProcesses.count(ToLower(longPath)) != 0;
 }
 

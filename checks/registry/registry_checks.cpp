@@ -11,7 +11,7 @@
 
 #include "checks/common/check_base.h"
 #include "engine/variable_mgr.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 
 namespace solvix {
 
@@ -394,7 +394,8 @@ class CKeyword_check_special_folder final : public CKeyword_Base {
     err = ReadRegistryText(*key, ExpandParam(context, strings[1]), kTextChars, &folder);
     if (err != kErrorSuccess) return err;
     FileStatus status;
-    *outcome = folder.empty() || GetFileStatus(folder, &status) != kErrorSuccess || !status.IsDirectory();
+    *outcome = folder.empty() || Platform(context).m_pFiles->GetStatus(folder, &status) != kErrorSuccess ||
+               !status.IsDirectory();
     return kErrorSuccess;
   }
 };

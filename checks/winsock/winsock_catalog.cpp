@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "checks/common/le_bytes.h"
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 

@@ -6,7 +6,7 @@
 #include "checks/os/os_code.h"
 #include "engine/param_mgr.h"
 #include "engine/variable_mgr.h"
-#include "platform/folder.h"
+#include "platform/file_system.h"
 #include "platform/profile.h"
 #include "platform/redirector.h"
 #include "platform/registry.h"
@@ -34,10 +34,11 @@ WString ExpandSystemPath(const CTroubleContext* context, WStringView text) {
 // Every failure of the live check leaves the repository taken as consistent
 // (check_wmi answers 0 whatever its tool did), so a log that could not be
 // read whole counts as one without the messages.
-bool LogHoldsMessage(WStringView logPath, WStringView settings, WStringView key) {
+bool LogHoldsMessage(IFileSystem& files, WStringView logPath, WStringView settings, WStringView key) {
   const WStringArray messages = ReadWmiMessages(settings, key);
   std::int32_t index = -1;
-  return PathExists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0, &index) == kErrorSuccess && index >= 0;
+  return files.Exists(logPath) && FindLineWithKeywords(logPath, messages, 0, 0, 0, &index) == kErrorSuccess &&
+         index >= 0;
 }
 
 std::string Dword(std::uint32_t value) {
@@ -70,11 +71,11 @@ ErrorCode VerifyOnXp(const CTroubleContext* context, bool* consistent, std::uint
     (void)cimom->SetValue(u"Log File Max Size", kRegDword, Dword(kLogFileMaxSize));
     (void)cimom->SetValue(u"Logging", kRegDword, Dword(kLoggingOn));
   }
-  (void)RemoveFile(log);
-  ICommandRunner* runner = context->m_pEnv ? context->m_pEnv->m_pCommandRunner : nullptr;
+  (void)platform.m_pFiles->RemoveFile(log);
+  ICommandRunner* runner = platform.m_pCommandRunner;
   if (runner && made == kErrorSuccess) runner->Run(launch, true);
   if (platform.m_pTools) platform.m_pTools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settings, kWmiMessagesXp)) *consistent = false;
+  if (LogHoldsMessage(*platform.m_pFiles, log, settings, kWmiMessagesXp)) *consistent = false;
   return kErrorSuccess;
 }
 
@@ -91,11 +92,11 @@ ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::u
     return kErrorFunctionNotCalled;
   }
   const WString log = work + u"\\" + WString(kWinmgmtLogName);
-  (void)RemoveFile(log);
+  (void)platform.m_pFiles->RemoveFile(log);
   IToolRunner* tools = platform.m_pTools;
   if (const ErrorCode err = tools->RunToFile(launch, log); err != kErrorSuccess) return err;
   tools->Pause(waitSeconds);
-  if (LogHoldsMessage(log, settings, kWmiMessagesVista)) *consistent = false;
+  if (LogHoldsMessage(*platform.m_pFiles, log, settings, kWmiMessagesVista)) *consistent = false;
   return kErrorSuccess;
 }
 

@@ -1,8 +1,8 @@
 #include "report/testing/report_writer.h"
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "text/codepage.h"
 
 namespace solvix::report_testing {
 namespace {

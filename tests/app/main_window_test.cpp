@@ -24,11 +24,11 @@
 #include "app/win/resource_module_loader.h"
 #include "checks/common/check_base.h"
 #include "engine/engine_services.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/system_helpers.h"
 #include "streams/secure_stream.h"
-#include "text/codepage.h"
 #include "tests/app/gui_test_support.h"
 #include "tests/support/run_program.h"
 #include "trace/trace.h"
@@ -171,6 +171,11 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_EQ(m_pEngine->Keywords().Register({u"exist_unsigned_running_svc"}, std::make_unique<CFakeUnsignedServices>()),
               kErrorSuccess);
     m_pEngine->Env().m_pReportSource = &m_report;
+    // The live scans take this computer's folders; no check of the rules
+    // reaches another area of it.
+    m_platform.m_pShellFolders = m_pFolders.get();
+    m_platform.m_pCommandRunner = &m_programs;
+    m_pEngine->Env().m_pPlatform = &m_platform;
 
     m_context.m_hExe = GetModuleHandleW(nullptr);
     m_context.m_hResources = m_context.m_hExe;
@@ -293,6 +298,9 @@ class MainWindowTest : public ::testing::Test {
   CFakeFileCheck* m_pFileCheck = nullptr;
   CRecordingReportSource m_report;
   CFakeViewer m_viewer;
+  std::unique_ptr<IShellFolders> m_pFolders = CreateSystemShellFolders();
+  CCommandRunner m_programs;
+  CCheckPlatform m_platform;
   CAppContext m_context;
   std::vector<HMODULE> m_arrModules;
   std::unique_ptr<CUiThread> m_pUi;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/window_texts.h"
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 namespace {

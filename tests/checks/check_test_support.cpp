@@ -253,12 +253,13 @@ CCheckHarness::CCheckHarness() : processes(walk, nullptr) {
   env.m_pParamMgr = &params;
   env.m_pVariableMgr = &variables;
   env.m_pProductMgr = &products;
-  env.m_pShellFolders = &folders;
   folders.folders[ShellFolder::kWindows] = u"C:\\Windows";
   folders.folders[ShellFolder::kSystem] = u"C:\\Windows\\system32";
   variables.SetVariable(u"windir", u"C:\\Windows");
   variables.SetVariable(u"sysdir", u"C:\\Windows\\system32");
   variables.SetVariable(u"temp", u"C:\\Windows\\Temp");
+  platform.m_pFiles = files.get();
+  platform.m_pShellFolders = &folders;
   platform.m_pRegistry = &registry;
   platform.m_pVersions = &versions;
   platform.m_pTrust = &trust;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/eventlogs/event_log_mgr.h"
 #include "checks/processes/process_mgr.h"
 #include "engine/keyword_registry.h"
@@ -212,6 +212,8 @@ class CCheckHarness {
   // The outcome of a line run with "_and": 1 true, 0 false, -1 nothing written.
   std::int32_t Outcome(WStringView keyword, WStringView params, RunKind kind = RunKind::kLive);
 
+  // The checks look at real files below the tests' own temporary folders.
+  std::unique_ptr<IFileSystem> files = CreateSystemFileSystem();
   CMemoryRegistry registry;
   CFakeVersionSource versions;
   CFakeTrust trust;

@@ -14,7 +14,6 @@
 #include "engine/product_mgr.h"
 #include "engine/trouble_context.h"
 #include "engine/variable_mgr.h"
-#include "platform/shell_folders.h"
 
 namespace solvix::testing {
 
@@ -24,9 +23,8 @@ class CLiveHarness {
     m_env.m_pParamMgr = &m_params;
     m_env.m_pVariableMgr = &m_variables;
     m_env.m_pProductMgr = &m_products;
-    m_env.m_pShellFolders = m_pFolders.get();
-    m_variables.InitLive(*m_pFolders);
     m_computer.Attach(m_env);
+    m_variables.InitLive(*m_env.ShellFolders());
     EXPECT_EQ(RegisterCheckFamilies(m_keywords), kErrorSuccess);
   }
 
@@ -52,7 +50,6 @@ class CLiveHarness {
   ILiveSnapshot& EventLogs() { return *m_env.m_pEventLogs; }
 
  private:
-  std::unique_ptr<IShellFolders> m_pFolders = CreateSystemShellFolders();
   CParamMgr m_params;
   CVariableMgr m_variables;
   CProductMgr m_products;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "checks/common/check_platform.h"
+#include "engine/check_platform.h"
 #include "checks/computer.h"
 #include "checks/wmi/wmi_check.h"
 #include "platform/file.h"
@@ -121,8 +121,8 @@ TEST_F(LiveOsChecks, TheBrowserVersionFromTheRegistry) {
   ASSERT_EQ(key.OpenForRead(RegistryRoot::kLocalMachine, u"Software\\Microsoft\\Internet Explorer"), kErrorSuccess);
   WString version;
   WString oldVersion;
-  ASSERT_EQ(key.QueryString(u"svcVersion", &version), kErrorSuccess);
-  ASSERT_EQ(key.QueryString(u"Version", &oldVersion), kErrorSuccess);
+  ASSERT_EQ(ReadRegistryText(key, u"svcVersion", 4096, &version), kErrorSuccess);
+  ASSERT_EQ(ReadRegistryText(key, u"Version", 4096, &oldVersion), kErrorSuccess);
   ASSERT_EQ(version.substr(0, 3), u"11.") << ToUtf8(version);
   ASSERT_EQ(oldVersion.substr(0, 5), u"9.11.") << ToUtf8(oldVersion);
   EXPECT_EQ(h.Outcome(u"ie", u"\"version\" == " + version), 1) << ToUtf8(version);

@@ -77,7 +77,7 @@ class WmiCheck : public ::testing::Test {
   void SetUp() override {
     WriteSettings(Section(kXpMessages, kVistaMessages));
     h.env.m_ruleBundle = CRuleBundle::Unsigned(m_data.W());
-    h.env.m_pCommandRunner = &rundll;
+    h.platform.m_pCommandRunner = &rundll;
     h.platform.m_pTools = &tools;
     h.platform.m_strSystemFolder = m_system.W();
     h.env.m_strScanTempFolder = m_work.W();

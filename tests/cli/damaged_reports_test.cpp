@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_folder_override.h"
-#include "text/codepage.h"
 #include "text/text.h"
 
 namespace solvix {

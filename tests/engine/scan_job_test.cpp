@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "engine/check_platform.h"
 #include "engine/keyword_registry.h"
 #include "engine/param_mgr.h"
 #include "engine/product_mgr.h"
@@ -97,8 +98,9 @@ class ScanJobTest : public ::testing::Test {
     m_env.m_pParamMgr = &m_params;
     m_env.m_pVariableMgr = &m_variables;
     m_env.m_pProductMgr = &m_products;
-    m_env.m_pShellFolders = &m_folders;
-    m_env.m_pCommandRunner = &m_runner;
+    m_platform.m_pShellFolders = &m_folders;
+    m_platform.m_pCommandRunner = &m_runner;
+    m_env.m_pPlatform = &m_platform;
     m_env.m_ruleBundle = CRuleBundle::Unsigned(m_dir.W());
     m_env.m_ruleFileKey = m_key;
   }
@@ -155,6 +157,7 @@ class ScanJobTest : public ::testing::Test {
   CProductMgr m_products;
   CFakeShellFolders m_folders;
   CRecordingCommandRunner m_runner;
+  CCheckPlatform m_platform;
   CCheckEnv m_env;
   CResultList m_list{u"en_US"};
 };
@@ -882,7 +885,9 @@ TEST(ProductManager, RegistersExactNamesAndPreScansByLowerCase) {
   CRecordingCommandRunner runner;
   CCheckEnv env;
   env.m_pVariableMgr = &variables;
-  env.m_pCommandRunner = &runner;
+  CCheckPlatform platform;
+  platform.m_pCommandRunner = &runner;
+  env.m_pPlatform = &platform;
   env.m_strScanTempFolder = u"C:\\Temp\\Solvix1";
 
   CProductMgr products;

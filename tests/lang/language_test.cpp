@@ -126,7 +126,8 @@ TEST(Language, FolderDefaultsToTheProgramFolder) {
 TEST(Language, SystemProbeAnswersWithoutFailing) {
   // On Linux nothing answers and the default stays; on Windows the system's
   // choice must be a record of the table or the default.
-  auto probe = CreateSystemLanguageProbe();
+  auto registry = CreateSystemRegistry();
+  auto probe = CreateSystemLanguageProbe(*registry);
   CLanguage language(probe.get());
   language.InitLanguage(std::nullopt, std::nullopt, kLangStartupFlags);
   const WString code = language.GetLanguageCode();
@@ -150,7 +151,7 @@ TEST(Language, TheConfiguredLanguageIsReadFromTheThirtyTwoBitView) {
   // Nothing in the 64-bit view to find by accident.
   EXPECT_NE(registry->OpenKey(RegistryRoot::kLocalMachine, subKey, kKeyRead | kRegistryView64, &key), kErrorSuccess);
 
-  auto probe = CreateSystemLanguageProbe();
+  auto probe = CreateSystemLanguageProbe(*registry);
   std::uint16_t langId = 0;
   EXPECT_TRUE(probe->ReadConfiguredLangId(&langId));
   EXPECT_EQ(langId, 0x0412);

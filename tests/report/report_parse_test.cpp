@@ -1,11 +1,11 @@
 // Labels, header, column headers, rows and the date picture.
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_time.h"
 #include "tests/report/report_test_util.h"
 #include "tests/support/noise_bytes.h"
-#include "text/codepage.h"
 
 namespace solvix {
 namespace {

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
 #include "report/testing/report_writer.h"
 #include "tests/support/temp_dir.h"
-#include "text/codepage.h"
 
 namespace solvix {
 

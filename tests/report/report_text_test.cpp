@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "streams/encoded_line.h"
 #include "streams/line_reader.h"
 #include "tests/support/temp_dir.h"
-#include "text/codepage.h"
 
 namespace solvix {
 namespace {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/registry_memory.h"
+#include "trace/trace_environment.h"
+
 namespace solvix::testing {
 namespace {
 
@@ -42,10 +49,55 @@ TEST(RegistryTest, EveryKeyIsMissingWithoutARegistry) {
   EXPECT_EQ(key.OpenForRead(u"HKLM", u"Software\\Solvix"), kErrorFileNotFound);
   EXPECT_FALSE(key.IsOpen());
   std::uint32_t value = 7;
-  EXPECT_NE(key.QueryDword(u"DEBUG", &value), kErrorSuccess);
+  EXPECT_NE(ReadRegistryDword(key, u"DEBUG", &value), kErrorSuccess);
   EXPECT_EQ(value, 0u);
 }
 #endif
+
+// The trace's settings come through the registry's one text reader: a log
+// file of up to 259 characters and its zero; a text without its zero, of an
+// odd size or of another type is no name, and the default log stays.
+TEST(RegistryTest, TheTraceSettingsAreReadAsEveryRegistryValue) {
+  const WString subKey = u"Software\\Solvix";
+  const auto bytes = [](WStringView text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t type;
+    std::string data;
+    std::optional<WString> fileName;
+  };
+  const WString longest = u"C:\\" + WString(256, u'n');
+  const WString tooLong = longest + u"n";
+  const Case cases[] = {
+      {"a name", kRegSz, bytes(u"C:\\x.log") + std::string(2, '\0'), WString(u"C:\\x.log")},
+      {"an expandable name, as stored", kRegExpandSz, bytes(u"%TEMP%\\x.log") + std::string(2, '\0'),
+       WString(u"%TEMP%\\x.log")},
+      {"259 characters", kRegSz, bytes(longest) + std::string(2, '\0'), longest},
+      {"260 characters", kRegSz, bytes(tooLong) + std::string(2, '\0'), std::nullopt},
+      {"no terminating zero", kRegSz, bytes(u"C:\\x.log"), std::nullopt},
+      {"an odd size", kRegSz, bytes(u"C:\\x.log") + std::string(3, '\0'), std::nullopt},
+      {"a number", kRegDword, std::string(4, '\1'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto registry = std::make_unique<CMemoryRegistry>();
+    registry->PutValue(RegistryRoot::kLocalMachine, subKey, u"FILENAME", c.type, c.data);
+    registry->PutDword(RegistryRoot::kLocalMachine, subKey, u"DEBUG", 7);
+    registry->PutString(RegistryRoot::kLocalMachine, subKey, u"MAXLOG", u"9");
+    TraceHelper::CTraceEnvironment environment(std::move(registry));
+    TraceHelper::TraceRegistryValues values;
+    ASSERT_TRUE(environment.ReadRegistryValues(u"HKEY_LOCAL_MACHINE", subKey, &values));
+    EXPECT_EQ(values.strFileName, c.fileName);
+    EXPECT_EQ(values.nDebug, std::optional<std::uint32_t>(7));
+    EXPECT_FALSE(values.nMaxLog.has_value());  // text is no number
+  }
+  TraceHelper::CTraceEnvironment missing(std::make_unique<CMemoryRegistry>());
+  TraceHelper::TraceRegistryValues values;
+  EXPECT_FALSE(missing.ReadRegistryValues(u"HKLM", subKey, &values));
+  EXPECT_FALSE(missing.ReadRegistryValues(u"HKXX", subKey, &values));
+}
 
 }  // namespace
 }  // namespace solvix::testing

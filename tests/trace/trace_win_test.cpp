@@ -112,15 +112,16 @@ TEST(TraceWindowsTest, RegistryKeyReadsTypedValues) {
   ASSERT_EQ(reg.OpenForRead(u"hkey_local_machine", u"SOFTWARE\\solvix"), kErrorSuccess);
   std::uint32_t number = 0;
   WString text;
-  EXPECT_EQ(reg.QueryDword(u"TraceTestDword", &number), kErrorSuccess);
+  EXPECT_EQ(ReadRegistryDword(reg, u"TraceTestDword", &number), kErrorSuccess);
   EXPECT_EQ(number, 0x12345678u);
-  EXPECT_EQ(reg.QueryString(u"TraceTestString", &text), kErrorSuccess);
+  EXPECT_EQ(ReadRegistryText(reg, u"TraceTestString", 260, &text), kErrorSuccess);
   EXPECT_EQ(text, u"text value");
-  EXPECT_EQ(reg.QueryString(u"TraceTestString", &text, 4), kErrorMoreData);
+  EXPECT_EQ(ReadRegistryText(reg, u"TraceTestString", 4, &text), kErrorMoreData);
   EXPECT_TRUE(text.empty());
-  EXPECT_EQ(reg.QueryDword(u"TraceTestString", &number), kErrorInvalidData);
-  EXPECT_EQ(reg.QueryString(u"TraceTestDword", &text), kErrorInvalidData);
-  EXPECT_EQ(reg.QueryDword(u"TraceTestMissing", &number), kErrorFileNotFound);
+  // Ten characters do not fit a number's four bytes.
+  EXPECT_EQ(ReadRegistryDword(reg, u"TraceTestString", &number), kErrorMoreData);
+  EXPECT_EQ(ReadRegistryText(reg, u"TraceTestDword", 260, &text), kErrorInvalidData);
+  EXPECT_EQ(ReadRegistryDword(reg, u"TraceTestMissing", &number), kErrorFileNotFound);
   EXPECT_EQ(reg.OpenForRead(u"HKXX", u"Software"), kErrorInvalidParameter);
 }
 

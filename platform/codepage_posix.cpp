@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 

@@ -1,7 +1,7 @@
 // Code-page conversion on Windows: the system does it.
 #include <windows.h>
 
-#include "text/codepage.h"
+#include "platform/codepage.h"
 
 namespace solvix {
 

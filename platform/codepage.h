@@ -1,5 +1,6 @@
 // ANSI and other code-page conversions, the way MultiByteToWideChar and
-// WideCharToMultiByte do them.
+// WideCharToMultiByte do them: on Windows the system converts
+// (codepage_win.cpp), elsewhere our own tables and iconv (codepage_posix.cpp).
 //
 // Code page 0 (kCpAcp) means the ANSI code page of the process: on Windows the
 // system's (GetACP); elsewhere 1252 unless the program set another with
