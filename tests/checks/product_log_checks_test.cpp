@@ -18,7 +18,7 @@
 #include "checks/common/find_line.h"
 #include "checks/productlogs/log_search.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "streams/fl_log_stream.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include "platform/folder.h"
 #include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/support/temp_dir.h"
 #include "text/codepage.h"
 
