@@ -144,7 +144,7 @@ bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf
   if (OpenText(reader, path) != kErrorSuccess) return false;
   WStringView line;
   EventLogList* lastList = nullptr;  // the list that got the last record
-  while (ReadLine(reader, &line)) {
+  while (m_in.ReadLine(reader, &line)) {
     if (line.empty()) continue;
     const WStringArray fields = Split(line, u'\t');
     EventLogList* list = listOf(fields);
