@@ -55,9 +55,7 @@ void CQrnRptInfo::Reset() {
   m_installed.Clear();
   m_misc.Clear();
   m_rowText.Clear();
-  m_arrAppEvents.clear();
-  m_arrSysEvents.clear();
-  m_arrSecEvents.clear();
+  m_events.Clear();
   m_strIeVersion.clear();
   m_strIniPath.clear();
   m_strReportFolder.clear();
@@ -149,7 +147,10 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   m_contents.bCutInSection = !m_in.LastLineFrame();
   SealTables();
   if (!m_bReportSeen) return kErrorReportUnrecognized;
-  ReadEventFiles();
+  const BesideFiles beside{[this](WStringView path) { return FileExists(path); },
+                           [this](CReportText& text, WStringView path) { return OpenText(text, path); }, &m_rowText,
+                           m_reading};
+  m_events.Read(m_in, beside, m_strReportFolder, m_datePicture);
   return m_in.Cancelled() ? kErrorCancelled : kErrorSuccess;
 }
 
@@ -358,13 +359,6 @@ WString CQrnRptInfo::GetCommonFilesFolder() const {
   if (!m_environment.CommonFilesFolder().empty()) return m_environment.CommonFilesFolder();
   const WString system = GetSystemFolder();
   return system.empty() ? WString() : Format(u"%c:\\program files\\common files", system[0]);
-}
-
-const EventLogList* CQrnRptInfo::GetEventList(WStringView logName) const {
-  if (EqualsNoCase(logName, u"Application")) return &m_arrAppEvents;
-  if (EqualsNoCase(logName, u"System")) return &m_arrSysEvents;
-  if (EqualsNoCase(logName, u"Security")) return &m_arrSecEvents;
-  return nullptr;
 }
 
 // --- path aliases ----------------------------------------------------------------

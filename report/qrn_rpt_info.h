@@ -45,6 +45,7 @@
 #include "report/sections/browser.h"
 #include "report/sections/documents.h"
 #include "report/sections/environment.h"
+#include "report/sections/events.h"
 #include "report/sections/files.h"
 #include "report/sections/installed.h"
 #include "report/sections/miscellaneous.h"
@@ -156,12 +157,12 @@ class CQrnRptInfo final : public IReportViews {
   }
   // Events of the Application, System and Security logs, newest first as the
   // collector wrote them.
-  const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
-  const EventLogList& GetSysEvents() const { return m_arrSysEvents; }
-  const EventLogList& GetSecEvents() const { return m_arrSecEvents; }
+  const EventLogList& GetAppEvents() const { return m_events.App(); }
+  const EventLogList& GetSysEvents() const { return m_events.Sys(); }
+  const EventLogList& GetSecEvents() const { return m_events.Sec(); }
   // The list of a log by name ("Application", "System", "Security", any case);
   // nullptr for another name.
-  const EventLogList* GetEventList(WStringView logName) const override;
+  const EventLogList* GetEventList(WStringView logName) const override { return m_events.List(logName); }
   // The report's date picture (from the "^:dt:" header line).
   const DatePicture& GetDatePicture() const { return m_datePicture; }
   std::uint32_t GetCodePage() const { return m_in.CodePage(); }
@@ -263,14 +264,6 @@ class CQrnRptInfo final : public IReportViews {
   // one is skipped).
   void RunSectionReader(std::int32_t id, CReportText& reader);
 
-  // Event files beside the report.
-  void ReadEventFiles();
-  // One event file, combined (nine fields, tagged) or separate (eight);
-  // `listOf` picks the list for a line's fields, nullptr to skip the line.
-  template <typename ListFn>
-  bool ReadEventFile(WStringView path, bool combined, ListFn&& listOf);
-  std::uint32_t EventTime(WStringView stamp) const;
-
   QrnReportSetup m_setup;
   const CReportFiles* m_pFiles;  // not owned; nullptr: the disk
   // Every table's hash key, and the error of drawing it (OpenReport then
@@ -311,9 +304,7 @@ class CQrnRptInfo final : public IReportViews {
   CInstalledSection m_installed{m_in};
   CMiscSection m_misc;
 
-  EventLogList m_arrAppEvents;
-  EventLogList m_arrSysEvents;
-  EventLogList m_arrSecEvents;
+  CEventFiles m_events;  // beside the report
 
   WString m_strIeVersion;
   WString m_strIniPath;

@@ -115,9 +115,9 @@ class CQrnRptInfoTestAccess {
            [&](const auto&, std::size_t i) { return info.m_registry.StringAt(i); });
     sealed(u"registry numbers", info.m_registry.Dwords(), numberOf);
     for (const auto& [name, version] : info.m_products.Versions()) out.push_back(u"products|" + ToLower(name) + u"|" + version);
-    events(u"application", info.m_arrAppEvents);
-    events(u"system", info.m_arrSysEvents);
-    events(u"security", info.m_arrSecEvents);
+    events(u"application", info.GetAppEvents());
+    events(u"system", info.GetSysEvents());
+    events(u"security", info.GetSecEvents());
     const CEnvironmentSection& environment = info.m_environment;
     out.push_back(u"folders|" + environment.WindowsFolder() + u"|" + environment.ProgramFilesFolder() + u"|" +
                   environment.CommonFilesFolder() + u"|" + environment.AppDataFolder());
