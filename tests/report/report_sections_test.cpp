@@ -438,6 +438,27 @@ TEST(ReportSections, ProductVersionsAndBuilds) {
   EXPECT_EQ(build, 77);
 }
 
+TEST(ReportSections, AProductNamedAgainTakesItsLastVersion) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Product Information",
+                                                    {u"Name\tVaultline", u"Version\t1.0 (Build 1)", u"",
+                                                     u"Name\tVAULTLINE", u"Version\t2.0 (Build 2)"}));
+  std::int32_t build = 0;
+  EXPECT_TRUE(info->GetProductBuild(u"vaultline", &build));
+  EXPECT_EQ(build, 2);
+}
+
+// A column label given twice names the first of its columns, wherever a
+// row's field is taken by its label.
+TEST(ReportSections, AColumnLabelGivenTwiceNamesItsFirstColumn) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Services", {u"^:c:1 Name\t2 Name\t3 Status",
+                                                                  u"first\tsecond\tStarted"}));
+  EXPECT_TRUE(info->IsServiceRegistered(u"first"));
+  EXPECT_FALSE(info->IsServiceRegistered(u"second"));
+  EXPECT_TRUE(info->IsServiceRunning(u"first"));
+}
+
 // Rows reach their tables in file order even where a block of other rows
 // for the same table follows at once, and a section's last row is kept.
 TEST(ReportSections, RowsReachTheirTablesInFileOrder) {
