@@ -3,11 +3,11 @@
 namespace solvix {
 
 ErrorCode CInstalledSection::Read(CSectionReading& in, CReportText& reader) {
-  in.ReadRows(reader, &m_columns, [this, &in, &reader](WStringView line) {
+  in.ReadRows(reader, &m_columns, [this, &reader](WStringView line) {
     const CReportRow probe(line, m_columns.Size());
     m_strKey.assign(m_columns.Column(probe, IDS_COL_NAME));
     MakeLower(m_strKey);
-    in.AddRow(reader, m_mapByName, {}, m_strKey, probe);
+    if (const auto [row, added] = m_byName.TryAdd(m_strKey); added) *row = probe.Rebased(reader.Keep(probe.Line()));
   });
   return kErrorSuccess;
 }

@@ -1,6 +1,7 @@
 // The installed programs section: the uninstall list, one row a program.
 #pragma once
 
+#include "report/folded_map.h"
 #include "report/report_text.h"
 #include "report/section_reading.h"
 
@@ -8,20 +9,20 @@ namespace solvix {
 
 class CInstalledSection {
  public:
-  explicit CInstalledSection(CSectionReading& in) : m_mapByName{in.HashKey(), in.Pool()} {}
+  explicit CInstalledSection(CSectionReading& in) : m_byName(in.HashKey()) {}
 
   void Clear() {
-    m_mapByName.Clear();
+    m_byName.Clear();
     m_columns.Clear();
   }
   ErrorCode Read(CSectionReading& in, CReportText& reader);
 
-  bool Exists(WStringView name) const { return m_mapByName.Find(ToLower(name)) != nullptr; }
+  bool Exists(WStringView name) const { return m_byName.Find(name) != nullptr; }
 
-  const RowTable& Programs() const { return m_mapByName; }
+  const CFoldedList<CReportRow>& Programs() const { return m_byName; }
 
  private:
-  RowTable m_mapByName;
+  CFoldedList<CReportRow> m_byName;  // the first row of a name stays
   CColumns m_columns;
   WString m_strKey;  // the key being built, reused to spare allocations
 };

@@ -16,12 +16,7 @@ ErrorCode CProductSection::Read(CSectionReading& in, CReportText& reader) {
     if (fields[0] == u"Name") {
       product = ToLower(fields[1]);
     } else if (fields[0] == u"Version") {
-      const auto [found, added] = m_mapIndex.try_emplace(product, m_arrVersions.size());
-      if (added) {
-        m_arrVersions.emplace_back(product, fields[1]);
-      } else {
-        m_arrVersions[found->second].second = fields[1];
-      }
+      *m_versions.TryAdd(product).first = fields[1];
       product.clear();
     }
   }
@@ -29,9 +24,8 @@ ErrorCode CProductSection::Read(CSectionReading& in, CReportText& reader) {
 }
 
 bool CProductSection::GetBuild(WStringView productName, std::int32_t* build) const {
-  const auto found = m_mapIndex.find(ToLower(productName));
-  if (found == m_mapIndex.end()) return false;
-  const WString* version = &m_arrVersions[found->second].second;
+  const WString* version = m_versions.Find(ToLower(productName));
+  if (!version) return false;
   const std::size_t pos = version->find(u"Build");
   if (pos == WString::npos) return false;
   // The word and one separator: "Build 123)".

@@ -14,12 +14,9 @@ namespace solvix {
 
 class CProductSection {
  public:
-  explicit CProductSection(const CTextHashKey& key) : m_mapIndex(0, FoldedHash{&key}) {}
+  explicit CProductSection(const CTextHashKey& key) : m_versions(key) {}
 
-  void Clear() {
-    m_arrVersions.clear();
-    m_mapIndex.clear();
-  }
+  void Clear() { m_versions.Clear(); }
   ErrorCode Read(CSectionReading& in, CReportText& reader);
 
   // The number after "Build " in the product's version text ("2.0.0.4
@@ -28,11 +25,10 @@ class CProductSection {
 
   // Product names (lower-cased) and their version texts, in the order the
   // report names them first; a product named again has its last version.
-  const std::vector<std::pair<WString, WString>>& Versions() const { return m_arrVersions; }
+  const std::vector<std::pair<WString, WString>>& Versions() const { return m_versions.Entries(); }
 
  private:
-  std::vector<std::pair<WString, WString>> m_arrVersions;
-  FoldedMap<std::size_t> m_mapIndex;  // a product's place in m_arrVersions
+  CFoldedList<WString> m_versions;
 };
 
 }  // namespace solvix

@@ -28,7 +28,7 @@ ErrorCode CProviderSection::Read(CSectionReading& in, CReportText& reader, WStri
       const CReportRow probe(line, m_columns.Size());
       name.assign(m_columns.Column(probe, IDS_COL_NAME));
       MakeLower(name);
-      in.AddRow(reader, m_mapByName, {}, name, probe);
+      if (const auto [row, added] = m_byName.TryAdd(name); added) *row = probe.Rebased(reader.Keep(probe.Line()));
     }
   }
   return kErrorSuccess;

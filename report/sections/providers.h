@@ -4,6 +4,7 @@
 // and read rows by one column list.
 #pragma once
 
+#include "report/folded_map.h"
 #include "report/report_text.h"
 #include "report/section_reading.h"
 
@@ -11,21 +12,21 @@ namespace solvix {
 
 class CProviderSection {
  public:
-  explicit CProviderSection(CSectionReading& in) : m_mapByName{in.HashKey(), in.Pool()} {}
+  explicit CProviderSection(CSectionReading& in) : m_byName(in.HashKey()) {}
 
   void Clear() {
-    m_mapByName.Clear();
+    m_byName.Clear();
     m_columns.Clear();
   }
   // Reads a section whose providers are under `lspTitle`.
   ErrorCode Read(CSectionReading& in, CReportText& reader, WStringView lspTitle);
 
-  bool Exists(WStringView name) const { return m_mapByName.Find(ToLower(name)) != nullptr; }
+  bool Exists(WStringView name) const { return m_byName.Find(name) != nullptr; }
 
-  const RowTable& Providers() const { return m_mapByName; }
+  const CFoldedList<CReportRow>& Providers() const { return m_byName; }
 
  private:
-  RowTable m_mapByName;
+  CFoldedList<CReportRow> m_byName;  // the first row of a name stays
   CColumns m_columns;
 };
 

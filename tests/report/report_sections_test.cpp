@@ -1,4 +1,7 @@
 // The section readers, each on small reports that pin one rule.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
@@ -417,6 +420,23 @@ TEST(ReportSections, BrowserNetworkWinsockUninstallAndMiscellaneous) {
   EXPECT_FALSE(info->ExistsInstall(u"vaultline "));
   EXPECT_EQ(info->GetFreeSystemPtes(), 12345);
   EXPECT_EQ(info->GetWmiStatus(), u"repository ok");
+}
+
+// A program or a provider listed again under its name in any case keeps the
+// row it was first listed with.
+TEST(ReportSections, AProgramOrProviderListedAgainKeepsItsFirstRow) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Network", {u"", u"WinSock\\LSP", u"^:c:1 Name\t2 Path", u"Evil LSP\tC:\\first.dll"}) +
+      Section(u"Winsock Catalog", {u"", u"lsp", u"EVIL lsp\tC:\\second.dll"}) +
+      Section(u"Installed Programs", {u"^:c:1 Name\t2 Version", u"Vaultline\t5.0", u"VAULTLINE\t6.0"}));
+  const std::vector<WString> tables = CQrnRptInfoTestAccess::Dump(*info);
+  const auto has = [&](WStringView entry) { return std::find(tables.begin(), tables.end(), entry) != tables.end(); };
+  EXPECT_TRUE(has(u"installed|vaultline|Vaultline\t5.0|2"));
+  EXPECT_FALSE(has(u"installed|vaultline|VAULTLINE\t6.0|2"));
+  EXPECT_TRUE(has(u"lsp|evil lsp|Evil LSP\tC:\\first.dll|2"));
+  EXPECT_FALSE(has(u"lsp|evil lsp|EVIL lsp\tC:\\second.dll|2"));
 }
 
 TEST(ReportSections, ProductVersionsAndBuilds) {

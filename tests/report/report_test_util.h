@@ -105,8 +105,11 @@ class CQrnRptInfoTestAccess {
     rows(u"services", info.m_services.Services());
     index(u"service image paths", info.m_services.ImagePaths());
     index(u"service image files", info.m_services.ImageFiles());
-    rows(u"installed", info.m_installed.Programs());
-    rows(u"lsp", info.m_providers.Providers());
+    const auto listed = [&](const char16_t* name, const CFoldedList<CReportRow>& table) {
+      for (const auto& [key, value] : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(key) + u"|" + row(value));
+    };
+    listed(u"installed", info.m_installed.Programs());
+    listed(u"lsp", info.m_providers.Providers());
     modules(u"loaded by path", info.m_processes.LoadedByProcessPath());
     modules(u"loaded by name", info.m_processes.LoadedByProcessName());
     for (const CReportRow& r : info.m_browser.Certificates()) out.push_back(u"certificate|" + row(r));
