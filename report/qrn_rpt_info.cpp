@@ -183,9 +183,11 @@ void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
     void (*read)(CQrnRptInfo& info, CReportText& reader);
   };
   static constexpr Entry kSections[] = {
-      {IDS_INFO_PRODUCT, ReportSection::kProducts, [](CQrnRptInfo& r, CReportText& t) { r.m_products.Read(r.m_in, t); }},
+      {IDS_INFO_PRODUCT, ReportSection::kProducts,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_products.Read(r.m_in, t); }},
       {IDS_INFO_FILE, ReportSection::kFiles, [](CQrnRptInfo& r, CReportText& t) { r.m_files.Read(r.m_in, t); }},
-      {IDS_INFO_REGISTRY, ReportSection::kRegistry, [](CQrnRptInfo& r, CReportText& t) { r.m_registry.Read(r.m_in, t); }},
+      {IDS_INFO_REGISTRY, ReportSection::kRegistry,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_registry.Read(r.m_in, t); }},
       {IDS_INFO_DOCUMENT, ReportSection::kDocuments,
        [](CQrnRptInfo& r, CReportText& t) { r.m_documents.Read(r.m_in, t); }},
       {IDS_INFO_PROCESS_AND_MODULE, ReportSection::kProcesses,

@@ -141,7 +141,8 @@ void CEventFiles::Read(CSectionReading& in, const BesideFiles& files, WStringVie
     });
     return;
   }
-  ReadFile(in, files, beside(u"Evt_Application.txt"), picture, false, [this](const WStringArray&) { return &m_arrApp; });
+  ReadFile(in, files, beside(u"Evt_Application.txt"), picture, false,
+           [this](const WStringArray&) { return &m_arrApp; });
   ReadFile(in, files, beside(u"Evt_System.txt"), picture, false, [this](const WStringArray&) { return &m_arrSys; });
 }
 

@@ -106,7 +106,9 @@ class CQrnRptInfoTestAccess {
     index(u"service image paths", info.m_services.ImagePaths());
     index(u"service image files", info.m_services.ImageFiles());
     const auto listed = [&](const char16_t* name, const CFoldedList<CReportRow>& table) {
-      for (const auto& [key, value] : table.Entries()) out.push_back(WString(name) + u"|" + ToLower(key) + u"|" + row(value));
+      for (const auto& [key, value] : table.Entries()) {
+        out.push_back(WString(name) + u"|" + ToLower(key) + u"|" + row(value));
+      }
     };
     listed(u"installed", info.m_installed.Programs());
     listed(u"lsp", info.m_providers.Providers());
@@ -117,7 +119,9 @@ class CQrnRptInfoTestAccess {
     sealed(u"registry strings", info.m_registry.Strings(),
            [&](const auto&, std::size_t i) { return info.m_registry.StringAt(i); });
     sealed(u"registry numbers", info.m_registry.Dwords(), numberOf);
-    for (const auto& [name, version] : info.m_products.Versions()) out.push_back(u"products|" + ToLower(name) + u"|" + version);
+    for (const auto& [name, version] : info.m_products.Versions()) {
+      out.push_back(u"products|" + ToLower(name) + u"|" + version);
+    }
     events(u"application", info.GetAppEvents());
     events(u"system", info.GetSysEvents());
     events(u"security", info.GetSecEvents());
