@@ -32,8 +32,8 @@
 
 #include "platform/file.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/big_report.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/big_report.h"
+#include "tests/support/report_writer.h"
 #include "streams/line_reader.h"
 
 // --- heap accounting: live and peak bytes of every allocation ----------------------
@@ -79,7 +79,7 @@ std::filesystem::path BenchDir() {
 
 WString W(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
-// The synthetic report (report/testing/big_report.h) and its settings file,
+// The synthetic report (tests/support/big_report.h) and its settings file,
 // written once per run.
 struct BigReport {
   std::filesystem::path path = BenchDir() / "big.qrp";

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // same file: `solvix-cli scan --report FILE --data DIR --json` and `wc -l FILE`
 // are started as child processes in interleaved rounds, each timed from its
 // start to its end, with the peak resident memory the system accounts to it.
-// The report is synthetic (report/testing/big_report.h), about 120 MB of
+// The report is synthetic (tests/support/big_report.h), about 120 MB of
 // UTF-16 and the same content in code page 1252; its files stay in the page
 // cache (each is read once before the first round), so `wc -l` is the cost of
 // going over the file's bytes once.
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "bench/child_process.h"
-#include "report/testing/big_report.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/big_report.h"
+#include "tests/support/report_writer.h"
 
 namespace {
 

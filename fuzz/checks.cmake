@@ -13,6 +13,6 @@ sx_add_fuzzer(web_time_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_time_fuzz.cpp
               LIBS sx_checks_network sx_checks_clock)
 # The platform and WMI keywords' rule lines and the OS classification.
 sx_add_fuzzer(os_wmi_checks_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/os_wmi_checks_fuzz.cpp
-  LIBS sx_checks_os sx_checks_wmi)
+  LIBS sx_checks_os sx_checks_wmi sx_test_inputs)
 # Rule lines judged from their text alone, as `rules lint` judges them.
 sx_add_fuzzer(rule_line_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/rule_line_fuzz.cpp LIBS sx_checks)

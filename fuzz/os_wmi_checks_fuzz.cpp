@@ -21,7 +21,7 @@
 #include "engine/param_mgr.h"
 #include "engine/trouble_context.h"
 #include "engine/variable_mgr.h"
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 
 namespace solvix::fuzz {
 

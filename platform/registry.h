@@ -6,7 +6,7 @@
 // a subkey path with backslashes, and a view: the default view of the process
 // (a 32-bit program sees the redirected 32-bit view), or one of the views
 // forced. Outside Windows there is no registry: every key is missing (2).
-// CMemoryRegistry (registry_memory.h) stands in for the real one in tests.
+// CMemoryRegistry (tests/support/registry_memory.h) stands in for the real one in tests.
 #pragma once
 
 #include <cstddef>

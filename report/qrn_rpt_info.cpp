@@ -14,8 +14,6 @@
 namespace solvix {
 namespace {
 
-bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // Identifiers in the order the settings are read: the header labels first,
 // then the columns and sections.
 constexpr std::int32_t kLabelLoadOrder[] = {0,  1,  2,  45, 46, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
@@ -44,60 +42,32 @@ CQrnRptInfo::CQrnRptInfo(QrnReportSetup setup, const CReportFiles* files) : m_se
 CQrnRptInfo::~CQrnRptInfo() = default;
 
 void CQrnRptInfo::Reset() {
-  m_nCodePage = 0;
   m_datePicture = DatePicture();
   m_stReportTime = SystemTime();
-  m_mapFilesByPath.Clear();
-  m_mapProcessesByPath.Clear();
-  m_mapProcessesByName.Clear();
-  m_mapModulesByPath.Clear();
-  m_mapServicesByName.Clear();
-  m_mapServicesByImagePath.Clear();
-  m_mapServicesByImageFile.Clear();
-  m_mapInstalled.Clear();
-  m_mapLsp.Clear();
-  m_mapLoadedByProcessPath.Clear();
-  m_mapLoadedByProcessName.Clear();
-  m_arrCertificates.clear();
-  m_certificateText.Clear();
+  m_products.Clear();
+  m_files.Clear();
+  m_registry.Clear();
+  m_processes.Clear();
+  m_environment.Clear();
+  m_browser.Clear();
+  m_providers.Clear();
+  m_services.Clear();
+  m_installed.Clear();
+  m_misc.Clear();
   m_rowText.Clear();
-  m_heads.Clear();
-  m_mapRegKeys.Clear();
-  m_mapRegStrings.Clear();
-  m_mapRegDwords.Clear();
-  m_mapProductVersions.Clear();
-  m_keyHeads.Clear();
-  m_keptBytes = {};
-  m_pool.Clear();  // after every table and text that took memory from it
-  for (ColumnList& list : m_columns) list.clear();
-  for (auto& positions : m_columnPos) positions.fill(-1);
-  m_arrAppEvents.clear();
-  m_arrSysEvents.clear();
-  m_arrSecEvents.clear();
-  m_strWindowsFolder.clear();
-  m_strProgramFilesFolder.clear();
-  m_strCommonFilesFolder.clear();
-  m_strAppDataFolder.clear();
+  m_events.Clear();
   m_strIeVersion.clear();
   m_strIniPath.clear();
   m_bSettingsUnread = false;
   m_strReportFolder.clear();
-  m_strWmiStatus.clear();
-  m_nFreeSystemPtes = -1;
   m_bReportSeen = false;
   m_contents = ReportContents();
   m_lack.reset();
-  m_bAtEnd = false;
-  m_bLastLineFrame = false;
-  m_nSectionRows = 0;
-  m_nLinesRead = 0;
-  m_bTooManyLines = false;
+  m_in.Clear();  // after every table and text that took memory from its pool
 }
 
 ErrorCode CQrnRptInfo::OpenReport(WStringView path, std::function<bool()> cancelled) {
-  m_fnCancelled = std::move(cancelled);
-  m_nLinesRead = 0;
-  m_bCancelled = false;
+  m_in.Begin(m_setup.nMaxLines, std::move(cancelled));
   ErrorCode result = kErrorSuccess;
   try {
     result = ReadReport(path);
@@ -113,12 +83,12 @@ ErrorCode CQrnRptInfo::OpenReport(WStringView path, std::function<bool()> cancel
     m_bLabelsLoaded = false;
     result = kErrorInternalError;
   }
-  m_fnCancelled = nullptr;
+  m_in.End();
   return result;
 }
 
 ErrorCode CQrnRptInfo::StopReason(const CReportText& reader) const {
-  if (m_bCancelled) return kErrorCancelled;
+  if (m_in.Cancelled()) return kErrorCancelled;
   return reader.Status();
 }
 
@@ -132,14 +102,14 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   if (const ErrorCode unread = ReadSettings(&settings); unread != kErrorSuccess) {
     // Without the labels no file reads as a report: the settings' own error
     // says why, not "no label found".
-    m_mapLabels.Clear();
+    m_in.ClearLabels();
     m_bLabelsLoaded = false;
     m_strLabelSettings.clear();
     m_bSettingsUnread = true;
     return unread;
   }
   if (!m_bLabelsLoaded || settings != m_strLabelSettings) {
-    m_mapLabels.Clear();
+    m_in.ClearLabels();
     LoadLabels(settings, kQrnReportLabelSection);
     m_bLabelsLoaded = true;
     m_strLabelSettings.swap(settings);
@@ -152,12 +122,12 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   }
   m_strReportFolder = FolderOf(path);
 
-  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, &m_keptBytes);
+  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, m_in.KeptBytes());
   const ErrorCode error = OpenText(reader, path);
   if (error != kErrorSuccess) return error;
   if (reader.FileSize() > m_setup.nMaxBytes) return kErrorFileTooLarge;
   if (!ParseHeader(reader)) {
-    if (m_bTooManyLines) return kErrorFileTooLarge;
+    if (m_in.TooManyLines()) return kErrorFileTooLarge;
     const ErrorCode stopped = StopReason(reader);
     if (stopped != kErrorSuccess) return stopped;
     // A file in which no label of the settings is found is no report we can
@@ -167,12 +137,12 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   }
 
   WStringView line;
-  while (ReadLine(reader, &line)) {
+  while (m_in.ReadLine(reader, &line)) {
     const std::int32_t id = LookupLabel(ToLower(Trim(line)));
     if (id != QRNRPT_NONE) m_bReportSeen = true;
     RunSectionReader(id, reader);
   }
-  if (m_bTooManyLines) {
+  if (m_in.TooManyLines()) {
     Reset();
     return kErrorFileTooLarge;
   }
@@ -183,11 +153,14 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   // line break, in whole UTF-16 units.
   m_contents.bOddByte = reader.OddByteAtEnd();
   m_contents.bLastLineOpen = reader.LastLineOpen();
-  m_contents.bCutInSection = !m_bLastLineFrame;
+  m_contents.bCutInSection = !m_in.LastLineFrame();
   SealTables();
   if (!m_bReportSeen) return kErrorReportUnrecognized;
-  ReadEventFiles();
-  return m_bCancelled ? kErrorCancelled : kErrorSuccess;
+  const BesideFiles beside{[this](WStringView path) { return FileExists(path); },
+                           [this](CReportText& text, WStringView path) { return OpenText(text, path); }, &m_rowText,
+                           m_reading};
+  m_events.Read(m_in, beside, m_strReportFolder, m_datePicture);
+  return m_in.Cancelled() ? kErrorCancelled : kErrorSuccess;
 }
 
 void CQrnRptInfo::SealTables() {
@@ -196,98 +169,68 @@ void CQrnRptInfo::SealTables() {
   // rest on this one. A file's or a module's name is indexed only when its
   // path was new.
   const auto others = [this] {
-    m_mapModulesByPath.Seal();
-    m_mapRegKeys.Seal();
-    m_mapRegStrings.Seal();
-    m_mapRegDwords.Seal();
+    m_processes.SealModules();
+    m_registry.Seal();
   };
-  const std::size_t rest =
-      m_mapModulesByPath.Size() + m_mapRegKeys.Size() + m_mapRegStrings.Size() + m_mapRegDwords.Size();
-  if (std::min(m_mapFilesByPath.Size(), rest) < m_nSealApartFrom) {
-    m_mapFilesByPath.Seal();
+  const std::size_t rest = m_processes.ModuleCount() + m_registry.Size();
+  if (std::min(m_files.Size(), rest) < m_nSealApartFrom) {
+    m_files.Seal();
     others();
     return;
   }
-  std::future<void> files = std::async(std::launch::async, [this] { m_mapFilesByPath.Seal(); });
+  std::future<void> files = std::async(std::launch::async, [this] { m_files.Seal(); });
   others();
   files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
-bool CQrnRptInfo::ReadLine(CReportText& reader, WStringView* line) {
-  if (m_bCancelled || m_bTooManyLines) return false;
-  ++m_nLinesRead;
-  // Asked every 4096 lines: often enough for a prompt stop, seldom enough to
-  // cost nothing beside the reading.
-  if (m_fnCancelled && (m_nLinesRead & 0xFFF) == 0 && (m_bCancelled = m_fnCancelled())) return false;
-  if (!reader.Next(line, m_nCodePage)) {
-    m_bAtEnd = true;
-    return false;
-  }
-  // Past the bound the report ends for every reader, and OpenReport refuses it.
-  if (m_nLinesRead > m_setup.nMaxLines) {
-    m_bTooManyLines = true;
-    return false;
-  }
-  const WStringView text = *line;
-  if (!text.empty()) {
-    m_bLastLineFrame = text[0] == u'=';
-    if (!m_bLastLineFrame && text != u"-" && !StartsWith(text, u"^:")) ++m_nSectionRows;
-  }
-  return true;
-}
-
-void CQrnRptInfo::SkipToSectionEnd(CReportText& reader) {
-  WStringView line;
-  if (!ReadLine(reader, &line)) return;
-  while (ReadLine(reader, &line)) {
-    if (!line.empty() && line[0] == u'=') return;
-  }
-}
-
 void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
-  m_nSectionRows = 0;
-  // The readers' codes are not looked at: a reader that stops early leaves
-  // the rest of its section to this loop, which skips what it cannot place.
-  switch (id) {
-    case IDS_INFO_PRODUCT: ReadProductSection(reader); break;
-    case IDS_INFO_FILE: ReadFileSection(reader); break;
-    case IDS_INFO_REGISTRY: ReadRegistrySection(reader); break;
-    case IDS_INFO_DOCUMENT: ReadDocumentSection(reader); break;
-    case IDS_INFO_PROCESS_AND_MODULE: ReadProcessModuleSection(reader); break;
-    case IDS_INFO_ENVIRONMENT: ReadEnvironmentSection(reader); break;
-    case IDS_INFO_INTERNET_EXPLORER: ReadBrowserSection(reader); break;
-    case IDS_INFO_NETWORK: ReadLspSection(reader, u"WinSock\\LSP"); break;
-    case IDS_INFO_SERVICE: ReadServiceSection(reader); break;
-    case IDS_INFO_UNINSTALL_INFO: ReadUninstallSection(reader); break;
-    case IDS_INFO_WINSOCK: ReadLspSection(reader, u"Lsp"); break;
-    case IDS_INFO_ETC: ReadEtcSection(reader); break;
-    default: SkipToSectionEnd(reader); break;
-  }
-  RecordSection(id);
-}
-
-void CQrnRptInfo::RecordSection(std::int32_t id) {
-  static constexpr struct {
+  // Which reader takes a section, and where what the report holds records
+  // it. A new section is a file in report/sections/ and an entry here.
+  struct Entry {
     std::int32_t id;
     ReportSection section;
-  } kSections[] = {
-      {IDS_INFO_PRODUCT, ReportSection::kProducts},       {IDS_INFO_FILE, ReportSection::kFiles},
-      {IDS_INFO_REGISTRY, ReportSection::kRegistry},      {IDS_INFO_DOCUMENT, ReportSection::kDocuments},
-      {IDS_INFO_PROCESS_AND_MODULE, ReportSection::kProcesses}, {IDS_INFO_ENVIRONMENT, ReportSection::kEnvironment},
-      {IDS_INFO_INTERNET_EXPLORER, ReportSection::kBrowser}, {IDS_INFO_NETWORK, ReportSection::kNetwork},
-      {IDS_INFO_SERVICE, ReportSection::kServices},       {IDS_INFO_UNINSTALL_INFO, ReportSection::kInstalled},
-      {IDS_INFO_WINSOCK, ReportSection::kWinsock},        {IDS_INFO_ETC, ReportSection::kMiscellaneous},
+    void (*read)(CQrnRptInfo& info, CReportText& reader);
   };
-  for (const auto& entry : kSections) {
+  static constexpr Entry kSections[] = {
+      {IDS_INFO_PRODUCT, ReportSection::kProducts,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_products.Read(r.m_in, t); }},
+      {IDS_INFO_FILE, ReportSection::kFiles, [](CQrnRptInfo& r, CReportText& t) { r.m_files.Read(r.m_in, t); }},
+      {IDS_INFO_REGISTRY, ReportSection::kRegistry,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_registry.Read(r.m_in, t); }},
+      {IDS_INFO_DOCUMENT, ReportSection::kDocuments,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_documents.Read(r.m_in, t); }},
+      {IDS_INFO_PROCESS_AND_MODULE, ReportSection::kProcesses,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_processes.Read(r.m_in, t); }},
+      {IDS_INFO_ENVIRONMENT, ReportSection::kEnvironment,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_environment.Read(r.m_in, t); }},
+      {IDS_INFO_INTERNET_EXPLORER, ReportSection::kBrowser,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_browser.Read(r.m_in, t); }},
+      {IDS_INFO_NETWORK, ReportSection::kNetwork,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"WinSock\\LSP"); }},
+      {IDS_INFO_SERVICE, ReportSection::kServices,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_services.Read(r.m_in, t, r.m_environment.WindowsFolder()); }},
+      {IDS_INFO_UNINSTALL_INFO, ReportSection::kInstalled,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_installed.Read(r.m_in, t); }},
+      {IDS_INFO_WINSOCK, ReportSection::kWinsock,
+       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"Lsp"); }},
+      {IDS_INFO_ETC, ReportSection::kMiscellaneous, [](CQrnRptInfo& r, CReportText& t) { r.m_misc.Read(r.m_in, t); }},
+  };
+  m_in.StartSection();
+  // The readers' codes are not looked at: a reader that stops early leaves
+  // the rest of its section to the caller's loop, which skips what it cannot
+  // place.
+  for (const Entry& entry : kSections) {
     if (entry.id != id) continue;
+    entry.read(*this, reader);
     ReportSectionRecord& record = m_contents.arrSections[static_cast<std::size_t>(entry.section)];
     // Cut when the file ended inside it, before the "=" line that closes it.
-    const bool whole = !m_bAtEnd || m_bLastLineFrame;
+    const bool whole = !m_in.AtEnd() || m_in.LastLineFrame();
     record.bWhole = record.bPresent ? record.bWhole && whole : whole;
     record.bPresent = true;
-    record.nRows += m_nSectionRows;
+    record.nRows += m_in.SectionRows();
     return;
   }
+  m_in.SkipToSectionEnd(reader);
 }
 
 // --- labels ------------------------------------------------------------------
@@ -324,23 +267,11 @@ bool CQrnRptInfo::FileExists(WStringView path) const {
   return m_pFiles ? m_pFiles->Find(path) != nullptr : PathExists(path);
 }
 
-void CQrnRptInfo::AddLabels(std::int32_t id, WStringView value) {
-  if (value.empty()) return;
-  for (const WString& piece : Split(ToLower(value), u';')) {
-    if (!piece.empty()) m_mapLabels.Set(piece, id);
-  }
-}
-
-std::int32_t CQrnRptInfo::LookupLabel(WStringView text) const {
-  const std::int32_t* id = m_mapLabels.Find(text);
-  return id ? *id : QRNRPT_NONE;
-}
-
 // --- header --------------------------------------------------------------------
 
 bool CQrnRptInfo::ParseHeader(CReportText& reader) {
   WStringView line;
-  while (ReadLine(reader, &line)) {
+  while (m_in.ReadLine(reader, &line)) {
     if (line.empty()) continue;
     if (StartsWith(line, u"^:")) {
       HandleHeaderLine(line);
@@ -359,7 +290,7 @@ void CQrnRptInfo::HandleHeaderLine(WStringView line) {
       // Takes effect from the next line on; a number that does not read
       // leaves the ANSI code page.
       std::int32_t codePage = 0;
-      m_nCodePage = ScanInt32(line.substr(5), &codePage) ? static_cast<std::uint32_t>(codePage) : 0;
+      m_in.SetCodePage(ScanInt32(line.substr(5), &codePage) ? static_cast<std::uint32_t>(codePage) : 0);
     } else if (StartsWith(line, u"^:dt:")) {
       const WStringArray fields = Split(line.substr(5), u'\t');
       m_datePicture.strPattern = fields.size() > 0 ? fields[0] : WString();
@@ -389,7 +320,7 @@ void CQrnRptInfo::HandleHeaderLine(WStringView line) {
     }
     case IDS_ETC_FREESYSPTES: {
       std::int32_t ptes = 0;
-      if (ScanInt32(value, &ptes)) m_nFreeSystemPtes = ptes;
+      if (ScanInt32(value, &ptes)) m_misc.SetFreeSystemPtes(ptes);
       break;
     }
     default:
@@ -401,67 +332,15 @@ bool CQrnRptInfo::ParseDateText(WStringView text, SystemTime* time) const {
   return solvix::ParseDateText(m_datePicture, text, time);
 }
 
-// --- columns and rows ----------------------------------------------------------
-
-void CQrnRptInfo::ParseColumns(WStringView line, ColumnList* columns) const {
-  columns->clear();
-  if (!StartsWith(line, u"^:c:")) return;
-  std::size_t start = 4;
-  for (std::size_t tab = line.find(u'\t', start); tab != WStringView::npos; tab = line.find(u'\t', start)) {
-    WStringView label = line.substr(start, tab - start);
-    // A numbered column ("1 Name") loses its number and the blank after it.
-    if (!label.empty() && IsDecimalDigit(label[0])) label = label.substr(std::min<std::size_t>(2, label.size()));
-    columns->push_back(LookupLabel(ToLower(label)));
-    start = tab + 1;
-  }
-  // The collector numbers every column, so the last label always loses its
-  // first two characters, number or not.
-  if (start + 2 >= line.size()) return;
-  columns->push_back(LookupLabel(ToLower(line.substr(start + 2))));
-}
+// --- rows ----------------------------------------------------------------------
 
 void CQrnRptInfo::SplitRow(WStringView line, std::size_t maxFields, WStringArray* row) {
   *row = SplitRowFields(line, maxFields);
 }
 
-void CQrnRptInfo::HandleControlLine(WStringView line, ColumnKind kind) {
-  if (!StartsWithNoCase(line, u"^:c:")) return;
-  ParseColumns(line, &m_columns[kind]);
-  auto& positions = m_columnPos[kind];
-  positions.fill(-1);
-  const ColumnList& columns = m_columns[kind];
-  for (std::size_t i = columns.size(); i-- > 0;) {
-    if (columns[i] >= 0 && columns[i] < kQrnReportLabelCount) positions[columns[i]] = static_cast<std::int32_t>(i);
-  }
-}
-
-bool CQrnRptInfo::ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const {
-  const std::int32_t pos = m_columnPos[kind][column];
-  if (pos < 0 || static_cast<std::size_t>(pos) >= row.FieldCount()) return false;
-  *out = row.Field(pos);
-  return true;
-}
-
-WStringView CQrnRptInfo::Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const {
-  WStringView text;
-  ColumnField(row, kind, column, &text);
-  return text;
-}
-
-WStringView CQrnRptInfo::Column(const CSplitRow& row, ColumnKind kind, std::int32_t column) const {
-  const std::int32_t pos = m_columnPos[kind][column];
-  return pos < 0 ? WStringView() : row.Field(static_cast<std::size_t>(pos));
-}
-
 bool CQrnRptInfo::GetColumnValue(std::int32_t column, const ColumnList& columns, const CReportRow& row,
                                  WString* out) {
-  out->clear();
-  const auto it = std::find(columns.begin(), columns.end(), column);
-  if (it == columns.end()) return false;
-  const std::size_t pos = static_cast<std::size_t>(it - columns.begin());
-  if (pos >= row.FieldCount()) return false;
-  *out = row.Field(pos);
-  return true;
+  return solvix::GetColumnValue(column, columns, row, out);
 }
 
 bool CQrnRptInfo::LookupRowValue(const CFoundRow& row, std::int32_t column, const ColumnList& columns,
@@ -472,39 +351,25 @@ bool CQrnRptInfo::LookupRowValue(const CFoundRow& row, std::int32_t column, cons
 
 // --- folders -------------------------------------------------------------------
 
-WString CQrnRptInfo::GetSystemFolder() const {
-  const CFoundRow row = m_mapModulesByPath.FindByName(u"kernel32.dll");
-  if (!row) return {};
-  WString path(Column(*row, kColModule, IDS_COL_PATH));
-  MakeLower(path);
-  const std::size_t pos = path.rfind(u'\\');
-  return pos == WString::npos ? WString() : path.substr(0, pos);
-}
+WString CQrnRptInfo::GetSystemFolder() const { return m_processes.SystemFolder(); }
 
 WString CQrnRptInfo::GetWindowsFolder() const {
-  if (!m_strWindowsFolder.empty()) return m_strWindowsFolder;
+  if (!m_environment.WindowsFolder().empty()) return m_environment.WindowsFolder();
   const WString system = GetSystemFolder();
   if (system.size() > 1 && system.find(u'\\', 1) != WString::npos) return system.substr(0, system.rfind(u'\\'));
   return {};
 }
 
 WString CQrnRptInfo::GetProgramFilesFolder() const {
-  if (!m_strProgramFilesFolder.empty()) return m_strProgramFilesFolder;
+  if (!m_environment.ProgramFilesFolder().empty()) return m_environment.ProgramFilesFolder();
   const WString system = GetSystemFolder();
   return system.empty() ? WString() : Format(u"%c:\\program files", system[0]);
 }
 
 WString CQrnRptInfo::GetCommonFilesFolder() const {
-  if (!m_strCommonFilesFolder.empty()) return m_strCommonFilesFolder;
+  if (!m_environment.CommonFilesFolder().empty()) return m_environment.CommonFilesFolder();
   const WString system = GetSystemFolder();
   return system.empty() ? WString() : Format(u"%c:\\program files\\common files", system[0]);
-}
-
-const EventLogList* CQrnRptInfo::GetEventList(WStringView logName) const {
-  if (EqualsNoCase(logName, u"Application")) return &m_arrAppEvents;
-  if (EqualsNoCase(logName, u"System")) return &m_arrSysEvents;
-  if (EqualsNoCase(logName, u"Security")) return &m_arrSecEvents;
-  return nullptr;
 }
 
 // --- path aliases ----------------------------------------------------------------

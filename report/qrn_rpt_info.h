@@ -6,7 +6,10 @@
 // separated rows under "^:c:" column headers. CQrnRptInfo reads one report in
 // a single pass into hash tables keyed by text without case (A-Z), plus the
 // event files that lie beside it, and answers the report forms of the checks
-// from those tables.
+// from those tables. Each section keeps its tables, its reader and its
+// questions in a file of its own (report/sections/); the reader frames the
+// file (header, labels, which section reader takes a section, path aliases)
+// and answers the views from the sections.
 //
 // Section and column labels are texts in the collector's language; the
 // settings file (Solvara.ini, section "QrnReport") maps them to
@@ -38,25 +41,23 @@
 #include "report/report_text.h"
 #include "report/report_time.h"
 #include "report/report_views.h"
-#include "report/sealed_map.h"
-#include "report/sealed_rows.h"
-#include "report/text_map.h"
+#include "report/section_reading.h"
+#include "report/sections/browser.h"
+#include "report/sections/documents.h"
+#include "report/sections/environment.h"
+#include "report/sections/events.h"
+#include "report/sections/files.h"
+#include "report/sections/installed.h"
+#include "report/sections/miscellaneous.h"
+#include "report/sections/processes.h"
+#include "report/sections/products.h"
+#include "report/sections/providers.h"
+#include "report/sections/registry.h"
+#include "report/sections/services.h"
 #include "streams/rule_bundle.h"
 #include "text/text.h"
 
 namespace solvix {
-
-// Which identifier each field of a row holds, position by position
-// (QRNRPT_NONE for an unknown column label).
-using ColumnList = std::vector<std::int32_t>;
-using RowTable = CTextMap<CReportRow>;           // owns its rows
-using RowIndex = CTextMap<const CReportRow*>;    // rows owned by another table
-// A registry value's text: where it lies in the row from the value's name
-// (the tail of its key), and its size.
-struct RegText {
-  std::int32_t offset = 0;
-  std::uint32_t size = 0;
-};
 
 // What one report may cost at most: its size in bytes and its lines. The
 // largest reports collectors write are tens of megabytes and some hundreds of
@@ -137,7 +138,7 @@ class CQrnRptInfo final : public IReportViews {
   // "<drive>:\program files\common files" on the system folder's drive.
   WString GetProgramFilesFolder() const;
   WString GetCommonFilesFolder() const;
-  WString GetAppDataFolder() const { return m_strAppDataFolder; }
+  WString GetAppDataFolder() const { return m_environment.AppDataFolder(); }
   // The report file's folder, without a trailing separator.
   WString GetReportFolder() const override { return m_strReportFolder; }
   WString GetIniPath() const { return m_strIniPath; }
@@ -145,32 +146,32 @@ class CQrnRptInfo final : public IReportViews {
   WString GetWorkFolder() const { return m_setup.strWorkFolder; }
   WString GetDocumentFolder() const override {
     NotThere(ReportSection::kDocuments);
-    return DocumentFolder();
+    return m_documents.Folder();
   }
   WString GetIeVersion() const override { return m_strIeVersion; }
   WString GetWmiStatus() const override {
-    if (m_strWmiStatus.empty()) NotThere(ReportSection::kMiscellaneous);
-    return m_strWmiStatus;
+    if (m_misc.WmiStatus().empty()) NotThere(ReportSection::kMiscellaneous);
+    return m_misc.WmiStatus();
   }
   // When the report was made, local time of the reported system; all zero
   // when the report does not say.
   const SystemTime& GetReportTime() const override { return m_stReportTime; }
   // Free system page-table entries; -1 when the report does not give them.
   std::int32_t GetFreeSystemPtes() const override {
-    if (m_nFreeSystemPtes < 0) NotThere(ReportSection::kMiscellaneous);
-    return m_nFreeSystemPtes;
+    if (m_misc.FreeSystemPtes() < 0) NotThere(ReportSection::kMiscellaneous);
+    return m_misc.FreeSystemPtes();
   }
   // Events of the Application, System and Security logs, newest first as the
   // collector wrote them.
-  const EventLogList& GetAppEvents() const { return m_arrAppEvents; }
-  const EventLogList& GetSysEvents() const { return m_arrSysEvents; }
-  const EventLogList& GetSecEvents() const { return m_arrSecEvents; }
+  const EventLogList& GetAppEvents() const { return m_events.App(); }
+  const EventLogList& GetSysEvents() const { return m_events.Sys(); }
+  const EventLogList& GetSecEvents() const { return m_events.Sec(); }
   // The list of a log by name ("Application", "System", "Security", any case);
   // nullptr for another name.
-  const EventLogList* GetEventList(WStringView logName) const override;
+  const EventLogList* GetEventList(WStringView logName) const override { return m_events.List(logName); }
   // The report's date picture (from the "^:dt:" header line).
   const DatePicture& GetDatePicture() const { return m_datePicture; }
-  std::uint32_t GetCodePage() const { return m_nCodePage; }
+  std::uint32_t GetCodePage() const { return m_in.CodePage(); }
 
   // --- what the report holds ---------------------------------------------------
 
@@ -230,7 +231,6 @@ class CQrnRptInfo final : public IReportViews {
   // The steps of OpenReport; tests reach them through CQrnRptInfoTestAccess.
   friend class CQrnRptInfoTestAccess;
 
-
   // Adds the labels of the settings text's section (identifiers 0, 1, 2, 45,
   // 46, then 3 to 44). A missing section adds none.
   void LoadLabels(WStringView settings, WStringView section);
@@ -241,36 +241,15 @@ class CQrnRptInfo final : public IReportViews {
   ErrorCode ReadFileBytes(WStringView path, std::string* bytes) const;
   ErrorCode OpenText(CReportText& reader, WStringView path) const;
   bool FileExists(WStringView path) const;
-  // Adds the labels of one settings value: lower-cased, split at ";", empty
-  // pieces skipped; a text seen before gets the new identifier.
-  void AddLabels(std::int32_t id, WStringView value);
-  // The identifier of a label text as given (callers lower-case it), or
-  // QRNRPT_NONE.
-  std::int32_t LookupLabel(WStringView text) const;
+  void AddLabels(std::int32_t id, WStringView value) { m_in.AddLabels(id, value); }
+  std::int32_t LookupLabel(WStringView text) const { return m_in.LookupLabel(text); }
   // Reads the header up to its first "=" line. False at the end of the data.
   bool ParseHeader(CReportText& reader);
-  // The column identifiers of a "^:c:" line (none for another line).
-  void ParseColumns(WStringView line, ColumnList* columns) const;
+  void ParseColumns(WStringView line, ColumnList* columns) const { m_in.ParseColumns(line, columns); }
   // The fields of a data line: at most maxFields, the last taking the rest.
   static void SplitRow(WStringView line, std::size_t maxFields, WStringArray* row);
   // Reads a date by the report's picture; see ParseDateText in report_time.h.
   bool ParseDateText(WStringView text, SystemTime* time) const;
-
-  enum ColumnKind {
-    kColModule,
-    kColProcess,
-    kColFile,
-    kColRegKey,
-    kColRegEtc,  // the registry "etc." block, shared with the "Stealth" block
-    kColUninstall,
-    kColEnvironment,
-    kColService,
-    kColCertificate,
-    kColLsp,  // shared by the network and Winsock sections
-    kColEtc,
-    kColumnKindCount
-  };
-  using ModuleList = std::vector<WStringView>;  // texts live in the owning map's arena
 
   void Reset();
   // False, noting the section as the question's lack when the report does
@@ -279,7 +258,6 @@ class CQrnRptInfo final : public IReportViews {
   // Records the section of `id` (none for a label without a section
   // reader) once its reader has returned.
   void RecordSection(std::int32_t id);
-  WString DocumentFolder() const { return m_setup.strWorkFolder + u"\\Qrp\\File"; }
   // OpenReport's reading, which may throw std::bad_alloc.
   ErrorCode ReadReport(WStringView path);
   // Why the reading stopped early, when it did: cancelled, or a line the
@@ -287,73 +265,10 @@ class CQrnRptInfo final : public IReportViews {
   ErrorCode StopReason(const CReportText& reader) const;
   // Readies the tables filled first and looked up after (sealed_map.h).
   void SealTables();
-  // How the file rows read now are split and keyed.
-  CSealedRows::Shape FileShape() const;
-  bool ReadLine(CReportText& reader, WStringView* line);
-  // Reads up to and including the next line that begins with "=".
-  void SkipToSectionEnd(CReportText& reader);
   void HandleHeaderLine(WStringView line);
-  // A "^:" line: "^:c:" replaces the kind's column list; others are ignored.
-  void HandleControlLine(WStringView line, ColumnKind kind);
-  // The field of `row` under `column` by the kind's current column list;
-  // false when the list lacks the column or the row lacks the field.
-  bool ColumnField(const CReportRow& row, ColumnKind kind, std::int32_t column, WStringView* out) const;
-  // The text under `column`, empty when missing.
-  WStringView Column(const CReportRow& row, ColumnKind kind, std::int32_t column) const;
-  WStringView Column(const CSplitRow& row, ColumnKind kind, std::int32_t column) const;
+  // Hands the section of label `id` to its reader (the rest of an unknown
+  // one is skipped).
   void RunSectionReader(std::int32_t id, CReportText& reader);
-  // Stores `row` (split over the line just read) in `owner` under head + tail
-  // unless the key is present, keeping the line's text; nullptr when the key
-  // was present.
-  const CReportRow* AddRow(CReportText& reader, RowTable& owner, const TextKeyHead& head, WStringView tail,
-                           const CReportRow& row);
-
-  // Reads a section of plain rows: the framing line, then every line up to
-  // the closing "=" line; empty and "-" lines are skipped, "^:c:" lines set
-  // the kind's columns, and every other line goes to `onRow`.
-  template <typename RowFn>
-  void ReadRows(CReportText& reader, ColumnKind kind, RowFn&& onRow);
-
-  // Section readers; each starts after the section's label line.
-  ErrorCode ReadProductSection(CReportText& reader);
-  ErrorCode ReadFileSection(CReportText& reader);
-  void ReadStealthFileBlock(CReportText& reader);
-  ErrorCode ReadRegistrySection(CReportText& reader);
-  void ReadRegistryBlock(CReportText& reader, bool ownColumns);
-  // A registry key as the tables take it: its text kept (none before the
-  // first key), its hash alone (as the key table takes it), and its head of
-  // the value paths under it.
-  struct RegKey {
-    CKeptText kept;
-    std::uint32_t hash = 0;
-    CKeyHeads::Head head;
-  };
-  // Adds the key `text` (a view of the line being read, `kept` as the reader
-  // keeps it; a key listed " (part)" is copied without the mark) to the key
-  // table with status 0, and as a head.
-  RegKey AddRegKey(WStringView text, CKeptText kept);
-  // Adds the value of the row over `line`, the line being read (`kept` as the
-  // reader keeps it).
-  void StoreRegistryValue(const CKeyHeads::Head& keyHead, WStringView line, CKeptText kept, ColumnKind kind);
-  // The text of registry string `index`.
-  WString RegStringAt(std::size_t index) const;
-  ErrorCode ReadDocumentSection(CReportText& reader);
-  ErrorCode WriteDocument(WStringView name, const WString& buffer);
-  ErrorCode ReadProcessModuleSection(CReportText& reader);
-  ErrorCode ReadEnvironmentSection(CReportText& reader);
-  ErrorCode ReadBrowserSection(CReportText& reader);
-  ErrorCode ReadLspSection(CReportText& reader, WStringView lspTitle);
-  ErrorCode ReadServiceSection(CReportText& reader);
-  ErrorCode ReadUninstallSection(CReportText& reader);
-  ErrorCode ReadEtcSection(CReportText& reader);
-
-  // Event files beside the report.
-  void ReadEventFiles();
-  // One event file, combined (nine fields, tagged) or separate (eight);
-  // `listOf` picks the list for a line's fields, nullptr to skip the line.
-  template <typename ListFn>
-  bool ReadEventFile(WStringView path, bool combined, ListFn&& listOf);
-  std::uint32_t EventTime(WStringView stamp) const;
 
   QrnReportSetup m_setup;
   const CReportFiles* m_pFiles;  // not owned; nullptr: the disk
@@ -361,38 +276,17 @@ class CQrnRptInfo final : public IReportViews {
   // fails with it).
   CTextHashKey m_hashKey{CTextHashKey::Bytes{}};
   ErrorCode m_nHashKeyError = kErrorSuccess;
-  std::uint64_t m_nLinesRead = 0;  // of the report being read: against m_setup.nMaxLines, and when to ask m_fnCancelled
-  bool m_bTooManyLines = false;
-  std::uint32_t m_nCodePage = 0;
   DatePicture m_datePicture;
   SystemTime m_stReportTime;
-  CTextMap<std::int32_t, KeyCase::kExact> m_mapLabels{m_hashKey};  // lower-cased labels, matched as given
-  bool m_bLabelsLoaded = false;   // m_mapLabels came from m_strLabelSettings
+  bool m_bLabelsLoaded = false;   // the labels came from m_strLabelSettings
   bool m_bReportSeen = false;     // a header or section label of the settings was read
-  std::function<bool()> m_fnCancelled;  // the caller's cancel request, during OpenReport
-  bool m_bCancelled = false;            // the request said so: every read ends
   WString m_strLabelSettings;  // the settings text when it was read
-  std::vector<std::pair<WString, WString>> m_arrPathAlias;  // m_mapPathAlias, in the order added
+  std::vector<std::pair<WString, WString>> m_arrPathAlias;  // in the order added
 
-  // The memory of one report's tables and texts, cleared with them (declared
-  // before them, so that it outlives them).
-  CPagePool m_pool;
-  KeptByteTable m_keptBytes;  // how texts kept as an 8-bit report's bytes convert
-  CKeyHeads m_keyHeads{m_hashKey, &m_pool, &m_keptBytes};  // folders and registry keys, for the sealed tables
-  CSealedRows m_mapFilesByPath{Repeats::kFirstWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};  // and by name
-  RowTable m_mapProcessesByPath{m_hashKey, &m_pool};
-  RowIndex m_mapProcessesByName{m_hashKey, &m_pool};
-  CSealedRows m_mapModulesByPath{Repeats::kFirstWins, m_hashKey, &m_pool, nullptr, &m_keptBytes};  // and by name
-  RowTable m_mapServicesByName{m_hashKey, &m_pool};
-  RowIndex m_mapServicesByImagePath{m_hashKey, &m_pool};
-  RowIndex m_mapServicesByImageFile{m_hashKey, &m_pool};
-  RowTable m_mapInstalled{m_hashKey, &m_pool};
-  RowTable m_mapLsp{m_hashKey, &m_pool};
-  CTextMap<ModuleList> m_mapLoadedByProcessPath{m_hashKey, &m_pool};
-  CTextMap<ModuleList> m_mapLoadedByProcessName{m_hashKey, &m_pool};
-  std::vector<CReportRow> m_arrCertificates;
-  CTextArena m_certificateText{&m_pool};
-  CTextArena m_rowText{&m_pool};  // the text of the rows the tables keep (see CReportText)
+  // The lines, the labels and the memory of one report's tables (declared
+  // before the tables, so that it outlives them).
+  CSectionReading m_in{m_hashKey};
+  CTextArena m_rowText{m_in.Pool()};  // the text of the rows the tables keep (see CReportText)
   // Tests choose another. Large reports are mapped (kAuto), except on
   // Windows, which keeps no view of the report: a mapped file cannot be
   // deleted there, and the program deletes an unpacked report's folder while
@@ -402,40 +296,30 @@ class CQrnRptInfo final : public IReportViews {
 #else
   CReportText::Reading m_reading = CReportText::Reading::kAuto;
 #endif
-  // Registry key texts that are not the report's own (see AddRegKey).
-  CTextArena m_heads{&m_pool};
-  CSealedTextMap<std::uint32_t> m_mapRegKeys{Repeats::kLastWins, m_hashKey, &m_pool, nullptr, &m_keptBytes};
-  CSealedTextMap<RegText> m_mapRegStrings{Repeats::kLastWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};
-  CSealedTextMap<std::uint32_t> m_mapRegDwords{Repeats::kLastWins, m_hashKey, &m_pool, &m_keyHeads, &m_keptBytes};
-  CTextMap<WString> m_mapProductVersions{m_hashKey, &m_pool};
-  std::array<ColumnList, kColumnKindCount> m_columns;
-  // First position of each identifier in m_columns, -1 when absent, so that
-  // a row's field is found without walking a column list of any length.
-  std::array<std::array<std::int32_t, kQrnReportLabelCount>, kColumnKindCount> m_columnPos;
 
-  EventLogList m_arrAppEvents;
-  EventLogList m_arrSysEvents;
-  EventLogList m_arrSecEvents;
+  // The sections, each with its tables.
+  CProductSection m_products{m_hashKey};
+  CFileSection m_files{m_in};
+  CRegistrySection m_registry{m_in};
+  CDocumentSection m_documents{m_setup.strWorkFolder};
+  CProcessSection m_processes{m_in};
+  CEnvironmentSection m_environment;
+  CBrowserSection m_browser{m_in};
+  CProviderSection m_providers{m_in};  // the network and the Winsock sections
+  CServiceSection m_services{m_in};
+  CInstalledSection m_installed{m_in};
+  CMiscSection m_misc;
 
-  WString m_strWindowsFolder;
-  WString m_strProgramFilesFolder;
-  WString m_strCommonFilesFolder;
-  WString m_strAppDataFolder;
+  CEventFiles m_events;  // beside the report
+
   WString m_strIeVersion;
   WString m_strIniPath;
   bool m_bSettingsUnread = false;  // the last report's settings could not be read
   WString m_strReportFolder;
-  WString m_strWmiStatus;
-  std::int32_t m_nFreeSystemPtes = -1;
 
   ReportContents m_contents;
   mutable std::optional<ReportSection> m_lack;  // see TakeLack
-  // How the lines read so far went, for m_contents.
-  bool m_bAtEnd = false;           // the report has no more lines
-  bool m_bLastLineFrame = false;   // the last line that was not empty began with "="
-  std::size_t m_nSectionRows = 0;  // data lines since the section's label
 
-  WString m_strKey;  // keys being built while reading, reused to spare allocations
   // Entries from which the files and the other tables are sealed side by
   // side: below, a thread costs more than it saves. Tests choose another.
   std::size_t m_nSealApartFrom = 20000;

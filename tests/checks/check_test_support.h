@@ -19,7 +19,7 @@
 #include "engine/product_mgr.h"
 #include "engine/trouble_context.h"
 #include "engine/variable_mgr.h"
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 #include "platform/shell_folders.h"
 
 namespace solvix::testing {

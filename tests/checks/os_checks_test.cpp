@@ -9,7 +9,7 @@
 #include "checks/os/os_code.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_ids.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
 

@@ -21,7 +21,7 @@
 #include "platform/file.h"
 #include "platform/path_info.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "streams/fl_log_stream.h"
 #include "streams/line_reader.h"
 #include "tests/checks/check_test_support.h"

@@ -8,7 +8,7 @@
 #include "checks/scan_services.h"
 #include "platform/signature.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
 

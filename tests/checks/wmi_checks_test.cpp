@@ -15,7 +15,7 @@
 #include "platform/system_helpers.h"
 #include "report/qrn_rpt_info.h"
 #include "report/report_ids.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "streams/rule_key_setting.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "streams/fl_log_stream.h"
 #include "tests/support/bundled_trouble_table.h"
 #include "tests/support/run_program.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/support/noise_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

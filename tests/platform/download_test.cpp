@@ -7,7 +7,7 @@
 #include "platform/download.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 #include "tests/support/memory_internet.h"
 #include "tests/support/temp_dir.h"
 

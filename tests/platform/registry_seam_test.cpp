@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 
 namespace solvix {
 namespace {

@@ -294,6 +294,17 @@ TEST(ReportHeader, LabelLinesSetTimeBrowserAndPageTableEntries) {
   EXPECT_EQ(info->GetDatePicture().strAm, u"AM");
 }
 
+// A report's code page is its own: the next report the reader reads
+// starts from the ANSI code page again.
+TEST(ReportHeader, CodePageLineHoldsForItsReportOnly) {
+  ReportFolder folder;
+  CQrnRptInfo info({folder.IniPath(), folder.WorkFolder()});
+  ASSERT_EQ(info.OpenReport(folder.WriteUtf16(Lines({u"^:cp:1252"}) + MinimalHeader(), "cp.qrp")), kErrorSuccess);
+  EXPECT_EQ(info.GetCodePage(), 1252u);
+  ASSERT_EQ(info.OpenReport(folder.WriteUtf16(MinimalHeader(), "plain.qrp")), kErrorSuccess);
+  EXPECT_EQ(info.GetCodePage(), 0u);
+}
+
 TEST(ReportHeader, BrowserVersionWithoutParenthesesIsTheValue) {
   struct Case {
     WStringView line;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/signature.h"
-#include "report/testing/big_report.h"
+#include "tests/support/big_report.h"
 #include "streams/rule_bundle.h"
 #include "tests/report/report_test_util.h"
 

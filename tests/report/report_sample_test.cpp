@@ -6,7 +6,7 @@
 #include "platform/file.h"
 #include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/report/report_test_util.h"
 
 namespace solvix {
@@ -28,7 +28,7 @@ std::string ReadBytes(WStringView path) {
 
 TEST(ReportSample, ShippedFilesAreWhatTheWriterWrites) {
   // data/sample is written by sx_report_sample; edit the description in
-  // report/testing/sample_report.cpp and write the folder again.
+  // tests/support/sample_report.cpp and write the folder again.
   testing::TempDir dir;
   ASSERT_EQ(report_testing::WriteReport(report_testing::SampleReport(), ReportLabels::Korean(), dir.W(), u"sample.qrp"),
             kErrorSuccess);

@@ -1,4 +1,7 @@
 // The section readers, each on small reports that pin one rule.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
@@ -419,6 +422,23 @@ TEST(ReportSections, BrowserNetworkWinsockUninstallAndMiscellaneous) {
   EXPECT_EQ(info->GetWmiStatus(), u"repository ok");
 }
 
+// A program or a provider listed again under its name in any case keeps the
+// row it was first listed with.
+TEST(ReportSections, AProgramOrProviderListedAgainKeepsItsFirstRow) {
+  ReportFolder folder;
+  auto info = folder.Open(
+      MinimalHeader() +
+      Section(u"Network", {u"", u"WinSock\\LSP", u"^:c:1 Name\t2 Path", u"Evil LSP\tC:\\first.dll"}) +
+      Section(u"Winsock Catalog", {u"", u"lsp", u"EVIL lsp\tC:\\second.dll"}) +
+      Section(u"Installed Programs", {u"^:c:1 Name\t2 Version", u"Vaultline\t5.0", u"VAULTLINE\t6.0"}));
+  const std::vector<WString> tables = CQrnRptInfoTestAccess::Dump(*info);
+  const auto has = [&](WStringView entry) { return std::find(tables.begin(), tables.end(), entry) != tables.end(); };
+  EXPECT_TRUE(has(u"installed|vaultline|Vaultline\t5.0|2"));
+  EXPECT_FALSE(has(u"installed|vaultline|VAULTLINE\t6.0|2"));
+  EXPECT_TRUE(has(u"lsp|evil lsp|Evil LSP\tC:\\first.dll|2"));
+  EXPECT_FALSE(has(u"lsp|evil lsp|EVIL lsp\tC:\\second.dll|2"));
+}
+
 TEST(ReportSections, ProductVersionsAndBuilds) {
   ReportFolder folder;
   auto info = folder.Open(MinimalHeader() +
@@ -436,6 +456,27 @@ TEST(ReportSections, ProductVersionsAndBuilds) {
   // A "Name" line without a value keeps the current (empty) name.
   EXPECT_TRUE(info->GetProductBuild(u"", &build));
   EXPECT_EQ(build, 77);
+}
+
+TEST(ReportSections, AProductNamedAgainTakesItsLastVersion) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Product Information",
+                                                    {u"Name\tVaultline", u"Version\t1.0 (Build 1)", u"",
+                                                     u"Name\tVAULTLINE", u"Version\t2.0 (Build 2)"}));
+  std::int32_t build = 0;
+  EXPECT_TRUE(info->GetProductBuild(u"vaultline", &build));
+  EXPECT_EQ(build, 2);
+}
+
+// A column label given twice names the first of its columns, wherever a
+// row's field is taken by its label.
+TEST(ReportSections, AColumnLabelGivenTwiceNamesItsFirstColumn) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Services", {u"^:c:1 Name\t2 Name\t3 Status",
+                                                                  u"first\tsecond\tStarted"}));
+  EXPECT_TRUE(info->IsServiceRegistered(u"first"));
+  EXPECT_FALSE(info->IsServiceRegistered(u"second"));
+  EXPECT_TRUE(info->IsServiceRunning(u"first"));
 }
 
 // Rows reach their tables in file order even where a block of other rows

@@ -15,7 +15,7 @@
 #include "platform/folder.h"
 #include "platform/profile.h"
 #include "report/qrn_rpt_info.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -83,7 +83,7 @@ class CQrnRptInfoTestAccess {
       }
     };
     const auto numberOf = [&](const auto& table, std::size_t i) { return number(table.Value(i)); };
-    const auto modules = [&](const char16_t* name, const CTextMap<CQrnRptInfo::ModuleList>& table) {
+    const auto modules = [&](const char16_t* name, const CTextMap<CProcessSection::ModuleList>& table) {
       for (const auto& e : table.Entries()) {
         WString text = WString(name) + u"|" + ToLower(e.Key());
         for (const WStringView module : e.value) text += u"|" + WString(module);
@@ -98,29 +98,38 @@ class CQrnRptInfoTestAccess {
         out.push_back(text);
       }
     };
-    sealedRows(u"files", u"file names", info.m_mapFilesByPath);
-    rows(u"processes", info.m_mapProcessesByPath);
-    index(u"process names", info.m_mapProcessesByName);
-    sealedRows(u"modules", u"module names", info.m_mapModulesByPath);
-    rows(u"services", info.m_mapServicesByName);
-    index(u"service image paths", info.m_mapServicesByImagePath);
-    index(u"service image files", info.m_mapServicesByImageFile);
-    rows(u"installed", info.m_mapInstalled);
-    rows(u"lsp", info.m_mapLsp);
-    modules(u"loaded by path", info.m_mapLoadedByProcessPath);
-    modules(u"loaded by name", info.m_mapLoadedByProcessName);
-    for (const CReportRow& r : info.m_arrCertificates) out.push_back(u"certificate|" + row(r));
-    sealed(u"registry keys", info.m_mapRegKeys, numberOf);
-    sealed(u"registry strings", info.m_mapRegStrings, [&](const auto&, std::size_t i) { return info.RegStringAt(i); });
-    sealed(u"registry numbers", info.m_mapRegDwords, numberOf);
-    for (const auto& e : info.m_mapProductVersions.Entries()) out.push_back(u"products|" + ToLower(e.Key()) + u"|" + e.value);
-    events(u"application", info.m_arrAppEvents);
-    events(u"system", info.m_arrSysEvents);
-    events(u"security", info.m_arrSecEvents);
-    out.push_back(u"folders|" + info.m_strWindowsFolder + u"|" + info.m_strProgramFilesFolder + u"|" +
-                  info.m_strCommonFilesFolder + u"|" + info.m_strAppDataFolder);
-    out.push_back(u"header|" + info.m_strIeVersion + u"|" + info.m_strWmiStatus + u"|" +
-                  number(static_cast<std::uint32_t>(info.m_nFreeSystemPtes)) + u"|" + number(info.m_nCodePage));
+    sealedRows(u"files", u"file names", info.m_files.Rows());
+    rows(u"processes", info.m_processes.Processes());
+    index(u"process names", info.m_processes.ProcessNames());
+    sealedRows(u"modules", u"module names", info.m_processes.Modules());
+    rows(u"services", info.m_services.Services());
+    index(u"service image paths", info.m_services.ImagePaths());
+    index(u"service image files", info.m_services.ImageFiles());
+    const auto listed = [&](const char16_t* name, const CFoldedList<CReportRow>& table) {
+      for (const auto& [key, value] : table.Entries()) {
+        out.push_back(WString(name) + u"|" + ToLower(key) + u"|" + row(value));
+      }
+    };
+    listed(u"installed", info.m_installed.Programs());
+    listed(u"lsp", info.m_providers.Providers());
+    modules(u"loaded by path", info.m_processes.LoadedByProcessPath());
+    modules(u"loaded by name", info.m_processes.LoadedByProcessName());
+    for (const CReportRow& r : info.m_browser.Certificates()) out.push_back(u"certificate|" + row(r));
+    sealed(u"registry keys", info.m_registry.Keys(), numberOf);
+    sealed(u"registry strings", info.m_registry.Strings(),
+           [&](const auto&, std::size_t i) { return info.m_registry.StringAt(i); });
+    sealed(u"registry numbers", info.m_registry.Dwords(), numberOf);
+    for (const auto& [name, version] : info.m_products.Versions()) {
+      out.push_back(u"products|" + ToLower(name) + u"|" + version);
+    }
+    events(u"application", info.GetAppEvents());
+    events(u"system", info.GetSysEvents());
+    events(u"security", info.GetSecEvents());
+    const CEnvironmentSection& environment = info.m_environment;
+    out.push_back(u"folders|" + environment.WindowsFolder() + u"|" + environment.ProgramFilesFolder() + u"|" +
+                  environment.CommonFilesFolder() + u"|" + environment.AppDataFolder());
+    out.push_back(u"header|" + info.m_strIeVersion + u"|" + info.m_misc.WmiStatus() + u"|" +
+                  number(static_cast<std::uint32_t>(info.m_misc.FreeSystemPtes())) + u"|" + number(info.GetCodePage()));
     return out;
   }
 };

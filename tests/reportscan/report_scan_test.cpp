@@ -15,7 +15,7 @@
 #include "engine/result_list.h"
 #include "platform/folder.h"
 #include "report/report_source.h"
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {

@@ -3,7 +3,7 @@
 //   sx_report_sample <folder> [<labels.ini>]
 #include <cstdio>
 
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "platform/file.h"
 
 int main(int argc, char** argv) {

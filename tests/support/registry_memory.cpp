@@ -1,4 +1,4 @@
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 
 #include <algorithm>
 #include <iterator>

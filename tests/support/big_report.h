@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 
 namespace solvix::report_testing {
 

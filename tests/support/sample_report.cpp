@@ -1,7 +1,7 @@
 // The shipped sample: a Korean Windows 10 PC with Vaultline installed, as the
 // collector reports it. data/sample/ holds this report written to disk; the
 // tests check that the two agree.
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 #include "streams/fl_log_stream.h"
 
 namespace solvix::report_testing {

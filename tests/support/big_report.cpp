@@ -1,4 +1,4 @@
-#include "report/testing/big_report.h"
+#include "tests/support/big_report.h"
 
 #include <cmath>
 #include <fstream>

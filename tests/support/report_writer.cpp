@@ -1,4 +1,4 @@
-#include "report/testing/report_writer.h"
+#include "tests/support/report_writer.h"
 
 #include "platform/codepage.h"
 #include "platform/file.h"

@@ -1,12 +1,7 @@
-// The event logs of a reported system: tab-separated text files that the
-// collector writes beside the report, either one file for all logs
-// ("Evt_Windows.txt", nine fields, the log named in field 1) or one file per
-// log ("Evt_Application.txt", "Evt_System.txt", eight fields).
+#include "report/sections/events.h"
+
 #include <algorithm>
 #include <memory>
-
-#include "report/qrn_rpt_info.h"
-#include "report/report_text.h"
 
 namespace solvix {
 namespace {
@@ -75,21 +70,20 @@ void ScanStamp(WStringView text, bool withMilliseconds, SystemTime* t) {
   if (withMilliseconds) ScanField(text, &pos, text.size(), &t->wMilliseconds);
 }
 
-}  // namespace
-
-std::uint32_t CQrnRptInfo::EventTime(WStringView stamp) const {
+// Seconds since 1970 of a record's stamp: the collector's own
+// ("yyyymmdd hhmmss", with milliseconds after a blank or not), else a date
+// by the report's picture.
+std::uint32_t EventTime(const DatePicture& picture, WStringView stamp) {
   SystemTime time;
   if (stamp.size() == 15 && stamp[8] == u' ') {
     ScanStamp(stamp, false, &time);
   } else if (stamp.size() == 19 && stamp[8] == u' ' && stamp[15] == u' ') {
     ScanStamp(stamp, true, &time);
   } else {
-    ParseDateText(stamp, &time);
+    ParseDateText(picture, stamp, &time);
   }
   return LocalTimeToUnixSeconds(time);
 }
-
-namespace {
 
 // Builds a record from a line's fields, or returns nullptr when the event
 // identifier or the type does not read.
@@ -117,34 +111,50 @@ void ContinueLast(EventLogList* list, WStringView line) {
 
 }  // namespace
 
-void CQrnRptInfo::ReadEventFiles() {
-  auto beside = [this](WStringView name) {
-    return m_strReportFolder.empty() ? WString(name) : m_strReportFolder + u"\\" + WString(name);
+void CEventFiles::Clear() {
+  m_arrApp.clear();
+  m_arrSys.clear();
+  m_arrSec.clear();
+}
+
+const EventLogList* CEventFiles::List(WStringView logName) const {
+  if (EqualsNoCase(logName, u"Application")) return &m_arrApp;
+  if (EqualsNoCase(logName, u"System")) return &m_arrSys;
+  if (EqualsNoCase(logName, u"Security")) return &m_arrSec;
+  return nullptr;
+}
+
+void CEventFiles::Read(CSectionReading& in, const BesideFiles& files, WStringView folder,
+                       const DatePicture& picture) {
+  auto beside = [folder](WStringView name) {
+    return folder.empty() ? WString(name) : WString(folder) + u"\\" + WString(name);
   };
   const WString combined = beside(u"Evt_Windows.txt");
-  if (FileExists(combined)) {
+  if (files.exists(combined)) {
     // The log of a line is named by its tag in field 1.
-    ReadEventFile(combined, true, [this](const WStringArray& fields) -> EventLogList* {
+    ReadFile(in, files, combined, picture, true, [this](const WStringArray& fields) -> EventLogList* {
       if (fields.size() < 2) return nullptr;
-      if (EqualsNoCase(fields[1], u"App")) return &m_arrAppEvents;
-      if (EqualsNoCase(fields[1], u"Sys")) return &m_arrSysEvents;
-      if (EqualsNoCase(fields[1], u"Sec")) return &m_arrSecEvents;
+      if (EqualsNoCase(fields[1], u"App")) return &m_arrApp;
+      if (EqualsNoCase(fields[1], u"Sys")) return &m_arrSys;
+      if (EqualsNoCase(fields[1], u"Sec")) return &m_arrSec;
       return nullptr;
     });
     return;
   }
-  ReadEventFile(beside(u"Evt_Application.txt"), false, [this](const WStringArray&) { return &m_arrAppEvents; });
-  ReadEventFile(beside(u"Evt_System.txt"), false, [this](const WStringArray&) { return &m_arrSysEvents; });
+  ReadFile(in, files, beside(u"Evt_Application.txt"), picture, false,
+           [this](const WStringArray&) { return &m_arrApp; });
+  ReadFile(in, files, beside(u"Evt_System.txt"), picture, false, [this](const WStringArray&) { return &m_arrSys; });
 }
 
 template <typename ListFn>
-bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf) {
+bool CEventFiles::ReadFile(CSectionReading& in, const BesideFiles& files, WStringView path,
+                           const DatePicture& picture, bool combined, ListFn&& listOf) {
   const EventLayout& layout = combined ? kCombinedLayout : kSeparateLayout;
-  CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading);
-  if (OpenText(reader, path) != kErrorSuccess) return false;
+  CReportText reader(files.pText, CReportText::kBlockUnits, files.reading);
+  if (files.open(reader, path) != kErrorSuccess) return false;
   WStringView line;
   EventLogList* lastList = nullptr;  // the list that got the last record
-  while (ReadLine(reader, &line)) {
+  while (in.ReadLine(reader, &line)) {
     if (line.empty()) continue;
     const WStringArray fields = Split(line, u'\t');
     EventLogList* list = listOf(fields);
@@ -154,7 +164,7 @@ bool CQrnRptInfo::ReadEventFile(WStringView path, bool combined, ListFn&& listOf
     if (!list) continue;
     if (fields.size() != layout.nFields) {
       ContinueLast(list, line);
-    } else if (auto record = MakeRecord(fields, layout, EventTime(fields[0]))) {
+    } else if (auto record = MakeRecord(fields, layout, EventTime(picture, fields[0]))) {
       list->push_back(std::move(record));
       lastList = list;
     }

@@ -1,0 +1,85 @@
+#include "report/sections/documents.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/system_helpers.h"
+
+namespace solvix {
+
+ErrorCode CDocumentSection::Read(CSectionReading& in, CReportText& reader) {
+  // Each document is named by the line above its "-" line; its lines carry
+  // the text after a tab. Only the files the checks read are written back.
+  static constexpr WStringView kKnownDocuments[] = {u"hosts", u"win.ini", u"system.ini", u"einfo.cfg"};
+  WStringView line;
+  WString previous;
+  WString buffer;
+  WString fileName;
+  buffer.reserve(1024);
+  if (!in.ReadLine(reader, &line)) return kErrorSuccess;
+  while (in.ReadLine(reader, &line)) {
+    if (IsSectionEnd(line)) break;
+    if (line.empty() || line[0] == u'^') continue;
+    if (IsRuleLine(line)) {
+      if (!buffer.empty() && !fileName.empty()) {
+        const ErrorCode error = Write(fileName, buffer);
+        if (error != kErrorSuccess) return error;
+      }
+      buffer.assign(1, u'\xFEFF');
+      fileName.clear();
+      const std::size_t slash = previous.rfind(u'\\');
+      if (slash != WString::npos && slash > 0) {
+        const WStringView name = WStringView(previous).substr(slash + 1);
+        for (const WStringView known : kKnownDocuments) {
+          if (EqualsNoCase(name, known)) fileName = known;
+        }
+      }
+    } else if (!fileName.empty()) {
+      // A document that is not written is not collected either.
+      const std::size_t tab = line.find(u'\t');
+      if (tab != WStringView::npos) {
+        buffer.append(line.substr(tab + 1));
+        buffer.append(u"\r\n");
+      }
+    }
+    previous.assign(line);
+  }
+  if (!buffer.empty() && !fileName.empty()) return Write(fileName, buffer);
+  return kErrorSuccess;
+}
+
+ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
+  if (m_strWorkFolder.empty()) return kErrorSuccess;
+  const WString folder = Folder();
+  // The work folder is the front end's own, made new before any report is
+  // read; one that is gone, or a link put in its place, is neither made
+  // again here nor gone through. Below it nothing is reached through a link
+  // either: one put in place of a folder of the documents is removed and a
+  // real folder made.
+  const WString& work = m_strWorkFolder;
+  if (!IsRealFolderAt(work)) return kErrorPathNotFound;
+  if (const ErrorCode err = CreateFolderTreeBelow(work, WStringView(folder).substr(work.size() + 1));
+      err != kErrorSuccess) {
+    return err;
+  }
+  CFile file;
+  ErrorCode error = file.Open(folder + u"\\" + WString(name), FileAccess::kWrite, FileDisposition::kCreateAlways,
+                              kShareWrite);
+  if (error != kErrorSuccess) return error;
+  std::string bytes;
+  bytes.reserve(buffer.size() * 2);
+  for (const char16_t unit : buffer) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  constexpr std::size_t kBlock = 1 << 20;
+  for (std::size_t done = 0; done < bytes.size() && error == kErrorSuccess; done += kBlock) {
+    const std::size_t size = std::min(kBlock, bytes.size() - done);
+    error = file.Write(bytes.data() + done, static_cast<std::uint32_t>(size));
+  }
+  return error;
+}
+
+}  // namespace solvix

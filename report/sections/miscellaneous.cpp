@@ -1,0 +1,27 @@
+#include "report/sections/miscellaneous.h"
+
+#include "report/report_time.h"
+
+namespace solvix {
+
+ErrorCode CMiscSection::Read(CSectionReading& in, CReportText& reader) {
+  in.ReadRows(reader, &m_columns, [this, &in](WStringView line) {
+    const CReportRow row(line, m_columns.Size());
+    const WString content = ToLower(m_columns.Column(row, IDS_COL_CONTENT));
+    switch (in.LookupLabel(ToLower(m_columns.Column(row, IDS_COL_ITEM)))) {
+      case IDS_ETC_FREESYSPTES: {
+        std::int32_t ptes = 0;
+        if (ScanInt32(content, &ptes)) m_nFreeSystemPtes = ptes;
+        break;
+      }
+      case IDS_ETC_WMI:
+        m_strWmiStatus = content;
+        break;
+      default:
+        break;
+    }
+  });
+  return kErrorSuccess;
+}
+
+}  // namespace solvix
