@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry_memory.h"
+#include "tests/support/registry_memory.h"
 #include "trace/trace_environment.h"
 
 namespace solvix::testing {
