@@ -156,6 +156,7 @@ class CRegistryScratch {
                              static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
   }
+  static bool Exists(HKEY root, const WString& path, REGSAM view) { return Open(root, path, view).Get() != nullptr; }
   static std::string Bytes(const WString& text) {
     return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
   }
@@ -331,10 +332,13 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   const WString settings = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
   registry.AddValue(HKEY_CURRENT_USER, settings, 0, u"ProxyServer", Format(u"127.0.0.1:%u", updateServer.Port()));
   registry.AddValue(HKEY_CURRENT_USER, settings, 0, u"ProxyEnable", 1);
-  // Vaultline's own downloads follow the system's proxy settings.
-  registry.MakeKey(HKEY_CURRENT_USER, kVaultlineKey, 0);
-  CRegistryScratch::Set(HKEY_CURRENT_USER, kVaultlineKey, 0, u"InternetAccessType", REG_DWORD,
-                        CRegistryScratch::Bytes(0));
+  // Vaultline's own downloads follow the system's proxy settings. Its user
+  // settings key may be there already: the scanner's downloads leave a mark
+  // in it.
+  if (!CRegistryScratch::Exists(HKEY_CURRENT_USER, kVaultlineKey, 0)) {
+    registry.MakeKey(HKEY_CURRENT_USER, kVaultlineKey, 0);
+  }
+  registry.AddValue(HKEY_CURRENT_USER, kVaultlineKey, 0, u"InternetAccessType", 0);
 
   const CRunningService running(service);
   ASSERT_TRUE(running.IsRunning());
