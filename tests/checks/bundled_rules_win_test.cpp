@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/win_handle.h"
 #include "tests/platform/win_test_support.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/signed_data.h"
 #include "tests/support/temp_dir.h"
@@ -119,7 +120,10 @@ class CRegistryScratch {
     for (auto it = m_arrKeys.rbegin(); it != m_arrKeys.rend(); ++it) {
       const std::size_t cut = it->path.rfind(u'\\');
       win::CScopedKey parent = Open(it->root, it->path.substr(0, cut), it->view);
-      if (parent.Get()) RegDeleteTreeW(parent.Get(), W(it->path.substr(cut + 1)));
+      const LONG removed = parent.Get() ? RegDeleteTreeW(parent.Get(), W(it->path.substr(cut + 1))) : -1;
+      // A key left behind would make the next run start from a machine that
+      // is not the one it describes.
+      if (removed != ERROR_SUCCESS) ADD_FAILURE() << ToUtf8(it->path) << " stays: " << removed;
     }
     for (const auto& value : m_arrValues) {
       win::CScopedKey key = Open(value.root, value.path, value.view);
@@ -152,6 +156,7 @@ class CRegistryScratch {
                              static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
   }
+  static bool Exists(HKEY root, const WString& path, REGSAM view) { return Open(root, path, view).Get() != nullptr; }
   static std::string Bytes(const WString& text) {
     return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
   }
@@ -272,10 +277,12 @@ class CInstallFolder {
 // Vaultline installed as its setup leaves it and working: its settings, its
 // service running from its folder, an engine module of a current build with
 // the function the service calls, its tray program starting with Windows, its
-// update server answering (through the proxy the system is set to: this test
-// may talk to 127.0.0.1 only). A live scan of every bundled trouble file then
-// lists the placeholder row and what no state of this Wine machine can mend,
-// each for its stated reason.
+// update server answering over HTTP and HTTPS (a loopback peer, the proxy the
+// system is set to: this test may talk to 127.0.0.1 only). A live scan of
+// every bundled trouble file then lists the placeholder row alone, and names
+// what it cannot judge on this Wine machine, each for its stated reason. Once
+// the machine stops trusting the server's certificate, the two troubles of
+// the server over HTTPS are listed.
 TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   // Where setup puts it; a program running from the temporary folder would
   // be a trouble of its own.
@@ -313,31 +320,50 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   registry.AddValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", KEY_WOW64_64KEY,
                     u"Vaultline Tray", u"\"" + install.W(u"VlxTray.exe") + u"\"");
 
-  testing::CTestHttpServer server;
-  server.SetAnswer("http://update.quorin.example/vaultline/update.lst", {200, "VL 6.0.1.512\r\n", "", ""});
+  // The update server, as the proxy this machine is set to answers for it:
+  // the test reaches only 127.0.0.1, by no name, and a hosts entry for the
+  // server is a trouble of its own (VL-2003). Its TLS certificate is issued
+  // by a root the peer made at start, trusted below as a machine trusts the
+  // real server's issuer; the policy cabinet is signed under the same root.
+  testing::CLoopbackPeer updateServer({"update-proxy"});
+  ASSERT_TRUE(updateServer.IsReady()) << updateServer.Error();
+  std::string root;
+  ASSERT_EQ(ReadWholeFile(FromUtf8(updateServer.Folder() + "\\ca.der"), &root), kErrorSuccess);
   const WString settings = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-  registry.AddValue(HKEY_CURRENT_USER, settings, 0, u"ProxyServer",
-                    server.Url("").substr(std::char_traits<char16_t>::length(u"http://")));
+  registry.AddValue(HKEY_CURRENT_USER, settings, 0, u"ProxyServer", Format(u"127.0.0.1:%u", updateServer.Port()));
   registry.AddValue(HKEY_CURRENT_USER, settings, 0, u"ProxyEnable", 1);
+  // Vaultline's own downloads follow the system's proxy settings. Its user
+  // settings key may be there already: the scanner's downloads leave a mark
+  // in it.
+  if (!CRegistryScratch::Exists(HKEY_CURRENT_USER, kVaultlineKey, 0)) {
+    registry.MakeKey(HKEY_CURRENT_USER, kVaultlineKey, 0);
+  }
+  registry.AddValue(HKEY_CURRENT_USER, kVaultlineKey, 0, u"InternetAccessType", 0);
 
   const CRunningService running(service);
   ASSERT_TRUE(running.IsRunning());
 
-  const Listed listed = ScanThisComputer(BinFolderW() + u"\\Data");
-
-  // What this machine cannot be made to answer as a healthy one does: the
-  // update server over HTTPS (a test reaches only 127.0.0.1, by no name,
-  // and a hosts entry for the server is a trouble of its own, VL-2003).
-  const std::map<std::string, std::string> cannot = {
-      {"VL-2001", "found: every _and check came out true, the last can_not_connect_url_and"},
-      {"VL-3204", "found: every _and check came out true, the last check_policy_file_and"},
-  };
-  std::set<std::string> expected{"00"};
-  for (const auto& [id, reason] : cannot) {
-    expected.insert(id);
-    EXPECT_EQ(listed.Reason(id).rfind(reason, 0), 0u) << id << ": " << listed.Reason(id);
+  Listed listed;
+  {
+    const testing::CTrustedRoot trusted(root);
+    ASSERT_TRUE(trusted.IsTrusted()) << trusted.Error();
+    listed = ScanThisComputer(BinFolderW() + u"\\Data");
   }
-  EXPECT_EQ(listed.ids, expected) << listed.output.substr(0, 4000);
+  EXPECT_EQ(listed.ids, std::set<std::string>{"00"}) << listed.output.substr(0, 4000);
+  // The update server was asked through the proxy, over TLS where the rules
+  // name https.
+  const std::string requests = updateServer.RequestLog();
+  for (const char* url : {"http://update.quorin.example/vaultline/update.lst\t",
+                          "https://update.quorin.example/vaultline/\t",
+                          "https://update.quorin.example/vaultline/policy/vlpolicy.cab\t"}) {
+    EXPECT_NE(requests.find(url), std::string::npos) << url << " was not asked for:\n" << requests;
+  }
+  // The troubles of the server over https, by the check that decides each.
+  const std::map<std::string, std::string> overHttps = {{"VL-2001", "can_not_connect_url_and"},
+                                                        {"VL-3204", "check_policy_file_and"}};
+  for (const auto& [id, check] : overHttps) {
+    EXPECT_EQ(listed.Reason(id).rfind("not found: " + check, 0), 0u) << id << ": " << listed.Reason(id);
+  }
   // What no live scan judges: Wine keeps no count of free system page-table
   // entries; the time server is a name this machine cannot resolve; and
   // three keywords have no live form.
@@ -354,6 +380,17 @@ TEST(BundledRulesWin, AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn) {
   EXPECT_NE(listed.Reason("VL-5003").find("no page in either pool"), std::string::npos) << listed.Reason("VL-5003");
   // The guarded product was found, so the troubles of its own were judged.
   EXPECT_EQ(listed.Reason("VL-3301").rfind("not found: not_exist_process_and", 0), 0u) << listed.Reason("VL-3301");
+
+  // The same machine once it no longer trusts the server's issuer: the
+  // server cannot be reached and the policy file cannot be fetched, and
+  // nothing else changes.
+  const Listed untrusted = ScanThisComputer(BinFolderW() + u"\\Data");
+  EXPECT_EQ(untrusted.ids, (std::set<std::string>{"00", "VL-2001", "VL-3204"})) << untrusted.output.substr(0, 4000);
+  for (const auto& [id, check] : overHttps) {
+    EXPECT_EQ(untrusted.Reason(id).rfind("found: every _and check came out true, the last " + check, 0), 0u)
+        << id << ": " << untrusted.Reason(id);
+  }
+  EXPECT_EQ(untrusted.unjudged, unjudged) << untrusted.output.substr(0, 4000);
 }
 
 }  // namespace

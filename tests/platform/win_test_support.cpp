@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <atomic>
 
@@ -12,7 +13,27 @@ namespace solvix::testing {
 
 namespace {
 
+using win::CUniqueHandle;
 using win::W;
+
+struct StoreTraits {
+  using Handle = HCERTSTORE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { ::CertCloseStore(h, 0); }
+};
+struct CertificateTraits {
+  using Handle = PCCERT_CONTEXT;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { ::CertFreeCertificateContext(h); }
+};
+
+// The failed call's code, or `otherwise` when it left none.
+ErrorCode LastErrorOr(ErrorCode otherwise) {
+  const DWORD err = GetLastError();
+  return err != ERROR_SUCCESS ? err : otherwise;
+}
 
 WString Unique() {
   static std::atomic<unsigned> counter{0};
@@ -149,6 +170,45 @@ void CTestHttpServer::Serve() {
     }
     closesocket(client);
   }
+}
+
+namespace {
+
+// Other programs (the scanner) read the roots from the registry, where Wine
+// writes a change only when the store is committed or closed; a collection
+// (the "Root" system store) takes no commit and may stay open behind a
+// deleted certificate. So each change goes to the registry store itself and
+// is committed at once.
+ErrorCode ChangeTrustedRoots(const std::string& der, bool add) {
+  CUniqueHandle<CertificateTraits> certificate(CertCreateCertificateContext(
+      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size())));
+  if (!certificate) return LastErrorOr(ERROR_INVALID_DATA);
+  CUniqueHandle<StoreTraits> roots(
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"));
+  if (!roots) return LastErrorOr(ERROR_GEN_FAILURE);
+  if (add) {
+    if (!CertAddCertificateContextToStore(roots.Get(), certificate.Get(), CERT_STORE_ADD_NEW, nullptr)) {
+      return LastErrorOr(ERROR_GEN_FAILURE);
+    }
+  } else {
+    PCCERT_CONTEXT held = CertFindCertificateInStore(roots.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+                                                     certificate.Get(), nullptr);
+    // Deleting frees the store's copy, whatever the answer.
+    if (!held || !CertDeleteCertificateFromStore(held)) return LastErrorOr(ERROR_GEN_FAILURE);
+  }
+  return CertControlStore(roots.Get(), 0, CERT_STORE_CTRL_COMMIT, nullptr) ? kErrorSuccess
+                                                                           : LastErrorOr(ERROR_GEN_FAILURE);
+}
+
+}  // namespace
+
+CTrustedRoot::CTrustedRoot(const std::string& der) : m_strDer(der) {
+  m_dwError = ChangeTrustedRoots(m_strDer, true);
+  m_bTrusted = m_dwError == kErrorSuccess;
+}
+
+CTrustedRoot::~CTrustedRoot() {
+  if (m_bTrusted) ChangeTrustedRoots(m_strDer, false);
 }
 
 CScratchKey::CScratchKey(RegistryRoot root) : m_root(root), m_strSubKey(u"Software\\SolvixTest-" + Unique()) {}

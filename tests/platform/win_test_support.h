@@ -1,6 +1,7 @@
 // What the Windows tests of the checks set up on the real system: a program
-// that holds a DLL loaded, a small web server on 127.0.0.1, and scratch
-// registry keys that go away at the end.
+// that holds a DLL loaded, a small web server on 127.0.0.1, a root
+// certificate the user trusts, and scratch registry keys that go away at the
+// end.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,26 @@ class CTestHttpServer {
   mutable std::mutex m_lock;
   std::map<std::string, Answer> m_mapAnswers;
   std::vector<Request> m_arrRequests;
+};
+
+// A root certificate (DER) in the current user's trusted roots until the
+// object ends. The user's store, not the machine's: Wine rebuilds the
+// machine's roots from the host's certificates and drops any other.
+class CTrustedRoot {
+ public:
+  explicit CTrustedRoot(const std::string& der);
+  ~CTrustedRoot();
+  CTrustedRoot(const CTrustedRoot&) = delete;
+  CTrustedRoot& operator=(const CTrustedRoot&) = delete;
+
+  bool IsTrusted() const { return m_bTrusted; }
+  // Why it is not: the system's error code.
+  std::uint32_t Error() const { return m_dwError; }
+
+ private:
+  std::string m_strDer;
+  bool m_bTrusted = false;
+  std::uint32_t m_dwError = 0;
 };
 
 // A key under HKCU\Software (or HKLM\Software) with a unique name, removed

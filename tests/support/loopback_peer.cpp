@@ -125,8 +125,10 @@ CLoopbackPeer::CLoopbackPeer(std::vector<std::string> args) : m_control(kNoSocke
     m_strError = "python3 did not start: " + std::to_string(GetLastError());
     return;
   }
-  if (info.hThread) CloseHandle(info.hThread);
-  if (info.hProcess) CloseHandle(info.hProcess);
+  // A Unix program becomes no Windows process, and Wine fills the process
+  // information with whatever it holds: no handle there is ours (seen: a
+  // stack address as the thread, a made-up process id, and values that, once
+  // closed, took HKEY_LOCAL_MACHINE from this process). Nothing is closed.
 #else
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
