@@ -24,6 +24,9 @@ struct LiveTroubleRow {
 };
 
 inline constexpr char kLiveTroublesCase[] = "BundledTroublesWin.EachLiveTroubleIsListedInItsStateAndNotWhenHealthy";
+// The healthy machine's own test: a loopback proxy answers for the update
+// server over TLS, trusted and then no longer trusted.
+inline constexpr char kHealthyCase[] = "BundledRulesWin.AHealthyComputerWithVaultlineListsNoTroubleOfItsOwn";
 inline constexpr char kTempFolderCase[] =
     "BundledRulesWin.TheTemporaryFolderTroubleIsListedExactlyWhenTheFolderIsNotValid";
 
@@ -47,8 +50,7 @@ inline constexpr LiveTroubleRow kLiveTroubles[] = {
     {"VL-3203", "no file can be made in %ProgramFiles%\\Quorin\\Vaultline\\Update (a file stands in its place)",
      "the Update folder takes files", kLiveTroublesCase, nullptr, "can_not_create_file_and"},
     {"VL-3204", "the policy file cannot be downloaded over HTTPS", "the policy file downloads with a valid signature",
-     nullptr, "its https address needs a loopback TLS peer the prefix trusts (not here yet)",
-     "check_policy_file_and"},
+     kHealthyCase, nullptr, "check_policy_file_and"},
     {"VL-3205", "the filter driver vlxflt.sys is an image linked before 2010 (time stamp below 4B3D3B00)",
      "a driver linked later", kLiveTroublesCase, nullptr, "compare_file_timestamp_and"},
     {"VL-3206", "ShellGuard.dll in the system folder describes itself as ShellGuard",
@@ -82,8 +84,8 @@ inline constexpr LiveTroubleRow kLiveTroubles[] = {
      kTempFolderCase, nullptr, "not_exist_file_or"},
     {"CM-3003", "the clock is more than 10 minutes off the time server", "the clock agrees with the time server",
      nullptr, "as VL-4002: the time server cannot be a peer of the test's own", "check_datetime_and"},
-    {"VL-2001", "the update server cannot be reached over HTTPS", "it answers over HTTPS", nullptr,
-     "its https address needs a loopback TLS peer the prefix trusts (not here yet)", "can_not_connect_url_and"},
+    {"VL-2001", "the update server cannot be reached over HTTPS (the machine does not trust its certificate)",
+     "it answers over HTTPS", kHealthyCase, nullptr, "can_not_connect_url_and"},
 };
 
 inline std::span<const LiveTroubleRow> LiveTroubleRows() { return kLiveTroubles; }
