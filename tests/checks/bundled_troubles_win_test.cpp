@@ -397,6 +397,10 @@ std::vector<LiveCase> LiveCases() {
        [](CUndoList&, const Installed&) {
          SetLinkTimeStamp(SystemFolder() / "drivers" / "vlxflt.sys", 0x495C0780);  // 2009-01-01
        }},
+      {"VL-3206", "files.db", Nothing,
+       [](CUndoList& undo, const Installed&) {
+         CopyFileTo(undo, Bin("sx_shellguard_fixture.dll"), SystemFolder() / "ShellGuard.dll");
+       }},
       {"VL-6005", "installation.db", Nothing,
        [](CUndoList&, const Installed& i) {
          // An engine of another build, without the function the service calls.

@@ -13,7 +13,6 @@ namespace solvix::testing {
 
 namespace {
 
-using win::CUniqueHandle;
 using win::W;
 
 struct StoreTraits {
