@@ -138,6 +138,42 @@ std::string DetailHtml(WStringView detail) {
   return html;
 }
 
+std::string BaselineHtml(const BaselineComparison& comparison) {
+  std::string html = "<h2>Compared with an earlier result</h2>\n<p id=\"baseline-source\">The earlier ";
+  html += comparison.eKind == EarlierKind::kReport ? "report " : "scan result ";
+  html += Esc(comparison.strSource) + "</p>\n";
+  if (!comparison.strEarlierTruncation.empty()) {
+    html += "<p id=\"baseline-truncated\" class=\"missing\">" + Esc(comparison.strEarlierTruncation) +
+            "; the troubles that read what it lost were not judged.</p>\n";
+  }
+  const auto group = [&html](const char* id, const char* title, const std::vector<BaselineEntry>& entries,
+                             bool states) {
+    html += "<h3>" + std::string(title) + ": " + std::to_string(entries.size()) + "</h3>\n<table id=\"" + id +
+            "\">\n<thead><tr><th>Id</th><th>Description</th>";
+    html += states ? "<th>Before</th><th>Now</th><th>Why</th>" : "";
+    html += "</tr></thead>\n<tbody>\n";
+    for (const BaselineEntry& entry : entries) {
+      const std::string shownId = Esc(entry.strId);
+      html += "<tr class=\"baseline\"><td class=\"id\">";
+      html += entry.nRow && entry.eNow == TroubleState::kFound
+                  ? "<a href=\"#trouble-" + std::to_string(*entry.nRow + 1) + "\">" + shownId + "</a>"
+                  : shownId;
+      html += "</td><td>" + Esc(entry.strDescription) + "</td>";
+      if (states) {
+        html += std::string("<td>") + TroubleStateName(entry.eBefore) + "</td><td>" + TroubleStateName(entry.eNow) +
+                "</td><td>" + Esc(entry.strReason) + "</td>";
+      }
+      html += "</tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  };
+  group("baseline-new", "New", comparison.arrNew, false);
+  group("baseline-fixed", "Fixed", comparison.arrFixed, false);
+  group("baseline-unchanged", "Unchanged", comparison.arrUnchanged, false);
+  group("baseline-not-judged", "Not judged (before, now or both)", comparison.arrNotJudged, true);
+  return html;
+}
+
 }  // namespace
 
 WString EscapeHtml(WStringView text) {
@@ -249,6 +285,8 @@ std::string BuildScanPage(const ScanPageModel& model) {
     }
     html += "</tbody>\n</table>\n";
   }
+
+  if (model.baseline) html += BaselineHtml(*model.baseline);
 
   html += "<h2>Troubles found: " + std::to_string(troubles) + "</h2>\n";
   if (troubles == 0) html += "<p id=\"no-troubles\">The scan found no trouble.</p>\n";
