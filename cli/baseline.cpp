@@ -199,7 +199,7 @@ bool ParseSavedScan(std::string_view bytes, EarlierResult* earlier, std::string*
     document = JsonValue::parse(text);
   } catch (const JsonValue::parse_error& e) {
     if (e.byte > text.size()) return Fail(message, "the JSON ends before its document does (cut short?)");
-    return Fail(message, "not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    return Fail(message, "not valid JSON (a fault by byte " + std::to_string(e.byte) + ")");
   }
   if (document.is_object() && document.contains("troubles") && document.contains("scanned")) {
     return Fail(message, "a triage's summary (--summary), not the result of one scan");
@@ -233,11 +233,16 @@ bool ParseSavedScan(std::string_view bytes, EarlierResult* earlier, std::string*
     const JsonValue& entry = (*notJudged)[i];
     if (!entry.is_object()) return Fail(message, "notJudged[" + std::to_string(i) + "] is not an object");
     EarlierUnjudged trouble;
+    WString file;
     if (!TextField(entry, "notJudged", i, "id", true, &trouble.strId, message) ||
         !TextField(entry, "notJudged", i, "description", true, &trouble.strDescription, message) ||
+        !TextField(entry, "notJudged", i, "file", false, &file, message) ||
         !TextField(entry, "notJudged", i, "reason", false, &trouble.strReason, message)) {
       return false;
     }
+    // The rule file is a field of its own there; the reason names it as the
+    // text output does.
+    if (!file.empty()) trouble.strReason = file + u": " + trouble.strReason;
     earlier->arrUnjudged.push_back(std::move(trouble));
   }
   earlier->strTruncation.clear();

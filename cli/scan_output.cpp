@@ -148,7 +148,7 @@ std::string BaselineText(const BaselineComparison& comparison) {
   if (!comparison.strEarlierTruncation.empty()) {
     text += "  (" + Shown(comparison.strEarlierTruncation) + ": the troubles that read what it lost were not judged)\n";
   }
-  std::size_t width = 2;
+  std::size_t width = 0;
   for (const auto* group : {&comparison.arrNew, &comparison.arrFixed, &comparison.arrUnchanged,
                             &comparison.arrNotJudged}) {
     for (const BaselineEntry& entry : *group) width = std::max(width, ShowControls(entry.strId).size());
