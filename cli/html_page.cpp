@@ -261,6 +261,8 @@ std::string BuildScanPage(const ScanPageModel& model) {
     html += "<p id=\"truncated\" class=\"missing\">" + Esc(model.strTruncation) +
             "; the troubles that read what it lost are not judged.</p>\n";
   }
+  // What changed is what a ticket's reader looks for first.
+  if (model.baseline) html += BaselineHtml(*model.baseline);
   std::size_t troubles = 0;
   for (const PageRow& row : model.arrRows) troubles += row.bPlaceholder ? 0 : 1;
   html += "<h2>Results</h2>\n<table id=\"results\">\n";
@@ -285,8 +287,6 @@ std::string BuildScanPage(const ScanPageModel& model) {
     }
     html += "</tbody>\n</table>\n";
   }
-
-  if (model.baseline) html += BaselineHtml(*model.baseline);
 
   html += "<h2>Troubles found: " + std::to_string(troubles) + "</h2>\n";
   if (troubles == 0) html += "<p id=\"no-troubles\">The scan found no trouble.</p>\n";
