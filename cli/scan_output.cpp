@@ -144,7 +144,7 @@ Json BaselineJson(const BaselineComparison& comparison) {
 std::string BaselineText(const BaselineComparison& comparison) {
   std::string text = "\nCompared with the earlier ";
   text += comparison.eKind == EarlierKind::kReport ? "report " : "scan result ";
-  text += Shown(comparison.strSource) + "\n";
+  text += Shown(DisplayPath(comparison.strSource)) + "\n";
   if (!comparison.strEarlierTruncation.empty()) {
     text += "  (" + Shown(comparison.strEarlierTruncation) + ": the troubles that read what it lost were not judged)\n";
   }

@@ -108,6 +108,11 @@ TEST(BaselineCompare, EntriesCarryTheirDescriptionsStatesAndRows) {
   EXPECT_EQ(out.arrNew[0], (BaselineEntry{u"N", u"now N", TroubleState::kNotListed, TroubleState::kFound, {}, 2}));
   ASSERT_EQ(out.arrUnchanged.size(), 1u);
   EXPECT_EQ(out.arrUnchanged[0], (BaselineEntry{u"A", u"now A", TroubleState::kFound, TroubleState::kFound, {}, 1}));
+  // A trouble listed twice: its first row, its first description.
+  const BaselineComparison twice =
+      CompareWithEarlier({{u"A", u"first", std::nullopt}, {u"A", u"second", std::nullopt}}, {}, Earlier({}, {}));
+  ASSERT_EQ(twice.arrNew.size(), 1u);
+  EXPECT_EQ(twice.arrNew[0], (BaselineEntry{u"A", u"first", TroubleState::kNotListed, TroubleState::kFound, {}, 0}));
   // A fixed trouble has only the earlier scan's description.
   ASSERT_EQ(out.arrFixed.size(), 1u);
   EXPECT_EQ(out.arrFixed[0],
@@ -217,6 +222,12 @@ TEST(BaselineSavedScan, RefusesWhatIsNoScanResultWithAClearMessage) {
       {R"({"report":"a.qrp","rows":[],"notJudged":[],"error":"a.qrp: no such file"})",
        "the earlier scan gave no verdict: a.qrp: no such file"},
       {std::string(40, '[') + std::string(40, ']'), "nests lists deeper than 32 levels: not the --json output of a scan"},
+      {std::string(33, '[') + std::string(33, ']'), "nests lists deeper than 32 levels: not the --json output of a scan"},
+      {std::string(32, '[') + std::string(32, ']'),
+       "a JSON document, but not the --json output of a solvix-cli scan (no \"rows\" and \"notJudged\" lists)"},
+      // Brackets inside strings, escaped quotes among them, are text.
+      {"{\"rows\":[{\"id\":\"\\\"" + std::string(40, '[') + "\",\"description\":7}],\"notJudged\":[]}",
+       "rows[0]: \"description\" is not a string"},
       {"{\"rows\":\"" + std::string(40, '[') + "\",\"notJudged\":[]}",
        "a JSON document, but not the --json output of a solvix-cli scan (no \"rows\" and \"notJudged\" lists)"},
       {std::string("\xFF\xFE{", 3), "not JSON text: UTF-16 text with an odd number of bytes"},
