@@ -157,6 +157,7 @@ TEST(BaselineSavedScan, TellsJsonFromAReportByItsFirstCharacters) {
       {std::string("\xFE\xFF\0 \0{", 6), true},
       {std::string("\xFF\xFE=\0=\0", 6), false},        // a UTF-16 report's first line
       {std::string("\xFF\xFE\0{", 4), false},           // no UTF-16LE brace
+      {std::string("\xFF\xFE{\x01", 4), false},          // U+017B, no brace
       {"====\r\n", false},
       {"", false},
       {"   ", false},
@@ -201,6 +202,7 @@ TEST(BaselineSavedScan, RefusesWhatIsNoScanResultWithAClearMessage) {
   } cases[] = {
       {R"({"rows":[{"id":"A","description":"d"}],"notJudged":[)", "the JSON ends before its document does (cut short?)"},
       {R"({"rows":[], "notJudged":[]} trailing)", "not valid JSON (a fault by byte 31)"},
+      {R"({"rows":[],"notJudged":[]}x)", "not valid JSON (a fault by byte 27)"},
       {R"({"rows":[{"id":7,"description":"d"}],"notJudged":[]})", "rows[0]: \"id\" is not a string"},
       {R"({"rows":[{"id":"A","description":"d"},{"id":["B"],"description":"d"}],"notJudged":[]})",
        "rows[1]: \"id\" is not a string"},
