@@ -42,7 +42,9 @@ class BaselineCli : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_empty(m_temp.path()));
   }
 
-  std::string File(const std::string& name) const { return (m_files.path() / name).string(); }
+  std::string File(const std::string& name) const {
+    return (m_files.path() / std::filesystem::path(name).make_preferred()).string();
+  }
 
   ProgramResult Scan(std::vector<std::string> args) const {
     std::vector<std::string> all{"scan", "--data", testing::BinFolder() + "/Data", "--lang", "en_us", "--quiet"};
@@ -111,11 +113,10 @@ TEST_F(BaselineCli, TextAndJsonShowTheFixedTroubleAgainstAReportAndASavedResult)
   const nlohmann::json result = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_TRUE(result.is_object()) << json.out;
   const nlohmann::json& baseline = result["baseline"];
-  EXPECT_EQ(baseline["source"], nlohmann::json::parse(R"({"path":")" + savedPath + R"(","kind":"json","truncated":null})"));
+  EXPECT_EQ(baseline["source"], (nlohmann::json{{"path", savedPath}, {"kind", "json"}, {"truncated", nullptr}}));
   EXPECT_EQ(IdsOf(baseline["new"]), std::vector<std::string>{});
-  EXPECT_EQ(baseline["fixed"], nlohmann::json::parse(std::string(R"([{"id":")") + testing::kFixedSampleTrouble +
-                                                    R"(","description":")" + testing::kFixedSampleDescription +
-                                                    R"("}])"));
+  EXPECT_EQ(baseline["fixed"], nlohmann::json::array({{{"id", testing::kFixedSampleTrouble},
+                                                      {"description", testing::kFixedSampleDescription}}}));
   EXPECT_EQ(baseline["unchanged"].size(), 15u);
   // Every trouble the report cannot judge, in both scans: never fixed, never new.
   ASSERT_EQ(baseline["notJudged"].size(), result["notJudged"].size());
@@ -165,8 +166,9 @@ TEST_F(BaselineCli, TriageComparesEachReportWithItsNamesakeAndGoesOnWithoutOne) 
   EXPECT_EQ(records[1]["baseline"]["source"]["kind"], "json");
   EXPECT_EQ(IdsOf(records[1]["baseline"]["new"]), std::vector<std::string>{testing::kFixedSampleTrouble});
   EXPECT_EQ(records[2]["baseline"],
-            nlohmann::json::parse(R"({"source":null,"missing":"no earlier result pc3.qrp or pc3.json in )" +
-                                  earlier.path().string() + R"(: compared with nothing"})"));
+            (nlohmann::json{{"source", nullptr},
+                            {"missing", "no earlier result pc3.qrp or pc3.json in " + earlier.path().string() +
+                                            ": compared with nothing"}}));
   EXPECT_TRUE(records[2]["error"].is_null());
   EXPECT_FALSE(records[2]["rows"].empty());
 

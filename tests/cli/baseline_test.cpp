@@ -51,7 +51,7 @@ std::vector<UnjudgedTrouble> Unjudged(const std::vector<std::string>& ids) {
 
 EarlierResult Earlier(const std::vector<std::string>& found, const std::vector<std::string>& unjudged) {
   EarlierResult earlier;
-  earlier.strSource = u"/reports/before.json";
+  earlier.strSource = u"before.json";
   earlier.eKind = EarlierKind::kSavedScan;
   for (const std::string& id : found) {
     earlier.arrRows.push_back(id == "00" ? Rows({id})[0] : ResultRow{FromUtf8(id), FromUtf8("then " + id), std::nullopt});
@@ -96,7 +96,7 @@ TEST(BaselineCompare, GroupsEveryTroubleOnceByItsStateInBothScans) {
     EXPECT_EQ(Ids(out.arrFixed), c.fixed);
     EXPECT_EQ(Ids(out.arrUnchanged), c.unchanged);
     EXPECT_EQ(Ids(out.arrNotJudged), c.notJudged);
-    EXPECT_EQ(out.strSource, u"/reports/before.json");
+    EXPECT_EQ(out.strSource, u"before.json");
   }
 }
 
@@ -131,13 +131,13 @@ TEST(BaselineCompare, JsonAndTextNameTheSourceAndEveryGroup) {
       CompareWithEarlier(Rows({"N", "A"}), Unjudged({"J"}), Earlier({"A", "F", "J"}, {}));
   const nlohmann::ordered_json json = BaselineJson(out);
   EXPECT_EQ(json.dump(),
-            R"js({"source":{"path":"/reports/before.json","kind":"json","truncated":null},)js"
+            R"js({"source":{"path":"before.json","kind":"json","truncated":null},)js"
             R"js("new":[{"id":"N","description":"now N"}],"fixed":[{"id":"F","description":"then F"}],)js"
             R"js("unchanged":[{"id":"A","description":"now A"}],"notJudged":[{"id":"J","description":"now J",)js"
             R"js("before":"found","now":"not judged","reason":"t.db: check_os_and at line 7 returned 50 )js"
             R"js((ERROR_NOT_SUPPORTED)"}]})js");
   EXPECT_EQ(BaselineText(out),
-            "\nCompared with the earlier scan result /reports/before.json\n"
+            "\nCompared with the earlier scan result before.json\n"
             "New: 1\n  N  now N\n"
             "Fixed: 1\n  F  then F\n"
             "Unchanged: 1\n  A  now A\n"
