@@ -28,9 +28,19 @@ namespace solvix::cli {
 
 namespace {
 
+// What a scan compares with: --baseline, and whether only new troubles
+// make the exit status 1.
+struct BaselineArgs {
+  std::string strPath;
+  bool bFailOnNew = false;
+};
+
 // Runs one job to its end on the data folder; nullopt (after a message) when
-// the folder cannot be used.
-std::optional<RunOutcome> RunJob(const RunSetup& setup, const RunOptions& options, RunKind kind, const WString& input) {
+// the folder cannot be used. With a baseline, the earlier result is read
+// first (a report scanned by a report scan's engine set), so that a baseline
+// that cannot be used stops the call before the scan: *failed then.
+std::optional<RunOutcome> RunJob(const RunSetup& setup, const RunOptions& options, RunKind kind, const WString& input,
+                                 const std::string& baselinePath = {}, bool* failed = nullptr) {
   CRunEngine engine(setup, kind);
   if (engine.Ready() != kErrorSuccess) {
     PrintError(engine.DescribeNotReady());
@@ -40,16 +50,39 @@ std::optional<RunOutcome> RunJob(const RunSetup& setup, const RunOptions& option
   RunHooks hooks;
   hooks.onStatus = [&statusLine](const WString& text) { statusLine.Show(text); };
   hooks.cancelRequested = [] { return InterruptRequested(); };
-  hooks.bExplain = options.bExplain;
   WatchInterrupt();
+  std::optional<EarlierResult> earlier;
+  if (!baselinePath.empty()) {
+    std::optional<CRunEngine> reportEngine;
+    if (kind != RunKind::kReport) {
+      reportEngine.emplace(setup, RunKind::kReport, 1);
+      if (reportEngine->Ready() != kErrorSuccess) {
+        PrintError(reportEngine->DescribeNotReady());
+        return std::nullopt;
+      }
+    }
+    std::string message;
+    earlier = ReadEarlierResult(FullPathOf(ArgPath(baselinePath)), reportEngine ? *reportEngine : engine, hooks,
+                                &message);
+    if (!earlier) {
+      statusLine.Finish();
+      PrintError("--baseline " + message);
+      *failed = true;
+      return std::nullopt;
+    }
+  }
+  hooks.bExplain = options.bExplain;
   RunOutcome outcome = engine.Run(input, hooks);
   statusLine.Finish();
   if (!outcome.bStarted) PrintError("the scan job cannot be started");
+  if (earlier) outcome.baseline = CompareWithEarlier(outcome.arrRows, outcome.arrUnjudged, *earlier);
   return outcome;
 }
 
 // Exit status of a finished run: 1 when it listed any row that counts.
-int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, const WString& input = {}) {
+// With --fail-on-new, 1 only when the comparison lists a new trouble.
+int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, const WString& input = {},
+           bool failOnNew = false) {
   if (!outcome) return kExitUsage;
   if (!outcome->bCompleted) {
     PrintError("cancelled");
@@ -66,6 +99,7 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, 
     return kExitFailure;
   }
   if (!rowsCount) return kExitOk;
+  if (failOnNew) return outcome->baseline && !outcome->baseline->arrNew.empty() ? kExitFound : kExitOk;
   for (const ResultRow& row : outcome->arrRows) {
     if (!IsPlaceholder(row)) return kExitFound;
   }
@@ -76,11 +110,13 @@ int Finish(const std::optional<RunOutcome>& outcome, bool json, bool rowsCount, 
 // (kExitUsage when it cannot be used); with `htmlPath`, a run that came to a
 // verdict also writes its result page there.
 int RunCommand(const RunOptions& options, RunKind kind, const WString& input, bool rowsCount,
-               const std::string& htmlPath = {}) {
+               const std::string& htmlPath = {}, const BaselineArgs& baseline = {}) {
   const std::optional<RunSetup> setup = PrepareRun(options, ChooseRulesTrust(options, kind));
   if (!setup) return kExitUsage;
-  const std::optional<RunOutcome> outcome = RunJob(*setup, options, kind, input);
-  const int exitCode = Finish(outcome, options.bJson, rowsCount, input);
+  bool baselineFailed = false;
+  const std::optional<RunOutcome> outcome = RunJob(*setup, options, kind, input, baseline.strPath, &baselineFailed);
+  if (baselineFailed) return kExitFailure;
+  const int exitCode = Finish(outcome, options.bJson, rowsCount, input, baseline.bFailOnNew);
   // A truncated report's page says so beside the rows it gave.
   const bool verdict = exitCode == kExitOk || exitCode == kExitFound || (outcome && !outcome->strTruncation.empty());
   if (htmlPath.empty() || !verdict) return exitCode;
@@ -110,6 +146,7 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   auto reports = std::make_shared<std::vector<std::string>>();
   auto triage = std::make_shared<TriageArgs>();
   auto html = std::make_shared<std::string>();
+  auto baseline = std::make_shared<BaselineArgs>();
 
   CLI::App* find = app.add_subcommand("find", "list the troubles whose identifier or description contains TEXT");
   find->add_option("TEXT", *text, "the text to look for (empty lists every trouble)")->required();
@@ -134,15 +171,32 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   scan->add_option("--html", *html,
                    "also write the result page for a support ticket to this file: one HTML file with the "
                    "rows, their details and guide pages");
+  scan->add_option("--baseline", baseline->strPath,
+                   "compare with an earlier result: an earlier report (.qrp, scanned now with the same data folder) "
+                   "or the saved --json output of an earlier scan; lists the troubles new, fixed, unchanged and "
+                   "not judged. With several reports: a folder, each report compared with the file of its name "
+                   "there (NAME.qrp, else NAME.json)");
+  scan->add_flag("--fail-on-new", baseline->bFailOnNew,
+                 "with --baseline: exit status 1 only when a trouble is new since the earlier result");
+  scan->footer(std::string(kExitCodesHelp) +
+               "  With --fail-on-new the status is 1 only for a trouble new since --baseline, else 0\n"
+               "  (2 and 3 as above; a --baseline that cannot be used is 3).\n");
   AddDataOptions(scan, *options, true);
   AddUnsignedRulesOption(scan, *options);
-  scan->callback([options, reports, triage, html, &exitCode] {
+  scan->callback([options, reports, triage, html, baseline, &exitCode] {
+    if (baseline->bFailOnNew && baseline->strPath.empty()) {
+      PrintError("--fail-on-new goes with --baseline");
+      exitCode = kExitUsage;
+      return;
+    }
     if (triage->Wanted(reports->size())) {
       if (!html->empty()) {
         PrintError("--html scans one report, without --jobs and --summary");
         exitCode = kExitUsage;
         return;
       }
+      triage->strBaselineFolder = baseline->strPath;
+      triage->bFailOnNew = baseline->bFailOnNew;
       exitCode = RunTriageCommand(*options, *triage, *reports);
       return;
     }
@@ -153,14 +207,14 @@ void RegisterEngineCommands(CLI::App& app, int& exitCode) {
         exitCode = kExitFailure;
         return;
       }
-      exitCode = RunCommand(*options, RunKind::kReport, path, true, *html);
+      exitCode = RunCommand(*options, RunKind::kReport, path, true, *html, *baseline);
       return;
     }
 #ifndef _WIN32
     PrintError("a live scan needs Windows; on this system use --report FILE");
     exitCode = kExitUsage;
 #else
-    exitCode = RunCommand(*options, RunKind::kLive, WString(), true, *html);
+    exitCode = RunCommand(*options, RunKind::kLive, WString(), true, *html, *baseline);
 #endif
   });
 }

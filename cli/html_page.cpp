@@ -138,6 +138,42 @@ std::string DetailHtml(WStringView detail) {
   return html;
 }
 
+std::string BaselineHtml(const BaselineComparison& comparison) {
+  std::string html = "<h2>Compared with an earlier result</h2>\n<p id=\"baseline-source\">The earlier ";
+  html += comparison.eKind == EarlierKind::kReport ? "report " : "scan result ";
+  html += Esc(comparison.strSource) + "</p>\n";
+  if (!comparison.strEarlierTruncation.empty()) {
+    html += "<p id=\"baseline-truncated\" class=\"missing\">" + Esc(comparison.strEarlierTruncation) +
+            "; the troubles that read what it lost were not judged.</p>\n";
+  }
+  const auto group = [&html](const char* id, const char* title, const std::vector<BaselineEntry>& entries,
+                             bool states) {
+    html += "<h3>" + std::string(title) + ": " + std::to_string(entries.size()) + "</h3>\n<table id=\"" + id +
+            "\">\n<thead><tr><th>Id</th><th>Description</th>";
+    html += states ? "<th>Before</th><th>Now</th><th>Why</th>" : "";
+    html += "</tr></thead>\n<tbody>\n";
+    for (const BaselineEntry& entry : entries) {
+      const std::string shownId = Esc(entry.strId);
+      html += "<tr class=\"baseline\"><td class=\"id\">";
+      html += entry.nRow && entry.eNow == TroubleState::kFound
+                  ? "<a href=\"#trouble-" + std::to_string(*entry.nRow + 1) + "\">" + shownId + "</a>"
+                  : shownId;
+      html += "</td><td>" + Esc(entry.strDescription) + "</td>";
+      if (states) {
+        html += std::string("<td>") + TroubleStateName(entry.eBefore) + "</td><td>" + TroubleStateName(entry.eNow) +
+                "</td><td>" + Esc(entry.strReason) + "</td>";
+      }
+      html += "</tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  };
+  group("baseline-new", "New", comparison.arrNew, false);
+  group("baseline-fixed", "Fixed", comparison.arrFixed, false);
+  group("baseline-unchanged", "Unchanged", comparison.arrUnchanged, false);
+  group("baseline-not-judged", "Not judged (before, now or both)", comparison.arrNotJudged, true);
+  return html;
+}
+
 }  // namespace
 
 WString EscapeHtml(WStringView text) {
@@ -225,6 +261,8 @@ std::string BuildScanPage(const ScanPageModel& model) {
     html += "<p id=\"truncated\" class=\"missing\">" + Esc(model.strTruncation) +
             "; the troubles that read what it lost are not judged.</p>\n";
   }
+  // What changed is what a ticket's reader looks for first.
+  if (model.baseline) html += BaselineHtml(*model.baseline);
   std::size_t troubles = 0;
   for (const PageRow& row : model.arrRows) troubles += row.bPlaceholder ? 0 : 1;
   html += "<h2>Results</h2>\n<table id=\"results\">\n";

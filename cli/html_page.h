@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/baseline.h"
 #include "engine/guide_detail.h"
 #include "engine/result_list.h"
 #include "platform/host.h"
@@ -61,6 +62,9 @@ struct ScanPageModel {
   // early (empty when it did not).
   std::vector<UnjudgedTrouble> arrUnjudged;
   WString strTruncation;
+  // With --baseline: the troubles new, fixed, unchanged and not judged
+  // since the earlier result (entries that name a row link to its section).
+  std::optional<BaselineComparison> baseline;
 };
 
 // The page as UTF-8.

@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
   solvix::cli::RegisterRulesCommands(app, exitCode);
   solvix::cli::RegisterEngineCommands(app, exitCode);
   app.footer(solvix::cli::kExitCodesHelp);
-  for (CLI::App* command : app.get_subcommands({})) command->footer(solvix::cli::kExitCodesHelp);
+  for (CLI::App* command : app.get_subcommands({})) {
+    if (command->get_footer().empty()) command->footer(solvix::cli::kExitCodesHelp);
+  }
   try {
     std::vector<std::string> args = solvix::Utf8Arguments(argc, argv);
     // CLI11 takes the arguments in reverse order, without the program name.

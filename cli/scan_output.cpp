@@ -115,6 +115,63 @@ std::string ExplainText(const std::vector<ExplainedTrouble>& troubles) {
   return text;
 }
 
+Json BaselineJson(const BaselineComparison& comparison) {
+  const auto listOf = [](const std::vector<BaselineEntry>& entries, bool states) {
+    Json list = Json::array();
+    for (const BaselineEntry& entry : entries) {
+      Json item{{"id", ToUtf8(entry.strId)}, {"description", ToUtf8(entry.strDescription)}};
+      if (states) {
+        item["before"] = TroubleStateName(entry.eBefore);
+        item["now"] = TroubleStateName(entry.eNow);
+        item["reason"] = ToUtf8(entry.strReason);
+      }
+      list.push_back(std::move(item));
+    }
+    return list;
+  };
+  const Json truncated =
+      comparison.strEarlierTruncation.empty() ? Json() : Json(ToUtf8(comparison.strEarlierTruncation));
+  return Json{{"source",
+               {{"path", ToUtf8(comparison.strSource)},
+                {"kind", comparison.eKind == EarlierKind::kReport ? "report" : "json"},
+                {"truncated", truncated}}},
+              {"new", listOf(comparison.arrNew, false)},
+              {"fixed", listOf(comparison.arrFixed, false)},
+              {"unchanged", listOf(comparison.arrUnchanged, false)},
+              {"notJudged", listOf(comparison.arrNotJudged, true)}};
+}
+
+std::string BaselineText(const BaselineComparison& comparison) {
+  std::string text = "\nCompared with the earlier ";
+  text += comparison.eKind == EarlierKind::kReport ? "report " : "scan result ";
+  text += Shown(DisplayPath(comparison.strSource)) + "\n";
+  if (!comparison.strEarlierTruncation.empty()) {
+    text += "  (" + Shown(comparison.strEarlierTruncation) + ": the troubles that read what it lost were not judged)\n";
+  }
+  std::size_t width = 0;
+  for (const auto* group : {&comparison.arrNew, &comparison.arrFixed, &comparison.arrUnchanged,
+                            &comparison.arrNotJudged}) {
+    for (const BaselineEntry& entry : *group) width = std::max(width, ShowControls(entry.strId).size());
+  }
+  const auto group = [&](const char* title, const std::vector<BaselineEntry>& entries, bool states) {
+    text += std::string(title) + ": " + std::to_string(entries.size()) + "\n";
+    for (const BaselineEntry& entry : entries) {
+      const WString id = ShowControls(entry.strId);
+      text += "  " + ToUtf8(id) + std::string(width - id.size() + 2, ' ') + Shown(entry.strDescription) + "\n";
+      if (!states) continue;
+      text += std::string(width + 4, ' ') + "before: " + TroubleStateName(entry.eBefore) +
+              ", now: " + TroubleStateName(entry.eNow);
+      if (!entry.strReason.empty()) text += " (" + Shown(entry.strReason) + ")";
+      text += "\n";
+    }
+  };
+  group("New", comparison.arrNew, false);
+  group("Fixed", comparison.arrFixed, false);
+  group("Unchanged", comparison.arrUnchanged, false);
+  group("Not judged (before, now or both)", comparison.arrNotJudged, true);
+  return text;
+}
+
 Json RowsJson(const std::vector<ResultRow>& rows) {
   Json out = Json::array();
   for (const ResultRow& row : rows) {
@@ -131,6 +188,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
                 {"notJudged", UnjudgedJson(outcome.arrUnjudged)},
                 {"truncated", outcome.strTruncation.empty() ? Json() : Json(ToUtf8(outcome.strTruncation))},
                 {"productMissing", outcome.bProductMissing}};
+    if (outcome.baseline) result["baseline"] = BaselineJson(*outcome.baseline);
     if (outcome.arrExplained) result["explain"] = ExplainJson(*outcome.arrExplained);
     if (outcome.bUnsignedRules) result["unsignedRules"] = true;
     WriteStdout(result.dump() + "\n");
@@ -146,6 +204,7 @@ void PrintRows(const RunOutcome& outcome, bool json) {
   for (const ResultRow& row : outcome.arrRows) table += line(row.m_strId, row.m_strDescription);
   if (outcome.bProductMissing) table += "(the guarded product was not found)\n";
   table += UnjudgedText(outcome.arrUnjudged);
+  if (outcome.baseline) table += BaselineText(*outcome.baseline);
   if (outcome.arrExplained) table += ExplainText(*outcome.arrExplained);
   WriteStdout(table);
 }

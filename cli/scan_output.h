@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/baseline.h"
 #include "cli/scan_run.h"
 
 namespace solvix::cli {
@@ -23,9 +24,16 @@ std::string UnjudgedText(const std::vector<UnjudgedTrouble>& troubles);
 std::string DescribeTruncation(const WString& reportPath, const WString& how);
 std::string ExplainText(const std::vector<ExplainedTrouble>& troubles);
 
+// {"source": {"path", "kind": "report" | "json", "truncated"}, "new", "fixed",
+// "unchanged": [{"id", "description"}...], "notJudged": [{"id", "description",
+// "before", "now", "reason"}...]}.
+Json BaselineJson(const BaselineComparison& comparison);
+// After the table: what changed since the earlier result, group by group.
+std::string BaselineText(const BaselineComparison& comparison);
+
 // The rows on stdout: a table (the troubles not judged and the explanation
 // after it), or with `json` one object {"rows", "notJudged", "truncated",
-// "productMissing"[, "explain"][, "unsignedRules": true]}.
+// "productMissing"[, "baseline"][, "explain"][, "unsignedRules": true]}.
 void PrintRows(const RunOutcome& outcome, bool json);
 
 // The message for a file the run could not use.

@@ -77,6 +77,7 @@ int WriteScanPage(const std::string& outPath, const CRuleBundle& bundle, const W
   model.strLanguage = outcome.strLanguage;
   model.arrUnjudged = outcome.arrUnjudged;
   model.strTruncation = outcome.strTruncation;
+  model.baseline = outcome.baseline;
   for (const ResultRow& row : outcome.arrRows) {
     PageRow page{row, IsPlaceholder(row), std::nullopt};
     if (!page.bPlaceholder) page.strGuide = LoadGuide(bundle, row.m_strId, outcome.strLanguage);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/baseline.h"
 #include "engine/result_list.h"
 #include "engine/scan_explain.h"
 #include "engine/scan_job.h"
@@ -49,6 +50,8 @@ struct RunOutcome {
   // With the explainer on: every trouble the scan decided, line by line.
   std::optional<std::vector<ExplainedTrouble>> arrExplained;
   bool bUnsignedRules = false;  // the rules ran without their signature checked
+  // With --baseline: what changed since the earlier result.
+  std::optional<BaselineComparison> baseline;
 };
 
 // The "00" row a run lists when its first trouble file finds nothing.

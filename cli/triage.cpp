@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/scan_output.h"
 #include "cli/status_line.h"
+#include "platform/folder.h"
 
 namespace solvix::cli {
 
@@ -31,6 +32,11 @@ struct ReportResult {
   bool bCancelled = false;
   std::vector<UnjudgedTrouble> arrUnjudged;
   WString strTruncation;  // how the report ended early: its rows are no whole verdict
+  // With a baseline folder: the comparison, or why there is none (no
+  // earlier result there; one that cannot be used, which fails the report).
+  std::optional<BaselineComparison> baseline;
+  std::optional<std::string> strNoBaseline;
+  std::optional<std::string> strBaselineError;
 
   // The rows count as the report's verdict.
   bool IsVerdict() const { return !strError && strTruncation.empty(); }
@@ -41,7 +47,37 @@ struct ReportResult {
   }
 };
 
-ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks& hooks) {
+// The file name of a report as given: paths from the command line may use
+// either separator.
+WString GivenFileName(const WString& path) {
+  const std::size_t cut = path.find_last_of(u"\\/");
+  return cut == WString::npos ? path : path.substr(cut + 1);
+}
+
+// The earlier result of a report that gave its rows, by the same engine set.
+void CompareReport(CRunEngine& engine, const WString& folder, const WString& given, const RunHooks& hooks,
+                   ReportResult* result) {
+  const std::optional<WString> counterpart = FindCounterpart(folder, given);
+  if (!counterpart) {
+    const WString name = GivenFileName(given);
+    result->strNoBaseline = "no earlier result " + ToUtf8(name) + " or " + ToUtf8(name.substr(0, name.rfind(u'.'))) +
+                            ".json in " + ShownPath(folder) + ": compared with nothing";
+    return;
+  }
+  std::string message;
+  const std::optional<EarlierResult> earlier = ReadEarlierResult(FullPathOf(*counterpart), engine, hooks, &message);
+  if (!earlier) {
+    if (hooks.cancelRequested && hooks.cancelRequested()) {
+      result->bCancelled = true;
+      return;
+    }
+    result->strBaselineError = std::move(message);
+    return;
+  }
+  result->baseline = CompareWithEarlier(result->arrRows, result->arrUnjudged, *earlier);
+}
+
+ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks& hooks, const WString& baselineFolder) {
   ReportResult result;
   const WString path = FullPathOf(given);
   if (std::optional<std::string> problem = ReportPathProblem(path)) {
@@ -67,6 +103,7 @@ ReportResult ScanReport(CRunEngine& engine, const WString& given, const RunHooks
     std::string text = result.strError ? *result.strError + "\n" : std::string();
     result.strError = text + DescribeUnusableFile(note);
   }
+  if (!baselineFolder.empty() && !result.strError) CompareReport(engine, baselineFolder, given, hooks, &result);
   return result;
 }
 
@@ -126,8 +163,9 @@ class CTriage {
     // The rows of a failed or truncated report are no verdict: they count nowhere.
     const std::size_t troubles = result.IsVerdict() ? result.Troubles() : 0;
     m_nTroubles += troubles;
-    if (!result.IsVerdict()) ++m_nFailed;
+    if (!result.IsVerdict() || result.strBaselineError) ++m_nFailed;
     if (troubles > 0) ++m_nWithTroubles;
+    if (result.baseline && !result.baseline->arrNew.empty()) ++m_nWithNew;
     // Every report of a call runs the same rules, checked or not.
     if (result.bUnsignedRules) m_bUnsignedRules = true;
     if (m_status.GetMode() == CStatusLine::Mode::kLines) m_status.Show(FinishedLine(index, result, troubles));
@@ -150,6 +188,7 @@ class CTriage {
     }
     if (m_options.bSummary) WriteSummary();
     if (m_nFailed > 0) return kExitFailure;
+    if (m_options.bFailOnNew) return m_nWithNew > 0 ? kExitFound : kExitOk;
     return m_nWithTroubles > 0 ? kExitFound : kExitOk;
   }
 
@@ -176,6 +215,13 @@ class CTriage {
                   {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
                   {"productMissing", result.bProductMissing},
                   {"error", result.strError ? Json(*result.strError) : Json()}};
+      if (result.baseline) {
+        record["baseline"] = BaselineJson(*result.baseline);
+      } else if (result.strBaselineError) {
+        record["baseline"] = Json{{"source", Json()}, {"error", *result.strBaselineError}};
+      } else if (result.strNoBaseline) {
+        record["baseline"] = Json{{"source", Json()}, {"missing", *result.strNoBaseline}};
+      }
       if (result.bUnsignedRules) record["unsignedRules"] = true;
       Write(record.dump() + "\n");
       ++m_nWritten;
@@ -282,6 +328,7 @@ class CTriage {
   std::size_t m_nDone = 0;
   std::size_t m_nFailed = 0;
   std::size_t m_nWithTroubles = 0;
+  std::size_t m_nWithNew = 0;
   std::size_t m_nTroubles = 0;
   std::map<std::size_t, ReportResult> m_pending;
   std::map<WString, TroubleCount> m_counts;
@@ -290,6 +337,16 @@ class CTriage {
 };
 
 }  // namespace
+
+std::optional<WString> FindCounterpart(const WString& folder, const WString& report) {
+  const WString name = GivenFileName(report);
+  const WString base = TrimRightChars(folder, u"\\/") + u"\\";
+  FileStatus status;
+  for (const WString& candidate : {base + name, base + name.substr(0, name.rfind(u'.')) + u".json"}) {
+    if (GetFileStatus(candidate, &status) == kErrorSuccess) return candidate;
+  }
+  return std::nullopt;
+}
 
 int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageIo& io) {
   const unsigned jobs = options.nJobs > 0 ? options.nJobs : std::max(1u, std::thread::hardware_concurrency());
@@ -310,7 +367,7 @@ int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageI
   for (const std::unique_ptr<CRunEngine>& engine : engines) {
     threads.emplace_back([&triage, &hooks, &options, engine = engine.get()] {
       while (const std::optional<std::size_t> index = triage.Take()) {
-        triage.Done(*index, ScanReport(*engine, options.arrReports[*index], hooks));
+        triage.Done(*index, ScanReport(*engine, options.arrReports[*index], hooks, options.strBaselineFolder));
       }
     });
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ struct TriageOptions {
   bool bQuiet = false;
   bool bVerbose = false;      // a line on stderr for every finished report
   int nTerminalColumns = 0;   // of stderr, 0 when it is no terminal: the progress line's width
+  // With a folder: each report compared with the file of its name there
+  // (NAME.qrp, else NAME.json with the report's name before its extension);
+  // a report without one is compared with nothing and its record says so.
+  WString strBaselineFolder;
+  bool bFailOnNew = false;  // exit status 1 only for a trouble new since its earlier result
 };
 
 struct TriageIo {
@@ -36,20 +42,29 @@ struct TriageIo {
 
 // Scans every report of `options` and writes what it found. Exit status:
 // kExitFailure when a report failed (or the triage was cancelled), else
-// kExitFound when a report listed a trouble, else kExitOk; kExitUsage when
-// the engine sets cannot be made.
+// kExitFound when a report listed a trouble (with bFailOnNew: a trouble new
+// since its earlier result), else kExitOk; kExitUsage when the engine sets
+// cannot be made. An earlier result that is there but cannot be used fails
+// its report.
 int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageIo& io);
 
 // The options of `scan` that ask for a triage, beside its --report.
 struct TriageArgs {
   unsigned nJobs = 0;  // 0 while --jobs is not given
   bool bSummary = false;
+  std::string strBaselineFolder;  // --baseline, a folder here
+  bool bFailOnNew = false;
   // A triage: several reports, or --jobs or --summary given. One report
   // alone is the plain report scan.
   bool Wanted(std::size_t reports) const { return reports > 1 || nJobs > 0 || bSummary; }
 };
 
 void AddTriageOptions(CLI::App* scan, TriageArgs& args);
+
+// The file in `folder` that holds the earlier result of `report`: the one
+// of the same name, else the report's name with ".json"; nullopt when
+// neither is there.
+std::optional<WString> FindCounterpart(const WString& folder, const WString& report);
 // The triage of `reports` (paths from the command line) with Ctrl+C watched.
 int RunTriageCommand(const RunOptions& options, const TriageArgs& args, const std::vector<std::string>& reports);
 

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/triage.h"
 #include "platform/console.h"
+#include "platform/folder.h"
 #include "platform/interrupt.h"
 
 namespace solvix::cli {
@@ -27,6 +28,20 @@ int RunTriageCommand(const RunOptions& options, const TriageArgs& args, const st
     PrintError("--explain scans one report, without --jobs and --summary");
     return kExitUsage;
   }
+  if (!args.strBaselineFolder.empty() && args.bSummary) {
+    PrintError("--baseline DIR compares each report in its record: without --summary");
+    return kExitUsage;
+  }
+  WString baselineFolder;
+  if (!args.strBaselineFolder.empty()) {
+    baselineFolder = FullPathOf(ArgPath(args.strBaselineFolder));
+    FileStatus status;
+    if (GetFileStatus(baselineFolder, &status) != kErrorSuccess || !status.IsDirectory()) {
+      PrintError("--baseline " + ShownPath(baselineFolder) +
+                 ": no folder (with several reports, --baseline names the folder of their earlier results)");
+      return kExitUsage;
+    }
+  }
   const std::optional<RunSetup> setup = PrepareRun(options, ChooseRulesTrust(options, RunKind::kReport));
   if (!setup) return kExitUsage;
   TriageOptions triage;
@@ -37,6 +52,8 @@ int RunTriageCommand(const RunOptions& options, const TriageArgs& args, const st
   triage.bQuiet = options.bQuiet;
   triage.bVerbose = options.bVerbose;
   triage.nTerminalColumns = StderrTerminalColumns();
+  triage.strBaselineFolder = baselineFolder;
+  triage.bFailOnNew = args.bFailOnNew;
   TriageIo io;
   io.write = [](std::string_view text) { WriteStdout(text); };
   io.cancelRequested = [] { return InterruptRequested(); };

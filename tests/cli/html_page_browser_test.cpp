@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_program.h"
+#include "tests/support/sample_copies.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -109,6 +110,48 @@ TEST_F(HtmlPageBrowser, TakesAScreenshot) {
 }
 
 // The bundled VL-1006 guide as the guide window opens it: the page from the
+// The page of a scan compared with an earlier report: the sample with its
+// hosts file fixed against the sample as it was.
+TEST(HtmlPageBaselineBrowser, ShowsTheGroupsOfTheComparison) {
+  if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
+  TempDir work;
+  testing::CopySample(SX_SOURCE_DIR, work.path() / "before");
+  testing::CopySampleWithHostsFixed(SX_SOURCE_DIR, work.path() / "after");
+  const std::filesystem::path page = work.path() / "compared.html";
+  const ProgramResult scan = RunProgram(
+      "solvix-cli", {"scan", "--report", (work.path() / "after" / "sample.qrp").string(), "--baseline",
+                     (work.path() / "before" / "sample.qrp").string(), "--data", testing::BinFolder() + "/Data",
+                     "--lang", "en_us", "--quiet", "--html", page.string()});
+  ASSERT_EQ(scan.exitCode, 1) << scan.err;
+  const ProgramResult dom = Chromium(work.path(), {"--dump-dom"}, "file://" + page.string());
+  ASSERT_EQ(dom.exitCode, 0) << dom.err;
+  const auto group = [&dom](const std::string& id) {
+    const std::size_t at = dom.out.find("<table id=\"" + id + "\">");
+    EXPECT_NE(at, std::string::npos) << id;
+    return at == std::string::npos ? std::string() : dom.out.substr(at, dom.out.find("</table>", at) - at);
+  };
+  EXPECT_EQ(CountOf(group("baseline-new"), "<tr class=\"baseline\">"), 0u);
+  const std::string fixed = group("baseline-fixed");
+  EXPECT_EQ(CountOf(fixed, "<tr class=\"baseline\">"), 1u);
+  EXPECT_NE(fixed.find(std::string("<td class=\"id\">") + testing::kFixedSampleTrouble + "</td><td>" +
+                       testing::kFixedSampleDescription + "</td>"),
+            std::string::npos)
+      << fixed;
+  // Each unchanged trouble links to its section.
+  const std::string unchanged = group("baseline-unchanged");
+  EXPECT_EQ(CountOf(unchanged, "<tr class=\"baseline\">"), 15u);
+  EXPECT_EQ(CountOf(unchanged, "<a href=\"#trouble-"), 15u);
+  EXPECT_EQ(CountOf(group("baseline-not-judged"), "<tr class=\"baseline\">"),
+            CountOf(dom.out, "<tr class=\"not-judged\">"));
+  EXPECT_GT(CountOf(dom.out, "<tr class=\"not-judged\">"), 0u);
+  const std::filesystem::path shot = ScreenshotFolder(work.path()) / "html_page_baseline.png";
+  std::filesystem::remove(shot);
+  const ProgramResult r = Chromium(work.path(), {"--screenshot=" + shot.string(), "--window-size=1200,2400"},
+                                   "file://" + page.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ExpectScreenshot(shot);
+}
+
 // data folder, the sample report's unsigned services in the data.xml the
 // window writes beside it (UTF-16 with its byte order mark). Chromium reads
 // local files only when told to, as the system's browser control does for a

@@ -169,6 +169,52 @@ TEST(HtmlPage, SaysWhatWasNotJudgedAndThatTheReportIsTruncated) {
   }
 }
 
+// With a baseline: the groups, each trouble found now linked to its
+// section, every text escaped as the rest of the page.
+TEST(HtmlPage, ShowsWhatChangedSinceTheEarlierResultInItsGroups) {
+  ScanPageModel model = SampleModel();
+  EXPECT_EQ(BuildScanPage(model).find("baseline"), std::string::npos);
+  BaselineComparison comparison;
+  comparison.strSource = u"C:\\Cases\\<i>before</i>.json";
+  comparison.eKind = EarlierKind::kSavedScan;
+  comparison.strEarlierTruncation = u"it ends inside its <Services> section";
+  comparison.arrNew.push_back({u"VL-<img src=x onerror=alert(1)>", u"</td></tr></table><script>alert(2)</script>",
+                               TroubleState::kNotListed, TroubleState::kFound, {}, 2});
+  comparison.arrFixed.push_back(
+      {u"VL-2003", u"hosts & \"update\"", TroubleState::kFound, TroubleState::kNotListed, {}, std::nullopt});
+  comparison.arrUnchanged.push_back(
+      {u"VL-1006", u"Unsigned <services>", TroubleState::kFound, TroubleState::kFound, {}, 1});
+  comparison.arrNotJudged.push_back({u"VL-5001", u"OS 'old'", TroubleState::kFound, TroubleState::kNotJudged,
+                                     u"platform.db: <check_os_and> returned 50", std::nullopt});
+  model.baseline = comparison;
+  const std::string page = BuildScanPage(model);
+  for (const char* markup : {"<script", "<img", "<i>", "<check_os_and>"}) EXPECT_EQ(Count(page, markup), 0u) << markup;
+  for (const char* text : {
+           "<h2>Compared with an earlier result</h2>\n<p id=\"baseline-source\">The earlier scan result "
+           "C:\\Cases\\&lt;i&gt;before&lt;/i&gt;.json</p>",
+           "<p id=\"baseline-truncated\" class=\"missing\">it ends inside its &lt;Services&gt; section; the troubles "
+           "that read what it lost were not judged.</p>",
+           "<h3>New: 1</h3>\n<table id=\"baseline-new\">\n<thead><tr><th>Id</th><th>Description</th></tr></thead>\n"
+           "<tbody>\n<tr class=\"baseline\"><td class=\"id\"><a href=\"#trouble-3\">VL-&lt;img src=x "
+           "onerror=alert(1)&gt;</a></td><td>&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(2)&lt;/script&gt;"
+           "</td></tr>\n</tbody>",
+           "<table id=\"baseline-fixed\">\n<thead><tr><th>Id</th><th>Description</th></tr></thead>\n<tbody>\n"
+           "<tr class=\"baseline\"><td class=\"id\">VL-2003</td><td>hosts &amp; &quot;update&quot;</td></tr>",
+           "<table id=\"baseline-unchanged\">\n<thead><tr><th>Id</th><th>Description</th></tr></thead>\n<tbody>\n"
+           "<tr class=\"baseline\"><td class=\"id\"><a href=\"#trouble-2\">VL-1006</a></td><td>Unsigned "
+           "&lt;services&gt;</td></tr>",
+           "<h3>Not judged (before, now or both): 1</h3>\n<table id=\"baseline-not-judged\">\n<thead><tr><th>Id</th>"
+           "<th>Description</th><th>Before</th><th>Now</th><th>Why</th></tr></thead>\n<tbody>\n<tr class=\"baseline\">"
+           "<td class=\"id\">VL-5001</td><td>OS &#39;old&#39;</td><td>found</td><td>not judged</td><td>platform.db: "
+           "&lt;check_os_and&gt; returned 50</td></tr>",
+       }) {
+    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+  }
+  // The links lead to the sections of the troubles.
+  EXPECT_NE(page.find("<section class=\"trouble\" id=\"trouble-3\">"), std::string::npos);
+  EXPECT_NE(page.find("<section class=\"trouble\" id=\"trouble-2\">"), std::string::npos);
+}
+
 TEST(HtmlPage, InlinesTheGuideInASandboxedFrameAndSaysWhenThereIsNone) {
   const ScanPageModel model = SampleModel();
   const std::string page = BuildScanPage(model);
