@@ -1,5 +1,6 @@
 #include "cli/rules_test.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_common.h"
@@ -178,6 +179,10 @@ std::optional<PlainRules> LoadPlainRules(const std::string& dirArg, std::string*
     }
     rules.arrFiles.push_back(std::move(plain));
   }
+  if (std::none_of(rules.arrFiles.begin(), rules.arrFiles.end(), [](const PlainRuleFile& f) { return !f.bProductFile; })) {
+    *message = dirArg + "/Troubles: no plain rules (*.txt)";
+    return std::nullopt;
+  }
   // Rules without a product file are the troubles of "common" alone.
   if (!product) memory.push_back({WString(kProductFileName), EncipherRuleText(rules.key, u"")});
   rules.bundle = CRuleBundle::UnsignedWithRuleFiles(folder, std::move(memory));
@@ -219,12 +224,9 @@ CaseFileResult CRulesTester::RunCaseFile(const WString& path, const std::string&
   for (const WString& id : testCase.arrNotFound) m_setNamed.insert(id);
 
   const std::string report = testCase.strReport;
-  const WString caseFolder = FullPathOf(path.substr(0, path.find_last_of(u"\\/") == WString::npos
-                                                           ? 0
-                                                           : path.find_last_of(u"\\/")));
-  const WString reportPath =
-      FullPathOf(IsAbsolute(report) ? ArgPath(report) : JoinLintPath(caseFolder.empty() ? WString(u".") : caseFolder,
-                                                                      ArgPath(report)));
+  const std::size_t cut = path.find_last_of(u"\\/");
+  const WString caseFolder = cut == WString::npos ? WString(u".") : path.substr(0, cut);
+  const WString reportPath = FullPathOf(IsAbsolute(report) ? ArgPath(report) : JoinLintPath(caseFolder, ArgPath(report)));
   // As the case writes it: the case file's name stands before it.
   const std::string& reportShown = report;
   if (IsLintFolder(reportPath)) {
@@ -263,6 +265,11 @@ void CRulesTester::RunReport(const RulesTestCase& testCase, const WString& repor
   if (!outcome.arrUnusable.empty()) {
     for (const UnusableFileNote& note : outcome.arrUnusable) result->arrErrors.push_back(DescribeUnusableFile(note));
     return;
+  }
+  // The expectations are judged on what it held; the troubles that read
+  // what it lost are not judged, and the report is no whole input.
+  if (!outcome.strTruncation.empty()) {
+    result->arrErrors.push_back(DescribeTruncation(reportPath, outcome.strTruncation));
   }
   // Each trouble as the scan decided it, shown with its plain file's name.
   std::map<WString, std::vector<ExplainedTrouble>> troubles;

@@ -210,6 +210,13 @@ TEST(RulesTestRunner, CaseFilesThatCannotRunSayWhyAndTheOthersStillRun) {
          f.Case("x.json", R"({"report": "plain.qrp", "found": ["T-STOPPED"]})");
        },
        "plain.qrp"},
+      {"a report that ends early",
+       [](const RulesFolder& f) {
+         const std::string sample = ReadSource("data/sample/sample.qrp");
+         Put(f.dir, "data/tests/cut.qrp", sample.substr(0, sample.size() - 3));
+         f.Case("x.json", R"({"report": "cut.qrp", "found": ["T-STOPPED"]})");
+       },
+       "the troubles that read what it lost are not judged"},
       {"a folder without reports",
        [](const RulesFolder& f) {
          fs::create_directories(f.dir.path() / "data/empty");
@@ -266,6 +273,16 @@ TEST(RulesTestRunner, CoverageNamesTheTroublesNoCaseNamedAndTheLinesNoScanReache
       file + ":13:1: note: no case names trouble 'T-STARTTYPE' [unexercised-trouble]\n" +
       file + ":18:1: note: no case names trouble 'T-VARIABLE' [unexercised-trouble]\n";
   EXPECT_EQ(tester.CoverageText(), expected);
+
+  // Rules written with bare LFs are numbered as an editor numbers them too.
+  std::string lf = kTroubles;
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  Put(folder.dir, "data/Troubles/t.txt", lf);
+  const std::optional<cli::PlainRules> lfRules = cli::LoadPlainRules(folder.Data(), &message);
+  ASSERT_TRUE(lfRules) << message;
+  cli::CRulesTester lfTester(*lfRules);
+  for (const auto& [path, shown] : cli::FindCaseFiles(folder.Data())) lfTester.RunCaseFile(path, shown);
+  EXPECT_EQ(lfTester.CoverageText(), expected);
 }
 
 TEST(RulesTestRunner, AFolderWithoutPlainRulesOrItsKeyIsRefused) {
@@ -277,6 +294,12 @@ TEST(RulesTestRunner, AFolderWithoutPlainRulesOrItsKeyIsRefused) {
   EXPECT_FALSE(cli::LoadPlainRules((dir.path() / "data").string(), &message));
   EXPECT_NE(message.find("Solvara.ini"), std::string::npos) << message;
   Put(dir, "data/Solvara.ini", ReadSource("data/Solvara.ini"));
+  // Enciphered rule files alone are no plain rules to test.
+  fs::remove(dir.path() / "data/Troubles/t.txt");
+  Put(dir, "data/Troubles/t.db", "enciphered");
+  EXPECT_FALSE(cli::LoadPlainRules((dir.path() / "data").string(), &message));
+  EXPECT_NE(message.find("Troubles: no plain rules (*.txt)"), std::string::npos) << message;
+  Put(dir, "data/Troubles/t.txt", kTroubles);
   Put(dir, "data/Troubles/odd.txt", "\xFF\xFE" "a");
   EXPECT_FALSE(cli::LoadPlainRules((dir.path() / "data").string(), &message));
   EXPECT_NE(message.find("odd.txt: UTF-16 text with an odd number of bytes"), std::string::npos) << message;
