@@ -271,12 +271,14 @@ void CRulesTester::RunReport(const RulesTestCase& testCase, const WString& repor
   if (!outcome.strTruncation.empty()) {
     result->arrErrors.push_back(DescribeTruncation(reportPath, outcome.strTruncation));
   }
-  // Each trouble as the scan decided it, shown with its plain file's name.
+  // Each trouble as the scan decided it, shown with its plain file's name
+  // (the explanation names a file as --explain does, without its folder).
   std::map<WString, std::vector<ExplainedTrouble>> troubles;
   for (ExplainedTrouble& trouble : *outcome.arrExplained) {
     const PlainRuleFile* file = FileOfBundlePath(trouble.m_strFile);
     if (file) {
-      trouble.m_strFile = FromUtf8(file->strDisplay);
+      const std::size_t cut = file->strDisplay.find_last_of("/\\");
+      trouble.m_strFile = FromUtf8(cut == std::string::npos ? file->strDisplay : file->strDisplay.substr(cut + 1));
       for (const ExplainedLine& line : trouble.m_arrLines) {
         if (line.m_nMode != kModePlain && !line.m_bGated) m_setReached.emplace(file->strDisplay, line.m_nLine);
       }

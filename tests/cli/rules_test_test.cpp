@@ -145,7 +145,7 @@ TEST(RulesTestRunner, EachExpectationPassesOrFailsWithWhyAndTheExplanation) {
       {"expected found, not found", R"({"report": "../sample.qrp", "found": ["T-RUNNING"]})", false,
        "it was not found", "line 10: is_service_running_and=\"vlnet\""},
       {"expected not found, found", R"({"report": "../sample.qrp", "notFound": ["T-STOPPED"]})", false,
-       "it was found", "T-STOPPED (product common, "},
+       "it was found", "T-STOPPED (product common, t.txt)\n"},
       {"not judged where found was expected", R"({"report": "../sample.qrp", "found": ["T-STARTTYPE"]})", false,
        "not judged (", "ERROR_NOT_SUPPORTED"},
       {"not judged where notFound was expected", R"({"report": "../sample.qrp", "notFound": ["T-STARTTYPE"]})", false,
@@ -391,8 +391,7 @@ TEST(RulesTestProgram, ExitCodesOutputAndAJUnitFileThatParses) {
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("b.json: ../sample.qrp: found T-RUNNING: FAILED: it was not found\n"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("    T-RUNNING (product common, " + folder.Data() + "/Troubles/t.txt)\n"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("    T-RUNNING (product common, t.txt)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nCoverage:\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("t.txt:13:1: note: no case names trouble 'T-STARTTYPE' [unexercised-trouble]\n"),
             std::string::npos)
