@@ -23,6 +23,8 @@ inline constexpr const char* kExitCodesHelp =
 void RegisterRulesCommands(CLI::App& app, int& exitCode);
 // rules lint: plain rule text checked without a computer (cli/lint_command.cpp).
 void AddLintCommand(CLI::App* rules, int& exitCode);
+// rules test: test cases over the plain rules of a folder (cli/rules_test_command.cpp).
+void AddRulesTestCommand(CLI::App* rules, int& exitCode);
 // find, verify, scan: the engine's runs (cli/engine_commands.cpp).
 void RegisterEngineCommands(CLI::App& app, int& exitCode);
 

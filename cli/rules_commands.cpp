@@ -159,7 +159,7 @@ int DecodeTrace(const std::string& logPath) {
 
 void RegisterRulesCommands(CLI::App& app, int& exitCode) {
   auto* rules =
-      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint plain rules, sign a data folder");
+      app.add_subcommand("rules", "Rule-file tools: encipher plain rules, decipher rule files, lint and test plain rules, sign a data folder");
   rules->require_subcommand(1);
 
   struct Options {
@@ -182,6 +182,7 @@ void RegisterRulesCommands(CLI::App& app, int& exitCode) {
   dec->callback([decrypt, &exitCode] { exitCode = Decrypt(decrypt->in, decrypt->out, decrypt->key, decrypt->data); });
 
   AddLintCommand(rules, exitCode);
+  AddRulesTestCommand(rules, exitCode);
 
   auto signing = std::make_shared<Options>();
   auto* sign = rules->add_subcommand(

@@ -21,18 +21,6 @@ namespace solvix::cli {
 
 namespace {
 
-// The language whose descriptions are listed: --lang, else the language
-// component's own choice.
-WString ChooseLanguage(const std::string& option) {
-  const std::unique_ptr<IRegistry> registry = CreateSystemRegistry();
-  auto probe = CreateSystemLanguageProbe(*registry);
-  CLanguage language(probe.get());
-  std::optional<WStringView> code;
-  const WString wanted = FromUtf8(option);
-  if (!option.empty()) code = wanted;
-  language.InitLanguage(code, std::nullopt, kLangStartupFlags);
-  return language.GetLanguageCode();
-}
 
 // The work folder of a report scan, a new one of the program's own: the
 // report reader puts the documents it extracts below it. Its usual name is
@@ -47,6 +35,17 @@ ErrorCode MakeWorkFolder(int worker, WString* made) {
 }
 
 }  // namespace
+
+WString ChooseLanguage(const std::string& option) {
+  const std::unique_ptr<IRegistry> registry = CreateSystemRegistry();
+  auto probe = CreateSystemLanguageProbe(*registry);
+  CLanguage language(probe.get());
+  std::optional<WStringView> code;
+  const WString wanted = FromUtf8(option);
+  if (!option.empty()) code = wanted;
+  language.InitLanguage(code, std::nullopt, kLangStartupFlags);
+  return language.GetLanguageCode();
+}
 
 bool IsPlaceholder(const ResultRow& row) {
   return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
@@ -170,6 +169,7 @@ RunOutcome CRunEngine::Run(const WString& input, const RunHooks& hooks) {
   if (hooks.bOnCallingThread) job->SetCancelPoll(hooks.cancelRequested);
   CScanExplainer explainer;
   if (hooks.bExplain) job->SetObserver(&explainer);
+  job->SetExtraVariables(hooks.arrVariables);
   RunOutcome outcome;
   outcome.strLanguage = m_setup.strLanguage;
   outcome.bUnsignedRules = m_setup.bUnsignedRules;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/baseline.h"
@@ -80,6 +81,10 @@ struct RunSetup {
 // takes (the composition root's decision: the built-in key goes in here).
 RulesTrust ChooseRulesTrust(const RunOptions& options, RunKind kind);
 
+// The language whose descriptions are listed: `option` (--lang), else the
+// language component's own choice.
+WString ChooseLanguage(const std::string& option);
+
 // The data folder, checked as `trust` says, its key and the language of
 // `options`; nullopt after a message when the folder cannot be used.
 std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& trust);
@@ -95,6 +100,8 @@ struct RunHooks {
   // a thread made and ended for each report costs more than a small
   // report's scan.
   bool bOnCallingThread = false;
+  // A report scan's variables beside the report's own (a rule test's case).
+  std::vector<std::pair<WString, WString>> arrVariables;
 };
 
 // One engine set: the check handlers over the data folder and, for report

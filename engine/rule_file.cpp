@@ -4,9 +4,9 @@
 
 namespace solvix {
 
-bool IsTroubleFile(const FindData& entry) {
-  return !entry.IsDotEntry() && !EqualsNoCase(entry.m_strName, kSkippedTroubleFile);
-}
+bool IsTroubleFile(const FindData& entry) { return !entry.IsDotEntry() && IsTroubleFileName(entry.m_strName); }
+
+bool IsTroubleFileName(WStringView name) { return !EqualsNoCase(name, kSkippedTroubleFile); }
 
 ErrorCode FindTroubleFile(WStringView troublesFolder) {
   CFindFile finder;

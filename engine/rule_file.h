@@ -29,6 +29,8 @@ struct FindData;
 // Whether an entry of the trouble folder's "*.db" listing is a trouble file
 // that the walks read (not "." or "..", not common.db).
 bool IsTroubleFile(const FindData& entry);
+// The same for a name the rule bundle lists (dot entries already left out).
+bool IsTroubleFileName(WStringView name);
 // 0 when `troublesFolder` holds a trouble file to read; else the listing's
 // error (3 when the folder is not there) or 2 when it holds none.
 ErrorCode FindTroubleFile(WStringView troublesFolder);

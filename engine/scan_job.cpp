@@ -216,6 +216,7 @@ std::int32_t CZ5ScanJob::RunReportScan() {
   setIfAny(u"homepath", homePath);
   if (!homePath.empty()) variables.SetVariable(u"appdatalocallow", homePath + u"\\AppData\\LocalLow");
   setIfAny(u"appdata", appData);
+  for (const auto& [name, value] : m_arrExtraVariables) variables.SetVariable(name, value);
 
   if (!homePath.empty()) report->AddPathAlias(homePath + u"\\AppData\\LocalLow", reportFolder + u"\\LocalAppDataLow");
   report->AddPathAlias(windowsFolder + u"\\Temp", reportFolder + u"\\Temp");
@@ -265,9 +266,9 @@ std::int32_t CZ5ScanJob::RunVerify() {
 
 ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
   const WString folder = TroublesFolderPath();
-  CFindFile finder;
-  FindData entry;
-  const ErrorCode err = finder.First(folder + WString(kTroubleFilePattern), &entry);
+  // The bundle lists them: the folder's own, or a rule test's in memory.
+  std::vector<WString> names;
+  const ErrorCode err = m_env.m_ruleBundle.ListTroubleFiles(&names);
   // With no trouble file a run has nothing to list, and an empty list
   // would read as a clean computer: the window is told.
   if (err != kErrorSuccess) {
@@ -275,17 +276,17 @@ ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
     return err;
   }
   bool walked = false;
-  do {
-    if (!IsTroubleFile(entry)) continue;
+  for (const WString& name : names) {
+    if (!IsTroubleFileName(name)) continue;
     walked = true;
     if (HoldAndCheckCancel()) return kErrorCancelled;
-    const WString path = Format(u"%s\\%s", folder, entry.m_strName);
+    const WString path = Format(u"%s\\%s", folder, name);
     switch (walk) {
       case TroubleWalk::kScan: ScanTroubleFile(window, path); break;
       case TroubleWalk::kVerify: VerifyTroubleFile(window, path); break;
       case TroubleWalk::kFind: FindInTroubleFile(window, path, m_strSearchText); break;
     }
-  } while (finder.Next(&entry));
+  }
   if (!walked) window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, kErrorFileNotFound);
   return kErrorSuccess;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/check_env.h"
 #include "engine/manual_reset_event.h"
@@ -44,6 +46,10 @@ class CZ5ScanJob {
   // decides; null (the default) tells nobody. Not owned; it must outlive
   // the run.
   void SetObserver(IScanObserver* observer) { m_pObserver = observer; }
+  // Variables a report scan sets after the report's own and before the
+  // product file is read (a rule test's case gives a folder or a value the
+  // report does not): names without percent signs, as SetVariable takes them.
+  void SetExtraVariables(std::vector<std::pair<WString, WString>> variables) { m_arrExtraVariables = std::move(variables); }
 
   // Starts the worker thread, which carries out Run. False when a thread was
   // already started or cannot be made.
@@ -129,6 +135,7 @@ class CZ5ScanJob {
   // line of such a product's trouble that names "%installpath%" is not
   // judged: its path would be the gap's.
   std::map<WString, WString> m_mapUnknownInstallPaths;
+  std::vector<std::pair<WString, WString>> m_arrExtraVariables;
 
   std::function<bool()> m_fnCancelPoll;
   std::atomic<bool> m_bCancel{false};

@@ -73,6 +73,14 @@ const BundleEntry* FindEntry(const std::vector<BundleEntry>& entries, WStringVie
   return it != entries.end() && EqualsNoCase(it->strPath, path) ? &*it : nullptr;
 }
 
+// The files a bundle may hold in memory: product.db and Troubles\*.db.
+bool IsRuleFilePath(WStringView path) {
+  if (EqualsNoCase(path, kProductFile)) return true;
+  const std::size_t cut = path.find(u'\\');
+  return cut != WStringView::npos && EqualsNoCase(path.substr(0, cut), kTroublesFolder) &&
+         path.find(u'\\', cut + 1) == WStringView::npos;
+}
+
 BundleCheck Problem(BundleProblem problem, WStringView path, ErrorCode error = kErrorSuccess) {
   BundleCheck check;
   check.eProblem = problem;
@@ -259,6 +267,14 @@ CRuleBundle CRuleBundle::Unsigned(WStringView dataFolder) {
   return bundle;
 }
 
+CRuleBundle CRuleBundle::UnsignedWithRuleFiles(WStringView dataFolder, std::vector<MemoryFile> ruleFiles) {
+  CRuleBundle bundle = Unsigned(dataFolder);
+  std::sort(ruleFiles.begin(), ruleFiles.end(),
+            [](const MemoryFile& a, const MemoryFile& b) { return PathLess(a.strPath, b.strPath); });
+  bundle.m_pRuleFiles = std::make_shared<const std::vector<MemoryFile>>(std::move(ruleFiles));
+  return bundle;
+}
+
 BundleCheck CRuleBundle::OpenSigned(WStringView dataFolder, const P256PublicKey& key, CRuleBundle* bundle) {
   *bundle = CRuleBundle{};
   const WString folder(dataFolder);
@@ -295,6 +311,13 @@ BundleCheck CRuleBundle::Read(WStringView path, std::string* bytes) const {
   if (!m_bUsable) return Problem(BundleProblem::kNoManifest, kBundleManifestName);
   // Nothing outside the folder, signed or not (a guide page names its images).
   if (!IsBundlePath(path)) return Problem(BundleProblem::kNotListed, path);
+  if (m_pRuleFiles && IsRuleFilePath(path)) {
+    const auto it = std::lower_bound(m_pRuleFiles->begin(), m_pRuleFiles->end(), path,
+                                     [](const MemoryFile& f, WStringView p) { return CompareNoCase(f.strPath, p) < 0; });
+    if (it == m_pRuleFiles->end() || !EqualsNoCase(it->strPath, path)) return Problem(BundleProblem::kMissingFile, path);
+    *bytes = it->bytes;
+    return {};
+  }
   const BundleEntry* entry = nullptr;
   if (m_bSigned) {
     entry = FindEntry(m_arrEntries, path);
@@ -309,6 +332,25 @@ BundleCheck CRuleBundle::Read(WStringView path, std::string* bytes) const {
   BundleCheck check = ReadChecked(m_strFolder, entry, entry ? WStringView(entry->strPath) : path, bytes);
   if (!check.Ok()) bytes->clear();
   return check;
+}
+
+ErrorCode CRuleBundle::ListTroubleFiles(std::vector<WString>* names) const {
+  names->clear();
+  const WString prefix = WString(kTroublesFolder) + u"\\";
+  if (m_pRuleFiles) {
+    for (const MemoryFile& file : *m_pRuleFiles) {
+      if (file.strPath.size() > prefix.size() && EqualsNoCase(WStringView(file.strPath).substr(0, prefix.size()), prefix))
+        names->push_back(file.strPath.substr(prefix.size()));
+    }
+    return names->empty() ? kErrorFileNotFound : kErrorSuccess;
+  }
+  CFindFile finder;
+  FindData entry;
+  if (const ErrorCode err = finder.First(m_strFolder + u"\\" + prefix + u"*.db", &entry); err != kErrorSuccess) return err;
+  do {
+    if (!entry.IsDotEntry()) names->push_back(entry.m_strName);
+  } while (finder.Next(&entry));
+  return kErrorSuccess;
 }
 
 }  // namespace solvix

@@ -30,6 +30,7 @@
 // hands out, which the caller then deciphers or parses.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +109,20 @@ BundleCheck SignBundle(WStringView dataFolder, const P256PrivateKey& key);
 // readers of the folder's files go through Read.
 class CRuleBundle {
  public:
+  // A file a bundle holds in memory: its path below the folder, its bytes.
+  struct MemoryFile {
+    WString strPath;
+    std::string bytes;
+  };
+
   // A folder whose files are read as they are.
   static CRuleBundle Unsigned(WStringView dataFolder);
+  // An unsigned folder whose rule files (product.db, Troubles\*.db) are
+  // `ruleFiles` in memory rather than what the folder holds: a rule author's
+  // plain rules enciphered for one run and never written (`rules test`).
+  // The trouble files walked are these alone; the rest (Solvara.ini,
+  // Guide\) is read from the folder.
+  static CRuleBundle UnsignedWithRuleFiles(WStringView dataFolder, std::vector<MemoryFile> ruleFiles);
   // Checks the folder against its manifest and `key`; *bundle is a signed
   // bundle of the folder only when the answer is Ok().
   static BundleCheck OpenSigned(WStringView dataFolder, const P256PublicKey& key, CRuleBundle* bundle);
@@ -125,11 +138,20 @@ class CRuleBundle {
   // bytes handed out are those that were checked.
   BundleCheck Read(WStringView path, std::string* bytes) const;
 
+  // The names of the trouble files (Troubles\*.db) a walk reads, in the
+  // order the folder lists them ("." and ".." left out), or those held in
+  // memory, sorted. The listing's error when the folder cannot be listed
+  // (2 or 3 when there is nothing to list).
+  ErrorCode ListTroubleFiles(std::vector<WString>* names) const;
+
  private:
   WString m_strFolder;
   bool m_bUsable = false;  // made by Unsigned or OpenSigned: a bundle left as made reads nothing
   bool m_bSigned = false;
   std::vector<BundleEntry> m_arrEntries;  // sorted by path, without case
+  // The rule files held in memory, sorted by path without case; null when
+  // the folder's own are read. Shared: a bundle is handed down by value.
+  std::shared_ptr<const std::vector<MemoryFile>> m_pRuleFiles;
 };
 
 }  // namespace solvix

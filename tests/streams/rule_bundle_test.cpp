@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,6 +226,37 @@ TEST_F(RuleBundle, ReadChecksTheBytesItHandsOut) {
   EXPECT_FALSE(plain.IsSigned());
   ASSERT_TRUE(plain.Read(u"Troubles\\late.db", &bytes).Ok());
   EXPECT_EQ(bytes, "x");
+}
+
+
+TEST_F(RuleBundle, RuleFilesInMemoryStandForTheFoldersOwn) {
+  const CRuleBundle bundle = CRuleBundle::UnsignedWithRuleFiles(
+      m_dir.W(), {{u"Troubles\\z.db", "z in memory"}, {u"product.db", "products in memory"}, {u"Troubles\\b.db", "b"}});
+  EXPECT_FALSE(bundle.IsSigned());
+  std::string bytes;
+  ASSERT_TRUE(bundle.Read(u"PRODUCT.DB", &bytes).Ok());
+  EXPECT_EQ(bytes, "products in memory");
+  ASSERT_TRUE(bundle.Read(u"Troubles\\Z.db", &bytes).Ok());
+  EXPECT_EQ(bytes, "z in memory");
+  // The folder's own rule files are not read, even where they are there.
+  EXPECT_EQ(bundle.Read(u"Troubles\\a.db", &bytes).eProblem, BundleProblem::kMissingFile);
+  EXPECT_EQ(bytes, "");
+  // The rest comes from the folder.
+  ASSERT_TRUE(bundle.Read(u"Solvara.ini", &bytes).Ok());
+  EXPECT_EQ(bytes, "bytes of Solvara.ini");
+  ASSERT_TRUE(bundle.Read(u"Guide\\BRVDG-A-1\\en_us\\step.png", &bytes).Ok());
+  // The trouble files walked are those in memory, sorted; the folder's are listed as it lists them.
+  std::vector<WString> names;
+  ASSERT_EQ(bundle.ListTroubleFiles(&names), kErrorSuccess);
+  EXPECT_EQ(names, (std::vector<WString>{u"b.db", u"z.db"}));
+  ASSERT_EQ(CRuleBundle::Unsigned(m_dir.W()).ListTroubleFiles(&names), kErrorSuccess);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<WString>{u"a.db", u"common.db"}));
+  // Without a trouble file there is nothing to walk.
+  EXPECT_EQ(CRuleBundle::UnsignedWithRuleFiles(m_dir.W(), {{u"product.db", "p"}}).ListTroubleFiles(&names),
+            kErrorFileNotFound);
+  EXPECT_TRUE(names.empty());
+  EXPECT_NE(CRuleBundle::Unsigned(m_dir.W() + u"\\none").ListTroubleFiles(&names), kErrorSuccess);
 }
 
 }  // namespace
