@@ -34,6 +34,12 @@ WString ChooseLanguage(const std::string& option) {
   return language.GetLanguageCode();
 }
 
+}  // namespace
+
+bool IsPlaceholder(const ResultRow& row) {
+  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
+}
+
 // The work folder of a report scan, a new one of the program's own: the
 // report reader puts the documents it extracts below it. Its usual name is
 // easy to guess; whatever someone put there is left alone and another name
@@ -44,12 +50,6 @@ ErrorCode MakeWorkFolder(int worker, WString* made) {
   WString name = Format(u"SolvixCli%d", CurrentProcessId());
   if (worker > 0) name += Format(u"-%d", worker);
   return CreateOwnPrivateFolder(TrimRightChars(temp, u"\\/"), name, made);
-}
-
-}  // namespace
-
-bool IsPlaceholder(const ResultRow& row) {
-  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
 }
 
 WString FullPathOf(const WString& path) {
