@@ -51,7 +51,7 @@ int Show(const ReportArgs& args) {
   std::optional<RunSetup> setup;
   std::unique_ptr<CLookedReport> report;
   if (const std::optional<int> failed = OpenLooked(args, &report, &setup)) return *failed;
-  WriteStdout(ShowReport(report->Reader(), ArgPath(args.strFile), section, args.bJson));
+  WriteReportLook(report->Reader(), ArgPath(args.strFile), section, args.bJson, WriteStdout);
   return kExitOk;
 }
 

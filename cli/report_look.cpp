@@ -18,9 +18,23 @@ constexpr std::size_t kMaxColumnWidth = 48;
 
 std::string Shown(WStringView text) { return ToUtf8(ShowControls(text)); }
 
-// Characters on a terminal, near enough: UTF-8 lead bytes.
+// Columns on a terminal, near enough: one a character, two for the wide
+// characters of East Asian scripts (Hangul, CJK, full-width forms).
 std::size_t Width(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) code = code << 6 | (text[i + k] & 0x3F);
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+    width += wide ? 2 : 1;
+    i += length;
+  }
+  return width;
 }
 
 std::string Pad(const std::string& text, std::size_t width) {
@@ -28,8 +42,16 @@ std::string Pad(const std::string& text, std::size_t width) {
   return have >= width ? text : text + std::string(width - have, ' ');
 }
 
+// One line of cells in the widths given, two blanks apart.
+std::string CellLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths, std::size_t indent) {
+  std::string line(indent, ' ');
+  for (std::size_t i = 0; i < cells.size(); ++i) line += i + 1 == cells.size() ? cells[i] : Pad(cells[i], widths[i]) + "  ";
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
 // Lines of cells, each column as wide as its widest cell (up to
-// kMaxColumnWidth), two blanks apart, indented by `indent`.
+// kMaxColumnWidth), indented by `indent`.
 std::string AlignedLines(const std::vector<std::vector<std::string>>& lines, std::size_t indent) {
   std::vector<std::size_t> widths;
   for (const auto& cells : lines) {
@@ -37,12 +59,7 @@ std::string AlignedLines(const std::vector<std::vector<std::string>>& lines, std
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], std::min(Width(cells[i]), kMaxColumnWidth));
   }
   std::string out;
-  for (const auto& cells : lines) {
-    std::string line(indent, ' ');
-    for (std::size_t i = 0; i < cells.size(); ++i) line += i + 1 == cells.size() ? cells[i] : Pad(cells[i], widths[i]) + "  ";
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
-  }
+  for (const auto& cells : lines) out += CellLine(cells, widths, indent);
   return out;
 }
 
@@ -102,22 +119,114 @@ std::vector<Folders> FoldersOf(const CQrnRptInfo& info) {
           {"appData", "application data", info.GetAppDataFolder()}};
 }
 
-// A section's rows grouped by table, in the order walked.
-struct ShownTable {
-  std::u16string_view name;
-  std::vector<ShownRow> rows;
+// Output handed on in pieces of some size, so that the rows of a section
+// of any size are never all held at once.
+class CPiecedOutput {
+ public:
+  explicit CPiecedOutput(const ReportLookWriter& write) : m_write(write) {}
+  ~CPiecedOutput() { Flush(); }
+  CPiecedOutput(const CPiecedOutput&) = delete;
+  CPiecedOutput& operator=(const CPiecedOutput&) = delete;
+  void Add(std::string_view text) {
+    m_buffer += text;
+    if (m_buffer.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    if (!m_buffer.empty()) m_write(m_buffer);
+    m_buffer.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 16;
+  const ReportLookWriter& m_write;
+  std::string m_buffer;
 };
 
-std::vector<ShownTable> TablesOf(const CQrnRptInfo& info, std::size_t section) {
-  std::vector<ShownTable> tables;
-  info.EachShownRow(section, [&tables](const ShownRow& row) {
-    if (tables.empty() || tables.back().name != row.table) tables.push_back({row.table, {}});
-    tables.back().rows.push_back(row);
+// What the text of a table needs before its first row: its columns (the
+// field names of its rows in the order they come) and their widths.
+struct TableLayout {
+  std::u16string_view name;
+  std::size_t nRows = 0;
+  std::vector<std::string> names;
+  std::vector<std::size_t> widths;  // the key's, then each column's
+};
+
+std::vector<TableLayout> LayoutsOf(const CQrnRptInfo& info, std::size_t section) {
+  std::vector<TableLayout> layouts;
+  info.EachShownRow(section, [&layouts](const ShownRow& row) {
+    if (layouts.empty() || layouts.back().name != row.table) layouts.push_back({row.table, 0, {}, {3}});
+    TableLayout& layout = layouts.back();
+    ++layout.nRows;
+    layout.widths[0] = std::max(layout.widths[0], std::min(Width(Shown(row.strKey)), kMaxColumnWidth));
+    for (const ShownField& field : row.fields) {
+      const std::string name = ToUtf8(field.strName);
+      auto at = std::find(layout.names.begin(), layout.names.end(), name);
+      if (at == layout.names.end()) {
+        layout.names.push_back(name);
+        layout.widths.push_back(name.size());
+        at = layout.names.end() - 1;
+      }
+      std::size_t& width = layout.widths[static_cast<std::size_t>(at - layout.names.begin()) + 1];
+      width = std::max(width, std::min(Width(Shown(field.strValue)), kMaxColumnWidth));
+    }
   });
-  return tables;
+  return layouts;
 }
 
-std::string ShowJson(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section) {
+void WriteSectionText(const CQrnRptInfo& info, std::size_t section, CPiecedOutput& out) {
+  out.Add("\n" + Shown(ShownSectionName(section)) + "\n");
+  const std::vector<TableLayout> layouts = LayoutsOf(info, section);
+  if (layouts.empty()) out.Add("  (no rows)\n");
+  std::size_t table = 0;
+  std::size_t left = 0;  // rows of the table under way still to come
+  std::vector<std::string> cells;
+  info.EachShownRow(section, [&](const ShownRow& row) {
+    if (left == 0) {
+      const TableLayout& layout = layouts[table++];
+      left = layout.nRows;
+      out.Add("  " + ToUtf8(layout.name) + " (" + std::to_string(layout.nRows) + ")\n");
+      cells.assign(1, "KEY");
+      for (std::string name : layout.names) {
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        cells.push_back(name);
+      }
+      out.Add(CellLine(cells, layout.widths, 4));
+    }
+    const TableLayout& layout = layouts[table - 1];
+    cells.assign(layout.names.size() + 1, std::string());
+    cells[0] = Shown(row.strKey);
+    for (const ShownField& field : row.fields) {
+      const auto at = std::find(layout.names.begin(), layout.names.end(), ToUtf8(field.strName)) - layout.names.begin();
+      cells[static_cast<std::size_t>(at) + 1] = Shown(field.strValue);
+    }
+    out.Add(CellLine(cells, layout.widths, 4));
+    --left;
+  });
+}
+
+// "section" of the JSON: the rows one by one, each a line of its own.
+void WriteSectionJson(const CQrnRptInfo& info, std::size_t section, CPiecedOutput& out) {
+  const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  out.Add(",\n  \"section\": {\"name\": " + dump(ToUtf8(ShownSectionName(section))) + ", \"tables\": [");
+  std::u16string_view table;
+  bool first = true;
+  info.EachShownRow(section, [&](const ShownRow& row) {
+    if (first || row.table != table) {
+      out.Add(std::string(first ? "" : "\n    ]},") + "\n    {\"name\": " + dump(ToUtf8(row.table)) + ", \"rows\": [\n      ");
+      table = row.table;
+    } else {
+      out.Add(",\n      ");
+    }
+    first = false;
+    Json fields = Json::object();
+    for (const ShownField& field : row.fields) fields[ToUtf8(field.strName)] = ToUtf8(field.strValue);
+    out.Add(dump(Json{{"key", ToUtf8(row.strKey)}, {"fields", fields}}));
+  });
+  out.Add(first ? "]}" : "\n    ]}\n  ]}");
+}
+
+void ShowJson(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section,
+              const ReportLookWriter& write) {
   const ReportContents& contents = info.GetContents();
   const DatePicture& picture = info.GetDatePicture();
   const std::string time = TimeText(info.GetReportTime());
@@ -164,23 +273,18 @@ std::string ShowJson(const CQrnRptInfo& info, const WString& path, std::optional
                        {"lines", u.nLines}});
   }
   out["unknown"] = {{"count", notes.nUnknown}, {"lines", notes.nUnknownLines}, {"sections", unknown}};
-  if (section) {
-    Json tables = Json::array();
-    for (const ShownTable& table : TablesOf(info, *section)) {
-      Json rows = Json::array();
-      for (const ShownRow& row : table.rows) {
-        Json fields = Json::object();
-        for (const ShownField& field : row.fields) fields[ToUtf8(field.strName)] = ToUtf8(field.strValue);
-        rows.push_back({{"key", ToUtf8(row.strKey)}, {"fields", fields}});
-      }
-      tables.push_back({{"name", ToUtf8(table.name)}, {"rows", rows}});
-    }
-    out["section"] = {{"name", ToUtf8(ShownSectionName(*section))}, {"tables", tables}};
-  }
-  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // The rows of a section go out one by one, before the object's end.
+  std::string whole = out.dump(2, ' ', false, Json::error_handler_t::replace);
+  whole.pop_back();  // "}"
+  while (!whole.empty() && whole.back() == '\n') whole.pop_back();
+  CPiecedOutput pieces(write);
+  pieces.Add(whole);
+  if (section) WriteSectionJson(info, *section, pieces);
+  pieces.Add("\n}\n");
 }
 
-std::string ShowText(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section) {
+void ShowText(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section,
+              const ReportLookWriter& write) {
   const ReportContents& contents = info.GetContents();
   const DatePicture& picture = info.GetDatePicture();
   std::vector<std::vector<std::string>> header{
@@ -237,41 +341,9 @@ std::string ShowText(const CQrnRptInfo& info, const WString& path, std::optional
     out += AlignedLines(skippedLines, 2);
   }
 
-  if (section) {
-    out += "\n" + Shown(ShownSectionName(*section)) + "\n";
-    const std::vector<ShownTable> tables = TablesOf(info, *section);
-    if (tables.empty()) out += "  (no rows)\n";
-    for (const ShownTable& table : tables) {
-      // The table's columns: its rows' field names, in the order they come.
-      std::vector<std::string> names;
-      for (const ShownRow& row : table.rows) {
-        for (const ShownField& field : row.fields) {
-          const std::string name = ToUtf8(field.strName);
-          if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-      }
-      std::vector<std::vector<std::string>> rows;
-      std::vector<std::string> head{"KEY"};
-      for (const std::string& name : names) {
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-        head.push_back(upper);
-      }
-      rows.push_back(head);
-      for (const ShownRow& row : table.rows) {
-        std::vector<std::string> cells(names.size() + 1);
-        cells[0] = Shown(row.strKey);
-        for (const ShownField& field : row.fields) {
-          const auto at = std::find(names.begin(), names.end(), ToUtf8(field.strName)) - names.begin();
-          cells[static_cast<std::size_t>(at) + 1] = Shown(field.strValue);
-        }
-        rows.push_back(cells);
-      }
-      out += "  " + ToUtf8(table.name) + " (" + std::to_string(table.rows.size()) + ")\n";
-      out += AlignedLines(rows, 4);
-    }
-  }
-  return out;
+  CPiecedOutput pieces(write);
+  pieces.Add(out);
+  if (section) WriteSectionText(info, *section, pieces);
 }
 
 // --- questions -----------------------------------------------------------------
@@ -467,8 +539,19 @@ std::string ShownSectionNames() {
   return out;
 }
 
+void WriteReportLook(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section, bool json,
+                     const ReportLookWriter& write) {
+  if (json) {
+    ShowJson(info, path, section, write);
+  } else {
+    ShowText(info, path, section, write);
+  }
+}
+
 std::string ShowReport(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section, bool json) {
-  return json ? ShowJson(info, path, section) : ShowText(info, path, section);
+  std::string out;
+  WriteReportLook(info, path, section, json, [&out](std::string_view piece) { out += piece; });
+  return out;
 }
 
 std::string QueryKinds() {

@@ -24,6 +24,7 @@
 // lower-cased ("name", "sign_verify"), "col<N>" for an unknown column.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ std::string ShownSectionNames();
 // The look inside a report that `info` has read from `path`: text (aligned,
 // every report text's control characters shown as \xHH) or JSON (above),
 // with the rows of `section` when one is given.
+// Handed on in pieces (a section's rows are never all held at once), or
+// as one text.
+using ReportLookWriter = std::function<void(std::string_view)>;
+void WriteReportLook(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section, bool json,
+                     const ReportLookWriter& write);
 std::string ShowReport(const CQrnRptInfo& info, const WString& path, std::optional<std::size_t> section, bool json);
 
 // One question of a report, asked through the views the checks use.

@@ -178,6 +178,33 @@ TEST_F(ReportLookInProcess, ShowTextIsAlignedAndShowsNoControlCharacter) {
   EXPECT_EQ(headLine.find("ATTR"), rowLine.find("ah")) << headLine << "\n" << rowLine;
 }
 
+TEST_F(ReportLookInProcess, ASectionOfManyRowsGoesOutInPieces) {
+  WString files = u"^:c:1 Name\t2 Size\r\n\r\nC:\\Many\r\n";
+  for (int i = 0; i < 3000; ++i) files += u"file" + FromAscii(std::to_string(i)) + u".dat\t" + FromAscii(std::to_string(i)) + u"\r\n";
+  const auto report = Open(MinimalHeader() + Lines({u"File Information", u"====="}) + files + u"=====\r\n");
+  for (const bool json : {true, false}) {
+    SCOPED_TRACE(json);
+    std::vector<std::string> pieces;
+    cli::WriteReportLook(report->Reader(), u"x.qrp", cli::ShownSectionByName("Files"), json,
+                         [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    EXPECT_GT(pieces.size(), 2u);
+    std::string whole;
+    for (const std::string& piece : pieces) {
+      EXPECT_LT(piece.size(), std::size_t{70'000});
+      whole += piece;
+    }
+    EXPECT_EQ(whole, cli::ShowReport(report->Reader(), u"x.qrp", cli::ShownSectionByName("Files"), json));
+    if (json) {
+      const nlohmann::json out = nlohmann::json::parse(whole);
+      ASSERT_EQ(out["section"]["tables"][0]["rows"].size(), 3000u);
+      EXPECT_EQ(out["section"]["tables"][0]["rows"][2999]["fields"]["size"], "2999");
+    } else {
+      EXPECT_NE(whole.find("  files (3000)\n"), std::string::npos);
+      EXPECT_NE(whole.find("\n    C:\\Many\\file2999.dat  file2999.dat  2999\n"), std::string::npos);
+    }
+  }
+}
+
 TEST(ReportLookSections, NamesAreTheSectionsWithoutCase) {
   EXPECT_EQ(cli::ShownSectionByName("processes and modules"), static_cast<std::size_t>(ReportSection::kProcesses));
   EXPECT_EQ(cli::ShownSectionByName("Events"), kShownEvents);
