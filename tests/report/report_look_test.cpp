@@ -3,6 +3,7 @@
 // them, which must be what the reader's own lookups find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -159,6 +160,74 @@ TEST(ReportLook, DocumentsAreListedWithTheFileTheyAreWrittenAs) {
   EXPECT_EQ(other.strKey, u"D:\\notes\\other.txt");
   EXPECT_EQ(FieldOf(other, u"file"), u"");
   EXPECT_EQ(FieldOf(other, u"lines"), u"1");
+}
+
+// A report the collector's way, one row of each kind: each shows under its
+// section's table by the key its lookups take, its fields named by column.
+TEST(ReportLook, RowsOfEverySectionAsTheWriterWroteThem) {
+  using namespace report_testing;
+  ReportDescription d;
+  d.strReportTime = u"2024-03-05 PM 2:30:15";
+  d.arrProducts = {{u"Vaultline", u"5.2.0.318 (Build 318)"}};
+  d.arrFolders = {{u"C:\\Windows", {{u"notepad.exe", u"10.0.1", u"1,024", u"a", u"Microsoft", u"Windows", u"Signed"}}, {}}};
+  d.arrRegKeys = {{u"HKLM\\Software\\X", {{u"Text", u"REG_SZ", u"\"quoted\""}, {u"Count", u"REG_DWORD", u"7"}}, 5}};
+  d.arrDocuments = {{u"C:\\Windows\\system32\\drivers\\etc\\hosts", {u"127.0.0.1 localhost"}}};
+  d.arrProcessTree = {{u"C:\\A\\b.exe", {u"C:\\A\\c.dll"}, false}};
+  d.arrProcesses = {{u"C:\\A\\b.exe", u"44", u"b.exe -x", u"1.0", u"Q", u"B"}};
+  d.arrModules = {{u"c.dll", u"C:\\A\\c.dll", u"2.0", u"Q", u"C"}};
+  d.arrEnvironment = {{u"ProgramFiles", u"C:\\Program Files"}};
+  d.arrCertificates = {{u"Disallowed", u"Bad CA", u"Bad CA", u"Bad CA", u"2030-01-01"}};
+  d.arrNetworkLsp = {{u"Net LSP", u"C:\\n.dll"}};
+  d.arrWinsockLsp = {{u"Ws LSP", u"C:\\w.dll"}};
+  d.arrServices = {{u"VlxSvc", u"Started", u"12", u"C:\\v.exe", u"Signed"}};
+  d.arrInstalled = {{u"Vaultline", u"5.2", u"Quorin"}};
+  d.arrEtc = {{IDS_ETC_WMI, {}, u"OK"}};
+  d.arrEvents = {{u"20240305 143000", u"Sys", u"Disk", u"Warning", 51, u"slow", {}}};
+  ReportFolder folder;
+  const ReportLabels english = ReportLabels::English();
+  ASSERT_EQ(WriteReport(d, english, folder.Dir().W(), u"written.qrp"), kErrorSuccess);
+  CQrnRptInfo info(folder.Setup());
+  ASSERT_EQ(info.OpenReport(folder.Dir().W("written.qrp")), kErrorSuccess);
+  const struct {
+    std::size_t section;
+    const char16_t* table;
+    const char16_t* key;
+    const char16_t* field;
+    const char16_t* value;
+  } cases[] = {
+      {Index(ReportSection::kProducts), u"products", u"vaultline", u"version", u"5.2.0.318 (Build 318)"},
+      {Index(ReportSection::kFiles), u"files", u"C:\\Windows\\notepad.exe", u"size", u"1,024"},
+      {Index(ReportSection::kFiles), u"files", u"C:\\Windows\\notepad.exe", u"sign_verify", u"Signed"},
+      {Index(ReportSection::kRegistry), u"keys", u"HKLM\\Software\\X", u"status", u"5"},
+      {Index(ReportSection::kRegistry), u"values", u"HKLM\\Software\\X\\Text", u"value", u"quoted"},
+      {Index(ReportSection::kRegistry), u"values", u"HKLM\\Software\\X\\Count", u"type", u"number"},
+      {Index(ReportSection::kDocuments), u"documents", u"C:\\Windows\\system32\\drivers\\etc\\hosts", u"file",
+       u"hosts"},
+      {Index(ReportSection::kProcesses), u"processes", u"c:\\a\\b.exe", u"pid", u"44"},
+      {Index(ReportSection::kProcesses), u"modules", u"C:\\A\\c.dll", u"version", u"2.0"},
+      {Index(ReportSection::kProcesses), u"loaded", u"c:\\a\\b.exe", u"module", u"c:\\a\\c.dll"},
+      {Index(ReportSection::kEnvironment), u"folders", u"ProgramFiles", u"value", u"C:\\Program Files"},
+      {Index(ReportSection::kBrowser), u"certificates", u"Bad CA", u"store", u"Disallowed"},
+      {Index(ReportSection::kNetwork), u"providers", u"net lsp", u"path", u"C:\\n.dll"},
+      {Index(ReportSection::kWinsock), u"providers", u"ws lsp", u"path", u"C:\\w.dll"},
+      {Index(ReportSection::kServices), u"services", u"vlxsvc", u"status", u"Started"},
+      {Index(ReportSection::kServices), u"image paths", u"c:\\v.exe", u"service", u"VlxSvc"},
+      {Index(ReportSection::kInstalled), u"programs", u"vaultline", u"company", u"Quorin"},
+      {Index(ReportSection::kMiscellaneous), u"items", u"wmi", u"content", u"ok"},
+      {kShownEvents, u"events", u"System", u"id", u"51"},
+      {kShownEvents, u"events", u"System", u"type", u"warning"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.table) + " " + ToUtf8(c.key) + " " + ToUtf8(c.field));
+    const auto rows = RowsOf(info, c.section);
+    ASSERT_TRUE(rows.count(c.table));
+    const auto& table = rows.at(c.table);
+    const auto row = std::find_if(table.begin(), table.end(), [&c](const ShownRow& r) { return r.strKey == c.key; });
+    ASSERT_NE(row, table.end());
+    EXPECT_EQ(FieldOf(*row, c.field), c.value);
+  }
+  // Only the providers of their own section.
+  EXPECT_EQ(RowsOf(info, Index(ReportSection::kNetwork)).at(u"providers").size(), 1u);
 }
 
 // Every row shown is one the reader's lookups find, with the same value, and
