@@ -96,6 +96,9 @@ void RegisterReportCommands(CLI::App& app, int& exitCode) {
                                                       ShownSectionNames() + ")");
   show->add_flag("--json", args->bJson, "one JSON object instead of text");
   show->callback([args, &exitCode] { exitCode = Show(*args); });
+  show->footer(
+      "Exit codes:\n  0  shown (a truncated report too: \"ended\" says how it was cut)\n  2  usage error, an unknown section\n"
+      "  3  the report cannot be read (missing, no report, beyond its bounds, ...)\n");
 
   CLI::App* query = report->add_subcommand("query", "answer one question of a report as a check asks it");
   AddReportOptions(query, *args);

@@ -11,15 +11,19 @@
 //                            "commonFiles", "appData"}}
 //   "ended":    {"clean": bool, "oddByte": bool, "lastLineOpen": bool,
 //                "cutInSection": bool, "truncation": text or null}
-//   "sections": [{"name", "present": bool, "whole": bool, "lines": n,
-//                 "rows": n, "skipped": n,
-//                 "skippedLines": [{"line": n, "text"}]}], one for each
+//   "sections": [{"name", "present": bool, "whole": bool, "lines": n
+//                 (data lines), "rows": {table: n} (the rows each table
+//                 holds), "skipped": n (data lines kept nowhere),
+//                 "skippedLines": [{"line": n, "text"}] (the first five)}], one for each
 //               section in the reader's order, then "Events" (the files
 //               beside the report: "present" when they gave an event)
 //   "unknown":  {"count": n, "lines": n, "sections": [{"line": n, "label",
 //                "knownLabel": settings key or null, "lines": n}]}
 //   "section":  only with --section: {"name", "tables": [{"name",
-//                "rows": [{"key", "fields": {name: text, ...}}]}]}
+//                "rows": [{"key", "fields": {name: text, ...}}]}]}, a row a
+//               line (the tables: files; keys, values; documents;
+//               processes, modules, loaded; folders; certificates;
+//               providers; services, image paths; programs; items; events)
 // Field names are the column labels' settings keys without "IDS_COL_",
 // lower-cased ("name", "sign_verify"), "col<N>" for an unknown column.
 #pragma once
