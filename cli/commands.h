@@ -6,6 +6,8 @@
 
 namespace solvix::cli {
 
+struct RunOptions;
+
 // Exit codes shared by every command.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;    // a run that listed troubles or bad lines
@@ -27,5 +29,9 @@ void AddLintCommand(CLI::App* rules, int& exitCode);
 void AddRulesTestCommand(CLI::App* rules, int& exitCode);
 // find, verify, scan: the engine's runs (cli/engine_commands.cpp).
 void RegisterEngineCommands(CLI::App& app, int& exitCode);
+// report show, report query: a look inside a report (cli/report_commands.cpp).
+void RegisterReportCommands(CLI::App& app, int& exitCode);
+// --unsigned-rules, for a command that takes the data folder's rules or settings.
+void AddUnsignedRulesOption(CLI::App* command, RunOptions& options);
 
 }  // namespace solvix::cli

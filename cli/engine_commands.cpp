@@ -124,12 +124,6 @@ int RunCommand(const RunOptions& options, RunKind kind, const WString& input, bo
   return pageCode == kExitOk ? exitCode : pageCode;
 }
 
-void AddUnsignedRulesOption(CLI::App* command, RunOptions& options) {
-  command->add_flag("--unsigned-rules", options.bUnsignedRules,
-                    "carry out the rules of the data folder without checking their signature (a rule author's own "
-                    "rules; a warning on stderr and in the JSON)");
-}
-
 void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
   command->add_option("--data", options.strData, "the folder with product.db, Troubles\\ and Solvara.ini");
   if (withLang) command->add_option("--lang", options.strLang, "the language whose descriptions are listed");
@@ -139,6 +133,12 @@ void AddDataOptions(CLI::App* command, RunOptions& options, bool withLang) {
 }
 
 }  // namespace
+
+void AddUnsignedRulesOption(CLI::App* command, RunOptions& options) {
+  command->add_flag("--unsigned-rules", options.bUnsignedRules,
+                    "carry out the rules of the data folder without checking their signature (a rule author's own "
+                    "rules; a warning on stderr and in the JSON)");
+}
 
 void RegisterEngineCommands(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RunOptions>();

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   int exitCode = solvix::cli::kExitOk;
   solvix::cli::RegisterRulesCommands(app, exitCode);
   solvix::cli::RegisterEngineCommands(app, exitCode);
+  solvix::cli::RegisterReportCommands(app, exitCode);
   app.footer(solvix::cli::kExitCodesHelp);
   for (CLI::App* command : app.get_subcommands({})) {
     if (command->get_footer().empty()) command->footer(solvix::cli::kExitCodesHelp);

@@ -19,8 +19,9 @@
 
 namespace solvix::cli {
 
-namespace {
-
+bool IsPlaceholder(const ResultRow& row) {
+  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
+}
 
 // The work folder of a report scan, a new one of the program's own: the
 // report reader puts the documents it extracts below it. Its usual name is
@@ -34,8 +35,6 @@ ErrorCode MakeWorkFolder(int worker, WString* made) {
   return CreateOwnPrivateFolder(TrimRightChars(temp, u"\\/"), name, made);
 }
 
-}  // namespace
-
 WString ChooseLanguage(const std::string& option) {
   const std::unique_ptr<IRegistry> registry = CreateSystemRegistry();
   auto probe = CreateSystemLanguageProbe(*registry);
@@ -45,10 +44,6 @@ WString ChooseLanguage(const std::string& option) {
   if (!option.empty()) code = wanted;
   language.InitLanguage(code, std::nullopt, kLangStartupFlags);
   return language.GetLanguageCode();
-}
-
-bool IsPlaceholder(const ResultRow& row) {
-  return row.m_strId == kNoTroubleId && row.m_strDescription == kNoTroubleDescription && !row.m_strDetail;
 }
 
 WString FullPathOf(const WString& path) {

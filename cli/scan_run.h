@@ -141,6 +141,11 @@ class CRunEngine {
   ErrorCode m_nWorkFolderError = kErrorSuccess;
 };
 
+// The work folder of a report scan (or of a look inside a report), a new
+// private folder of the program's own in the temporary folder; `worker`
+// tells those of one call apart.
+ErrorCode MakeWorkFolder(int worker, WString* made);
+
 // A path from the command line in its absolute form, so that the folders a
 // report scan derives from it do not depend on the current folder.
 WString FullPathOf(const WString& path);

@@ -62,6 +62,8 @@ void CQrnRptInfo::Reset() {
   m_strReportFolder.clear();
   m_bReportSeen = false;
   m_contents = ReportContents();
+  m_notes = ReportReadingNotes();
+  m_documents.Clear();
   m_lack.reset();
   m_in.Clear();  // after every table and text that took memory from its pool
 }
@@ -140,7 +142,7 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
   while (m_in.ReadLine(reader, &line)) {
     const std::int32_t id = LookupLabel(ToLower(Trim(line)));
     if (id != QRNRPT_NONE) m_bReportSeen = true;
-    RunSectionReader(id, reader);
+    RunSectionReader(id, line, reader);
   }
   if (m_in.TooManyLines()) {
     Reset();
@@ -183,7 +185,7 @@ void CQrnRptInfo::SealTables() {
   files.get();  // what the thread threw (bad_alloc) is thrown here
 }
 
-void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
+void CQrnRptInfo::RunSectionReader(std::int32_t id, WStringView label, CReportText& reader) {
   // Which reader takes a section, and where what the report holds records
   // it. A new section is a file in report/sections/ and an entry here.
   struct Entry {
@@ -206,13 +208,13 @@ void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
       {IDS_INFO_INTERNET_EXPLORER, ReportSection::kBrowser,
        [](CQrnRptInfo& r, CReportText& t) { r.m_browser.Read(r.m_in, t); }},
       {IDS_INFO_NETWORK, ReportSection::kNetwork,
-       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"WinSock\\LSP"); }},
+       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"WinSock\\LSP", false); }},
       {IDS_INFO_SERVICE, ReportSection::kServices,
        [](CQrnRptInfo& r, CReportText& t) { r.m_services.Read(r.m_in, t, r.m_environment.WindowsFolder()); }},
       {IDS_INFO_UNINSTALL_INFO, ReportSection::kInstalled,
        [](CQrnRptInfo& r, CReportText& t) { r.m_installed.Read(r.m_in, t); }},
       {IDS_INFO_WINSOCK, ReportSection::kWinsock,
-       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"Lsp"); }},
+       [](CQrnRptInfo& r, CReportText& t) { r.m_providers.Read(r.m_in, t, u"Lsp", true); }},
       {IDS_INFO_ETC, ReportSection::kMiscellaneous, [](CQrnRptInfo& r, CReportText& t) { r.m_misc.Read(r.m_in, t); }},
   };
   m_in.StartSection();
@@ -228,9 +230,25 @@ void CQrnRptInfo::RunSectionReader(std::int32_t id, CReportText& reader) {
     record.bWhole = record.bPresent ? record.bWhole && whole : whole;
     record.bPresent = true;
     record.nRows += m_in.SectionRows();
+    record.nSkipped += m_in.SectionSkipped();
+    std::vector<SkippedLine>& skipped = m_notes.arrSkipped[static_cast<std::size_t>(entry.section)];
+    for (const SkippedLine& line : m_in.SectionSkippedLines()) {
+      if (skipped.size() < kSkippedShown) skipped.push_back(line);
+    }
     return;
   }
+  // Noted before the skip reads on (the label is a view of the line read).
+  const std::uint64_t labelLine = m_in.LineNumber();
+  ReportReadingNotes::UnknownSection* noted = nullptr;
+  if (m_notes.arrUnknown.size() < ReportReadingNotes::kUnknownShown) {
+    noted = &m_notes.arrUnknown.emplace_back();
+    *noted = {labelLine, WString(Trim(label).substr(0, kSkippedTextUnits)), id, 0};
+  }
   m_in.SkipToSectionEnd(reader);
+  const std::uint64_t skipped = m_in.LineNumber() - labelLine;
+  ++m_notes.nUnknown;
+  m_notes.nUnknownLines += skipped;
+  if (noted) noted->nLines = skipped;
 }
 
 // --- labels ------------------------------------------------------------------

@@ -42,6 +42,7 @@
 #include "report/report_time.h"
 #include "report/report_views.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 #include "report/sections/browser.h"
 #include "report/sections/documents.h"
 #include "report/sections/environment.h"
@@ -94,6 +95,31 @@ struct QrnReportSetup {
   std::uint64_t nMaxBytes = kMaxReportBytes;
   std::uint64_t nMaxLines = kMaxReportLines;
 };
+
+// What the reading of a report set aside, for a look inside it.
+struct ReportReadingNotes {
+  // A line where a section label was due that no section reader took, and
+  // the lines skipped with it, up to and including the next "=" line.
+  struct UnknownSection {
+    std::uint64_t nLine = 0;
+    WString strLabel;                   // trimmed, cut after kSkippedTextUnits
+    std::int32_t nLabel = QRNRPT_NONE;  // a label of the settings whose section is not read, or none
+    std::uint64_t nLines = 0;
+  };
+  static constexpr std::size_t kUnknownShown = 50;
+  std::vector<UnknownSection> arrUnknown;  // the first kUnknownShown
+  std::size_t nUnknown = 0;
+  std::uint64_t nUnknownLines = 0;
+  // The first lines each section's reader kept nothing of (their count is
+  // the section's record's).
+  std::array<std::vector<SkippedLine>, kReportSectionCount> arrSkipped;
+};
+
+// What a look inside a report may name: its sections (ReportSection), and
+// the event files beside it.
+inline constexpr std::size_t kShownEvents = kReportSectionCount;
+inline constexpr std::size_t kShownSectionCount = kReportSectionCount + 1;
+inline constexpr WStringView kShownEventsName = u"Events";
 
 class CQrnRptInfo final : public IReportViews {
  public:
@@ -179,6 +205,11 @@ class CQrnRptInfo final : public IReportViews {
   // its file ended.
   const ReportContents& GetContents() const override { return m_contents; }
   std::optional<ReportSection> TakeLack() const override { return std::exchange(m_lack, std::nullopt); }
+  // What the reading set aside: labels it did not know, lines it skipped.
+  const ReportReadingNotes& GetReadingNotes() const { return m_notes; }
+  // The rows the tables of `shown` (a ReportSection, or kShownEvents) hold,
+  // read-only (report_look.cpp).
+  void EachShownRow(std::size_t shown, const ShownRowFn& onRow) const;
 
   // --- path aliases ----------------------------------------------------------
 
@@ -268,7 +299,8 @@ class CQrnRptInfo final : public IReportViews {
   void HandleHeaderLine(WStringView line);
   // Hands the section of label `id` to its reader (the rest of an unknown
   // one is skipped).
-  void RunSectionReader(std::int32_t id, CReportText& reader);
+  // `label` is the label line, a view that the next read ends.
+  void RunSectionReader(std::int32_t id, WStringView label, CReportText& reader);
 
   QrnReportSetup m_setup;
   const CReportFiles* m_pFiles;  // not owned; nullptr: the disk
@@ -318,6 +350,7 @@ class CQrnRptInfo final : public IReportViews {
   WString m_strReportFolder;
 
   ReportContents m_contents;
+  ReportReadingNotes m_notes;
   mutable std::optional<ReportSection> m_lack;  // see TakeLack
 
   // Entries from which the files and the other tables are sealed side by

@@ -50,6 +50,7 @@ struct ReportSectionRecord {
   bool bPresent = false;  // its label was found
   bool bWhole = false;    // the "=" line that closes it was read
   std::size_t nRows = 0;  // its data lines (not empty, "-", "^:" or "=" lines)
+  std::size_t nSkipped = 0;  // of them, lines its reader kept nothing of
 };
 
 // What a report holds, and whether its file ended as a collector ends one.

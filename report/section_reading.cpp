@@ -39,6 +39,8 @@ void CSectionReading::Clear() {
   m_bAtEnd = false;
   m_bLastLineFrame = false;
   m_nSectionRows = 0;
+  m_nSectionSkipped = 0;
+  m_arrSkipped.clear();
   m_keyHeads.Clear();
   m_keptBytes = {};
   m_pool.Clear();  // after every table and text that took memory from it
@@ -51,6 +53,7 @@ bool CSectionReading::ReadLine(CReportText& reader, WStringView* line) {
   // cost nothing beside the reading.
   if (m_fnCancelled && (m_nLinesRead & 0xFFF) == 0 && (m_bCancelled = m_fnCancelled())) return false;
   if (!reader.Next(line, m_nCodePage)) {
+    --m_nLinesRead;  // so that LineNumber stays the last line's
     m_bAtEnd = true;
     return false;
   }
@@ -65,6 +68,10 @@ bool CSectionReading::ReadLine(CReportText& reader, WStringView* line) {
     if (!m_bLastLineFrame && text != u"-" && !StartsWith(text, u"^:")) ++m_nSectionRows;
   }
   return true;
+}
+
+void CSectionReading::NoteSkipped(WStringView line) {
+  m_arrSkipped.push_back({m_nLinesRead, WString(line.substr(0, kSkippedTextUnits))});
 }
 
 void CSectionReading::SkipToSectionEnd(CReportText& reader) {

@@ -88,6 +88,15 @@ class CColumns {
   std::array<std::int32_t, kQrnReportLabelCount> m_arrPos;
 };
 
+// A line of a report that its reading set aside: its number in the file and
+// its text, cut after kSkippedTextUnits.
+struct SkippedLine {
+  std::uint64_t nLine = 0;
+  WString strText;
+};
+inline constexpr std::size_t kSkippedShown = 5;
+inline constexpr std::size_t kSkippedTextUnits = 200;
+
 class CSectionReading {
  public:
   explicit CSectionReading(const CTextHashKey& hashKey) : m_hashKey(hashKey) {}
@@ -139,7 +148,23 @@ class CSectionReading {
   bool LastLineFrame() const { return m_bLastLineFrame; }
   // Data lines since StartSection.
   std::size_t SectionRows() const { return m_nSectionRows; }
-  void StartSection() { m_nSectionRows = 0; }
+  void StartSection() {
+    m_nSectionRows = 0;
+    m_nSectionSkipped = 0;
+    m_arrSkipped.clear();
+  }
+  // The line just read is one the section's reader keeps nothing of (no
+  // rule places it, or a row of a kind the tables drop): counted, and the
+  // first few kept for a look inside the report.
+  void Skipped(WStringView line) {
+    ++m_nSectionSkipped;
+    if (m_arrSkipped.size() < kSkippedShown) NoteSkipped(line);
+  }
+  // Lines Skipped since StartSection, and the first of them.
+  std::size_t SectionSkipped() const { return m_nSectionSkipped; }
+  const std::vector<SkippedLine>& SectionSkippedLines() const { return m_arrSkipped; }
+  // The number of the line just read in its file (the first is 1).
+  std::uint64_t LineNumber() const { return m_nLinesRead; }
 
   // --- labels ----------------------------------------------------------------
 
@@ -178,8 +203,12 @@ class CSectionReading {
   std::uint32_t m_nCodePage = 0;
   // How the lines read so far went, for what the report holds.
   bool m_bAtEnd = false;           // the report has no more lines
+  void NoteSkipped(WStringView line);
+
   bool m_bLastLineFrame = false;   // the last line that was not empty began with "="
   std::size_t m_nSectionRows = 0;  // data lines since the section's label
+  std::size_t m_nSectionSkipped = 0;      // of them, lines kept nowhere
+  std::vector<SkippedLine> m_arrSkipped;  // the first of those
   std::unordered_map<WString, std::int32_t, LabelHash, std::equal_to<>> m_mapLabels;  // lower-cased, matched as given
 
   // The memory of one report's tables and texts, cleared with them (declared

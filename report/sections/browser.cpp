@@ -30,9 +30,21 @@ ErrorCode CBrowserSection::Read(CSectionReading& in, CReportText& reader) {
       labelNext = false;
     } else if (subsection == IDS_INFO_INTERNET_EXPLORER_CERTIFICATES) {
       m_arrCertificates.emplace_back(m_certificateText.Store(line), m_columns.Size());
+    } else {
+      in.Skipped(line);
     }
   }
   return kErrorSuccess;
+}
+
+void CBrowserSection::Each(const ShownRowFn& onRow) const {
+  ShownRow shown{u"certificates", {}, {}};
+  for (const CReportRow& row : m_arrCertificates) {
+    shown.strKey = m_columns.Column(row, IDS_COL_NAME);
+    shown.fields.clear();
+    AddColumnFields(m_columns, row, &shown);
+    onRow(shown);
+  }
 }
 
 bool CBrowserSection::IsUntrustedPublisher(WStringView name) const {

@@ -6,6 +6,7 @@
 
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -20,6 +21,9 @@ class CBrowserSection {
   bool IsUntrustedPublisher(WStringView name) const;
 
   const std::vector<CReportRow>& Certificates() const { return m_arrCertificates; }
+  // Each row as the tables hold it (the certificates in the report's order, keyed by their name), read-only.
+  void Each(const ShownRowFn& onRow) const;
+
 
  private:
   std::vector<CReportRow> m_arrCertificates;

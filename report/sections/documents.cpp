@@ -36,10 +36,11 @@ ErrorCode CDocumentSection::Read(CSectionReading& in, CReportText& reader) {
           if (EqualsNoCase(name, known)) fileName = known;
         }
       }
-    } else if (!fileName.empty()) {
+      m_arrDocuments.push_back({previous, fileName, 0});
+    } else if (const std::size_t tab = line.find(u'\t'); tab != WStringView::npos && !m_arrDocuments.empty()) {
+      ++m_arrDocuments.back().nLines;
       // A document that is not written is not collected either.
-      const std::size_t tab = line.find(u'\t');
-      if (tab != WStringView::npos) {
+      if (!fileName.empty()) {
         buffer.append(line.substr(tab + 1));
         buffer.append(u"\r\n");
       }
@@ -48,6 +49,15 @@ ErrorCode CDocumentSection::Read(CSectionReading& in, CReportText& reader) {
   }
   if (!buffer.empty() && !fileName.empty()) return Write(fileName, buffer);
   return kErrorSuccess;
+}
+
+void CDocumentSection::Each(const ShownRowFn& onRow) const {
+  for (const Document& document : m_arrDocuments) {
+    ShownRow shown{u"documents", document.strPath, {}};
+    shown.Add(u"file", document.strFile);
+    shown.Add(u"lines", FromAscii(std::to_string(document.nLines)));
+    onRow(shown);
+  }
 }
 
 ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {

@@ -3,8 +3,11 @@
 // written to "<work folder>\Qrp\File" while the report is read.
 #pragma once
 
+#include <vector>
+
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -13,13 +16,24 @@ class CDocumentSection {
   // Nothing is written without a work folder.
   explicit CDocumentSection(const WString& workFolder) : m_strWorkFolder(workFolder) {}
 
+  void Clear() { m_arrDocuments.clear(); }
   ErrorCode Read(CSectionReading& in, CReportText& reader);
   WString Folder() const { return m_strWorkFolder + u"\\Qrp\\File"; }
+  // Each document the section holds: the path the report names it by, the
+  // file it is written as (empty for one the checks do not read) and its
+  // lines, read-only.
+  void Each(const ShownRowFn& onRow) const;
 
  private:
+  struct Document {
+    WString strPath;
+    WString strFile;
+    std::size_t nLines = 0;
+  };
   ErrorCode Write(WStringView name, const WString& buffer);
 
   const WString& m_strWorkFolder;
+  std::vector<Document> m_arrDocuments;  // in the report's order
 };
 
 }  // namespace solvix

@@ -4,6 +4,7 @@
 
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -17,6 +18,8 @@ class CEnvironmentSection {
   const WString& ProgramFilesFolder() const { return m_strProgramFilesFolder; }
   const WString& CommonFilesFolder() const { return m_strCommonFilesFolder; }
   const WString& AppDataFolder() const { return m_strAppDataFolder; }
+  // The folders it keeps, by the variables that give them, read-only.
+  void Each(const ShownRowFn& onRow) const;
 
  private:
   CColumns m_columns;

@@ -39,7 +39,10 @@ ErrorCode CFileSection::Read(CSectionReading& in, CReportText& reader) {
       continue;
     }
     // "Err=" lines are errors the collector met in the folder.
-    if (!hasFolder || StartsWithNoCase(line, u"Err=")) continue;
+    if (!hasFolder || StartsWithNoCase(line, u"Err=")) {
+      in.Skipped(line);
+      continue;
+    }
     // The key's tail is the row's own name: the tables ignore case.
     m_byPath.Add(folderHead, line, reader.KeepText(line), Shape());
   }
@@ -57,6 +60,8 @@ void CFileSection::ReadStealthBlock(CSectionReading& in, CReportText& reader) {
     m_byPath.Add({}, line, reader.KeepText(line), Shape());
   }
 }
+
+void CFileSection::Each(const ShownRowFn& onRow) const { EachRowOf(u"files", m_byPath, m_columns, onRow); }
 
 bool CFileSection::GetAttr(WStringView path, std::uint32_t* attributes) const {
   *attributes = 0;

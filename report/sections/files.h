@@ -8,6 +8,7 @@
 #include "report/report_text.h"
 #include "report/sealed_rows.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -34,6 +35,9 @@ class CFileSection {
   bool GetSize(WStringView path, std::uint64_t* size) const;
 
   const CSealedRows& Rows() const { return m_byPath; }
+  // Each row as the tables hold it (the row a lookup finds), read-only.
+  void Each(const ShownRowFn& onRow) const;
+
 
  private:
   void ReadStealthBlock(CSectionReading& in, CReportText& reader);

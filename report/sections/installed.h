@@ -4,6 +4,7 @@
 #include "report/folded_map.h"
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -20,6 +21,9 @@ class CInstalledSection {
   bool Exists(WStringView name) const { return m_byName.Find(name) != nullptr; }
 
   const CFoldedList<CReportRow>& Programs() const { return m_byName; }
+  // Each row as the tables hold it (the row a lookup finds), read-only.
+  void Each(const ShownRowFn& onRow) const;
+
 
  private:
   CFoldedList<CReportRow> m_byName;  // the first row of a name stays

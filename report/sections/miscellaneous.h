@@ -6,6 +6,7 @@
 
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -23,6 +24,8 @@ class CMiscSection {
   std::int32_t FreeSystemPtes() const { return m_nFreeSystemPtes; }
   // The header may give them too; the last reading stands.
   void SetFreeSystemPtes(std::int32_t ptes) { m_nFreeSystemPtes = ptes; }
+  // The items it keeps, read-only.
+  void Each(const ShownRowFn& onRow) const;
 
  private:
   CColumns m_columns;

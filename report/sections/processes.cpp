@@ -57,6 +57,10 @@ ErrorCode CProcessSection::Read(CSectionReading& in, CReportText& reader) {
           m_mapByName.TryAdd(name, {}, row);
         }
       }
+    } else if (mode == Mode::kNone) {
+      // Between the parts only the label of the next one is read.
+      const std::int32_t id = in.LookupLabel(ToLower(line));
+      if (id != IDS_INFO_PROCESS && id != IDS_INFO_MODULE) in.Skipped(line);
     } else if (mode == Mode::kModules) {
       if (IsControlLine(line)) {
         in.ReadColumns(line, &m_moduleColumns);
@@ -70,6 +74,20 @@ ErrorCode CProcessSection::Read(CSectionReading& in, CReportText& reader) {
     previous.assign(line);
   }
   return kErrorSuccess;
+}
+
+void CProcessSection::Each(const ShownRowFn& onRow) const {
+  EachRowOf(u"processes", m_mapByPath, m_processColumns, onRow);
+  EachRowOf(u"modules", m_mapModulesByPath, m_moduleColumns, onRow);
+  ShownRow shown{u"loaded", {}, {}};
+  for (const auto& entry : m_mapLoadedByProcessPath.Entries()) {
+    shown.strKey = entry.Key();
+    for (const WStringView module : entry.value) {
+      shown.fields.clear();
+      shown.Add(u"module", module);
+      onRow(shown);
+    }
+  }
 }
 
 CFoundRow CProcessSection::FindProcess(WStringView lowerPath) const {

@@ -8,6 +8,7 @@
 #include "report/report_text.h"
 #include "report/sealed_rows.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -43,6 +44,9 @@ class CProcessSection {
 
   // Folder of the module row "kernel32.dll", lower-cased; empty when absent.
   WString SystemFolder() const;
+
+  // Each row as the tables hold it (processes, modules, then the modules each process loaded), read-only.
+  void Each(const ShownRowFn& onRow) const;
 
   const RowTable& Processes() const { return m_mapByPath; }
   const RowIndex& ProcessNames() const { return m_mapByName; }

@@ -12,15 +12,26 @@ ErrorCode CProductSection::Read(CSectionReading& in, CReportText& reader) {
     if (IsSectionEnd(line)) break;
     if (line.empty() || IsRuleLine(line) || IsControlLine(line)) continue;
     const WStringArray fields = Split(line, u'\t');
-    if (fields.size() < 2) continue;
-    if (fields[0] == u"Name") {
+    if (fields.size() >= 2 && fields[0] == u"Name") {
       product = ToLower(fields[1]);
-    } else if (fields[0] == u"Version") {
+    } else if (fields.size() >= 2 && fields[0] == u"Version") {
       *m_versions.TryAdd(product).first = fields[1];
       product.clear();
+    } else {
+      in.Skipped(line);
     }
   }
   return kErrorSuccess;
+}
+
+void CProductSection::Each(const ShownRowFn& onRow) const {
+  ShownRow shown{u"products", {}, {}};
+  for (const auto& [name, version] : m_versions.Entries()) {
+    shown.strKey = name;
+    shown.fields.clear();
+    shown.Add(u"version", version);
+    onRow(shown);
+  }
 }
 
 bool CProductSection::GetBuild(WStringView productName, std::int32_t* build) const {

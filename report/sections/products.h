@@ -8,6 +8,7 @@
 #include "report/folded_map.h"
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -26,6 +27,9 @@ class CProductSection {
   // Product names (lower-cased) and their version texts, in the order the
   // report names them first; a product named again has its last version.
   const std::vector<std::pair<WString, WString>>& Versions() const { return m_versions.Entries(); }
+  // Each row as the tables hold it (the row a lookup finds), read-only.
+  void Each(const ShownRowFn& onRow) const;
+
 
  private:
   CFoldedList<WString> m_versions;

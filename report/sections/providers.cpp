@@ -2,7 +2,7 @@
 
 namespace solvix {
 
-ErrorCode CProviderSection::Read(CSectionReading& in, CReportText& reader, WStringView lspTitle) {
+ErrorCode CProviderSection::Read(CSectionReading& in, CReportText& reader, WStringView lspTitle, bool fromWinsock) {
   WStringView line;
   WString title;
   WString name;
@@ -28,10 +28,29 @@ ErrorCode CProviderSection::Read(CSectionReading& in, CReportText& reader, WStri
       const CReportRow probe(line, m_columns.Size());
       name.assign(m_columns.Column(probe, IDS_COL_NAME));
       MakeLower(name);
-      if (const auto [row, added] = m_byName.TryAdd(name); added) *row = probe.Rebased(reader.Keep(probe.Line()));
+      if (const auto [row, added] = m_byName.TryAdd(name); added) {
+        *row = probe.Rebased(reader.Keep(probe.Line()));
+        m_arrFromWinsock.push_back(fromWinsock);
+      } else {
+        in.Skipped(line);
+      }
+    } else {
+      in.Skipped(line);
     }
   }
   return kErrorSuccess;
+}
+
+void CProviderSection::Each(bool fromWinsock, const ShownRowFn& onRow) const {
+  ShownRow shown{u"providers", {}, {}};
+  const auto& entries = m_byName.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (m_arrFromWinsock[i] != fromWinsock) continue;
+    shown.strKey = entries[i].first;
+    shown.fields.clear();
+    AddColumnFields(m_columns, entries[i].second, &shown);
+    onRow(shown);
+  }
 }
 
 }  // namespace solvix

@@ -1,6 +1,7 @@
 #include "report/sections/registry.h"
 
 #include <climits>
+#include <string>
 
 #include "report/report_time.h"
 
@@ -114,7 +115,10 @@ ErrorCode CRegistrySection::Read(CSectionReading& in, CReportText& reader) {
       }
       continue;
     }
-    if (key.kept.Size() == 0 || StartsWithNoCase(line, u"Err=")) continue;
+    if (key.kept.Size() == 0 || StartsWithNoCase(line, u"Err=")) {
+      in.Skipped(line);
+      continue;
+    }
     StoreValue(in, key.head, line, reader.KeepText(line), m_keyColumns);
   }
   return kErrorSuccess;
@@ -144,6 +148,7 @@ void CRegistrySection::StoreValue(CSectionReading& in, const CKeyHeads::Head& ke
   RegValue value;
   if (!ReadRegValue(in.HashKey(), keyHead, columns.Column(row, IDS_COL_TYPE), columns.Column(row, IDS_COL_NAME),
                     columns.Column(row, IDS_COL_VALUE), &value)) {
+    in.Skipped(line);
     return;
   }
   const CKeptText tail = kept.Part(line, value.key.tail);
@@ -151,6 +156,35 @@ void CRegistrySection::StoreValue(CSectionReading& in, const CKeyHeads::Head& ke
     m_mapStrings.AddKept(value.key, tail, value.text);
   } else {
     m_mapDwords.AddKept(value.key, tail, value.number);
+  }
+}
+
+void CRegistrySection::Each(const ShownRowFn& onRow) const {
+  const auto number = [](std::uint32_t n) { return FromAscii(std::to_string(n)); };
+  ShownRow shown{u"keys", {}, {}};
+  for (std::size_t i = 0; i < m_mapKeys.Size(); ++i) {
+    if (!m_mapKeys.IsFound(i)) continue;
+    shown.strKey = m_mapKeys.KeyOf(i);
+    shown.fields.clear();
+    shown.Add(u"status", number(m_mapKeys.Value(i)));
+    onRow(shown);
+  }
+  shown.table = u"values";
+  for (std::size_t i = 0; i < m_mapStrings.Size(); ++i) {
+    if (!m_mapStrings.IsFound(i)) continue;
+    shown.strKey = m_mapStrings.KeyOf(i);
+    shown.fields.clear();
+    shown.Add(u"type", u"string");
+    shown.Add(u"value", StringAt(i));
+    onRow(shown);
+  }
+  for (std::size_t i = 0; i < m_mapDwords.Size(); ++i) {
+    if (!m_mapDwords.IsFound(i)) continue;
+    shown.strKey = m_mapDwords.KeyOf(i);
+    shown.fields.clear();
+    shown.Add(u"type", u"number");
+    shown.Add(u"value", number(m_mapDwords.Value(i)));
+    onRow(shown);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "report/report_text.h"
 #include "report/sealed_map.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -45,6 +46,8 @@ class CRegistrySection {
   const CSealedTextMap<std::uint32_t>& Keys() const { return m_mapKeys; }
   const CSealedTextMap<RegText>& Strings() const { return m_mapStrings; }
   const CSealedTextMap<std::uint32_t>& Dwords() const { return m_mapDwords; }
+  // Each row as the tables hold it (keys, then string and number values), read-only.
+  void Each(const ShownRowFn& onRow) const;
   // The text of registry string `index`.
   WString StringAt(std::size_t index) const;
 

@@ -40,10 +40,16 @@ ErrorCode CServiceSection::Read(CSectionReading& in, CReportText& reader, const 
     }
     const CReportRow probe(line, m_columns.Size());
     name.assign(m_columns.Column(probe, IDS_COL_NAME));
-    if (name.empty()) continue;
+    if (name.empty()) {
+      in.Skipped(line);
+      continue;
+    }
     MakeLower(name);
     const CReportRow* row = in.AddRow(reader, m_mapByName, {}, name, probe);
-    if (!row) continue;
+    if (!row) {
+      in.Skipped(line);
+      continue;
+    }
 
     path.assign(m_columns.Column(*row, IDS_COL_PATH));
     if (path.empty()) continue;
@@ -70,6 +76,17 @@ ErrorCode CServiceSection::Read(CSectionReading& in, CReportText& reader, const 
     m_mapByImageFile.TryAdd(PathFileName(path), row);
   }
   return kErrorSuccess;
+}
+
+void CServiceSection::Each(const ShownRowFn& onRow) const {
+  EachRowOf(u"services", m_mapByName, m_columns, onRow);
+  ShownRow shown{u"image paths", {}, {}};
+  for (const auto& entry : m_mapByImagePath.Entries()) {
+    shown.strKey = entry.Key();
+    shown.fields.clear();
+    shown.Add(u"service", m_columns.Column(*entry.value, IDS_COL_NAME));
+    onRow(shown);
+  }
 }
 
 CFoundRow CServiceSection::FindByName(WStringView serviceName) const {

@@ -4,6 +4,7 @@
 
 #include "report/report_text.h"
 #include "report/section_reading.h"
+#include "report/shown_row.h"
 
 namespace solvix {
 
@@ -30,6 +31,9 @@ class CServiceSection {
   bool HasImagePath(WStringView lowerPath) const { return m_mapByImagePath.Find(lowerPath) != nullptr; }
   CFoundRow FindByImageFile(WStringView name) const;
   const CColumns& Columns() const { return m_columns; }
+
+  // Each row as the tables hold it (services by name, then the image paths they are found by), read-only.
+  void Each(const ShownRowFn& onRow) const;
 
   const RowTable& Services() const { return m_mapByName; }
   const RowIndex& ImagePaths() const { return m_mapByImagePath; }
