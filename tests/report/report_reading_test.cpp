@@ -94,13 +94,17 @@ TEST(ReportReading, SampleReportGivesTheSameTablesEveryWay) {
   EXPECT_TRUE(Holds(korean[0], u"files|"));
 }
 
-TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
-  TempDir folder;
+// A settings file in `folder` with the English labels alone, as the generated
+// reports need.
+WString EnglishSettings(TempDir& folder) {
   const ReportLabels labels = ReportLabels::English();
   const ReportEncoding utf16 = ReportEncoding::Utf16();
-  const WString ini =
-      folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
-  CQrnRptInfo info({ini, folder.W("work")});
+  return folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
+}
+
+TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
+  TempDir folder;
+  CQrnRptInfo info({EnglishSettings(folder), folder.W("work")});
   std::vector<std::vector<WString>> reference;
   for (const ReportEncoding encoding : {ReportEncoding::Utf16(), ReportEncoding::CodePage(1252)}) {
     const std::string name = encoding.bUtf16 ? "big16.qrp" : "big1252.qrp";
@@ -123,11 +127,7 @@ TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
 // other shapes, leave the tables a reading in blocks leaves.
 TEST(ReportReading, ReportsPastTheMappedWindowGiveTheSameTablesEveryWay) {
   TempDir folder;
-  const ReportLabels labels = ReportLabels::English();
-  const ReportEncoding utf16 = ReportEncoding::Utf16();
-  const WString ini =
-      folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
-  CQrnRptInfo info({ini, folder.W("work")});
+  CQrnRptInfo info({EnglishSettings(folder), folder.W("work")});
   const struct {
     const char* name;
     BigReportShape shape;
