@@ -11,12 +11,12 @@ void CFileView::Unmap() {
   m_pData = nullptr;
   m_nSize = 0;
   m_bMapped = false;
+  m_nNextStep = UINT64_MAX;
+  m_nMappedTo = 0;
+  m_nGivenBackTo = 0;
 }
 
-CFileView::CFileView(CFileView&& other) noexcept
-    : m_pData(std::exchange(other.m_pData, nullptr)),
-      m_nSize(std::exchange(other.m_nSize, 0)),
-      m_bMapped(std::exchange(other.m_bMapped, false)) {}
+CFileView::CFileView(CFileView&& other) noexcept { *this = std::move(other); }
 
 CFileView& CFileView::operator=(CFileView&& other) noexcept {
   if (this != &other) {
@@ -24,6 +24,9 @@ CFileView& CFileView::operator=(CFileView&& other) noexcept {
     m_pData = std::exchange(other.m_pData, nullptr);
     m_nSize = std::exchange(other.m_nSize, 0);
     m_bMapped = std::exchange(other.m_bMapped, false);
+    m_nNextStep = std::exchange(other.m_nNextStep, UINT64_MAX);
+    m_nMappedTo = std::exchange(other.m_nMappedTo, 0);
+    m_nGivenBackTo = std::exchange(other.m_nGivenBackTo, 0);
   }
   return *this;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,17 @@ namespace {
 // Blocks from this size on are mapped on their own and offered huge pages.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Maps the file's pages in [data, data + size) now; where the kernel cannot
+// (before Linux 5.14), they fault in as they are read.
+void Populate(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_READ
+  ::madvise(data, size, MADV_POPULATE_READ);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 ErrorCode CFileView::Map(WStringView path) {
@@ -31,15 +43,39 @@ ErrorCode CFileView::Map(WStringView path) {
   if (::fstat(fd, &st) != 0) return ErrnoToWin32(errno);
   if (st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
-    // The pages are mapped at once: a report is read whole, and one call
-    // costs far less than a fault every few pages.
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // The pages are mapped a window at a time as the file is read (Step),
+    // the first window at once: one call costs far less than a fault every
+    // few pages.
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(size, 2 * kWindowStep));
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED) return ErrnoToWin32(errno);
     m_pData = static_cast<const std::uint8_t*>(data);
     m_nSize = size;
+    Populate(data, first);
+    m_nMappedTo = first;
+    m_nNextStep = kWindowStep;
   }
   m_bMapped = true;
   return kErrorSuccess;
+}
+
+void CFileView::Step(std::uint64_t offset) {
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  // Pages wholly behind the reading go (their text is in the file cache
+  // still, and a kept row that is read later finds it there).
+  const std::uint64_t behind = std::min(offset, m_nSize) / page * page;
+  if (behind > m_nGivenBackTo) {
+    ::madvise(const_cast<std::uint8_t*>(m_pData) + m_nGivenBackTo, static_cast<std::size_t>(behind - m_nGivenBackTo),
+              MADV_DONTNEED);
+    m_nGivenBackTo = behind;
+  }
+  // The next window is mapped before the reading reaches it.
+  const std::uint64_t ahead = std::min(m_nSize, (offset + 2 * kWindowStep + page - 1) / page * page);
+  if (ahead > m_nMappedTo) {
+    Populate(const_cast<std::uint8_t*>(m_pData) + m_nMappedTo, static_cast<std::size_t>(ahead - m_nMappedTo));
+    m_nMappedTo = ahead;
+  }
+  m_nNextStep = offset + kWindowStep;
 }
 
 void CFileView::Release(const std::uint8_t* data, std::uint64_t size) {

@@ -33,6 +33,10 @@ ErrorCode CFileView::Map(WStringView path) {
 
 void CFileView::Release(const std::uint8_t* data, std::uint64_t) { UnmapViewOfFile(data); }
 
+// Windows maps a view's pages as they are read and trims the working set
+// itself: there is nothing to ask for (m_nNextStep stays past every offset).
+void CFileView::Step(std::uint64_t) { m_nNextStep = UINT64_MAX; }
+
 // The ordinary allocator: Windows gives large pages only to accounts that
 // hold the right to lock memory.
 bool CLargeBlock::Allocate(std::size_t bytes) {

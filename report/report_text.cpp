@@ -268,6 +268,7 @@ bool CReportText::Next(WStringView* line, std::uint32_t codePage) {
   const char16_t* units = nullptr;
   std::size_t size = 0;
   if (!m_units.Next([this] { return RefillUnits(); }, &units, &size)) return false;
+  if (m_pView) m_pView->ReadTo(static_cast<std::uint64_t>(reinterpret_cast<const std::uint8_t*>(units) - m_pView->Data()));
   *line = Finish(WStringView(units, size));
   return true;
 }
@@ -435,6 +436,7 @@ bool CReportText::NextEightBit(WStringView* line, std::uint32_t codePage) {
   const char* bytes = nullptr;
   std::size_t size = 0;
   if (!m_bytes.Next([this] { return RefillBytes(); }, &bytes, &size)) return false;
+  if (m_pView) m_pView->ReadTo(static_cast<std::uint64_t>(reinterpret_cast<const std::uint8_t*>(bytes) - m_pView->Data()));
   const std::array<char16_t, 256>* table = ByteTable(codePage);
   m_pLineText = nullptr;
   // Room for sixteen units more: runs of ASCII are widened sixteen at a time.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +149,61 @@ TEST(FileView, OnlyRegularFilesOpenOrMap) {
 #ifndef _WIN32
   ::close(listener);
 #endif
+}
+
+#ifdef __linux__
+// The resident size the system accounts to the mapping that starts at `data`
+// (its "Rss:" in /proc/self/smaps), in bytes; -1 when it is not found.
+long long ResidentBytes(const void* data) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    const std::size_t dash = line.find('-');
+    if (dash != std::string::npos && dash > 0 && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find(' ') > dash) {
+      inside = std::stoull(line.substr(0, dash), nullptr, 16) == reinterpret_cast<std::uintptr_t>(data);
+      continue;
+    }
+    if (inside && line.rfind("Rss:", 0) == 0) return std::stoll(line.substr(4)) * 1024;
+  }
+  return -1;
+}
+#endif
+
+// A view read through from start to end holds a window of the file, not all
+// of it, and every byte stays readable: those given back come again from the
+// file when read.
+TEST(FileView, ReadThroughHoldsAWindowAndKeepsEveryByte) {
+  TempDir dir;
+  constexpr std::uint64_t kStep = CFileView::kWindowStep;
+  std::string bytes(6 * kStep + 4097, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  const WString path = dir.Write("big.bin", bytes);
+
+  CFileView view;
+  ASSERT_EQ(view.Map(path), kErrorSuccess);
+#ifdef __linux__
+  // Only the first window is mapped at first.
+  EXPECT_LE(ResidentBytes(view.Data()), static_cast<long long>(2 * kStep));
+#endif
+  bool same = true;
+  for (std::uint64_t offset = 0; offset < bytes.size(); offset += 65536) {
+    view.ReadTo(offset);
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + 65536);
+    same = same && std::memcmp(view.Data() + offset, bytes.data() + offset, end - offset) == 0;
+  }
+  EXPECT_TRUE(same);
+#ifdef __linux__
+  const long long resident = ResidentBytes(view.Data());
+  EXPECT_GE(resident, 0);
+  EXPECT_LE(resident, static_cast<long long>(4 * kStep)) << "of " << bytes.size();
+#endif
+  // What was given back reads as it was, and so does the view once moved.
+  EXPECT_EQ(ViewBytes(view), bytes);
+  CFileView moved(std::move(view));
+  moved.ReadTo(bytes.size());
+  EXPECT_EQ(ViewBytes(moved), bytes);
 }
 
 TEST(LargeBlock, ZeroFilledWritableAndMovable) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_map.h"
 #include "platform/signature.h"
 #include "tests/support/big_report.h"
 #include "streams/rule_bundle.h"
@@ -93,13 +94,17 @@ TEST(ReportReading, SampleReportGivesTheSameTablesEveryWay) {
   EXPECT_TRUE(Holds(korean[0], u"files|"));
 }
 
-TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
-  TempDir folder;
+// A settings file in `folder` with the English labels alone, as the generated
+// reports need.
+WString EnglishSettings(TempDir& folder) {
   const ReportLabels labels = ReportLabels::English();
   const ReportEncoding utf16 = ReportEncoding::Utf16();
-  const WString ini =
-      folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
-  CQrnRptInfo info({ini, folder.W("work")});
+  return folder.Write("Solvara.ini", utf16.Start() + utf16.Encode(report_testing::LabelSettingsSection({&labels})));
+}
+
+TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
+  TempDir folder;
+  CQrnRptInfo info({EnglishSettings(folder), folder.W("work")});
   std::vector<std::vector<WString>> reference;
   for (const ReportEncoding encoding : {ReportEncoding::Utf16(), ReportEncoding::CodePage(1252)}) {
     const std::string name = encoding.bUtf16 ? "big16.qrp" : "big1252.qrp";
@@ -115,6 +120,36 @@ TEST(ReportReading, GeneratedReportGivesTheSameTablesEveryWayInBothEncodings) {
   ASSERT_EQ(reference[0].size(), reference[1].size());
   EXPECT_GT(reference[0].size(), 5000u);
   for (std::size_t k = 0; k + 1 < reference[0].size(); ++k) ASSERT_EQ(reference[0][k], reference[1][k]) << k;
+}
+
+// Reports larger than the windows a mapped file is read through (the pages
+// behind the reading given back, its kept rows read again later), of the
+// other shapes, leave the tables a reading in blocks leaves.
+TEST(ReportReading, ReportsPastTheMappedWindowGiveTheSameTablesEveryWay) {
+  TempDir folder;
+  CQrnRptInfo info({EnglishSettings(folder), folder.W("work")});
+  const struct {
+    const char* name;
+    BigReportShape shape;
+  } cases[] = {
+      {"small16.qrp", {ReportEncoding::Utf16(), 0.07, report_testing::BigReportKind::kSmallFolders, 7}},
+      {"registry1252.qrp", {ReportEncoding::CodePage(1252), 0.2, report_testing::BigReportKind::kRegistryHeavy, 7}},
+  };
+  for (const auto& c : cases) {
+    BigReportFacts facts;
+    ASSERT_TRUE(report_testing::WriteBigReport((folder.path() / c.name).string(), c.shape, &facts));
+    ASSERT_GT(facts.bytes, 2 * CFileView::kWindowStep) << c.name;
+    std::vector<std::vector<WString>> dumps;
+    for (const Reading reading : {Reading::kBlocks, Reading::kMapped}) {
+      CQrnRptInfoTestAccess::SetReading(info, reading);
+      EXPECT_EQ(info.OpenReport(folder.W(c.name)), kErrorSuccess) << c.name << ", " << Name(reading);
+      dumps.push_back(CQrnRptInfoTestAccess::Dump(info));
+    }
+    ASSERT_EQ(dumps[1].size(), dumps[0].size()) << c.name;
+    for (std::size_t k = 0; k < dumps[0].size(); ++k) ASSERT_EQ(dumps[1][k], dumps[0][k]) << c.name << ", entry " << k;
+    EXPECT_TRUE(Holds(dumps[0], u"files|")) << c.name;
+    EXPECT_TRUE(Holds(dumps[0], u"registry strings|")) << c.name;
+  }
 }
 
 std::string FileBytes(const std::string& path) {

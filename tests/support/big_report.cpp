@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 
 namespace solvix::report_testing {
 namespace {
@@ -16,6 +17,20 @@ constexpr std::size_t kFolders = 1600;
 constexpr std::size_t kFilesPerFolder = 70;
 constexpr std::size_t kRegKeys = 22000;
 constexpr std::size_t kModules = 45000;
+
+// The kinds other than kTypical: row counts at scale 1.
+constexpr std::size_t kSmallFolders = 90000;        // of 1 to 6 files each
+constexpr std::size_t kSmallFoldersRegKeys = 4000;  // of 8 values
+constexpr std::size_t kHeavyFolders = 100;          // of 70 files
+constexpr std::size_t kHeavyRegKeys = 9000;         // of 50 values
+constexpr std::size_t kOtherModules = 4000;
+
+// A short lower-case name part drawn from the shape's seed.
+WString Drawn(std::mt19937_64& draw, std::size_t length) {
+  WString text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char16_t>(u'a' + draw() % 26);
+  return text;
+}
 
 }  // namespace
 
@@ -45,37 +60,81 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
   line(u"ProgramFiles\tC:\\Program Files");
   w.EndSection();
 
-  // Files: folders of 70 files.
+  std::mt19937_64 draw(shape.seed);
+  const bool typical = shape.kind == BigReportKind::kTypical;
+  // Files: folders of 70 files, or of a few short rows.
   w.BeginSection(IDS_INFO_FILE);
   line(u"^:c:1 Name\t2 Version\t3 Size\t4 Attributes\t5 Company\t6 Product\t7 Signature");
-  const std::size_t folders = Scaled(kFolders, shape.scale);
-  for (std::size_t folder = 0; folder < folders; ++folder) {
-    line(u"");
-    line(u"C:\\Program Files\\Vendor " + N(folder % 40) + u"\\Product " + N(folder) + u"\\bin");
-    line(u"----------------------------------------");
-    for (std::size_t file = 0; file < kFilesPerFolder; ++file) {
-      line(u"component" + N(folder * kFilesPerFolder + file) + u".dll\t10.0.19041." + N(file) +
-           u" (WinBuild.160101.0800)\t" + N(1000 + file * 977) +
-           u",512\ta\tVendor Corporation\tVendor Product Suite\tSigned (Vendor Corporation)");
+  if (shape.kind == BigReportKind::kSmallFolders) {
+    const std::size_t folders = Scaled(kSmallFolders, shape.scale);
+    for (std::size_t folder = 0; folder < folders; ++folder) {
+      line(u"");
+      const WString package = Drawn(draw, 8);
+      line(u"C:\\Users\\u" + N(folder % 20) + u"\\AppData\\Local\\Packages\\Vendor.App_" + package +
+           u"\\LocalCache\\" + Drawn(draw, 3) + N(folder));
+      line(u"----------------------------------------");
+      const std::size_t files = 1 + draw() % 6;
+      for (std::size_t file = 0; file < files; ++file) {
+        // One draw a statement: the order of a sum's operands is the compiler's.
+        const WString name = Drawn(draw, 1 + draw() % 6) + N(file);
+        const WString version = u".dll\t1." + N(draw() % 10) + u".0." + N(draw() % 9999);
+        line(name + version + u"\t" + N(draw() % 100000) +
+             u"\ta\tVendor Corporation\tVendor Product\tSigned (Vendor Corporation)");
+      }
+    }
+  } else {
+    const std::size_t folders = Scaled(typical ? kFolders : kHeavyFolders, shape.scale);
+    for (std::size_t folder = 0; folder < folders; ++folder) {
+      line(u"");
+      line(u"C:\\Program Files\\Vendor " + N(folder % 40) + u"\\Product " + N(folder) + u"\\bin");
+      line(u"----------------------------------------");
+      for (std::size_t file = 0; file < kFilesPerFolder; ++file) {
+        line(u"component" + N(folder * kFilesPerFolder + file) + u".dll\t10.0.19041." + N(file) +
+             u" (WinBuild.160101.0800)\t" + N(1000 + file * 977) +
+             u",512\ta\tVendor Corporation\tVendor Product Suite\tSigned (Vendor Corporation)");
+      }
     }
   }
   line(u"");
   w.EndSection();
 
-  // Registry: keys of 8 values.
+  // Registry: keys of 8 values, or of 50 with drawn names and values.
   w.BeginSection(IDS_INFO_REGISTRY);
   line(u"^:c:1 Name\t2 Type\t3 Value");
-  const std::size_t keys = Scaled(kRegKeys, shape.scale);
-  for (std::size_t key = 0; key < keys; ++key) {
-    line(u"");
-    line(u"HKLM\\SOFTWARE\\Vendor " + N(key % 50) + u"\\Product\\Settings\\Group" + N(key));
-    line(u"(LastWriteTime)\t2024-03-04 09:12:44");
-    line(u"(Security-Allow)\tAdministrators, SYSTEM, Users(R)");
-    for (std::size_t value = 0; value < 8; ++value) {
-      if (value % 3 == 0) {
-        line(u"Counter" + N(value) + u"\tREG_DWORD\t" + N(key * 8 + value));
-      } else {
-        line(u"Setting" + N(value) + u"\tREG_SZ\tC:\\Program Files\\Vendor\\data\\item" + N(key * 8 + value) + u".bin");
+  if (shape.kind == BigReportKind::kRegistryHeavy) {
+    const std::size_t keys = Scaled(kHeavyRegKeys, shape.scale);
+    for (std::size_t key = 0; key < keys; ++key) {
+      line(u"");
+      const WString clsid = Drawn(draw, 8);
+      line(u"HKLM\\SOFTWARE\\Classes\\CLSID\\{" + clsid + u"-" + N(key) + u"}\\" + Drawn(draw, 4));
+      line(u"(LastWriteTime)\t2024-03-04 09:12:44");
+      for (std::size_t value = 0; value < 50; ++value) {
+        const WString name = Drawn(draw, 2 + draw() % 10) + N(value);
+        if (value % 4 == 0) {
+          const std::uint64_t number = draw() % 70000;
+          line(name + u"\tREG_DWORD\t" + Format(u"0x%08x (%u)", static_cast<unsigned>(number),
+                                                 static_cast<unsigned>(number)));
+        } else if (value % 4 == 1) {
+          line(name + u"\tREG_BINARY\t" + Drawn(draw, 2 * (8 + draw() % 24)));
+        } else {
+          line(name + u"\tREG_SZ\tC:\\Program Files\\Vendor\\Shared\\" + Drawn(draw, 1 + draw() % 20) + u".dat");
+        }
+      }
+    }
+  } else {
+    const std::size_t keys = Scaled(typical ? kRegKeys : kSmallFoldersRegKeys, shape.scale);
+    for (std::size_t key = 0; key < keys; ++key) {
+      line(u"");
+      line(u"HKLM\\SOFTWARE\\Vendor " + N(key % 50) + u"\\Product\\Settings\\Group" + N(key));
+      line(u"(LastWriteTime)\t2024-03-04 09:12:44");
+      line(u"(Security-Allow)\tAdministrators, SYSTEM, Users(R)");
+      for (std::size_t value = 0; value < 8; ++value) {
+        if (value % 3 == 0) {
+          line(u"Counter" + N(value) + u"\tREG_DWORD\t" + N(key * 8 + value));
+        } else {
+          line(u"Setting" + N(value) + u"\tREG_SZ\tC:\\Program Files\\Vendor\\data\\item" + N(key * 8 + value) +
+               u".bin");
+        }
       }
     }
   }
@@ -99,7 +158,7 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
   line(u"");
   w.Underlined(labels[IDS_INFO_MODULE]);
   line(u"^:c:1 Name\t2 Path\t3 Version\t4 Company\t5 Product");
-  const std::size_t modules = Scaled(kModules, shape.scale);
+  const std::size_t modules = Scaled(typical ? kModules : kOtherModules, shape.scale);
   for (std::size_t m = 0; m < modules; ++m) {
     line(u"module" + N(m) + u".dll\tC:\\WINDOWS\\System32\\module" + N(m) +
          u".dll\t10.0.19041.3996\tMicrosoft Corporation\tMicrosoft\u00AE Windows\u00AE Operating System");
@@ -121,7 +180,8 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
 WString BigReportFirstFile() { return u"c:\\program files\\vendor 0\\product 0\\bin\\component0.dll"; }
 
 WString BigReportLastModule(const BigReportShape& shape) {
-  return u"module" + N(Scaled(kModules, shape.scale) - 1) + u".dll";
+  const std::size_t modules = shape.kind == BigReportKind::kTypical ? kModules : kOtherModules;
+  return u"module" + N(Scaled(modules, shape.scale) - 1) + u".dll";
 }
 
 }  // namespace solvix::report_testing

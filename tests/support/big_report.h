@@ -11,11 +11,21 @@
 
 namespace solvix::report_testing {
 
+// Which rows dominate the report. kTypical is the collector's usual mix
+// (folders of 70 files, registry keys of 8 values, many modules); kSmallFolders
+// is many short file rows in folders of a few files each; kRegistryHeavy is
+// registry keys of 50 values with few files.
+enum class BigReportKind { kTypical, kSmallFolders, kRegistryHeavy };
+
 struct BigReportShape {
   ReportEncoding encoding = ReportEncoding::Utf16();
   // Every table's row count is multiplied by this; 1 gives about 66 MB of
-  // UTF-16 (33 MB in an 8-bit code page).
+  // UTF-16 (33 MB in an 8-bit code page) for kTypical.
   double scale = 1;
+  BigReportKind kind = BigReportKind::kTypical;
+  // Draws the varying parts of names and values in the kinds other than
+  // kTypical (whose rows are fixed), so that a run can be repeated.
+  std::uint64_t seed = 1;
 };
 
 struct BigReportFacts {
@@ -30,7 +40,7 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
 // The path of one file row of the report ("c:\...\component0.dll", lower
 // case) and the name of its last module row, for a check that the tables
 // were built.
-WString BigReportFirstFile();
+WString BigReportFirstFile();  // kTypical only
 WString BigReportLastModule(const BigReportShape& shape);
 
 }  // namespace solvix::report_testing
