@@ -60,6 +60,7 @@ ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
   // real folder made.
   const WString& work = m_strWorkFolder;
   if (!IsRealFolderAt(work)) return kErrorPathNotFound;
+  m_bFoldersMade = true;
   if (const ErrorCode err = CreateFolderTreeBelow(work, WStringView(folder).substr(work.size() + 1));
       err != kErrorSuccess) {
     return err;
