@@ -115,13 +115,10 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
     m_strLabelSettings.swap(settings);
   }
   // What the previous report extracted goes; the document section makes the
-  // folders again, and only for a report that has documents to write: a
-  // report without them costs the folders nothing. Without a work folder
-  // nothing is extracted at all, and nothing is removed through a link in its
-  // place.
-  if (m_documents.TakeFoldersMade() && !m_setup.strWorkFolder.empty() && IsRealFolderAt(m_setup.strWorkFolder)) {
-    DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
-  }
+  // folders only for a report that has documents to write. Without a work
+  // folder nothing is extracted at all, and nothing is removed through a
+  // link in its place.
+  if (!m_setup.strWorkFolder.empty() && IsRealFolderAt(m_setup.strWorkFolder)) m_documents.RemoveWritten();
   m_strReportFolder = FolderOf(path);
 
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, m_in.KeptBytes());

@@ -3,7 +3,7 @@
 // written to "<work folder>\Qrp\File" while the report is read.
 #pragma once
 
-#include <utility>
+#include <vector>
 
 #include "report/report_text.h"
 #include "report/section_reading.h"
@@ -17,15 +17,20 @@ class CDocumentSection {
 
   ErrorCode Read(CSectionReading& in, CReportText& reader);
   WString Folder() const { return m_strWorkFolder + u"\\Qrp\\File"; }
-  // Whether a document's folders were made since the last call: only then
-  // is there anything of a previous report to remove.
-  bool TakeFoldersMade() { return std::exchange(m_bFoldersMade, false); }
+  // Removes what the reports read since the last call wrote; nothing when
+  // they wrote nothing. The folders stay for the next report's documents
+  // (making and removing them would cost a report more than its documents
+  // do) and go with the work folder; where one is no longer a real folder
+  // (a link in its place) or a document will not go, the whole "Qrp" goes,
+  // the link as a link.
+  void RemoveWritten();
 
  private:
   ErrorCode Write(WStringView name, const WString& buffer);
 
   const WString& m_strWorkFolder;
   bool m_bFoldersMade = false;
+  std::vector<WString> m_arrWritten;  // the documents' files, since the last RemoveWritten
 };
 
 }  // namespace solvix
