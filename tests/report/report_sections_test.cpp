@@ -293,19 +293,23 @@ TEST(ReportSections, TheNextReportRemovesTheDocumentsNeverThroughALink) {
       ASSERT_TRUE(DeleteFolderTree(link));
       if (!testing::MakeFolderLink(link, outside)) GTEST_SKIP() << "no links on this system";
     }
+    // Where the system cannot remove a link (Wine), it stays, and nothing
+    // goes or is written through it.
+    const bool linkGoes = planted.empty() || testing::SystemRemovesLinks();
     EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
-    EXPECT_FALSE(PathExists(files + u"hosts")) << ToUtf8(planted);
+    if (linkGoes) EXPECT_FALSE(PathExists(files + u"hosts")) << ToUtf8(planted);
     std::string bytes;
-    EXPECT_EQ(ReadWholeFile(outside + u"\\File\\hosts", &bytes), kErrorSuccess) << ToUtf8(planted);
     EXPECT_EQ(ReadWholeFile(outside + u"\\hosts", &bytes), kErrorSuccess) << ToUtf8(planted);
     // Without a link the folders stay for the next report's documents.
     if (planted.empty()) EXPECT_TRUE(IsRealFolderAt(files.substr(0, files.size() - 1)));
     EXPECT_EQ(info->OpenReport(folder.WriteUtf16(documents)), kErrorSuccess);
-    EXPECT_TRUE(PathExists(files + u"hosts")) << ToUtf8(planted);
+    if (linkGoes) EXPECT_TRUE(PathExists(files + u"hosts")) << ToUtf8(planted);
     info.reset();
-    if (!planted.empty() && PathExists(folder.WorkFolder() + u"\\" + WString(planted))) {
+    if (linkGoes && !planted.empty()) {
       EXPECT_TRUE(IsRealFolderAt(folder.WorkFolder() + u"\\" + WString(planted))) << ToUtf8(planted);
     }
+    EXPECT_EQ(ReadWholeFile(outside + u"\\File\\hosts", &bytes), kErrorSuccess) << ToUtf8(planted);
+    EXPECT_EQ(bytes, "keep") << ToUtf8(planted);
   }
 }
 
