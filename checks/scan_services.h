@@ -15,8 +15,10 @@ namespace solvix {
 class CScanServices {
  public:
   // `bundle`: the data folder, checked against its signed manifest or
-  // unsigned by the front end's decision.
-  CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  // unsigned by the front end's decision; `settings`: its settings file as
+  // the front end read it once (without them they are read here, once).
+  CScanServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace,
+                std::optional<CRunSettings> settings = std::nullopt);
   CScanServices(const CScanServices&) = delete;
   CScanServices& operator=(const CScanServices&) = delete;
 
@@ -24,9 +26,9 @@ class CScanServices {
   // not scan: its rules would meet keywords that answer "unknown".
   // *refused names the keyword whose row failed.
   [[nodiscard]] ErrorCode RegisterChecks(WString* refused = nullptr);
-  // Lets report scans read reports with the labels of the settings file,
-  // read through the services' bundle at every report, keeping what they
-  // extract below the setup's work folder.
+  // Lets report scans read reports with the labels of the run's settings
+  // (read once through the services' bundle), keeping what they extract
+  // below the setup's work folder.
   void EnableReports(QrnReportSetup setup);
 
   CEngineServices& Engine() { return m_engine; }

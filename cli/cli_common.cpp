@@ -53,13 +53,18 @@ WString ResolveDataFolder(const std::string& option) {
 
 bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, RuleFileKey* key,
                         std::string* message) {
+  return ResolveRuleFileKey(keyText, keyOption, bundle, CRunSettings::Read(bundle), key, message);
+}
+
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, const CRunSettings& settings,
+                        RuleFileKey* key, std::string* message) {
   if (!keyText.empty()) {
     if (ParseRuleFileKey(FromUtf8(keyText), key)) return true;
     *message = "--key must be 32 hexadecimal digits";
     return false;
   }
   const WString ini = bundle.Folder() + u"\\" + WString(kSettingsFileName);
-  switch (const ErrorCode error = LoadRuleFileKey(bundle, key)) {
+  switch (const ErrorCode error = ParseRuleFileKeySetting(settings, key)) {
     case kErrorSuccess: return true;
     case kErrorFileNotFound:
     case kErrorPathNotFound:

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "streams/rule_bundle.h"
+#include "streams/rule_key_setting.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -18,8 +19,11 @@ namespace solvix::cli {
 WString ResolveDataFolder(const std::string& option);
 
 // The rule-file key: from `keyText` when given, else from Solvara.ini in the
-// data folder, read through `bundle`. On failure *message says why, for the
-// user, naming --key only for a command that has it (`keyOption`).
+// data folder (`settings` as read once through `bundle`, or read here). On
+// failure *message says why, for the user, naming --key only for a command
+// that has it (`keyOption`).
+bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, const CRunSettings& settings,
+                        RuleFileKey* key, std::string* message);
 bool ResolveRuleFileKey(const std::string& keyText, bool keyOption, const CRuleBundle& bundle, RuleFileKey* key,
                         std::string* message);
 

@@ -100,15 +100,16 @@ std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& 
       break;
     case RulesTrust::Mode::kUnsignedToVerify: setup.bundle = CRuleBundle::Unsigned(folder); break;
   }
+  setup.settings = CRunSettings::Read(setup.bundle);
   std::string message;
-  if (!ResolveRuleFileKey("", false, setup.bundle, &setup.key, &message)) {
+  if (!ResolveRuleFileKey("", false, setup.bundle, setup.settings, &setup.key, &message)) {
     PrintError(message);
     return std::nullopt;
   }
   // Without a trouble file every run lists nothing, which would read as a
   // clean computer: the folder is no data folder to run on.
   const WString troubles = folder + u"\\" + WString(kTroublesFolderName);
-  if (const ErrorCode error = FindTroubleFile(troubles); error != kErrorSuccess) {
+  if (const ErrorCode error = FindTroubleFile(setup.bundle); error != kErrorSuccess) {
     PrintError(DescribeUnusableFile(UnusableFileNote{UnusableFile::kTroublesFolder, troubles, error}));
     return std::nullopt;
   }
@@ -119,8 +120,9 @@ std::optional<RunSetup> PrepareRun(const RunOptions& options, const RulesTrust& 
 CRunEngine::CRunEngine(const RunSetup& setup, RunKind kind, int worker)
     : m_setup(setup),
       m_eKind(kind),
-      m_pServices(std::make_unique<CScanServices>(setup.bundle, setup.key, nullptr)),
+      m_pServices(std::make_unique<CScanServices>(setup.bundle, setup.key, nullptr, setup.settings)),
       m_nReady(m_pServices->RegisterChecks(&m_strRefusedKeyword)) {
+  m_pServices->Engine().Env().m_pPreparedRules = setup.pPreparedRules;
   // Report scans read the report with the labels of the data folder's
   // settings file.
   if (kind == RunKind::kReport) {

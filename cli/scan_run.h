@@ -11,12 +11,14 @@
 
 #include "cli/baseline.h"
 #include "engine/result_list.h"
+#include "engine/rule_file.h"
 #include "engine/scan_explain.h"
 #include "engine/scan_job.h"
 #include "platform/errors.h"
 #include "platform/host.h"
 #include "platform/signature.h"
 #include "streams/rule_bundle.h"
+#include "streams/rule_key_setting.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -72,7 +74,11 @@ struct RulesTrust {
 // What every run of one call shares.
 struct RunSetup {
   CRuleBundle bundle;  // the data folder as the runs may read it
+  CRunSettings settings;  // its settings file, read once through the bundle
   RuleFileKey key;
+  // The rule files read once for every run of the call (a triage's); null:
+  // each run reads them.
+  std::shared_ptr<const CPreparedRules> pPreparedRules;
   WString strLanguage;  // the descriptions listed
   bool bUnsignedRules = false;  // taken unchecked at the user's request: the output says so
 };

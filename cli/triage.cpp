@@ -348,7 +348,11 @@ std::optional<WString> FindCounterpart(const WString& folder, const WString& rep
   return std::nullopt;
 }
 
-int RunTriage(const RunSetup& setup, const TriageOptions& options, const TriageIo& io) {
+int RunTriage(const RunSetup& given, const TriageOptions& options, const TriageIo& io) {
+  // Every report walks the same rules: they are read, deciphered and split
+  // once, here, not once a report.
+  RunSetup setup = given;
+  if (!setup.pPreparedRules) setup.pPreparedRules = CPreparedRules::Prepare(setup.bundle, setup.key);
   const unsigned jobs = options.nJobs > 0 ? options.nJobs : std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(jobs, options.arrReports.size()));
   std::vector<std::unique_ptr<CRunEngine>> engines;

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/errors.h"
 #include "streams/rule_bundle.h"
+#include "streams/rule_key_setting.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -30,6 +32,7 @@ struct CCheckPlatform;
 class ILiveSnapshot;
 class IShellFolders;
 class ICommandRunner;
+class CPreparedRules;
 
 // The four kinds of run, with the numbers the rule engine has always used.
 enum class RunKind : std::int32_t { kLive = 0, kReport = 1, kFind = 2, kVerify = 3 };
@@ -73,6 +76,12 @@ struct CCheckEnv {
   // enciphered with.
   CRuleBundle m_ruleBundle;
   RuleFileKey m_ruleFileKey;
+  // The bundle's settings file, read once when the run was set up; every
+  // reader of it takes this (never the file again).
+  CRunSettings m_settings;
+  // The rule files read, deciphered and split once for many runs (a
+  // triage's workers share them); null: each walk reads its file.
+  std::shared_ptr<const CPreparedRules> m_pPreparedRules;
 
   // The scan's temporary folder, formed at the start of a live scan.
   WString m_strScanTempFolder;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/check_env.h"
 #include "engine/keyword_registry.h"
@@ -26,8 +27,11 @@ class CEngineServices {
  public:
   // The keyword registry holds the block keywords; the caller registers the
   // check families on Keywords().
-  // `bundle` is the data folder as the front end decided to trust it.
-  CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace);
+  // `bundle` is the data folder as the front end decided to trust it;
+  // `settings` its settings file as read once for the run (without them they
+  // are read here, once).
+  CEngineServices(const CRuleBundle& bundle, const RuleFileKey& key, TraceHelper::CTraceLog* trace,
+                  std::optional<CRunSettings> settings = std::nullopt);
   CEngineServices(const CEngineServices&) = delete;
   CEngineServices& operator=(const CEngineServices&) = delete;
 

@@ -4,19 +4,12 @@
 
 namespace solvix {
 
-bool IsTroubleFile(const FindData& entry) { return !entry.IsDotEntry() && IsTroubleFileName(entry.m_strName); }
-
 bool IsTroubleFileName(WStringView name) { return !EqualsNoCase(name, kSkippedTroubleFile); }
 
-ErrorCode FindTroubleFile(WStringView troublesFolder) {
-  CFindFile finder;
-  FindData entry;
-  const ErrorCode err = finder.First(WString(troublesFolder) + WString(kTroubleFilePattern), &entry);
-  if (err != kErrorSuccess) return err;
-  do {
-    if (IsTroubleFile(entry)) return kErrorSuccess;
-  } while (finder.Next(&entry));
-  return kErrorFileNotFound;
+ErrorCode FindTroubleFile(const CRuleBundle& bundle) {
+  std::vector<WString> paths;
+  if (const ErrorCode err = ListTroubleFiles(bundle, &paths); err != kErrorSuccess) return err;
+  return paths.empty() ? kErrorFileNotFound : kErrorSuccess;
 }
 
 RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params) {
@@ -51,6 +44,61 @@ ErrorCode CRuleFileReader::Open(const CRuleBundle& bundle, WStringView path) {
 bool CRuleFileReader::ReadLine(WStringView* line) {
   *line = {};
   return m_pReader && m_pReader->ReadLineView(line);
+}
+
+}  // namespace solvix
+
+namespace solvix {
+
+ReadRules ReadRuleFile(const CRuleBundle& bundle, const RuleFileKey& key, WStringView path) {
+  ReadRules rules;
+  CRuleFileReader reader(key);
+  // The bundle names its files below its folder, with backslashes (a slash
+  // separates folders on both systems).
+  const WString& folder = bundle.Folder();
+  const bool below = path.size() > folder.size() + 1 && EqualsNoCase(path.substr(0, folder.size()), folder) &&
+                     (path[folder.size()] == u'\\' || path[folder.size()] == u'/');
+  rules.nOpenError = below ? reader.Open(bundle, ReplaceAll(path.substr(folder.size() + 1), u"/", u"\\"))
+                           : kErrorInvalidImageHash;
+  if (rules.nOpenError != kErrorSuccess) return rules;
+  RuleLine rule;
+  WStringView text;  // valid until the next line is read
+  while (reader.ReadLine(&text)) {
+    ++rule.m_nNumber;
+    rule.m_eKind = SplitRuleLine(text, &rule.m_strKeyword, &rule.m_strParams);
+    // An ignored line is nothing to any walk.
+    if (rule.m_eKind != RuleLineKind::kIgnored) rules.arrLines.push_back(rule);
+  }
+  rules.nEndStatus = reader.EndStatus();
+  return rules;
+}
+
+ErrorCode ListTroubleFiles(const CRuleBundle& bundle, std::vector<WString>* paths) {
+  paths->clear();
+  std::vector<WString> names;
+  if (const ErrorCode err = bundle.ListTroubleFiles(&names); err != kErrorSuccess) return err;
+  const WString folder = bundle.Folder() + u"\\" + WString(kTroublesFolderName);
+  for (const WString& name : names) {
+    if (IsTroubleFileName(name)) paths->push_back(Format(u"%s\\%s", folder, name));
+  }
+  return kErrorSuccess;
+}
+
+std::shared_ptr<const CPreparedRules> CPreparedRules::Prepare(const CRuleBundle& bundle, const RuleFileKey& key) {
+  auto rules = std::make_shared<CPreparedRules>();
+  const WString& folder = bundle.Folder();
+  const WString product = folder + u"\\" + WString(kProductFileName);
+  rules->m_arrFiles.emplace_back(product, ReadRuleFile(bundle, key, product));
+  rules->m_nListError = ListTroubleFiles(bundle, &rules->m_arrTroubleFiles);
+  for (const WString& path : rules->m_arrTroubleFiles) rules->m_arrFiles.emplace_back(path, ReadRuleFile(bundle, key, path));
+  return rules;
+}
+
+const ReadRules* CPreparedRules::Find(WStringView path) const {
+  for (const auto& [name, rules] : m_arrFiles) {
+    if (name == path) return &rules;
+  }
+  return nullptr;
 }
 
 }  // namespace solvix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "streams/line_reader.h"
@@ -24,19 +25,66 @@ enum class RuleLineKind {
   kKeyword,    // keyword and parameters, neither trimmed further
 };
 
-struct FindData;
-
-// Whether an entry of the trouble folder's "*.db" listing is a trouble file
-// that the walks read (not "." or "..", not common.db).
-bool IsTroubleFile(const FindData& entry);
-// The same for a name the rule bundle lists (dot entries already left out).
+// Whether a name the rule bundle lists in its trouble folder is a trouble
+// file the walks read (not common.db; the bundle leaves dot entries out).
 bool IsTroubleFileName(WStringView name);
-// 0 when `troublesFolder` holds a trouble file to read; else the listing's
-// error (3 when the folder is not there) or 2 when it holds none.
-ErrorCode FindTroubleFile(WStringView troublesFolder);
+// 0 when `bundle` holds a trouble file to read; else the listing's error (3
+// when the folder is not there) or 2 when it holds none.
+ErrorCode FindTroubleFile(const CRuleBundle& bundle);
 
 // Leading C white space is removed; the line is split at its first "=".
 RuleLineKind SplitRuleLine(WStringView line, WString* keyword, WString* params);
+
+// One line of a rule file as the walks take it.
+struct RuleLine {
+  int m_nNumber = 0;  // from 1, every line of the file counted
+  RuleLineKind m_eKind = RuleLineKind::kIgnored;
+  WString m_strKeyword;
+  WString m_strParams;
+};
+
+// A rule file read whole: its lines but the ignored ones, already deciphered,
+// decoded and split, with how the reading ended.
+struct ReadRules {
+  // 0, or why the file could not be opened (CRuleFileReader::Open); no lines
+  // then.
+  ErrorCode nOpenError = kErrorSuccess;
+  std::vector<RuleLine> arrLines;
+  // CRuleFileReader::EndStatus after the last line.
+  ErrorCode nEndStatus = kErrorSuccess;
+};
+
+// Reads the rule file at the full path `path` through `bundle` (a path that
+// is not below the bundle's folder is refused as kErrorInvalidImageHash).
+ReadRules ReadRuleFile(const CRuleBundle& bundle, const RuleFileKey& key, WStringView path);
+
+// The trouble files the walks read, full paths in the order the bundle lists
+// them (the folder's listing, or a rule test's files in memory), common.db
+// left out; 0 (however many), or the listing's error.
+ErrorCode ListTroubleFiles(const CRuleBundle& bundle, std::vector<WString>* paths);
+
+// The rule files of a data folder read, deciphered and split once, for many
+// runs: a triage's workers walk the same lines instead of each report reading
+// every file again. Immutable once made, so threads share it; what it holds is
+// what a walk of the files would have read when it was made (the bundle
+// checks each file's bytes then).
+class CPreparedRules {
+ public:
+  // product.db and every trouble file below `bundle`'s folder.
+  static std::shared_ptr<const CPreparedRules> Prepare(const CRuleBundle& bundle, const RuleFileKey& key);
+
+  // The trouble folder's listing as ListTroubleFiles gave it (none read when
+  // it failed).
+  ErrorCode TroubleListError() const { return m_nListError; }
+  const std::vector<WString>& TroubleFiles() const { return m_arrTroubleFiles; }
+  // The file read at `path` (as the walks form it); null for one not prepared.
+  const ReadRules* Find(WStringView path) const;
+
+ private:
+  ErrorCode m_nListError = kErrorSuccess;
+  std::vector<WString> m_arrTroubleFiles;
+  std::vector<std::pair<WString, ReadRules>> m_arrFiles;
+};
 
 // One enciphered rule file read line by line.
 class CRuleFileReader {

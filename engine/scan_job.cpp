@@ -227,11 +227,9 @@ std::int32_t CZ5ScanJob::RunReportScan() {
 
   WStringArray products;
   m_env.m_pProductMgr->GetProducts(&products);
-  // The unpacked folders of the products, from the settings file as the
-  // bundle reads it now (none when it refuses the file).
-  WString settings;
-  (void)ReadSettingsText(m_env.m_ruleBundle, &settings);
-  const CProfileText unpackedFolders(settings, u"Path");
+  // The unpacked folders of the products, from the run's settings (none
+  // when the bundle refused the file).
+  const CProfileText unpackedFolders(m_env.m_settings.Text(), u"Path");
   for (const WString& product : products) {
     WString installFolder;
     variables.Expand(product, u"%installpath%", &installFolder);
@@ -266,28 +264,25 @@ std::int32_t CZ5ScanJob::RunVerify() {
 
 ErrorCode CZ5ScanJob::WalkTroubleFiles(IScanWindow* window, TroubleWalk walk) {
   const WString folder = TroublesFolderPath();
-  // The bundle lists them: the folder's own, or a rule test's in memory.
-  std::vector<WString> names;
-  const ErrorCode err = m_env.m_ruleBundle.ListTroubleFiles(&names);
+  const CPreparedRules* prepared = m_env.m_pPreparedRules.get();
+  std::vector<WString> listed;
+  const ErrorCode err = prepared ? prepared->TroubleListError() : ListTroubleFiles(m_env.m_ruleBundle, &listed);
+  const std::vector<WString>& files = prepared ? prepared->TroubleFiles() : listed;
   // With no trouble file a run has nothing to list, and an empty list
   // would read as a clean computer: the window is told.
   if (err != kErrorSuccess) {
     window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, err);
     return err;
   }
-  bool walked = false;
-  for (const WString& name : names) {
-    if (!IsTroubleFileName(name)) continue;
-    walked = true;
+  for (const WString& path : files) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
-    const WString path = Format(u"%s\\%s", folder, name);
     switch (walk) {
       case TroubleWalk::kScan: ScanTroubleFile(window, path); break;
       case TroubleWalk::kVerify: VerifyTroubleFile(window, path); break;
       case TroubleWalk::kFind: FindInTroubleFile(window, path, m_strSearchText); break;
     }
   }
-  if (!walked) window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, kErrorFileNotFound);
+  if (files.empty()) window->ReportUnusableFile(UnusableFile::kTroublesFolder, folder, kErrorFileNotFound);
   return kErrorSuccess;
 }
 
@@ -324,31 +319,21 @@ void CZ5ScanJob::TellObserver(const CTroubleContext& context, WStringView path, 
 ErrorCode CZ5ScanJob::WalkRuleFile(IScanWindow* window, WStringView path,
                                    const std::function<void(const RuleLine&)>& onLine) {
   if (!window) return kErrorInvalidParameter;
-  CRuleFileReader reader(m_env.m_ruleFileKey);
-  // The bundle names its files below its folder, with backslashes (a slash
-  // separates folders on both systems).
-  const WString& folder = m_env.m_ruleBundle.Folder();
-  const bool below = path.size() > folder.size() + 1 && EqualsNoCase(path.substr(0, folder.size()), folder) &&
-                     (path[folder.size()] == u'\\' || path[folder.size()] == u'/');
-  const ErrorCode err = below ? reader.Open(m_env.m_ruleBundle, ReplaceAll(path.substr(folder.size() + 1), u"/", u"\\"))
-                              : kErrorInvalidImageHash;
-  if (err != kErrorSuccess) {
-    ReportUnusableRuleFile(window, path, err);
-    return err;
+  const ReadRules* prepared = m_env.m_pPreparedRules ? m_env.m_pPreparedRules->Find(path) : nullptr;
+  ReadRules readNow;
+  if (!prepared) readNow = ReadRuleFile(m_env.m_ruleBundle, m_env.m_ruleFileKey, path);
+  const ReadRules& rules = prepared ? *prepared : readNow;
+  if (rules.nOpenError != kErrorSuccess) {
+    ReportUnusableRuleFile(window, path, rules.nOpenError);
+    return rules.nOpenError;
   }
-  RuleLine rule;
-  WStringView text;  // valid until the next line is read
-  for (;;) {
+  for (const RuleLine& rule : rules.arrLines) {
     if (HoldAndCheckCancel()) return kErrorCancelled;
-    if (!reader.ReadLine(&text)) {
-      const ErrorCode end = reader.EndStatus();
-      if (end != kErrorSuccess) ReportUnusableRuleFile(window, path, end);
-      return end;
-    }
-    ++rule.m_nNumber;
-    rule.m_eKind = SplitRuleLine(text, &rule.m_strKeyword, &rule.m_strParams);
     onLine(rule);
   }
+  if (HoldAndCheckCancel()) return kErrorCancelled;
+  if (rules.nEndStatus != kErrorSuccess) ReportUnusableRuleFile(window, path, rules.nEndStatus);
+  return rules.nEndStatus;
 }
 
 void CZ5ScanJob::ReportUnusableRuleFile(IScanWindow* window, WStringView path, ErrorCode error) {

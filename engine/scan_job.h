@@ -91,15 +91,10 @@ class CZ5ScanJob {
   WString TroublesFolderPath() const;
 
  private:
-  struct RuleLine {
-    int m_nNumber = 0;  // from 1, every line of the file counted
-    RuleLineKind m_eKind = RuleLineKind::kIgnored;
-    WString m_strKeyword;
-    WString m_strParams;
-  };
-
   // What every walk of one file shares: the preconditions (87 without a
   // window, 1168, 11), the hold before each line, and 1223 once cancelled.
+  // The file's lines come from the prepared rules when the environment has
+  // them, else it is read now.
   ErrorCode WalkRuleFile(IScanWindow* window, WStringView path, const std::function<void(const RuleLine&)>& onLine);
   ErrorCode VerifyRuleFile(IScanWindow* window, WStringView path, bool productFile);
 

@@ -117,11 +117,10 @@ ErrorCode CQrnRptInfo::ReadReport(WStringView path) {
     m_strLabelSettings.swap(settings);
   }
   // What the previous report extracted goes; the document section makes the
-  // folder again. Without a work folder nothing is extracted at all, and
-  // nothing is removed through a link in its place.
-  if (!m_setup.strWorkFolder.empty() && IsRealFolderAt(m_setup.strWorkFolder)) {
-    DeleteFolderTree(m_setup.strWorkFolder + u"\\Qrp");
-  }
+  // folders only for a report that has documents to write. Without a work
+  // folder nothing is extracted at all, and nothing is removed through a
+  // link in its place.
+  if (!m_setup.strWorkFolder.empty() && IsRealFolderAt(m_setup.strWorkFolder)) m_documents.RemoveWritten();
   m_strReportFolder = FolderOf(path);
 
   CReportText reader(&m_rowText, CReportText::kBlockUnits, m_reading, m_in.KeptBytes());
@@ -260,7 +259,11 @@ void CQrnRptInfo::LoadLabels(WStringView settings, WStringView section) {
 
 ErrorCode CQrnRptInfo::ReadSettings(WString* text) const {
   text->clear();
-  if (m_setup.settingsBundle) return ReadSettingsText(*m_setup.settingsBundle, text);
+  if (m_setup.settings) {
+    if (const ErrorCode error = m_setup.settings->Error(); error != kErrorSuccess) return error;
+    *text = m_setup.settings->Text();
+    return kErrorSuccess;
+  }
   std::string bytes;
   if (const ErrorCode err = ReadFileBytes(m_strIniPath, &bytes); err != kErrorSuccess) return err;
   *text = DecodeProfileBytes(bytes);

@@ -56,6 +56,7 @@
 #include "report/sections/registry.h"
 #include "report/sections/services.h"
 #include "streams/rule_bundle.h"
+#include "streams/rule_key_setting.h"
 #include "text/text.h"
 
 namespace solvix {
@@ -76,12 +77,12 @@ struct QrnReportSetup {
 
   // The settings file with the label section (the data folder's Solvara.ini).
   WString strIniPath;
-  // The run's data folder as the program may read it. The front ends give
-  // it, and the reader then reads the settings through it at every report,
-  // so that the labels are those the bundle vouches for at that moment;
-  // strIniPath only names the file. Without it the reader reads strIniPath
-  // (tests and benchmarks).
-  std::optional<CRuleBundle> settingsBundle;
+  // The run's settings, read once through its bundle. The front ends give
+  // them, and every report takes its labels from them: what the bundle
+  // vouched for, never the file read again; strIniPath only names the file.
+  // Without them the reader reads strIniPath at every report (tests and
+  // benchmarks).
+  std::optional<CRunSettings> settings;
   // The program's work folder. The reader owns its subfolder "Qrp": it is
   // removed at every OpenReport, and the documents of a report are written to
   // "Qrp\File".

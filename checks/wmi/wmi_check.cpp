@@ -105,17 +105,16 @@ ErrorCode VerifyOnVista(const CTroubleContext* context, bool* consistent, std::u
 // even when the tool could not run (then the repository counts as
 // consistent); the report form compares the report's WMI status with the
 // Vista messages and does not read the number. The messages come from the
-// settings file as the run's bundle reads it now: what it vouches for, not
-// the file as it stands (none when the bundle refuses it).
+// run's settings, read once through its bundle: what it vouches for, not the
+// file as it stands (none when the bundle refused it).
 class CKeyword_check_wmi final : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
 
  protected:
-  static WString Settings(const CTroubleContext* context) {
-    WString text;
-    if (context->m_pEnv) (void)ReadSettingsText(context->m_pEnv->m_ruleBundle, &text);
-    return text;
+  static const WString& Settings(const CTroubleContext* context) {
+    static const WString kNone;
+    return context->m_pEnv ? context->m_pEnv->m_settings.Text() : kNone;
   }
 
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
@@ -124,7 +123,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
     // A negative wait would be read as some 49 days: it waits for nothing.
     if (seconds < 0) seconds = 0;
     bool consistent = true;
-    const WString settings = Settings(context);
+    const WString& settings = Settings(context);
     const ErrorCode err = VerifyWmiRepository(context, &consistent, static_cast<std::uint32_t>(seconds), settings);
     *outcome = err == kErrorSuccess && !consistent;
     return kErrorSuccess;
@@ -135,7 +134,7 @@ class CKeyword_check_wmi final : public CKeyword_Base {
   ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray&, CheckOutcome* outcome) override {
     const IReportViews* report = Report(context);
     if (!report) return kErrorNotSupported;
-    const WString settings = Settings(context);
+    const WString& settings = Settings(context);
     const WString status = Trim(report->GetWmiStatus());
     bool matched = false;
     for (const WString& piece : ReadWmiMessages(settings, kWmiMessagesVista)) {

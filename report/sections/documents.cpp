@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -70,13 +71,14 @@ ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
   // real folder made.
   const WString& work = m_strWorkFolder;
   if (!IsRealFolderAt(work)) return kErrorPathNotFound;
+  m_bFoldersMade = true;
   if (const ErrorCode err = CreateFolderTreeBelow(work, WStringView(folder).substr(work.size() + 1));
       err != kErrorSuccess) {
     return err;
   }
   CFile file;
-  ErrorCode error = file.Open(folder + u"\\" + WString(name), FileAccess::kWrite, FileDisposition::kCreateAlways,
-                              kShareWrite);
+  m_arrWritten.push_back(folder + u"\\" + WString(name));
+  ErrorCode error = file.Open(m_arrWritten.back(), FileAccess::kWrite, FileDisposition::kCreateAlways, kShareWrite);
   if (error != kErrorSuccess) return error;
   std::string bytes;
   bytes.reserve(buffer.size() * 2);
@@ -90,6 +92,19 @@ ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
     error = file.Write(bytes.data() + done, static_cast<std::uint32_t>(size));
   }
   return error;
+}
+
+void CDocumentSection::RemoveWritten() {
+  if (!std::exchange(m_bFoldersMade, false)) return;
+  const WString qrp = m_strWorkFolder + u"\\Qrp";
+  bool removed = IsRealFolderAt(qrp) && IsRealFolderAt(Folder());
+  for (const WString& path : m_arrWritten) {
+    if (!removed) break;
+    const ErrorCode error = RemoveFile(path);
+    removed = error == kErrorSuccess || error == kErrorFileNotFound;
+  }
+  m_arrWritten.clear();
+  if (!removed) DeleteFolderTree(qrp);
 }
 
 }  // namespace solvix

@@ -23,6 +23,13 @@ class CDocumentSection {
   // file it is written as (empty for one the checks do not read) and its
   // lines, read-only.
   void Each(const ShownRowFn& onRow) const;
+  // Removes what the reports read since the last call wrote; nothing when
+  // they wrote nothing. The folders stay for the next report's documents
+  // (making and removing them would cost a report more than its documents
+  // do) and go with the work folder; where one is no longer a real folder
+  // (a link in its place) or a document will not go, the whole "Qrp" goes,
+  // the link as a link.
+  void RemoveWritten();
 
  private:
   struct Document {
@@ -34,6 +41,8 @@ class CDocumentSection {
 
   const WString& m_strWorkFolder;
   std::vector<Document> m_arrDocuments;  // in the report's order
+  bool m_bFoldersMade = false;
+  std::vector<WString> m_arrWritten;  // the documents' files, since the last RemoveWritten
 };
 
 }  // namespace solvix

@@ -172,6 +172,7 @@ class LiveWmiCheck : public LiveOsChecks {
     h.platform.m_strSystemFolder = m_system.W();
     h.env.m_strScanTempFolder = m_work.W();
     h.env.m_ruleBundle = CRuleBundle::Unsigned(testing::BinFolderW() + u"\\Data");
+    h.env.m_settings = CRunSettings::Read(h.env.m_ruleBundle);
     h.variables.SetVariable(u"temp", m_temp.W());
     ASSERT_TRUE(PathExists(h.env.m_ruleBundle.Folder() + u"\\Solvara.ini"));
     DeleteFileW(win::W(Planted() + u".started"));

@@ -75,8 +75,8 @@ class CFakeRundll final : public ICommandRunner {
 class WmiCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteSettings(Section(kXpMessages, kVistaMessages));
     h.env.m_ruleBundle = CRuleBundle::Unsigned(m_data.W());
+    WriteSettings(Section(kXpMessages, kVistaMessages));
     h.platform.m_pCommandRunner = &rundll;
     h.platform.m_pTools = &tools;
     h.platform.m_strSystemFolder = m_system.W();
@@ -94,7 +94,11 @@ class WmiCheck : public ::testing::Test {
     if (vista) text += WString(kWmiMessagesVista) + u"=" + vista + u"\r\n";
     return text;
   }
-  void WriteSettings(const WString& text) { m_data.Write("Solvara.ini", testing::Utf16LeBytes(text)); }
+  // The file written, and read as a run's set-up reads it.
+  void WriteSettings(const WString& text) {
+    m_data.Write("Solvara.ini", testing::Utf16LeBytes(text));
+    h.env.m_settings = CRunSettings::Read(h.env.m_ruleBundle);
+  }
   WString SettingsText() const {
     WString text;
     EXPECT_EQ(ReadSettingsText(h.env.m_ruleBundle, &text), kErrorSuccess);
@@ -399,23 +403,32 @@ TEST_F(WmiReportForm, PiecesAreTrimmedAndAnEmptyPieceMatchesAnyStatus) {
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
 }
 
-// The messages come from the settings file as the run's bundle reads it at
-// the check: messages written into the file after the bundle was checked
-// decide nothing.
+// The messages come from the run's settings, read once through its bundle:
+// messages written into the file after the bundle was checked decide
+// nothing, neither in the run that read the file before (it never reads it
+// again) nor in one set up after (the bundle refuses the file).
 TEST_F(WmiReportForm, OnlyTheMessagesTheBundleVouchesForDecide) {
-  WriteSettings(Section(nullptr, u"signed message"));
+  m_data.Write("Solvara.ini", testing::Utf16LeBytes(Section(nullptr, u"signed message")));
   P256PrivateKey key;
   ASSERT_EQ(GenerateP256Key(&key), kErrorSuccess);
   ASSERT_TRUE(SignBundle(m_data.W(), key).Ok());
   ASSERT_TRUE(CRuleBundle::OpenSigned(m_data.W(), key.publicKey, &h.env.m_ruleBundle).Ok());
+  h.env.m_settings = CRunSettings::Read(h.env.m_ruleBundle);
   OpenWithStatus(WString(u"signed message"));
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);
   OpenWithStatus(WString(u"planted message"));
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
-  WriteSettings(Section(nullptr, u"planted message"));
+  m_data.Write("Solvara.ini", testing::Utf16LeBytes(Section(nullptr, u"planted message")));
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
+  OpenWithStatus(WString(u"signed message"));
+  EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);  // what the run read stays
+  OpenWithStatus(WString(u"planted message"));
+  h.env.m_settings = CRunSettings::Read(h.env.m_ruleBundle);
+  EXPECT_EQ(h.env.m_settings.Error(), kErrorInvalidImageHash);
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 0);
   // Taken as it stands, the same file decides.
   h.env.m_ruleBundle = CRuleBundle::Unsigned(m_data.W());
+  h.env.m_settings = CRunSettings::Read(h.env.m_ruleBundle);
   EXPECT_EQ(Outcome(u"0", RunKind::kReport), 1);
 }
 

@@ -21,6 +21,8 @@
 
 #include "cli/commands.h"
 #include "cli/cli_common.h"
+#include "cli/scan_output.h"
+#include "cli/scan_run.h"
 #include "cli/triage.h"
 #include "platform/file.h"
 #include "streams/secure_stream.h"
@@ -104,6 +106,9 @@ class Triage : public ::testing::Test {
     return records;
   }
 
+  // What the command line writes, as a record read back holds it.
+  static nlohmann::json AsRecord(const cli::Json& written) { return nlohmann::json::parse(written.dump()); }
+
   static std::vector<std::string> TroubleIds(const nlohmann::json& rows) {
     std::vector<std::string> ids;
     for (const auto& row : rows) {
@@ -159,10 +164,12 @@ TEST_F(Triage, RecordsComeInTheGivenOrderWithFailedReportsInPlace) {
   }
 }
 
-// The settings file changed after the data folder was checked: the bundle
-// refuses its labels at each report, and the record says so of the settings
-// file, not that the report holds no label.
-TEST_F(Triage, SettingsRefusedAtReportTimeAreNamedWithTheBundlesReason) {
+// The settings file is read once, when the call is set up, and checked
+// against the bundle then: one emptied after that (no labels, no [Path]) is
+// never read, and the reports scan with the settings that were checked.
+TEST_F(Triage, SettingsChangedAfterTheCheckAreNeverRead) {
+  const std::vector<WString> copies = Copies(2);
+  const std::string before = Run(copies, 2).text;
   TempDir data;
   std::filesystem::copy(testing::BinFolder() + "/Data", data.path(), std::filesystem::copy_options::recursive);
   cli::RunOptions options;
@@ -170,21 +177,75 @@ TEST_F(Triage, SettingsRefusedAtReportTimeAreNamedWithTheBundlesReason) {
   options.bQuiet = true;
   m_setup = cli::PrepareRun(options, cli::ChooseRulesTrust(options, RunKind::kReport));
   ASSERT_TRUE(m_setup);
-  {
-    std::ofstream ini(data.path() / "Solvara.ini", std::ios::binary | std::ios::app);
-    ini << "\r\n; changed after the check\r\n";
+  std::ofstream(data.path() / "Solvara.ini", std::ios::binary | std::ios::trunc) << "; changed after the check\r\n";
+  const Output out = Run(copies, 2);
+  EXPECT_EQ(out.exitCode, cli::kExitFound);
+  EXPECT_EQ(out.text, before);
+  // Read again now, the bundle would refuse it.
+  EXPECT_EQ(CRunSettings::Read(m_setup->bundle).Error(), kErrorInvalidImageHash);
+}
+
+// The rules a triage prepares once give every report what reading them at
+// each report gives: the same rows, troubles not judged, truncation and
+// errors, for healthy, cut and damaged reports and files that are none.
+TEST_F(Triage, PreparedRulesGiveTheRecordsOfRulesReadAtEachReport) {
+  std::vector<WString> reports = Copies(2);
+  const std::filesystem::path full = m_reports.path() / "sample.qrp";
+  std::filesystem::copy_file(full, m_reports.path() / "cut.qrp");
+  std::filesystem::resize_file(m_reports.path() / "cut.qrp", std::filesystem::file_size(full) / 3 | 1);
+  std::string damaged;
+  ASSERT_EQ(ReadWholeFile(m_reports.W("sample.qrp"), &damaged), kErrorSuccess);
+  for (std::size_t i = damaged.size() / 5; i < damaged.size(); i += 997) damaged[i] = '\x01';
+  reports.insert(reports.begin() + 1, m_reports.W("cut.qrp"));
+  reports.push_back(m_reports.Write("damaged.qrp", damaged));
+  reports.push_back(m_reports.Write("notes.qrp", "meeting notes\r\n"));
+  const std::vector<nlohmann::json> records = Records(Run(reports, 2).text);
+  ASSERT_EQ(records.size(), reports.size());
+  ASSERT_FALSE(m_setup->pPreparedRules);
+  cli::CRunEngine readEachTime(*m_setup, RunKind::kReport);
+  ASSERT_EQ(readEachTime.Ready(), kErrorSuccess);
+  cli::RunHooks hooks;
+  hooks.bOnCallingThread = true;
+  std::size_t unjudged = 0, failed = 0;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const cli::RunOutcome outcome = readEachTime.Run(cli::FullPathOf(reports[i]), hooks);
+    ASSERT_TRUE(outcome.bCompleted);
+    EXPECT_EQ(records[i]["rows"], AsRecord(cli::RowsJson(outcome.arrRows))) << i;
+    EXPECT_EQ(records[i]["notJudged"], AsRecord(cli::UnjudgedJson(outcome.arrUnjudged))) << i;
+    EXPECT_EQ(records[i]["truncated"].is_null(), outcome.strTruncation.empty()) << i;
+    EXPECT_EQ(records[i]["error"].is_null(), outcome.arrUnusable.empty()) << i;
+    unjudged += outcome.arrUnjudged.empty() ? 0 : 1;
+    failed += outcome.arrUnusable.empty() ? 0 : 1;
   }
-  const std::vector<WString> copies = Copies(1);
-  const Output out = Run(copies, 1);
-  EXPECT_EQ(out.exitCode, cli::kExitFailure);
-  const std::vector<nlohmann::json> records = Records(out.text);
-  ASSERT_EQ(records.size(), 1u) << out.text;
-  const std::string error = records[0]["error"].is_string() ? records[0]["error"].get<std::string>() : "";
-  const std::string reason =
-      "Solvara.ini: does not match the signed manifest (changed since the rules were checked): no report labels";
-  EXPECT_TRUE(error.size() > reason.size() && error.compare(error.size() - reason.size(), reason.size(), reason) == 0)
-      << error;
-  EXPECT_EQ(error.find(ToUtf8(copies[0])), std::string::npos) << error;
+  EXPECT_GE(unjudged, 3u);
+  EXPECT_GE(failed, 1u);
+}
+
+// Prepared rules are read once: a run that walks them lists what they held
+// when they were prepared, though the trouble files are gone since.
+TEST_F(Triage, PreparedRulesAreNotReadAgain) {
+  TempDir data;
+  std::filesystem::copy(testing::BinFolder() + "/Data", data.path(), std::filesystem::copy_options::recursive);
+  cli::RunOptions options;
+  options.strData = ToUtf8(data.W());
+  options.bQuiet = true;
+  options.bUnsignedRules = true;  // the files go below
+  std::optional<cli::RunSetup> setup = cli::PrepareRun(options, cli::ChooseRulesTrust(options, RunKind::kReport));
+  ASSERT_TRUE(setup);
+  const WString report = cli::FullPathOf(Copies(1)[0]);
+  cli::RunHooks hooks;
+  hooks.bOnCallingThread = true;
+  const cli::RunOutcome before = cli::CRunEngine(*setup, RunKind::kReport).Run(report, hooks);
+  ASSERT_TRUE(before.arrUnusable.empty());
+  setup->pPreparedRules = CPreparedRules::Prepare(setup->bundle, setup->key);
+  std::filesystem::remove_all(data.path() / "Troubles");
+  std::filesystem::remove(data.path() / "product.db");
+  const cli::RunOutcome prepared = cli::CRunEngine(*setup, RunKind::kReport).Run(report, hooks);
+  EXPECT_TRUE(prepared.arrUnusable.empty());
+  EXPECT_EQ(cli::RowsJson(prepared.arrRows), cli::RowsJson(before.arrRows));
+  EXPECT_EQ(cli::UnjudgedJson(prepared.arrUnjudged), cli::UnjudgedJson(before.arrUnjudged));
+  setup->pPreparedRules.reset();
+  EXPECT_FALSE(cli::CRunEngine(*setup, RunKind::kReport).Run(report, hooks).arrUnusable.empty());
 }
 
 // A report cut short keeps its rows in its record, says how it ended and

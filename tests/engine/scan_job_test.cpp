@@ -665,6 +665,7 @@ TEST_F(ScanJobTest, RunNeedsAWindowAndAKnownRunKind) {
 TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   CFakeReport report;
   m_dir.Write("Solvara.ini", "[Path]\nvaultline=Program Files\\Quorin\n");
+  m_env.m_settings = CRunSettings::Read(m_env.m_ruleBundle);
   m_env.m_pReportSource = &report;
   m_variables.SetVariable(u"temp", u"C:\\Temp");
   WriteRules("product.db",
@@ -703,9 +704,10 @@ TEST_F(ScanJobTest, ReportScanSetsVariablesAndAliasesFromTheReport) {
   EXPECT_FALSE(m_products.IsInstalled(u"vaultline"));
 }
 
-// The unpacked folders come from the settings file as the run's bundle reads
-// it when the report is scanned: a [Path] section written into the file after
-// the bundle was checked maps no folder of the report.
+// The unpacked folders come from the run's settings, read once through its
+// bundle: a [Path] section written into the file after the bundle was checked
+// maps no folder of the report, neither in the run that read the file before
+// (it is not read again) nor in one set up after (the bundle refuses it).
 TEST_F(ScanJobTest, AReportScanTakesTheUnpackedFoldersOnlyFromTheSettingsTheBundleVouchesFor) {
   CFakeReport report;
   m_env.m_pReportSource = &report;
@@ -719,6 +721,7 @@ TEST_F(ScanJobTest, AReportScanTakesTheUnpackedFoldersOnlyFromTheSettingsTheBund
   CRuleBundle bundle;
   ASSERT_TRUE(CRuleBundle::OpenSigned(m_dir.W(), key.publicKey, &bundle).Ok());
   m_env.m_ruleBundle = bundle;
+  m_env.m_settings = CRunSettings::Read(m_env.m_ruleBundle);
   const WString installed = u"C:\\Program Files\\Quorin\\Vaultline";
   const auto aliasOfInstallFolder = [&]() -> WString {
     for (const auto& [from, to] : report.aliases) {
@@ -730,9 +733,13 @@ TEST_F(ScanJobTest, AReportScanTakesTheUnpackedFoldersOnlyFromTheSettingsTheBund
   EXPECT_EQ(aliasOfInstallFolder(), u"R:\\unpacked\\Signed");
   m_dir.Write("Solvara.ini", "[Path]\nvaultline=Planted\n");
   Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
+  EXPECT_EQ(aliasOfInstallFolder(), u"R:\\unpacked\\Signed");
+  m_env.m_settings = CRunSettings::Read(m_env.m_ruleBundle);
+  Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
   EXPECT_EQ(aliasOfInstallFolder(), u"(none)");
   // Taken as it stands, the same file maps the folder.
   m_env.m_ruleBundle = CRuleBundle::Unsigned(m_dir.W());
+  m_env.m_settings = CRunSettings::Read(m_env.m_ruleBundle);
   Run(RunKind::kReport, u"D:\\reports\\pc.qrp");
   EXPECT_EQ(aliasOfInstallFolder(), u"R:\\unpacked\\Planted");
 }

@@ -251,7 +251,7 @@ TEST(ReportReading, TheLabelsAreReadThroughTheBundleAtEveryReport) {
   };
   for (const auto& c : cases) {
     QrnReportSetup setup{c.bundle.Folder() + u"\\Solvara.ini", u""};
-    setup.settingsBundle = c.bundle;
+    setup.settings = CRunSettings::Read(c.bundle);
     CQrnRptInfo info(setup);
     EXPECT_EQ(info.OpenReport(sample), c.expected) << c.what;
     EXPECT_EQ(info.ExistsFile(u"c:\\windows\\system32\\kernel32.dll"), c.expected == kErrorSuccess) << c.what;

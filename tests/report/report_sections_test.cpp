@@ -273,6 +273,46 @@ TEST(ReportSections, ALinkInPlaceOfADocumentFolderIsNeverFollowed) {
   }
 }
 
+// The documents' folders stay from one report to the next and only the
+// documents go; a link put in place of a folder of them meanwhile goes as a
+// link, and what it points at stays.
+TEST(ReportSections, TheNextReportRemovesTheDocumentsNeverThroughALink) {
+  const WString documents = MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx"});
+  for (const WStringView planted : {u"", u"Qrp", u"Qrp\\File"}) {
+    ReportFolder folder;
+    auto info = folder.Open(documents);
+    const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+    ASSERT_TRUE(PathExists(files + u"hosts"));
+    const WString outside = folder.Dir().W("outside");
+    WStringArray made;
+    ASSERT_TRUE(CreateFolderTree(outside + u"\\File", &made));
+    ASSERT_EQ(WriteWholeFile(outside + u"\\File\\hosts", "keep"), kErrorSuccess);
+    ASSERT_EQ(WriteWholeFile(outside + u"\\hosts", "keep"), kErrorSuccess);
+    if (!planted.empty()) {
+      const WString link = folder.WorkFolder() + u"\\" + WString(planted);
+      ASSERT_TRUE(DeleteFolderTree(link));
+      if (!testing::MakeFolderLink(link, outside)) GTEST_SKIP() << "no links on this system";
+    }
+    // Where the system cannot remove a link (Wine), it stays, and nothing
+    // goes or is written through it.
+    const bool linkGoes = planted.empty() || testing::SystemRemovesLinks();
+    EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
+    if (linkGoes) EXPECT_FALSE(PathExists(files + u"hosts")) << ToUtf8(planted);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(outside + u"\\hosts", &bytes), kErrorSuccess) << ToUtf8(planted);
+    // Without a link the folders stay for the next report's documents.
+    if (planted.empty()) EXPECT_TRUE(IsRealFolderAt(files.substr(0, files.size() - 1)));
+    EXPECT_EQ(info->OpenReport(folder.WriteUtf16(documents)), kErrorSuccess);
+    if (linkGoes) EXPECT_TRUE(PathExists(files + u"hosts")) << ToUtf8(planted);
+    info.reset();
+    if (linkGoes && !planted.empty()) {
+      EXPECT_TRUE(IsRealFolderAt(folder.WorkFolder() + u"\\" + WString(planted))) << ToUtf8(planted);
+    }
+    EXPECT_EQ(ReadWholeFile(outside + u"\\File\\hosts", &bytes), kErrorSuccess) << ToUtf8(planted);
+    EXPECT_EQ(bytes, "keep") << ToUtf8(planted);
+  }
+}
+
 TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {
   ReportFolder folder;
   // A work folder that is a file: no document can be created below it. The
