@@ -493,7 +493,7 @@ std::vector<std::vector<std::string>> Ask(const IReportViews& views, std::string
 CLookedReport::CLookedReport(const RunSetup& setup)
     : m_nWorkFolderError(MakeWorkFolder(0, &m_strWorkFolder)) {
   QrnReportSetup reading{SettingsFilePath(FullPathOf(setup.bundle.Folder())), m_strWorkFolder};
-  reading.settingsBundle = setup.bundle;
+  reading.settings = setup.settings;
   m_pReader = std::make_unique<CQrnRptInfo>(std::move(reading));
 }
 

@@ -186,6 +186,8 @@ std::optional<PlainRules> LoadPlainRules(const std::string& dirArg, std::string*
   // Rules without a product file are the troubles of "common" alone.
   if (!product) memory.push_back({WString(kProductFileName), EncipherRuleText(rules.key, u"")});
   rules.bundle = CRuleBundle::UnsignedWithRuleFiles(folder, std::move(memory));
+  // Read once for every case, as a run reads it.
+  rules.settings = CRunSettings::Read(rules.bundle);
   return rules;
 }
 
@@ -250,6 +252,7 @@ void CRulesTester::RunReport(const RulesTestCase& testCase, const WString& repor
   RunSetup setup;
   setup.bundle = m_rules.bundle;
   setup.key = m_rules.key;
+  setup.settings = m_rules.settings;
   setup.strLanguage = ChooseLanguage(testCase.strLanguage);
   setup.bUnsignedRules = true;
   CRunEngine engine(setup, RunKind::kReport);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "streams/rule_bundle.h"
+#include "streams/rule_key_setting.h"
 #include "streams/secure_stream.h"
 #include "text/text.h"
 
@@ -47,6 +48,7 @@ struct PlainRuleFile {
 struct PlainRules {
   CRuleBundle bundle;
   RuleFileKey key;
+  CRunSettings settings;  // the folder's Solvara.ini, read once
   std::vector<PlainRuleFile> arrFiles;
 };
 
