@@ -108,6 +108,10 @@ ErrorCode CreateFolder(WStringView path);
 // Removes an empty folder (or a link to one, leaving its target alone).
 ErrorCode RemoveFolder(WStringView path);
 ErrorCode RemoveFile(WStringView path);
+// Gives the file at `from` the name `to` in one step, replacing a file of
+// that name: a reader of `to` sees the old file or the new one, never a part.
+// Both on one volume (a file beside `to`).
+ErrorCode ReplaceFileByRename(WStringView from, WStringView to);
 // Sets the attribute bits; on Linux only the read-only bit has an effect.
 ErrorCode SetFileAttributeBits(WStringView path, std::uint32_t attributes);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +174,10 @@ ErrorCode RemoveFolder(WStringView path) {
 
 ErrorCode RemoveFile(WStringView path) {
   return ::unlink(ToNativePath(path).c_str()) == 0 ? kErrorSuccess : ErrnoToWin32(errno);
+}
+
+ErrorCode ReplaceFileByRename(WStringView from, WStringView to) {
+  return ::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0 ? kErrorSuccess : ErrnoToWin32(errno);
 }
 
 ErrorCode SetFileAttributeBits(WStringView path, std::uint32_t attributes) {

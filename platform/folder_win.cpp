@@ -230,6 +230,13 @@ ErrorCode RemoveFile(WStringView path) {
   return DeleteFileW(W(z)) ? ERROR_SUCCESS : GetLastError();
 }
 
+ErrorCode ReplaceFileByRename(WStringView from, WStringView to) {
+  const WString source(from);
+  const WString target(to);
+  return MoveFileExW(W(source), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
+                                                                                              : GetLastError();
+}
+
 ErrorCode SetFileAttributeBits(WStringView path, std::uint32_t attributes) {
   const WString z(path);
   return SetFileAttributesW(W(z), attributes) ? ERROR_SUCCESS : GetLastError();

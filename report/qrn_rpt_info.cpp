@@ -14,13 +14,6 @@
 namespace solvix {
 namespace {
 
-// Identifiers in the order the settings are read: the header labels first,
-// then the columns and sections.
-constexpr std::int32_t kLabelLoadOrder[] = {0,  1,  2,  45, 46, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                            30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44};
-static_assert(std::size(kLabelLoadOrder) == kQrnReportLabelCount);
-
 // The folder of a path: everything before its last separator. Reports come
 // from Windows, but a path typed on Linux uses "/".
 WString FolderOf(WStringView path) {
@@ -254,7 +247,7 @@ void CQrnRptInfo::RunSectionReader(std::int32_t id, WStringView label, CReportTe
 
 void CQrnRptInfo::LoadLabels(WStringView settings, WStringView section) {
   const CProfileText labels(settings, section);
-  for (const std::int32_t id : kLabelLoadOrder) AddLabels(id, labels.String(kQrnReportLabelKeys[id], u"", 4096));
+  for (const std::int32_t id : kQrnReportLabelLoadOrder) AddLabels(id, labels.String(kQrnReportLabelKeys[id], u"", 4096));
 }
 
 ErrorCode CQrnRptInfo::ReadSettings(WString* text) const {

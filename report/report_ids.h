@@ -119,6 +119,13 @@ inline constexpr std::array<std::u16string_view, kQrnReportLabelCount> kQrnRepor
     u"IDS_ETC_WMI",
 };
 
+// Identifiers in the order the reader takes the settings: the header labels
+// first, then the columns and sections. A text given to two identifiers maps
+// to the later one.
+inline constexpr std::array<std::int32_t, kQrnReportLabelCount> kQrnReportLabelLoadOrder = {
+    0,  1,  2,  45, 46, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44};
+
 // The settings-file section that holds the labels.
 inline constexpr std::u16string_view kQrnReportLabelSection = u"QrnReport";
 

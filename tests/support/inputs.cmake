@@ -8,7 +8,7 @@ add_library(sx_test_inputs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/big_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_memory.cpp)
 target_include_directories(sx_test_inputs PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(sx_test_inputs PUBLIC sx_streams sx_platform sx_text)
+target_link_libraries(sx_test_inputs PUBLIC sx_report_writer sx_streams sx_platform sx_text)
 # Writes the shipped sample report (data/sample/) again.
 add_executable(sx_report_sample ${CMAKE_CURRENT_LIST_DIR}/write_sample_main.cpp)
 target_link_libraries(sx_report_sample PRIVATE sx_test_inputs)

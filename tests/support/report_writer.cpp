@@ -7,8 +7,7 @@
 namespace solvix::report_testing {
 namespace {
 
-constexpr WStringView kFrame = u"================================================================";
-constexpr WStringView kRule = u"----------------------------------------------------------------";
+constexpr WStringView kRule = kReportRule;
 
 ReportLabels MakeLabels(std::initializer_list<std::pair<std::int32_t, const char16_t*>> pairs) {
   ReportLabels labels;
@@ -134,86 +133,12 @@ WString LabelSettingsSection(std::initializer_list<const ReportLabels*> language
   return text;
 }
 
-// --- encoding and the line writer -----------------------------------------------------
-
-std::string ReportEncoding::Encode(WStringView text) const {
-  if (!bUtf16) return WideToMultiByte(text, nCodePage);
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
-
-std::string ReportEncoding::Start() const { return bUtf16 ? std::string("\xFF\xFE", 2) : std::string(); }
-
-CReportWriter::CReportWriter(const ReportLabels& labels, ReportEncoding encoding, Sink sink)
-    : m_labels(labels), m_encoding(encoding), m_sink(std::move(sink)) {
-  m_buffer = m_encoding.Start();
-}
-
-CReportWriter::~CReportWriter() { Flush(); }
-
-void CReportWriter::Flush() {
-  if (m_buffer.empty()) return;
-  m_sink(m_buffer);
-  m_buffer.clear();
-}
-
-void CReportWriter::Line(WStringView text) {
-  m_buffer += m_encoding.Encode(text);
-  m_buffer += m_encoding.Encode(u"\r\n");
-  if (m_buffer.size() >= (1u << 20)) Flush();
-}
-
-void CReportWriter::Row(std::initializer_list<WStringView> fields) {
-  WString line;
-  bool first = true;
-  for (const WStringView field : fields) {
-    if (!first) line.push_back(u'\t');
-    line.append(field);
-    first = false;
-  }
-  Line(line);
-}
-
-void CReportWriter::Row(const WStringArray& fields) { Line(Join(fields, u"\t")); }
-
-void CReportWriter::Columns(std::initializer_list<std::int32_t> ids) {
-  WString line = u"^:c:";
-  int number = 1;
-  for (const std::int32_t id : ids) {
-    if (number > 1) line.push_back(u'\t');
-    line += Format(u"%d %s", number++, m_labels[id]);
-  }
-  Line(line);
-}
-
-void CReportWriter::BeginSection(std::int32_t id) {
-  Line(m_labels[id]);
-  Line(kFrame);
-}
-
-void CReportWriter::EndSection() { Line(kFrame); }
-
-void CReportWriter::Underlined(WStringView text) {
-  Line(text);
-  Line(kRule.substr(0, std::max<std::size_t>(text.size(), 1)));
-}
-
 // --- a whole report -------------------------------------------------------------------
 
 namespace {
 
 void WriteHeader(CReportWriter& w, const ReportDescription& d) {
-  if (!d.encoding.bUtf16) w.Line(Format(u"^:cp:%u", d.encoding.nCodePage));
-  w.Line(u"^:dt:" + d.strDatePattern + u"\t" + d.strAm + u"\t" + d.strPm);
-  if (!d.strReportTime.empty()) w.Row({w.Labels()[IDS_ROOT_DATETIME], d.strReportTime});
-  if (!d.strOs.empty()) w.Row({w.Labels()[IDS_ROOT_OS], d.strOs});
-  if (!d.strIeVersion.empty()) w.Row({w.Labels()[IDS_ROOT_IE], d.strIeVersion});
-  w.Line(kFrame);
+  WriteReportHeader(w, {d.strDatePattern, d.strAm, d.strPm, d.strReportTime, d.strOs, d.strIeVersion});
 }
 
 void WriteProducts(CReportWriter& w, const ReportDescription& d) {

@@ -2,9 +2,10 @@
 // the sample data: a .qrp file with every section the reader knows, and the
 // event files beside it.
 //
-// Two levels: CReportWriter emits one line at a time into a sink (so that a
-// benchmark can stream a report of any size to disk), and WriteReport turns a
-// structured ReportDescription into a complete report.
+// Two levels: the product's line writer (report/report_writer.h) emits one
+// line at a time into a sink (so that a benchmark can stream a report of any
+// size to disk), and WriteReport turns a structured ReportDescription into a
+// complete report.
 #pragma once
 
 #include <array>
@@ -17,15 +18,13 @@
 
 #include "platform/errors.h"
 #include "report/report_ids.h"
+#include "report/report_writer.h"
 #include "text/text.h"
 
 namespace solvix::report_testing {
 
 // The label text of every identifier in one language.
-struct ReportLabels {
-  std::array<WString, kQrnReportLabelCount> texts;
-
-  const WString& operator[](std::int32_t id) const { return texts[static_cast<std::size_t>(id)]; }
+struct ReportLabels : CReportLabels {
   static ReportLabels English();
   static ReportLabels Korean();
 };
@@ -34,47 +33,15 @@ struct ReportLabels {
 // language given to their identifiers (texts of one key joined with ";").
 WString LabelSettingsSection(std::initializer_list<const ReportLabels*> languages);
 
-// How the report's text is stored: UTF-16LE with a byte order mark, or 8-bit
-// text in a code page announced by a "^:cp:" header line.
-struct ReportEncoding {
-  bool bUtf16 = true;
-  std::uint32_t nCodePage = 0;  // for 8-bit text
+using ReportEncoding = solvix::ReportEncoding;
 
-  static ReportEncoding Utf16() { return {true, 0}; }
-  static ReportEncoding CodePage(std::uint32_t codePage) { return {false, codePage}; }
-  std::string Encode(WStringView text) const;  // one line, without its break
-  std::string Start() const;                   // the byte order mark, or nothing
-};
-
-// Emits report lines, each ended by CR LF, to a sink of encoded bytes.
-class CReportWriter {
+// The product's line writer, but rows go out as they stand: the tests write
+// what the reader must survive as well as what the collector writes.
+class CReportWriter : public solvix::CReportWriter {
  public:
-  using Sink = std::function<void(const std::string& bytes)>;
-
-  CReportWriter(const ReportLabels& labels, ReportEncoding encoding, Sink sink);
-  ~CReportWriter();  // flushes
-
-  void Line(WStringView text);
-  void Blank() { Line(u""); }
-  // Tab-separated fields.
-  void Row(std::initializer_list<WStringView> fields);
-  void Row(const WStringArray& fields);
-  // "^:c:1 Name\t2 Path..." (numbered as the collector numbers them).
-  void Columns(std::initializer_list<std::int32_t> ids);
-  // The label line of a section and its framing line.
-  void BeginSection(std::int32_t id);
-  // The "=" line that closes a section.
-  void EndSection();
-  // A label with a "-" line under it (subsections of the process section).
-  void Underlined(WStringView text);
-  const ReportLabels& Labels() const { return m_labels; }
-  void Flush();
-
- private:
-  const ReportLabels& m_labels;
-  ReportEncoding m_encoding;
-  Sink m_sink;
-  std::string m_buffer;
+  using solvix::CReportWriter::CReportWriter;
+  void Row(std::initializer_list<WStringView> fields) { Fields(fields); }
+  void Row(const WStringArray& fields) { Fields(fields); }
 };
 
 // --- structured description -------------------------------------------------------
