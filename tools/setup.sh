@@ -9,7 +9,7 @@ packages=(
   libssl-dev openssl libxxhash-dev nlohmann-json3-dev libcli11-dev
   mingw-w64 wine wine64 xvfb x11-apps imagemagick xauth osslsigncode
   fonts-noto-cjk chromium
-  python3 chrony iproute2
+  python3 chrony iproute2 faketime
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -264,18 +265,72 @@ struct Listed {
   }
 };
 
-Listed ScanThisComputer(const WString& data) {
-  const ProgramResult r =
-      testing::RunProgram("solvix-cli", {"scan", "--data", ToUtf8(data), "--json", "--explain", "--lang", "en_us"});
+std::vector<std::string> ScanArgs(const WString& data) {
+  return {"scan", "--data", ToUtf8(data), "--json", "--explain", "--lang", "en_us"};
+}
+
+Listed ReadScan(const std::string& out, const std::string& err) {
   Listed listed;
-  listed.output = r.out.substr(0, 3000) + r.err;
-  const nlohmann::json result = nlohmann::json::parse(r.out, nullptr, false);
+  listed.output = out.substr(0, 3000) + err;
+  const nlohmann::json result = nlohmann::json::parse(out, nullptr, false);
   EXPECT_TRUE(result.is_object()) << listed.output;
   if (!result.is_object()) return listed;
   listed.productFound = result["productMissing"] == false;
   for (const auto& row : result["rows"]) listed.ids.insert(row["id"].get<std::string>());
   for (const auto& t : result["explain"]) listed.reasons[t["id"].get<std::string>()] = t["reason"].get<std::string>();
   return listed;
+}
+
+Listed ScanThisComputer(const WString& data) {
+  const ProgramResult r = testing::RunProgram("solvix-cli", ScanArgs(data));
+  return ReadScan(r.out, r.err);
+}
+
+constexpr char kFakeClockLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The Linux path Wine keeps a file of the prefix at.
+std::string UnixPath(const std::filesystem::path& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix =
+      reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  char* unix = toUnix ? toUnix(path.wstring().c_str()) : nullptr;
+  const std::string text = unix ? unix : "";
+  if (unix) HeapFree(GetProcessHeap(), 0, unix);
+  return text;
+}
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A live scan whose process alone runs on another clock: libfaketime under
+// a Wine process of its own, whose clock calls stay in the process (the
+// server's time is not asked). A Windows program hands its children its own
+// Linux environment, so the scan is started from a Linux shell given the
+// clock; Wine gives back no process to wait for then, and the shell leaves
+// the scan's exit status in a file when it has ended.
+Listed ScanThisComputerAt(const WString& data, const std::string& clock) {
+  TempDir run;
+  const std::string script = UnixPath(run.path() / "scan.sh");
+  const std::string exitFile = UnixPath(run.path() / "exit");
+  std::string line = "LD_PRELOAD=" + ShellQuoted(kFakeClockLibrary) + " FAKETIME=" + ShellQuoted(clock) +
+                     " wine " + ShellQuoted((Bin("solvix-cli.exe")).string());
+  for (const std::string& arg : ScanArgs(data)) line += " " + ShellQuoted(arg);
+  line += " >" + ShellQuoted(UnixPath(run.path() / "out.txt")) + " 2>" + ShellQuoted(UnixPath(run.path() / "err.txt"));
+  std::ofstream(run.path() / "scan.sh", std::ios::binary)
+      << line << "\necho $? >" << ShellQuoted(exitFile + ".part") << " && mv " << ShellQuoted(exitFile + ".part")
+      << " " << ShellQuoted(exitFile) << "\n";
+  EXPECT_FALSE(script.empty() || exitFile.empty()) << "no Linux path for " << run.path();
+  testing::RunProgramFile("/bin/sh", {script});
+  // A scan takes seconds; two minutes without one is a scan that hangs.
+  for (int wait = 0; wait < 1200 && !std::filesystem::exists(run.path() / "exit"); ++wait) Sleep(100);
+  EXPECT_TRUE(std::filesystem::exists(run.path() / "exit")) << "the scan on the clock " << clock << " did not end";
+  auto read = [&](const char* name) {
+    std::ifstream file(run.path() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  return ReadScan(read("out.txt"), read("err.txt"));
 }
 
 struct LiveCase {
@@ -468,6 +523,35 @@ TEST(BundledTroublesWin, EachLiveTroubleIsListedInItsStateAndNotWhenHealthy) {
     const Listed changed = ScanThisComputer(data);
     EXPECT_EQ(changed.ids.count(c.id), 1u) << changed.Reason(c.id) << "\n" << changed.output;
     if (c.afterwards) c.afterwards();
+  }
+}
+
+// The date trouble on the machine's own clock, and on clocks of the scan's
+// process alone before its years, in them and after them.
+TEST(BundledTroublesWin, TheDateTroubleIsListedOnAClockOutsideItsYears) {
+  ASSERT_TRUE(std::filesystem::exists(std::string("Z:") + kFakeClockLibrary)) << "faketime is not installed";
+  TempDir dir;
+  const WString data = DataWith(dir, "connectivity.db");
+  CUndoList undo;
+  InstallVaultline(undo);
+  const Listed today = ScanThisComputer(data);
+  EXPECT_TRUE(today.productFound) << today.output;
+  EXPECT_EQ(today.ids.count("VL-4003"), 0u) << today.Reason("VL-4003");
+  EXPECT_EQ(today.Reason("VL-4003").rfind("not found: ", 0), 0u) << today.Reason("VL-4003");
+
+  const struct {
+    const char* clock;
+    bool listed;
+  } kClocks[] = {
+      {"@2019-06-01 12:00:00", true},
+      {"@2025-06-01 12:00:00", false},
+      {"@2038-06-01 12:00:00", true},
+  };
+  for (const auto& c : kClocks) {
+    SCOPED_TRACE(c.clock);
+    const Listed scan = ScanThisComputerAt(data, c.clock);
+    EXPECT_TRUE(scan.productFound) << scan.output;
+    EXPECT_EQ(scan.ids.count("VL-4003"), c.listed ? 1u : 0u) << scan.Reason("VL-4003") << "\n" << scan.output;
   }
 }
 

@@ -30,6 +30,10 @@ inline constexpr char kHealthyCase[] = "BundledRulesWin.AHealthyComputerWithVaul
 inline constexpr char kTempFolderCase[] =
     "BundledRulesWin.TheTemporaryFolderTroubleIsListedExactlyWhenTheFolderIsNotValid";
 
+// The scan's process alone on a clock of its own: the machine's clock is
+// not the test's to set.
+inline constexpr char kDateCase[] = "BundledTroublesWin.TheDateTroubleIsListedOnAClockOutsideItsYears";
+
 inline constexpr LiveTroubleRow kLiveTroubles[] = {
     {"VL-6001", "a Layers value sets a compatibility mode for a listed program (bankjet.exe)",
      "no Layers value names a listed program", kLiveTroublesCase, nullptr, "check_compatibility_list_and"},
@@ -41,8 +45,8 @@ inline constexpr LiveTroubleRow kLiveTroubles[] = {
      "the time server is a name no test may resolve to a peer of its own (only 127.0.0.1 peers; SNTP's port "
      "123 is not the test's to take)",
      "check_datetime_and"},
-    {"VL-4003", "the date is before 2020 or after 2037", "the date lies between 2020 and 2037", nullptr,
-     "a test may not set the machine's clock", "check_systemtime_or"},
+    {"VL-4003", "the date is before 2020 or after 2037", "the date lies between 2020 and 2037",
+     kDateCase, nullptr, "check_systemtime_or"},
     {"VL-1002", "the VlxSvc service is disabled", "VlxSvc starts automatically", kLiveTroublesCase, nullptr,
      "is_service_starttype_and"},
     {"VL-1005", "the VlxSvc service starts on demand", "VlxSvc starts automatically", kLiveTroublesCase, nullptr,
