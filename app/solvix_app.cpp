@@ -222,10 +222,11 @@ int CSolvixApp::Run() {
   }
 
   CScanServices services(bundle, key, &trace);
-  if (const ErrorCode error = services.RegisterChecks(); error != kErrorSuccess) {
+  WString refusedKeyword;
+  if (const ErrorCode error = services.RegisterChecks(&refusedKeyword); error != kErrorSuccess) {
     // A build whose checks cannot all be registered would list wrong results.
     TraceHelper::TraceError(&trace, u"Failed to register the check handlers. Error code = %d", error);
-    const WString text = Format(u"Solvix cannot start: its checks could not be registered (error %d).", error);
+    const WString text = DescribeRegistrationFailure(error, refusedKeyword);
     const WString caption = win::LoadResourceString(resources, IDS_CAPTION_ERROR, u"Error");
     MessageBoxW(nullptr, win::W(text), win::W(caption), MB_OK | MB_ICONERROR);
     DeleteFolderTree(context.m_strWorkFolder);

@@ -83,7 +83,29 @@ struct KeywordDecl {
   // The live form wants this many strings at least: fewer is a bad line
   // there (11), while the report form takes them.
   std::uint8_t m_nLiveMinStrings = 0;
+  // The strings whose rule variables each form expands before its test, a
+  // bit per position (ExpandedStrings). A string whose expansion waits on
+  // what the test finds first (a key that opens, a kind that reads) is
+  // expanded by the test itself, where it reaches it: "%any_name%" draws a
+  // name only for a line that gets so far.
+  std::uint8_t m_nLiveExpand = 0;
+  std::uint8_t m_nReportExpand = 0;
 };
+
+// Positions for KeywordDecl::m_nLiveExpand and m_nReportExpand.
+namespace ExpandedStrings {
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kFirst = 1;
+inline constexpr std::uint8_t kFirstTwo = 3;
+inline constexpr std::uint8_t kFirstAndThird = 5;
+}  // namespace ExpandedStrings
+
+// A row whose forms expand the given strings before their tests.
+constexpr KeywordDecl Expanding(KeywordDecl row, std::uint8_t live, std::uint8_t report = 0) {
+  row.m_nLiveExpand = live;
+  row.m_nReportExpand = report;
+  return row;
+}
 
 // The combination mode a keyword text's suffix gives: 1 for "_and", 2 for
 // "_or" (exact case, and only after at least one character), else 0. The

@@ -19,6 +19,11 @@ WString FormatWindowTitle(const FileVersionNumbers& version, std::string_view bu
                 MultiByteToWide(text, kCpAcp));
 }
 
+WString DescribeRegistrationFailure(ErrorCode error, WStringView refusedKeyword) {
+  return Format(u"Solvix cannot start: its checks could not be registered (error %d at the keyword %s).", error,
+                refusedKeyword);
+}
+
 WString FormatElapsedTime(std::uint32_t seconds) {
   return Format(u"%02d : %02d : %02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }

@@ -58,6 +58,11 @@ WString FormatWorkFolder(WStringView tempFolder, std::uint32_t processId);
 // Windows folder is unknown (empty).
 WString FormatDefaultLogPath(WStringView windowsFolder);
 
+// The start-up message when the check handlers cannot be registered, with
+// the error and the keyword the registry refused, as the command line says
+// it.
+WString DescribeRegistrationFailure(ErrorCode error, WStringView refusedKeyword);
+
 // A string resource in the window's language: the English text where the
 // loaded resources have none.
 using TextLoader = std::function<WString(std::uint32_t resourceId, WStringView english)>;

@@ -41,6 +41,9 @@ ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* contex
   // A report form that had to answer "not there" from a section the report
   // does not hold whole decides nothing: its answer would be the gap's.
   if (views) views->TakeLack();
+  // The strings the row names expanded, first to last, before the test
+  // asks anything; a report form without a report answers 50 unexpanded.
+  if (live || views) ExpandByRow(context, live ? m_row.m_nLiveExpand : m_row.m_nReportExpand, &strings);
   CheckOutcome outcome;
   const ErrorCode err = live ? DoCheckSystem(context, strings, &outcome) : DoCheckReport(context, strings, &outcome);
   // The lack explains a failure too: a value "not found" (1168) in a
@@ -53,6 +56,12 @@ ErrorCode CKeyword_Base::Check(bool served, bool report, CTroubleContext* contex
   if (err != kErrorSuccess) return err;
   if (outcome) WriteOutcome(context, mode, *outcome);
   return kErrorSuccess;
+}
+
+void CKeyword_Base::ExpandByRow(const CTroubleContext* context, std::uint8_t positions, WStringArray* strings) {
+  for (std::size_t i = 0; i < strings->size() && i < 8; ++i) {
+    if (positions & (1u << i)) (*strings)[i] = ExpandParam(context, (*strings)[i]);
+  }
 }
 
 ErrorCode CKeyword_Base::ReadLine(const CTroubleContext* context, bool live, const WString& params,
@@ -86,7 +95,7 @@ ErrorCode AskReportAboutString(const CTroubleContext* context, const WStringArra
                                ReportSystemQuestion question, CheckOutcome* outcome) {
   const IReportSystemView* report = Report(context);
   if (!report) return kErrorNotSupported;
-  *outcome = (report->*question)(ExpandParam(context, strings[0]));
+  *outcome = (report->*question)(strings[0]);
   return kErrorSuccess;
 }
 

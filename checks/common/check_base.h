@@ -51,8 +51,9 @@ class CKeyword_Base : public IKeywordHandler {
  protected:
   // The tests; called only for a form the keyword declares, with the
   // strings its row split the parameter text into (the whole text as the
-  // one string where the row names no parser), and the operator already
-  // known where the row tests it first. *outcome starts empty. A keyword
+  // one string where the row names no parser), those the row's form names
+  // already expanded, and the operator already known where the row tests
+  // it first. *outcome starts empty. A keyword
   // whose report form is the live one (CheckForms::kSame) has its live test
   // run for both.
   virtual ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome);
@@ -65,6 +66,9 @@ class CKeyword_Base : public IKeywordHandler {
   // (*fits false) or an operator the form does not know.
   ErrorCode ReadLine(const CTroubleContext* context, bool live, const WString& params, WStringArray* strings,
                      bool* fits) const;
+
+  // The strings whose bits are set, each expanded in place.
+  static void ExpandByRow(const CTroubleContext* context, std::uint8_t positions, WStringArray* strings);
 
   KeywordDecl m_row;
 };
@@ -88,7 +92,7 @@ const CCheckPlatform& Platform(const CTroubleContext* context);
 // nothing to ask (50).
 const IReportViews* Report(const CTroubleContext* context);
 
-// A report form whose line is one string (CParam_SZ, expanded) and whose
+// A report form whose line is one string (CParam_SZ, expanded by its row) and whose
 // answer is one question of the reported system about it. 50 without a
 // report.
 using ReportSystemQuestion = bool (IReportSystemView::*)(WStringView) const;

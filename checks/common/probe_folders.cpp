@@ -15,9 +15,9 @@ CProbeFolders::~CProbeFolders() {
   for (auto it = m_arrMade.rbegin(); it != m_arrMade.rend(); ++it) m_pFiles->RemoveFolder(*it);
 }
 
-ErrorCode CProbeFolders::Make(const CTroubleContext* context, WStringView pathText, WString* path,
+ErrorCode CProbeFolders::Make(const CTroubleContext* context, WStringView expandedPath, WString* path,
                               bool* folderMade) {
-  *path = ExpandParam(context, pathText);
+  *path = WString(expandedPath);
   const std::size_t cut = path->rfind(u'\\');
   if (cut == WString::npos || cut == 0) return kErrorBadFormat;
   const WString folder = path->substr(0, cut);

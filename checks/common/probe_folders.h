@@ -19,11 +19,11 @@ class CProbeFolders {
   CProbeFolders(const CProbeFolders&) = delete;
   CProbeFolders& operator=(const CProbeFolders&) = delete;
 
-  // The probe's path from the string of a CParam_SZ line, expanded, and its
+  // The probe's path, the line's string as its row expanded it, and its
   // folder (the text before the last backslash) made with every missing
   // parent; a bare drive needs none. 11 for a path without a folder part;
   // *folderMade is false when the folder could not be made.
-  [[nodiscard]] ErrorCode Make(const CTroubleContext* context, WStringView pathText, WString* path,
+  [[nodiscard]] ErrorCode Make(const CTroubleContext* context, WStringView expandedPath, WString* path,
                                bool* folderMade);
 
  private:

@@ -26,7 +26,7 @@ class CKeyword_Check_Compatibility_list final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString action = ExpandParam(context, strings[0]);
+    const WString& action = strings[0];
     if (action != u"DEL" && action != u"PASS") return kErrorBadFormat;
     const bool remove = action == u"DEL" && MayChangeSystem(context);
     const CCheckPlatform& platform = Platform(context);
@@ -38,7 +38,9 @@ class CKeyword_Check_Compatibility_list final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kCompatKeywords[] = {
-    {u"check_compatibility_list", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_Check_Compatibility_list>},
+    Expanding({u"check_compatibility_list", true, CheckForms::kLive, true, "SZ",
+               &Make<CKeyword_Check_Compatibility_list>},
+              ExpandedStrings::kFirst),
 };
 
 }  // namespace

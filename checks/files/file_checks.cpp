@@ -41,7 +41,7 @@ class CFilePresence : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString path = ExpandParam(context, strings[0]);
+    const WString& path = strings[0];
     FindData data;
     const bool found = Platform(context).m_pFiles->FindFirst(path, &data) == kErrorSuccess;
     *outcome = found == m_bPresent;
@@ -54,7 +54,7 @@ class CFilePresence : public CKeyword_Base {
   ErrorCode DoCheckReport(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
-    const WString path = ExpandParam(context, strings[0]);
+    const WString& path = strings[0];
     if (m_bPresent) {
       *outcome = report->ExistsFile(path);
       return kErrorSuccess;
@@ -125,7 +125,7 @@ class CKeyword_compare_file_attribute final : public CKeyword_Base {
 
   static ErrorCode Parse(const CTroubleContext* context, const WStringArray& strings, Line* line) {
     line->equal = strings[1] == u"==";
-    line->path = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
+    line->path = WithoutTrailingBackslashes(strings[0]);
     return AttributeMask(strings[2], &line->mask) ? kErrorSuccess : kErrorBadFormat;
   }
 };
@@ -140,7 +140,7 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     FileStatus status;
-    if (Platform(context).m_pFiles->GetStatus(ExpandParam(context, strings[0]), &status) != kErrorSuccess) {
+    if (Platform(context).m_pFiles->GetStatus(strings[0], &status) != kErrorSuccess) {
       return kErrorNotFound;
     }
     const auto expected = static_cast<std::uint64_t>(ParseInt(strings[2]));
@@ -154,7 +154,7 @@ class CKeyword_compare_file_size final : public CKeyword_Base {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
     std::uint64_t size = 0;
-    if (!report->GetFileSize(ExpandParam(context, strings[0]), &size)) return kErrorNotFound;
+    if (!report->GetFileSize(strings[0], &size)) return kErrorNotFound;
     const std::int64_t actual = size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                                     ? std::numeric_limits<std::int64_t>::max()
                                     : static_cast<std::int64_t>(size);
@@ -173,7 +173,7 @@ class CKeyword_compare_file_timestamp final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     std::uint32_t stamp = 0;
-    const ErrorCode err = ReadPeLinkTimeStamp(ExpandParam(context, strings[0]), &stamp);
+    const ErrorCode err = ReadPeLinkTimeStamp(strings[0], &stamp);
     if (err != kErrorSuccess) return kErrorFileNotFound;
     std::uint32_t expected = 0;
     if (!ScanHex(strings[2], &expected)) return kErrorBadFormat;
@@ -211,7 +211,7 @@ class CKeyword_compare_file_version final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CFileVersionInfo info(*Platform(context).m_pVersions);
-    const ErrorCode err = info.Create(ExpandParam(context, strings[0]));
+    const ErrorCode err = info.Create(strings[0]);
     if (err != kErrorSuccess) return err;
     std::uint64_t expected = 0;
     if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
@@ -229,7 +229,7 @@ class CKeyword_compare_file_version final : public CKeyword_Base {
     const IReportFileView* report = Report(context);
     if (!report) return kErrorNotSupported;
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
-    if (!report->GetFileVersion(ExpandParam(context, strings[0]), &a, &b, &c, &d)) return kErrorNotFound;
+    if (!report->GetFileVersion(strings[0], &a, &b, &c, &d)) return kErrorNotFound;
     std::uint64_t expected = 0;
     if (!ParseVersion(strings[2], &expected)) return kErrorBadFormat;
     bool result = false;
@@ -254,7 +254,7 @@ class CKeyword_exist_file_description final : public CKeyword_Base {
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     CFileVersionInfo info(*Platform(context).m_pVersions);
-    const ErrorCode err = info.Create(ExpandParam(context, strings[0]));
+    const ErrorCode err = info.Create(strings[0]);
     // No file there is no file with that description: a certain "no". A
     // file that is there and whose version cannot be read decides nothing.
     if (err == kErrorFileNotFound || err == kErrorPathNotFound) {
@@ -327,8 +327,8 @@ class CKeyword_check_policy_file final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString url = WithoutTrailingBackslashes(ExpandParam(context, strings[0]));
-    const WString name = ExpandParam(context, strings[1]);
+    const WString url = WithoutTrailingBackslashes(strings[0]);
+    const WString& name = strings[1];
     WString temp;
     IShellFolders* folders = Platform(context).m_pShellFolders;
     if (!folders || folders->GetTempFolder(&temp) != kErrorSuccess) temp = WString(kFallbackTempFolder);
@@ -414,23 +414,32 @@ class CKeyword_exist_hosts final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kFileKeywords[] = {
-    {u"compare_file_version", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_version>,
-     nullptr, nullptr, OperatorCheck::kLateInReport},
-    {u"compare_file_attribute", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_file_attribute>, &IsEqualityOperator},
-    {u"exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, true>},
-    {u"not_exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, false>},
+    Expanding({u"compare_file_version", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
+               &Make<CKeyword_compare_file_version>, nullptr, nullptr, OperatorCheck::kLateInReport},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"compare_file_attribute", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL",
+               &Make<CKeyword_compare_file_attribute>, &IsEqualityOperator},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, true>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"not_exist_file", true, CheckForms::kBoth, true, "SZ", &Make<CFilePresence, false>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
     // No report form: a report records no link time stamps, and a line that
     // let the trouble's other lines decide would find every faulty build
     // wherever the file merely exists.
-    {u"compare_file_timestamp", true, CheckForms::kLive, true, "SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_file_timestamp>},
-    {u"can_not_create_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_create_file>},
-    {u"exist_file_description", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_file_description>},
+    Expanding({u"compare_file_timestamp", true, CheckForms::kLive, true, "SZ_COMPARE_NORMAL",
+               &Make<CKeyword_compare_file_timestamp>},
+              ExpandedStrings::kFirst),
+    Expanding({u"can_not_create_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_create_file>},
+              ExpandedStrings::kFirst),
+    Expanding({u"exist_file_description", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_exist_file_description>},
+              ExpandedStrings::kFirst),
     {u"check_temppath", true, CheckForms::kLive, true, "MULTI_SZ", &Make<CKeyword_check_temppath>},
     {u"exist_hosts", true, CheckForms::kBoth, true, "MULTI_SZ+: text, ... (one at least)", &Make<CKeyword_exist_hosts>},
-    {u"compare_file_size", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_size>},
-    {u"check_policy_file", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_check_policy_file>},
+    Expanding({u"compare_file_size", true, CheckForms::kBoth, true, "SZ_COMPARE_NORMAL", &Make<CKeyword_compare_file_size>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"check_policy_file", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_check_policy_file>},
+              ExpandedStrings::kFirstTwo),
 };
 
 }  // namespace

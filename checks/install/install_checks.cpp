@@ -46,7 +46,7 @@ class CKeyword_exist_install final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString name = ExpandParam(context, strings[0]);
+    const WString& name = strings[0];
     bool found = false;
     const ErrorCode err = FindUninstallKey(*Platform(context).m_pRegistry, name, &found);
     if (err != kErrorSuccess) return err;
@@ -68,7 +68,7 @@ class CKeyword_compare_product_buildver final : public CKeyword_Base {
     const IReportSystemView* report = Report(context);
     if (!report) return kErrorNotSupported;
     std::int32_t build = 0;
-    if (!report->GetProductBuild(ExpandParam(context, strings[0]), &build)) return kErrorNotFound;
+    if (!report->GetProductBuild(strings[0], &build)) return kErrorNotFound;
     bool result = false;
     if (CompareNumbers(strings[1], build, ToLong(strings[2]), &result) != kErrorSuccess) return kErrorBadFormat;
     *outcome = result;
@@ -77,9 +77,11 @@ class CKeyword_compare_product_buildver final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kInstallKeywords[] = {
-    {u"exist_install", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_install>},
-    {u"compare_product_buildver", true, CheckForms::kReport, true, "SZ_COMPARE_NORMAL",
-     &Make<CKeyword_compare_product_buildver>, nullptr, nullptr, OperatorCheck::kLate},
+    Expanding({u"exist_install", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_install>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"compare_product_buildver", true, CheckForms::kReport, true, "SZ_COMPARE_NORMAL",
+               &Make<CKeyword_compare_product_buildver>, nullptr, nullptr, OperatorCheck::kLate},
+              ExpandedStrings::kNone, ExpandedStrings::kFirst),
 };
 
 }  // namespace

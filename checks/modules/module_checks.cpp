@@ -25,7 +25,7 @@ class CApiExport final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString path = TrimRightChars(ExpandParam(context, strings[0]), u"\\");
+    const WString path = TrimRightChars(strings[0], u"\\");
     const ExportLookup lookup = Platform(context).m_pModules->FindExport(path, strings[1]);
     *outcome = lookup != ExportLookup::kNotLoaded && (lookup == ExportLookup::kFound) == m_bWantExport;
     return kErrorSuccess;
@@ -71,8 +71,9 @@ class CKernelObject final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kModuleKeywords[] = {
-    {u"exist_api", true, CheckForms::kLive, true, "SZ_SZ", &Make<CApiExport, true>},
-    {u"not_exist_api", true, CheckForms::kLive, true, "SZ_SZ", &Make<CApiExport, false>},
+    Expanding({u"exist_api", true, CheckForms::kLive, true, "SZ_SZ", &Make<CApiExport, true>}, ExpandedStrings::kFirst),
+    Expanding({u"not_exist_api", true, CheckForms::kLive, true, "SZ_SZ", &Make<CApiExport, false>},
+              ExpandedStrings::kFirst),
     {u"exist_kernel_object", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKernelObject, true>},
     {u"not_exist_kernel_object", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKernelObject, false>},
 };

@@ -17,7 +17,7 @@ class CUrlConnect final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString url = ExpandParam(context, strings[0]);
+    const WString& url = strings[0];
     bool connected = false;
     const ErrorCode err = ProbeConnect(*Platform(context).m_pInternet, url, &connected);
     if (err != kErrorSuccess) return err;
@@ -35,7 +35,7 @@ class CKeyword_can_not_download_http_file final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString url = ExpandParam(context, strings[0]);
+    const WString& url = strings[0];
     bool cannotDownload = false;
     const ErrorCode err = ProbeDownload(*Platform(context).m_pInternet, url, &cannotDownload);
     if (err != kErrorSuccess) return err;
@@ -45,9 +45,13 @@ class CKeyword_can_not_download_http_file final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kNetworkKeywords[] = {
-    {u"can_connect_url", true, CheckForms::kLive, true, "SZ", &Make<CUrlConnect, true>},
-    {u"can_not_connect_url", true, CheckForms::kLive, true, "SZ", &Make<CUrlConnect, false>},
-    {u"can_not_download_http_file", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_download_http_file>},
+    Expanding({u"can_connect_url", true, CheckForms::kLive, true, "SZ", &Make<CUrlConnect, true>},
+              ExpandedStrings::kFirst),
+    Expanding({u"can_not_connect_url", true, CheckForms::kLive, true, "SZ", &Make<CUrlConnect, false>},
+              ExpandedStrings::kFirst),
+    Expanding({u"can_not_download_http_file", true, CheckForms::kLive, true, "SZ",
+               &Make<CKeyword_can_not_download_http_file>},
+              ExpandedStrings::kFirst),
 };
 
 }  // namespace

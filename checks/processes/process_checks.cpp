@@ -19,7 +19,9 @@ namespace {
 
 constexpr ErrorCode kErrorCannotMake = 82;  // ERROR_CANNOT_MAKE
 
-// The checks over the snapshot. A run without a snapshot cannot answer (1168).
+// The checks over the snapshot. A run without a snapshot cannot answer (1168);
+// the computer always hands one to the run (its line's strings are expanded
+// before that answer only in a test that leaves the snapshot out).
 class CSnapshotCheck : public CKeyword_Base {
  public:
   using CKeyword_Base::CKeyword_Base;
@@ -89,7 +91,7 @@ class CSnapshotPresence final : public CSnapshotCheck {
  protected:
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 CheckOutcome* outcome) override {
-    const WString path = ExpandParam(context, strings[0]);
+    const WString& path = strings[0];
     const bool found = m_eQuestion == Question::kProcess ? view.IsProcessRunning(path) : view.IsModuleLoaded(u"*", path);
     *outcome = found == m_bWant;
     return kErrorSuccess;
@@ -140,7 +142,7 @@ class CKeyword_exist_run_under_path final : public CSnapshotCheck {
  protected:
   ErrorCode Ask(const IProcessView& view, CTroubleContext* context, const WStringArray& strings,
                 CheckOutcome* outcome) override {
-    const WString folder = ExpandParam(context, strings[0]);
+    const WString& folder = strings[0];
     if (folder.empty()) return kErrorBadFormat;
     *outcome = view.IsRunUnderPath(TrimRightChars(folder, u"\\"));
     return kErrorSuccess;
@@ -171,14 +173,23 @@ class CKeyword_can_not_execute final : public CKeyword_Base {
 using Question = CSnapshotPresence::Question;
 
 constexpr KeywordDecl kProcessKeywords[] = {
-    {u"exist_process", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kProcess, true>},
+    Expanding({u"exist_process", true, CheckForms::kBoth, true, "SZ",
+               &Make<CSnapshotPresence, Question::kProcess, true>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
     {u"exist_process_and_module", true, CheckForms::kBoth, true, "process=PATH,module=PATH",
      &Make<CKeyword_exist_process_and_module>},
-    {u"not_exist_process", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kProcess, false>},
-    {u"exist_inject", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kModule, true>},
-    {u"not_exist_inject", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kModule, false>},
-    {u"can_not_execute", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_execute>},
-    {u"exist_run_under_path", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_run_under_path>},
+    Expanding({u"not_exist_process", true, CheckForms::kBoth, true, "SZ",
+               &Make<CSnapshotPresence, Question::kProcess, false>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"exist_inject", true, CheckForms::kBoth, true, "SZ", &Make<CSnapshotPresence, Question::kModule, true>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"not_exist_inject", true, CheckForms::kBoth, true, "SZ",
+               &Make<CSnapshotPresence, Question::kModule, false>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
+    Expanding({u"can_not_execute", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_can_not_execute>},
+              ExpandedStrings::kFirst),
+    Expanding({u"exist_run_under_path", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_run_under_path>},
+              ExpandedStrings::kFirst, ExpandedStrings::kFirst),
 };
 
 }  // namespace

@@ -89,9 +89,9 @@ class CKeyword_is_service_starttype final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString keyName = ExpandParam(context, strings[0]);
+    const WString& keyName = strings[0];
     std::uint32_t wanted = 0;
-    if (!StartTypeOf(ExpandParam(context, strings[1]), &wanted)) return kErrorBadFormat;
+    if (!StartTypeOf(strings[1], &wanted)) return kErrorBadFormat;
     std::uint32_t actual = 0;
     *outcome = Platform(context).m_pServices->QueryStartType(keyName, &actual) && actual == wanted;
     return kErrorSuccess;
@@ -183,7 +183,8 @@ class CKeyword_exist_unsigned_running_service final : public CKeyword_Base {
 constexpr KeywordDecl kServiceKeywords[] = {
     {u"is_service_running", true, CheckForms::kBoth, true, "SZ", &Make<CServiceRunning, true>},
     {u"is_not_service_running", true, CheckForms::kBoth, true, "SZ", &Make<CServiceRunning, false>},
-    {u"is_service_starttype", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_is_service_starttype>},
+    Expanding({u"is_service_starttype", true, CheckForms::kLive, true, "SZ_SZ", &Make<CKeyword_is_service_starttype>},
+              ExpandedStrings::kFirstTwo),
     {u"find_service_running", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_find_service_running>},
     {u"is_service_registered", true, CheckForms::kReport, true, "SZ",
      &Make<CServiceRow, ServiceQuestion::kRegistered, true>},

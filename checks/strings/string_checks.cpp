@@ -19,8 +19,7 @@ class CKeyword_compare_string final : public CKeyword_Base {
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
     const WStringView op = EqualsNoCase(strings[1], u"find") ? WStringView(u"find") : WStringView(strings[1]);
     bool result = false;
-    if (CompareStrings(op, ExpandParam(context, strings[0]), ExpandParam(context, strings[2]), &result) !=
-        kErrorSuccess) {
+    if (CompareStrings(op, strings[0], strings[2], &result) != kErrorSuccess) {
       return kErrorBadFormat;
     }
     *outcome = result;
@@ -29,8 +28,9 @@ class CKeyword_compare_string final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kStringKeywords[] = {
-    {u"compare_string", true, CheckForms::kSame, true, "SZ_COMPARE_SZ", &Make<CKeyword_compare_string>,
-     &IsStringOperatorAnyCaseFind},
+    Expanding({u"compare_string", true, CheckForms::kSame, true, "SZ_COMPARE_SZ", &Make<CKeyword_compare_string>,
+               &IsStringOperatorAnyCaseFind},
+              ExpandedStrings::kFirstAndThird),
 };
 
 }  // namespace

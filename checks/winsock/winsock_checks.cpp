@@ -33,7 +33,7 @@ class CKeyword_exist_lsp final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString name = ExpandParam(context, strings[0]);
+    const WString& name = strings[0];
     std::vector<WinsockProvider> providers;
     const ErrorCode err = ReadWinsockProviders(*Platform(context).m_pRegistry, &providers);
     if (err != kErrorSuccess) return err;
@@ -104,7 +104,7 @@ class CKeyword_is_conficker_check final : public CKeyword_Base {
 
  protected:
   ErrorCode DoCheckSystem(CTroubleContext* context, const WStringArray& strings, CheckOutcome* outcome) override {
-    const WString host = ExpandParam(context, strings[0]);
+    const WString& host = strings[0];
     bool resolved = false;
     if (Platform(context).m_pNameLookup->ResolveBehindRawSocket(host, &resolved) != kErrorSuccess) {
       return kErrorBadFormat;
@@ -115,9 +115,11 @@ class CKeyword_is_conficker_check final : public CKeyword_Base {
 };
 
 constexpr KeywordDecl kWinsockKeywords[] = {
-    {u"exist_lsp", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_lsp>},
+    Expanding({u"exist_lsp", true, CheckForms::kBoth, true, "SZ", &Make<CKeyword_exist_lsp>}, ExpandedStrings::kFirst,
+              ExpandedStrings::kFirst),
     {u"check_tdi", true, CheckForms::kLive, true, "not read", &Make<CKeyword_Check_Tdi>},
-    {u"is_conficker_check", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_is_conficker_check>},
+    Expanding({u"is_conficker_check", true, CheckForms::kLive, true, "SZ", &Make<CKeyword_is_conficker_check>},
+              ExpandedStrings::kFirst),
 };
 
 }  // namespace

@@ -140,5 +140,12 @@ TEST(UnusableFileText, SaysWhatHappenedToTheFile) {
   EXPECT_EQ(DescribeUnusableFile(UnusableFileNote{UnusableFile::kRuleFile, u"x", 1168}, u"F", marked), u"[20:F]");
 }
 
+TEST(RegistrationFailureText, NamesTheErrorAndTheRefusedKeyword) {
+  EXPECT_EQ(DescribeRegistrationFailure(87, u"exist_hosts"),
+            u"Solvix cannot start: its checks could not be registered (error 87 at the keyword exist_hosts).");
+  EXPECT_EQ(DescribeRegistrationFailure(183, u"check_reg_value"),
+            u"Solvix cannot start: its checks could not be registered (error 183 at the keyword check_reg_value).");
+}
+
 }  // namespace
 }  // namespace solvix
