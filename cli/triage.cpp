@@ -119,6 +119,27 @@ std::string ClockText(double seconds) {
   return text;
 }
 
+// The JSON Lines record of one report. Workers make it before they hand the
+// report over: building and dumping it is most of a record's cost, and the
+// lock the workers share is then held only to put records in order.
+std::string RecordLine(const WString& report, const ReportResult& result) {
+  Json record{{"report", ToUtf8(report)},
+              {"rows", RowsJson(result.arrRows)},
+              {"notJudged", UnjudgedJson(result.arrUnjudged)},
+              {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
+              {"productMissing", result.bProductMissing},
+              {"error", result.strError ? Json(*result.strError) : Json()}};
+  if (result.baseline) {
+    record["baseline"] = BaselineJson(*result.baseline);
+  } else if (result.strBaselineError) {
+    record["baseline"] = Json{{"source", Json()}, {"error", *result.strBaselineError}};
+  } else if (result.strNoBaseline) {
+    record["baseline"] = Json{{"source", Json()}, {"missing", *result.strNoBaseline}};
+  }
+  if (result.bUnsignedRules) record["unsignedRules"] = true;
+  return record.dump() + "\n";
+}
+
 struct TroubleCount {
   WString strDescription;
   std::size_t nReports = 0;
@@ -153,7 +174,9 @@ class CTriage {
     return m_nNext++;
   }
 
-  void Done(std::size_t index, ReportResult result) {
+  // A report scanned, with its record (empty with the summary or when the
+  // report was cancelled).
+  void Done(std::size_t index, const ReportResult& result, std::string record) {
     std::lock_guard<std::mutex> lock(m_cs);
     if (result.bCancelled) {
       Stop();
@@ -172,7 +195,7 @@ class CTriage {
     if (m_options.bSummary) {
       if (result.IsVerdict()) Count(result);
     } else {
-      m_pending.emplace(index, std::move(result));
+      m_pending.emplace(index, std::move(record));
       WriteReady();
     }
     if (m_status.GetMode() == CStatusLine::Mode::kRewrite) m_status.Show(ProgressText());
@@ -205,25 +228,11 @@ class CTriage {
     m_io.write(text);
   }
 
+  // Writes the records that wait for no earlier report, in order.
   void WriteReady() {
     bool wrote = false;
     for (auto it = m_pending.begin(); it != m_pending.end() && it->first == m_nWritten; it = m_pending.erase(it)) {
-      const ReportResult& result = it->second;
-      Json record{{"report", ToUtf8(m_options.arrReports[it->first])},
-                  {"rows", RowsJson(result.arrRows)},
-                  {"notJudged", UnjudgedJson(result.arrUnjudged)},
-                  {"truncated", result.strTruncation.empty() ? Json() : Json(ToUtf8(result.strTruncation))},
-                  {"productMissing", result.bProductMissing},
-                  {"error", result.strError ? Json(*result.strError) : Json()}};
-      if (result.baseline) {
-        record["baseline"] = BaselineJson(*result.baseline);
-      } else if (result.strBaselineError) {
-        record["baseline"] = Json{{"source", Json()}, {"error", *result.strBaselineError}};
-      } else if (result.strNoBaseline) {
-        record["baseline"] = Json{{"source", Json()}, {"missing", *result.strNoBaseline}};
-      }
-      if (result.bUnsignedRules) record["unsignedRules"] = true;
-      Write(record.dump() + "\n");
+      Write(it->second);
       ++m_nWritten;
       wrote = true;
     }
@@ -330,7 +339,7 @@ class CTriage {
   std::size_t m_nWithTroubles = 0;
   std::size_t m_nWithNew = 0;
   std::size_t m_nTroubles = 0;
-  std::map<std::size_t, ReportResult> m_pending;
+  std::map<std::size_t, std::string> m_pending;  // records waiting for an earlier one
   std::map<WString, TroubleCount> m_counts;
   std::map<WString, TroubleCount> m_unjudgedCounts;
   bool m_bUnsignedRules = false;
@@ -371,7 +380,10 @@ int RunTriage(const RunSetup& given, const TriageOptions& options, const TriageI
   for (const std::unique_ptr<CRunEngine>& engine : engines) {
     threads.emplace_back([&triage, &hooks, &options, engine = engine.get()] {
       while (const std::optional<std::size_t> index = triage.Take()) {
-        triage.Done(*index, ScanReport(*engine, options.arrReports[*index], hooks, options.strBaselineFolder));
+        const WString& report = options.arrReports[*index];
+        const ReportResult result = ScanReport(*engine, report, hooks, options.strBaselineFolder);
+        const bool recorded = !options.bSummary && !result.bCancelled;
+        triage.Done(*index, result, recorded ? RecordLine(report, result) : std::string());
       }
     });
   }

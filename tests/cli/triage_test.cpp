@@ -289,6 +289,26 @@ TEST_F(Triage, OneJobAndTwoWriteTheSameRecords) {
   EXPECT_EQ(one.text, two.text);
 }
 
+// Many reports over several jobs, with failures among them that finish far
+// sooner than the reports around them: the records finish out of order, yet
+// each job count writes exactly the records of one job, one whole record a
+// write, in the given order.
+TEST_F(Triage, ManyReportsOverSeveralJobsGiveTheRecordsOfOneJobInOrder) {
+  std::vector<WString> reports = Copies(60);
+  for (std::size_t at : {3u, 17u, 18u, 41u}) reports.insert(reports.begin() + at, m_reports.W("missing.qrp"));
+  reports.insert(reports.begin() + 30, m_reports.Write("empty.qrp", ""));
+  const Output one = Run(reports, 1);
+  const std::vector<nlohmann::json> records = Records(one.text);
+  ASSERT_EQ(records.size(), reports.size());
+  EXPECT_EQ(one.writes.size(), reports.size());
+  for (std::size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(records[i]["report"], ToUtf8(reports[i])) << i;
+  for (const unsigned jobs : {3u, 8u}) {
+    const Output many = Run(reports, jobs);
+    EXPECT_EQ(many.exitCode, one.exitCode) << jobs;
+    EXPECT_EQ(many.writes, one.writes) << jobs;
+  }
+}
+
 #ifndef _WIN32
 // A pipe nobody writes to, endless zeros and endless noise among real
 // reports: each is refused at once as no regular file, and the batch goes
