@@ -485,6 +485,44 @@ TEST_F(ScanJobTest, RuleFilesThatDoNotDecipherToTheirEndAreReportedByEveryWalk) 
   EXPECT_EQ(job.ScanTroubleFile(&m_list, bad), kErrorBadFormat);
 }
 
+// Rules prepared once end as a walk that reads each file then: the same rows,
+// the same file cut short, the same line numbers with comments and blank
+// lines counted; and they are what the files held when they were prepared.
+TEST_F(ScanJobTest, PreparedRulesEndAsTheFilesReadAtTheWalk) {
+  const WString text = u"id=G-1\nproduct=common\nexist_file_and=\"true\"\ndescription_en_us=first\n"
+                       u"id=G-2\nproduct=common\nexist_file_and=\"true\"\ndescription_en_us=" +
+                       WString(300, u'g') + u"\n";
+  std::string cut = EncipherRuleText(m_key, text);
+  cut.resize(cut.size() - 5);
+  m_dir.Write("Troubles/bad.db", cut);
+  WriteRules("Troubles/good.db", u"id=F-1\nproduct=common\nexist_file_and=\"true\"\n");
+  WriteRules("Troubles/judge.db", u"; the check below is not known\n   \nid=T-OPEN\nproduct=common\n  ;\nno_such_check_and=\"x\"\n");
+  CZ5ScanJob paths(m_registry, m_env);
+  const WString troubles = paths.TroublesFolderPath();
+  const std::vector<UnusableFileNote> notes{{UnusableFile::kRuleFile, paths.ProductFilePath(), kErrorNotFound},
+                                            {UnusableFile::kRuleFile, troubles + u"\\bad.db", kErrorBadFormat}};
+  const NotJudgedNote unjudged{troubles + u"\\judge.db", 6, u"no_such_check_and", kErrorProcNotFound, u""};
+  for (const bool prepared : {false, true}) {
+    if (prepared) {
+      m_env.m_pPreparedRules = CPreparedRules::Prepare(m_env.m_ruleBundle, m_key);
+      // Changed after they were prepared: the walk takes what was read.
+      WriteRules("Troubles/bad.db", u"id=B-1\nproduct=common\nexist_file_and=\"true\"\n");
+      WriteRules("Troubles/judge.db", u"id=T-OPEN\nproduct=common\nno_such_check_and=\"x\"\n");
+    }
+    CResultList list(u"en_us");
+    CZ5ScanJob job(m_registry, m_env);
+    job.SetWindow(&list);
+    job.SetRunKind(static_cast<std::int32_t>(RunKind::kLive));
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(list.UnusableFiles(), notes) << "prepared " << prepared;
+    EXPECT_EQ(IdsAndTexts(list.Rows()), (Rows{{u"G-1", u"first"}, {u"F-1", u""}})) << "prepared " << prepared;
+    ASSERT_EQ(list.Unjudged().size(), 1u) << "prepared " << prepared;
+    const NotJudgedNote note = list.Unjudged().front().m_note;
+    EXPECT_EQ(note, unjudged) << "prepared " << prepared << " " << ToUtf8(note.m_strFile) << ":" << note.m_nLine;
+  }
+  m_env.m_pPreparedRules.reset();
+}
+
 TEST_F(ScanJobTest, ProductFileFailuresLeaveTheMissingFlagAlone) {
   // No product.db: only "common" is installed, the flag is not touched.
   WriteRules("Troubles/a.db", u"id=A-1\nproduct=common\nexist_file_and=\"true\"\n"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "streams/rule_key_setting.h"
 #include "tests/support/temp_dir.h"
 
 namespace solvix {
@@ -257,6 +258,30 @@ TEST_F(RuleBundle, RuleFilesInMemoryStandForTheFoldersOwn) {
             kErrorFileNotFound);
   EXPECT_TRUE(names.empty());
   EXPECT_NE(CRuleBundle::Unsigned(m_dir.W() + u"\\none").ListTroubleFiles(&names), kErrorSuccess);
+}
+
+// Settings never read are no settings file at all, and not an empty one: a
+// reader handed them takes no key and no section from them.
+TEST(RunSettings, NothingReadIsNotAnEmptyFile) {
+  TempDir dir;
+  const CRunSettings none;
+  EXPECT_EQ(none.Error(), kErrorFileNotFound);
+  EXPECT_EQ(none.Text(), u"");
+  RuleFileKey key;
+  EXPECT_EQ(ParseRuleFileKeySetting(none, &key), kErrorFileNotFound);
+
+  const CRuleBundle bundle = CRuleBundle::Unsigned(dir.W());
+  EXPECT_EQ(CRunSettings::Read(bundle).Error(), kErrorFileNotFound);
+  dir.Write("Solvara.ini", "");
+  const CRunSettings empty = CRunSettings::Read(bundle);
+  EXPECT_EQ(empty.Error(), kErrorSuccess);
+  EXPECT_EQ(ParseRuleFileKeySetting(empty, &key), kErrorNotFound);
+  dir.Write("Solvara.ini", "[Rules]\r\nFileKey=0123456789abcdef0123456789ABCDEF\r\n");
+  // Read once: the file changed since is not what the copy holds.
+  const CRunSettings read = CRunSettings::Read(bundle);
+  const CRunSettings copy = read;
+  dir.Write("Solvara.ini", "");
+  EXPECT_EQ(ParseRuleFileKeySetting(copy, &key), kErrorSuccess);
 }
 
 }  // namespace
