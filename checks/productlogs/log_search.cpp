@@ -78,6 +78,25 @@ ErrorCode SearchStampedLines(WStringView path, const WStringArray& texts, std::i
   return reader.Status();
 }
 
+// Calls `visit` with the index and the lower-cased text of each non-empty
+// line that holds `text` without regard to case, until it answers true
+// (kErrorSuccess then). An empty text reads no file.
+template <typename Fn>
+ErrorCode ForEachLineContaining(WStringView path, WStringView text, Fn&& visit) {
+  if (text.empty()) return kErrorSuccess;
+  CLineReaderAuto reader;
+  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
+  const WString lowerText = ToLower(text);
+  WString line;
+  for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
+    if (line.empty()) continue;
+    MakeLower(line);
+    if (line.find(lowerText) == WString::npos) continue;
+    if (visit(index, std::move(line))) return kErrorSuccess;
+  }
+  return reader.Status();
+}
+
 }  // namespace
 
 bool ReadTraceLogStamp(WStringView line, std::uint32_t* time) {
@@ -148,38 +167,29 @@ ErrorCode CollectLinesContaining(WStringView path, WStringView text, std::vector
                                  WStringArray* lines) {
   indexes->clear();
   lines->clear();
-  if (text.empty()) return kErrorSuccess;
-  CLineReaderAuto reader;
-  if (const ErrorCode err = reader.Open(path); err != kErrorSuccess) return err;
-  const WString lowerText = ToLower(text);
-  WString line;
-  for (std::int32_t index = 0; reader.ReadLine(line, kAnsiCodePage); ++index) {
-    if (line.empty()) continue;
-    MakeLower(line);
-    if (line.find(lowerText) == WString::npos) continue;
+  return ForEachLineContaining(path, text, [&](std::int32_t index, WString&& line) {
     indexes->push_back(index);
-    lines->push_back(line);
-  }
-  return reader.Status();
+    lines->push_back(std::move(line));
+    return false;
+  });
 }
 
 ErrorCode SearchEngineInitLog(WStringView path, const WStringArray& texts, std::uint32_t nowUtc, bool* found) {
   *found = false;
   if (texts.empty()) return kErrorSuccess;
-  std::vector<std::int32_t> indexes;
-  WStringArray lines;
-  const ErrorCode collected = CollectLinesContaining(path, kEngineInitMarker, &indexes, &lines);
+  // Only the first recent initialisation is wanted: a log of many markers
+  // is not held in memory.
   std::int32_t first = -1;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  const ErrorCode collected = ForEachLineContaining(path, kEngineInitMarker, [&](std::int32_t index, WString&& line) {
     std::uint32_t stamp = 0;
-    if (ReadEngineInitStamp(lines[i], &stamp) && nowUtc <= std::uint64_t{stamp} + kLogWindowSeconds) {
-      first = indexes[i];
-      break;
-    }
-  }
+    if (!ReadEngineInitStamp(line, &stamp) || nowUtc > std::uint64_t{stamp} + kLogWindowSeconds) return false;
+    first = index;
+    return true;
+  });
   // The oldest recent initialisation is the first in the file: one found
-  // before a cut stands, but without one the start is not known.
-  if (collected != kErrorSuccess && first < 0) return collected;
+  // before a cut stands (the walk stopped there), but without one the
+  // start is not known.
+  if (collected != kErrorSuccess) return collected;
   std::int32_t index = -1;
   const ErrorCode err = FindLineWithKeywords(path, texts, kMatchAll, first < 0 ? 0 : first, kAnsiCodePage, &index);
   *found = index >= 0;

@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "checks/scan_services.h"
+#include "platform/file.h"
+#include "platform/path_info.h"
 #include "platform/signature.h"
 #include "report/qrn_rpt_info.h"
+#include "streams/line_reader.h"
 #include "tests/support/report_writer.h"
 #include "tests/checks/check_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -333,6 +336,30 @@ TEST_F(ReportForms, HostsFileOfTheReport) {
       {u"exist_hosts", uR"("a.example" "c.example")", 0, 0},
       {u"exist_hosts", u"none", kErrorBadFormat, -1},
   });
+}
+
+// The hosts document written out of the report and not read whole decides
+// nothing, as the hosts file of this computer does; an entry before the cut
+// is found.
+TEST_F(ReportForms, HostsFileOfTheReportNotReadWholeDecidesNothing) {
+  const WString hosts = m_report->GetDocumentFolder() + u"\\hosts";
+  const std::string cut =
+      "127.0.0.1 before.example\r\n" + std::string(kMaxLineBytes + 1, 'x') + "\r\n127.0.0.1 after.example\r\n";
+  ASSERT_EQ(WriteWholeFile(hosts, cut), kErrorSuccess);
+  const struct {
+    const char16_t* texts;
+    ErrorCode code;
+    std::int32_t outcome;
+  } cases[] = {
+      {uR"("before.example")", kErrorSuccess, 1},
+      {uR"("after.example")", kErrorInvalidData, -1},
+  };
+  for (const auto& c : cases) {
+    const testing::LineResult r = h.Run(u"exist_hosts_and", c.texts, RunKind::kReport, kProduct);
+    EXPECT_EQ(r.code, c.code) << ToUtf8(c.texts);
+    EXPECT_EQ(r.andFlag, c.outcome) << ToUtf8(c.texts);
+    if (c.code != kErrorSuccess) EXPECT_NE(r.lack.find(DisplayPath(hosts)), WString::npos) << ToUtf8(r.lack);
+  }
 }
 
 TEST_F(ReportForms, ProcessesAndModules) {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -25,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/file.h"
 #include "tests/support/report_writer.h"
 #include "streams/fl_log_stream.h"
 #include "tests/support/bundled_trouble_table.h"
@@ -49,11 +49,12 @@ constexpr char16_t kSignedMs[] = u"Signed (Microsoft Windows)";
 constexpr char16_t kInstall[] = u"C:\\Program Files\\Quorin\\Vaultline";
 constexpr char16_t kDrivers[] = u"C:\\WINDOWS\\system32\\drivers";
 
+// A file of the source tree, which every test here needs whole: one that
+// cannot be read fails the test rather than reading as empty.
 std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(FromUtf8(path.string()), &bytes), kErrorSuccess) << path;
+  return bytes;
 }
 
 // The trouble ids of the bundled plain rule files, in file order.
