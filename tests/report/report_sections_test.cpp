@@ -313,6 +313,23 @@ TEST(ReportSections, TheNextReportRemovesTheDocumentsNeverThroughALink) {
   }
 }
 
+// Only what the reader wrote goes with the next report: a document it could
+// not write (something else stands at its name) is not its to remove, and
+// neither is anything else below "Qrp".
+TEST(ReportSections, TheNextReportRemovesOnlyWhatTheReaderWrote) {
+  ReportFolder folder;
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(files + u"hosts", &made));
+  ASSERT_EQ(WriteWholeFile(files + u"hosts\\keep.txt", "keep"), kErrorSuccess);
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx",
+                                                                   u"C:\\WINDOWS\\win.ini", u"-", u"1\ty"}));
+  EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(files + u"hosts\\keep.txt", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+}
+
 TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {
   ReportFolder folder;
   // A work folder that is a file: no document can be created below it. The
