@@ -78,7 +78,10 @@ ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
   }
   CFile file;
   const WString path = folder + u"\\" + WString(name);
-  ErrorCode error = file.Open(path, FileAccess::kWrite, FileDisposition::kCreateAlways, kShareWrite);
+  // Nor through a link planted at the document's own name: it goes as a
+  // link and the file is made new (not opened if something is there again).
+  if (const ErrorCode gone = RemoveFile(path); gone != kErrorSuccess && gone != kErrorFileNotFound) return gone;
+  ErrorCode error = file.Open(path, FileAccess::kWrite, FileDisposition::kCreateNew, kShareWrite);
   // What stands at the name when it cannot be opened is not the reader's to
   // remove; a name written again is listed once (the list stays as short as
   // the known documents).

@@ -313,6 +313,27 @@ TEST(ReportSections, TheNextReportRemovesTheDocumentsNeverThroughALink) {
   }
 }
 
+// A link planted at a document's own name is not written through: what it
+// points at stays as it was.
+TEST(ReportSections, ALinkInPlaceOfADocumentIsNeverWrittenThrough) {
+  ReportFolder folder;
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(files.substr(0, files.size() - 1), &made));
+  const WString outside = folder.Dir().Write("outside-hosts", "keep");
+  if (!testing::MakeFolderLink(files + u"hosts", outside)) GTEST_SKIP() << "no links on this system";
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tplanted"}));
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(outside, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+  if (testing::SystemRemovesLinks()) {
+    EXPECT_EQ(ReadWholeFile(files + u"hosts", &bytes), kErrorSuccess);
+    EXPECT_EQ(bytes, testing::Utf16LeBytes(u"planted\r\n"));
+  }
+  info.reset();
+  testing::RemoveFolderLink(files + u"hosts");
+}
+
 // Only what the reader wrote goes with the next report: a document it could
 // not write (something else stands at its name) is not its to remove, and
 // neither is anything else below "Qrp".
