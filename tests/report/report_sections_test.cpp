@@ -351,6 +351,20 @@ TEST(ReportSections, TheNextReportRemovesOnlyWhatTheReaderWrote) {
   EXPECT_EQ(bytes, "keep");
 }
 
+// A document someone else removed before the next report is gone as the
+// reader would have it: nothing else below "Qrp" goes in its stead.
+TEST(ReportSections, ADocumentAlreadyGoneLeavesTheRestBelowQrp) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx"}));
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  ASSERT_EQ(RemoveFile(files + u"hosts"), kErrorSuccess);
+  ASSERT_EQ(WriteWholeFile(files + u"keep.txt", "keep"), kErrorSuccess);
+  EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(files + u"keep.txt", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+}
+
 TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {
   ReportFolder folder;
   // A work folder that is a file: no document can be created below it. The
