@@ -77,9 +77,16 @@ ErrorCode CDocumentSection::Write(WStringView name, const WString& buffer) {
     return err;
   }
   CFile file;
-  m_arrWritten.push_back(folder + u"\\" + WString(name));
-  ErrorCode error = file.Open(m_arrWritten.back(), FileAccess::kWrite, FileDisposition::kCreateAlways, kShareWrite);
+  const WString path = folder + u"\\" + WString(name);
+  // Nor through a link planted at the document's own name: it goes as a
+  // link and the file is made new (not opened if something is there again).
+  if (const ErrorCode gone = RemoveFile(path); gone != kErrorSuccess && gone != kErrorFileNotFound) return gone;
+  ErrorCode error = file.Open(path, FileAccess::kWrite, FileDisposition::kCreateNew, kShareWrite);
+  // What stands at the name when it cannot be opened is not the reader's to
+  // remove; a name written again is listed once (the list stays as short as
+  // the known documents).
   if (error != kErrorSuccess) return error;
+  if (std::find(m_arrWritten.begin(), m_arrWritten.end(), path) == m_arrWritten.end()) m_arrWritten.push_back(path);
   std::string bytes;
   bytes.reserve(buffer.size() * 2);
   for (const char16_t unit : buffer) {

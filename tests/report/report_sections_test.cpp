@@ -313,6 +313,58 @@ TEST(ReportSections, TheNextReportRemovesTheDocumentsNeverThroughALink) {
   }
 }
 
+// A link planted at a document's own name is not written through: what it
+// points at stays as it was.
+TEST(ReportSections, ALinkInPlaceOfADocumentIsNeverWrittenThrough) {
+  ReportFolder folder;
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(files.substr(0, files.size() - 1), &made));
+  const WString outside = folder.Dir().Write("outside-hosts", "keep");
+  if (!testing::MakeFolderLink(files + u"hosts", outside)) GTEST_SKIP() << "no links on this system";
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tplanted"}));
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(outside, &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+  if (testing::SystemRemovesLinks()) {
+    EXPECT_EQ(ReadWholeFile(files + u"hosts", &bytes), kErrorSuccess);
+    EXPECT_EQ(bytes, testing::Utf16LeBytes(u"planted\r\n"));
+  }
+  info.reset();
+  testing::RemoveFolderLink(files + u"hosts");
+}
+
+// Only what the reader wrote goes with the next report: a document it could
+// not write (something else stands at its name) is not its to remove, and
+// neither is anything else below "Qrp".
+TEST(ReportSections, TheNextReportRemovesOnlyWhatTheReaderWrote) {
+  ReportFolder folder;
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  WStringArray made;
+  ASSERT_TRUE(CreateFolderTree(files + u"hosts", &made));
+  ASSERT_EQ(WriteWholeFile(files + u"hosts\\keep.txt", "keep"), kErrorSuccess);
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx",
+                                                                   u"C:\\WINDOWS\\win.ini", u"-", u"1\ty"}));
+  EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(files + u"hosts\\keep.txt", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+}
+
+// A document someone else removed before the next report is gone as the
+// reader would have it: nothing else below "Qrp" goes in its stead.
+TEST(ReportSections, ADocumentAlreadyGoneLeavesTheRestBelowQrp) {
+  ReportFolder folder;
+  auto info = folder.Open(MinimalHeader() + Section(u"Documents", {u"C:\\etc\\hosts", u"-", u"1\tx"}));
+  const WString files = folder.WorkFolder() + u"\\Qrp\\File\\";
+  ASSERT_EQ(RemoveFile(files + u"hosts"), kErrorSuccess);
+  ASSERT_EQ(WriteWholeFile(files + u"keep.txt", "keep"), kErrorSuccess);
+  EXPECT_EQ(info->OpenReport(folder.WriteUtf16(MinimalHeader())), kErrorSuccess);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(files + u"keep.txt", &bytes), kErrorSuccess);
+  EXPECT_EQ(bytes, "keep");
+}
+
 TEST(ReportSections, DocumentThatCannotBeWrittenStopsTheSection) {
   ReportFolder folder;
   // A work folder that is a file: no document can be created below it. The

@@ -49,13 +49,12 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
     }
   });
   auto line = [&](WStringView text) { w.Line(text); };
-  if (!shape.encoding.bUtf16) line(Format(u"^:cp:%u", shape.encoding.nCodePage));
-  line(u"^:dt:yyyy-MM-dd tt h:mm:ss\tAM\tPM");
-  line(u"Report Time\t2024-03-05 PM 2:30:15");
-  line(u"================");
+  ReportHeader header;
+  header.strReportTime = u"2024-03-05 PM 2:30:15";
+  WriteReportHeader(w, header);
 
   w.BeginSection(IDS_INFO_ENVIRONMENT);
-  line(u"^:c:1 Name\t2 Value");
+  w.Columns({IDS_COL_NAME, IDS_COL_VALUE});
   line(u"SystemRoot\tC:\\WINDOWS");
   line(u"ProgramFiles\tC:\\Program Files");
   w.EndSection();
@@ -64,7 +63,8 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
   const bool typical = shape.kind == BigReportKind::kTypical;
   // Files: folders of 70 files, or of a few short rows.
   w.BeginSection(IDS_INFO_FILE);
-  line(u"^:c:1 Name\t2 Version\t3 Size\t4 Attributes\t5 Company\t6 Product\t7 Signature");
+  w.Columns({IDS_COL_NAME, IDS_COL_VERSION, IDS_COL_SIZE, IDS_COL_ATTR, IDS_COL_COMPANY, IDS_COL_PRODUCT,
+             IDS_COL_SIGN_VERIFY});
   if (shape.kind == BigReportKind::kSmallFolders) {
     const std::size_t folders = Scaled(kSmallFolders, shape.scale);
     for (std::size_t folder = 0; folder < folders; ++folder) {
@@ -100,7 +100,7 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
 
   // Registry: keys of 8 values, or of 50 with drawn names and values.
   w.BeginSection(IDS_INFO_REGISTRY);
-  line(u"^:c:1 Name\t2 Type\t3 Value");
+  w.Columns({IDS_COL_NAME, IDS_COL_TYPE, IDS_COL_VALUE});
   if (shape.kind == BigReportKind::kRegistryHeavy) {
     const std::size_t keys = Scaled(kHeavyRegKeys, shape.scale);
     for (std::size_t key = 0; key < keys; ++key) {
@@ -150,14 +150,14 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
   }
   line(u"");
   w.Underlined(labels[IDS_INFO_PROCESS]);
-  line(u"^:c:1 Name\t2 PID\t3 Command Line\t4 Version\t5 Company\t6 Product");
+  w.Columns({IDS_COL_NAME, IDS_COL_PID, IDS_COL_CMD, IDS_COL_VERSION, IDS_COL_COMPANY, IDS_COL_PRODUCT});
   for (std::size_t p = 0; p < 300; ++p) {
     line(u"C:\\Program Files\\Vendor\\app" + N(p) + u".exe\t" + N(1000 + p) + u"\t\"C:\\Program Files\\Vendor\\app" +
          N(p) + u".exe\" /background\t1.0." + N(p) + u"\tVendor Corporation\tVendor Product Suite");
   }
   line(u"");
   w.Underlined(labels[IDS_INFO_MODULE]);
-  line(u"^:c:1 Name\t2 Path\t3 Version\t4 Company\t5 Product");
+  w.Columns({IDS_COL_NAME, IDS_COL_PATH, IDS_COL_VERSION, IDS_COL_COMPANY, IDS_COL_PRODUCT});
   const std::size_t modules = Scaled(typical ? kModules : kOtherModules, shape.scale);
   for (std::size_t m = 0; m < modules; ++m) {
     line(u"module" + N(m) + u".dll\tC:\\WINDOWS\\System32\\module" + N(m) +
@@ -166,7 +166,7 @@ bool WriteBigReport(const std::string& path, const BigReportShape& shape, BigRep
   w.EndSection();
 
   w.BeginSection(IDS_INFO_SERVICE);
-  line(u"^:c:1 Name\t2 Status\t3 PID\t4 Path\t5 Signature");
+  w.Columns({IDS_COL_NAME, IDS_COL_STATUS, IDS_COL_PID, IDS_COL_PATH, IDS_COL_SIGN_VERIFY});
   for (std::size_t s = 0; s < 600; ++s) {
     line(u"service" + N(s) + u"\tStarted\t" + N(2000 + s) + u"\t\\SystemRoot\\system32\\drivers\\drv" + N(s) +
          u".sys\tSigned (Vendor Corporation)");
