@@ -26,11 +26,10 @@ struct ReportArgs {
 
 // The data folder's labels read the report, as a scan reads it. The exit
 // code when the report cannot be looked at, else nullopt and *report open.
-std::optional<int> OpenLooked(const ReportArgs& args, std::unique_ptr<CLookedReport>* report,
-                              std::optional<RunSetup>* setup) {
-  *setup = PrepareRun(args.options, ChooseRulesTrust(args.options, RunKind::kReport));
-  if (!*setup) return kExitUsage;
-  *report = std::make_unique<CLookedReport>(**setup);
+std::optional<int> OpenLooked(const ReportArgs& args, std::unique_ptr<CLookedReport>* report) {
+  const std::optional<RunSetup> setup = PrepareRun(args.options, ChooseRulesTrust(args.options, RunKind::kReport));
+  if (!setup) return kExitUsage;
+  *report = std::make_unique<CLookedReport>(*setup);
   std::string message;
   if (!(*report)->Open(ArgPath(args.strFile), &message)) {
     PrintError(message);
@@ -48,9 +47,8 @@ int Show(const ReportArgs& args) {
       return kExitUsage;
     }
   }
-  std::optional<RunSetup> setup;
   std::unique_ptr<CLookedReport> report;
-  if (const std::optional<int> failed = OpenLooked(args, &report, &setup)) return *failed;
+  if (const std::optional<int> failed = OpenLooked(args, &report)) return *failed;
   WriteReportLook(report->Reader(), ArgPath(args.strFile), section, args.bJson, WriteStdout);
   return kExitOk;
 }
@@ -67,9 +65,8 @@ int Query(const ReportArgs& args) {
     PrintAnswerError(*problem);
     return problem->nExitCode;
   }
-  std::optional<RunSetup> setup;
   std::unique_ptr<CLookedReport> report;
-  if (const std::optional<int> failed = OpenLooked(args, &report, &setup)) return *failed;
+  if (const std::optional<int> failed = OpenLooked(args, &report)) return *failed;
   const QueryAnswer answer = AnswerQuery(report->Reader(), args.arrQuestion);
   WriteStdout(answer.strOut);
   PrintAnswerError(answer);

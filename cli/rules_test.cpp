@@ -140,7 +140,7 @@ std::optional<PlainRules> LoadPlainRules(const std::string& dirArg, std::string*
     return std::nullopt;
   }
   PlainRules rules;
-  if (!ResolveRuleFileKey("", false, CRuleBundle::Unsigned(folder), &rules.key, message)) return std::nullopt;
+  if (!ResolveRuleFileKey("", false, CRuleBundle::Unsigned(folder), &rules.setup.key, message)) return std::nullopt;
   std::vector<LintFile> files;
   if (FindLintFiles(dirArg, &files) != kErrorSuccess) {
     *message = dirArg + ": no such folder";
@@ -172,7 +172,7 @@ std::optional<PlainRules> LoadPlainRules(const std::string& dirArg, std::string*
     }
     plain.arrLines = CrLfLines(!crlf.empty() && crlf.front() == u'\xFEFF' ? WStringView(crlf).substr(1) : crlf);
     product = product || file.m_bProductFile;
-    memory.push_back({plain.strBundlePath, EncipherRuleText(rules.key, crlf)});
+    memory.push_back({plain.strBundlePath, EncipherRuleText(rules.setup.key, crlf)});
     if (memory.back().bytes.empty()) {
       *message = "the system's crypto library could not encipher " + file.m_strDisplay;
       return std::nullopt;
@@ -184,10 +184,12 @@ std::optional<PlainRules> LoadPlainRules(const std::string& dirArg, std::string*
     return std::nullopt;
   }
   // Rules without a product file are the troubles of "common" alone.
-  if (!product) memory.push_back({WString(kProductFileName), EncipherRuleText(rules.key, u"")});
-  rules.bundle = CRuleBundle::UnsignedWithRuleFiles(folder, std::move(memory));
-  // Read once for every case, as a run reads it.
-  rules.settings = CRunSettings::Read(rules.bundle);
+  if (!product) memory.push_back({WString(kProductFileName), EncipherRuleText(rules.setup.key, u"")});
+  rules.setup.bundle = CRuleBundle::UnsignedWithRuleFiles(folder, std::move(memory));
+  // Read once for every case, as a run reads them.
+  rules.setup.settings = CRunSettings::Read(rules.setup.bundle);
+  rules.setup.pPreparedRules = CPreparedRules::Prepare(rules.setup.bundle, rules.setup.key);
+  rules.setup.bUnsignedRules = true;
   return rules;
 }
 
@@ -249,12 +251,8 @@ void CRulesTester::RunReport(const RulesTestCase& testCase, const WString& repor
     result->arrErrors.push_back(Shown(reportShown) + ": " + problem->substr(problem->rfind(": ") + 2));
     return;
   }
-  RunSetup setup;
-  setup.bundle = m_rules.bundle;
-  setup.key = m_rules.key;
-  setup.settings = m_rules.settings;
+  RunSetup setup = m_rules.setup;
   setup.strLanguage = ChooseLanguage(testCase.strLanguage);
-  setup.bUnsignedRules = true;
   CRunEngine engine(setup, RunKind::kReport);
   if (engine.Ready() != kErrorSuccess) {
     result->arrErrors.push_back(engine.DescribeNotReady());
@@ -321,7 +319,7 @@ void CRulesTester::RunReport(const RulesTestCase& testCase, const WString& repor
 }
 
 const PlainRuleFile* CRulesTester::FileOfBundlePath(WStringView fullPath) const {
-  const WString& folder = m_rules.bundle.Folder();
+  const WString& folder = m_rules.setup.bundle.Folder();
   if (fullPath.size() <= folder.size() + 1) return nullptr;
   const WStringView below = fullPath.substr(folder.size() + 1);
   for (const PlainRuleFile& file : m_rules.arrFiles) {

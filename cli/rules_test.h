@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "streams/rule_bundle.h"
-#include "streams/rule_key_setting.h"
-#include "streams/secure_stream.h"
+#include "cli/scan_run.h"
 #include "text/text.h"
 
 namespace solvix::cli {
@@ -44,11 +42,11 @@ struct PlainRuleFile {
   bool bProductFile = false;
 };
 
-// The plain rules of a data folder, ready to scan.
+// The plain rules of a data folder, ready to scan: what every run of the
+// call shares (the rules read, deciphered and split once, the folder's
+// Solvara.ini read once, unsigned), each case's run taking its language.
 struct PlainRules {
-  CRuleBundle bundle;
-  RuleFileKey key;
-  CRunSettings settings;  // the folder's Solvara.ini, read once
+  RunSetup setup;
   std::vector<PlainRuleFile> arrFiles;
 };
 

@@ -113,6 +113,19 @@ TEST(BaselineCompare, EntriesCarryTheirDescriptionsStatesAndRows) {
       CompareWithEarlier({{u"A", u"first", std::nullopt}, {u"A", u"second", std::nullopt}}, {}, Earlier({}, {}));
   ASSERT_EQ(twice.arrNew.size(), 1u);
   EXPECT_EQ(twice.arrNew[0], (BaselineEntry{u"A", u"first", TroubleState::kNotListed, TroubleState::kFound, {}, 0}));
+  // Not judged twice, by either scan: the first description and reason.
+  EarlierResult earlierTwice = Earlier({}, {});
+  earlierTwice.arrUnjudged = {{u"B", u"then first", u"first reason"}, {u"B", u"then second", u"second reason"}};
+  std::vector<UnjudgedTrouble> unjudgedTwice = Unjudged({"C", "C"});
+  unjudgedTwice[1].m_strDescription = u"now second";
+  unjudgedTwice[1].m_note.m_nLine = 9;
+  const BaselineComparison notJudgedTwice = CompareWithEarlier({}, unjudgedTwice, earlierTwice);
+  ASSERT_EQ(notJudgedTwice.arrNotJudged.size(), 2u);
+  EXPECT_EQ(notJudgedTwice.arrNotJudged[0],
+            (BaselineEntry{u"C", u"now C", TroubleState::kNotListed, TroubleState::kNotJudged,
+                           u"t.db: check_os_and at line 7 returned 50 (ERROR_NOT_SUPPORTED)", std::nullopt}));
+  EXPECT_EQ(notJudgedTwice.arrNotJudged[1], (BaselineEntry{u"B", u"then first", TroubleState::kNotJudged,
+                                                           TroubleState::kNotListed, u"first reason", std::nullopt}));
   // A fixed trouble has only the earlier scan's description.
   ASSERT_EQ(out.arrFixed.size(), 1u);
   EXPECT_EQ(out.arrFixed[0],
