@@ -15,18 +15,8 @@ namespace {
 
 using win::W;
 
-struct StoreTraits {
-  using Handle = HCERTSTORE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::CertCloseStore(h, 0); }
-};
-struct CertificateTraits {
-  using Handle = PCCERT_CONTEXT;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::CertFreeCertificateContext(h); }
-};
+using CCertStore = CUniqueHandle<NullIsNoneTraits<HCERTSTORE, [](HCERTSTORE h) { ::CertCloseStore(h, 0); }>>;
+using CCertificate = CUniqueHandle<NullIsNoneTraits<PCCERT_CONTEXT, &::CertFreeCertificateContext>>;
 
 // The failed call's code, or `otherwise` when it left none.
 ErrorCode LastErrorOr(ErrorCode otherwise) {
@@ -179,10 +169,10 @@ namespace {
 // deleted certificate. So each change goes to the registry store itself and
 // is committed at once.
 ErrorCode ChangeTrustedRoots(const std::string& der, bool add) {
-  CUniqueHandle<CertificateTraits> certificate(CertCreateCertificateContext(
+  CCertificate certificate(CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size())));
   if (!certificate) return LastErrorOr(ERROR_INVALID_DATA);
-  CUniqueHandle<StoreTraits> roots(
+  CCertStore roots(
       CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"));
   if (!roots) return LastErrorOr(ERROR_GEN_FAILURE);
   if (add) {
