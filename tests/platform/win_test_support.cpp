@@ -51,8 +51,8 @@ WString BinFolderW() {
 CModuleHost::CModuleHost(const WString& hostPath, const WString& dllPath) {
   const WString ready = u"Local\\SolvixHostReady-" + Unique();
   const WString quit = u"Local\\SolvixHostQuit-" + Unique();
-  HANDLE readyEvent = CreateEventW(nullptr, TRUE, FALSE, W(ready));
-  m_hQuit = CreateEventW(nullptr, TRUE, FALSE, W(quit));
+  const win::CScopedHandle readyEvent(CreateEventW(nullptr, TRUE, FALSE, W(ready)));
+  m_hQuit.Reset(CreateEventW(nullptr, TRUE, FALSE, W(quit)));
   WString command = u"\"" + hostPath + u"\" \"" + dllPath + u"\" " + ready + u" " + quit;
   std::vector<wchar_t> buffer(command.begin(), command.end());
   buffer.push_back(L'\0');
@@ -61,22 +61,19 @@ CModuleHost::CModuleHost(const WString& hostPath, const WString& dllPath) {
   PROCESS_INFORMATION info{};
   if (readyEvent && m_hQuit &&
       CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    CloseHandle(info.hThread);
-    m_hProcess = info.hProcess;
+    const win::CScopedHandle thread(info.hThread);
+    m_hProcess.Reset(info.hProcess);
     m_dwProcessId = info.dwProcessId;
-    HANDLE waits[2] = {readyEvent, info.hProcess};
+    HANDLE waits[2] = {readyEvent.Get(), m_hProcess.Get()};
     m_bReady = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
   }
-  if (readyEvent) CloseHandle(readyEvent);
 }
 
 CModuleHost::~CModuleHost() {
-  if (m_hQuit) SetEvent(m_hQuit);
-  if (m_hProcess) {
-    if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 1);
-    CloseHandle(m_hProcess);
+  if (m_hQuit) SetEvent(m_hQuit.Get());
+  if (m_hProcess && WaitForSingleObject(m_hProcess.Get(), 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(m_hProcess.Get(), 1);
   }
-  if (m_hQuit) CloseHandle(m_hQuit);
 }
 
 CTestHttpServer::CTestHttpServer() : m_socket(INVALID_SOCKET) {
