@@ -9,13 +9,7 @@ namespace solvix {
 
 namespace {
 
-struct EventLogTraits {
-  using Handle = HANDLE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { CloseEventLog(h); }
-};
-using CEventLogHandle = CUniqueHandle<EventLogTraits>;
+using CEventLogHandle = CUniqueHandle<NullIsNoneTraits<HANDLE, &::CloseEventLog>>;
 
 using win::W;
 

@@ -23,13 +23,7 @@ static_assert(kErrorInternetCannotConnect == ERROR_INTERNET_CANNOT_CONNECT);
 static_assert(kErrorInternetNameNotResolved == ERROR_INTERNET_NAME_NOT_RESOLVED);
 static_assert(kErrorIncorrectAddress == ERROR_INCORRECT_ADDRESS);
 
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::InternetCloseHandle(h); }
-};
-using CInternetHandle = CUniqueHandle<InternetHandleTraits>;
+using CInternetHandle = CUniqueHandle<NullIsNoneTraits<HINTERNET, &::InternetCloseHandle>>;
 
 // A failed call's code; never 0, so that a failure is never taken for
 // success.

@@ -4,18 +4,13 @@
 
 #include "platform/codepage.h"
 #include "platform/win_handle.h"
+#include "platform/winsock_handle.h"
 
 namespace solvix {
 
 namespace {
 
-struct SocketTraits {
-  using Handle = SOCKET;
-  static Handle None() { return INVALID_SOCKET; }
-  static bool IsValid(Handle h) { return h != INVALID_SOCKET; }
-  static void Close(Handle h) { ::closesocket(h); }
-};
-using CScopedSocket = CUniqueHandle<SocketTraits>;
+using win::CScopedSocket;
 
 // Winsock counts its users: this one holds it for one lookup, whether or not
 // the program started it already.

@@ -6,6 +6,7 @@
 
 #include "platform/udp.h"
 #include "platform/win_handle.h"
+#include "platform/winsock_handle.h"
 
 namespace solvix {
 
@@ -14,13 +15,7 @@ namespace {
 static_assert(kErrorWsaTimedOut == WSAETIMEDOUT);
 static_assert(kErrorWsaHostNotFound == WSAHOST_NOT_FOUND);
 
-struct SocketTraits {
-  using Handle = SOCKET;
-  static Handle None() { return INVALID_SOCKET; }
-  static bool IsValid(Handle h) { return h != INVALID_SOCKET; }
-  static void Close(Handle h) { ::closesocket(h); }
-};
-using CScopedSocket = CUniqueHandle<SocketTraits>;
+using win::CScopedSocket;
 
 class CWinsockUdpSocket final : public IUdpSocket {
  public:

@@ -49,6 +49,17 @@ class CUniqueHandle {
   Handle m_hHandle = Traits::None();
 };
 
+// The traits of a handle that is null when there is none and is given back
+// by one call, `close` (a function or a captureless lambda taking the
+// handle): most handle kinds of every system.
+template <typename H, auto close>
+struct NullIsNoneTraits {
+  using Handle = H;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { close(h); }
+};
+
 // The base of the traits of a handle a portable header holds as a pointer,
 // null for none. The class's own traits add `static void Close(Handle)`,
 // defined by each system's adapter of the class.

@@ -3,7 +3,8 @@
 // the Win32 adapters (and of Windows-only tests and windows code).
 //
 // The common kinds have names below; an adapter with a handle kind of its own
-// (an internet handle, a service handle) writes a traits struct beside it.
+// (an internet handle, an event log) names it beside it, through
+// NullIsNoneTraits where null means none.
 #pragma once
 
 #include <windows.h>
@@ -34,13 +35,7 @@ struct KernelHandleTraits {
 };
 using CScopedHandle = CUniqueHandle<KernelHandleTraits>;
 
-struct RegKeyTraits {
-  using Handle = HKEY;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::RegCloseKey(h); }
-};
-using CScopedKey = CUniqueHandle<RegKeyTraits>;
+using CScopedKey = CUniqueHandle<NullIsNoneTraits<HKEY, &::RegCloseKey>>;
 
 struct FindHandleTraits {
   using Handle = HANDLE;
@@ -50,30 +45,12 @@ struct FindHandleTraits {
 };
 using CScopedFind = CUniqueHandle<FindHandleTraits>;
 
-struct LocalMemoryTraits {
-  using Handle = HLOCAL;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::LocalFree(h); }
-};
-using CScopedLocal = CUniqueHandle<LocalMemoryTraits>;
+using CScopedLocal = CUniqueHandle<NullIsNoneTraits<HLOCAL, &::LocalFree>>;
 
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::FreeLibrary(h); }
-};
-using CScopedModule = CUniqueHandle<ModuleTraits>;
+using CScopedModule = CUniqueHandle<NullIsNoneTraits<HMODULE, &::FreeLibrary>>;
 
 // A handle of the service control manager or of one service.
-struct ServiceHandleTraits {
-  using Handle = SC_HANDLE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::CloseServiceHandle(h); }
-};
-using CServiceHandle = CUniqueHandle<ServiceHandleTraits>;
+using CServiceHandle = CUniqueHandle<NullIsNoneTraits<SC_HANDLE, &::CloseServiceHandle>>;
 // One COM interface reference, given back with Release on every path.
 template <typename T>
 struct ComReleaseTraits {

@@ -10,13 +10,7 @@ namespace {
 
 using win::CComPtr;
 
-struct BstrTraits {
-  using Handle = BSTR;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { SysFreeString(h); }
-};
-using CScopedBstr = CUniqueHandle<BstrTraits>;
+using CScopedBstr = CUniqueHandle<NullIsNoneTraits<BSTR, &::SysFreeString>>;
 
 // CoUninitialize for a thread whose COM start succeeded; the COM objects of
 // the query are released before it runs.

@@ -15,18 +15,8 @@ namespace {
 
 using win::W;
 
-struct StoreTraits {
-  using Handle = HCERTSTORE;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::CertCloseStore(h, 0); }
-};
-struct CertificateTraits {
-  using Handle = PCCERT_CONTEXT;
-  static Handle None() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { ::CertFreeCertificateContext(h); }
-};
+using CCertStore = CUniqueHandle<NullIsNoneTraits<HCERTSTORE, [](HCERTSTORE h) { ::CertCloseStore(h, 0); }>>;
+using CCertificate = CUniqueHandle<NullIsNoneTraits<PCCERT_CONTEXT, &::CertFreeCertificateContext>>;
 
 // The failed call's code, or `otherwise` when it left none.
 ErrorCode LastErrorOr(ErrorCode otherwise) {
@@ -61,8 +51,8 @@ WString BinFolderW() {
 CModuleHost::CModuleHost(const WString& hostPath, const WString& dllPath) {
   const WString ready = u"Local\\SolvixHostReady-" + Unique();
   const WString quit = u"Local\\SolvixHostQuit-" + Unique();
-  HANDLE readyEvent = CreateEventW(nullptr, TRUE, FALSE, W(ready));
-  m_hQuit = CreateEventW(nullptr, TRUE, FALSE, W(quit));
+  const win::CScopedHandle readyEvent(CreateEventW(nullptr, TRUE, FALSE, W(ready)));
+  m_hQuit.Reset(CreateEventW(nullptr, TRUE, FALSE, W(quit)));
   WString command = u"\"" + hostPath + u"\" \"" + dllPath + u"\" " + ready + u" " + quit;
   std::vector<wchar_t> buffer(command.begin(), command.end());
   buffer.push_back(L'\0');
@@ -71,22 +61,19 @@ CModuleHost::CModuleHost(const WString& hostPath, const WString& dllPath) {
   PROCESS_INFORMATION info{};
   if (readyEvent && m_hQuit &&
       CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    CloseHandle(info.hThread);
-    m_hProcess = info.hProcess;
+    const win::CScopedHandle thread(info.hThread);
+    m_hProcess.Reset(info.hProcess);
     m_dwProcessId = info.dwProcessId;
-    HANDLE waits[2] = {readyEvent, info.hProcess};
+    HANDLE waits[2] = {readyEvent.Get(), m_hProcess.Get()};
     m_bReady = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
   }
-  if (readyEvent) CloseHandle(readyEvent);
 }
 
 CModuleHost::~CModuleHost() {
-  if (m_hQuit) SetEvent(m_hQuit);
-  if (m_hProcess) {
-    if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 1);
-    CloseHandle(m_hProcess);
+  if (m_hQuit) SetEvent(m_hQuit.Get());
+  if (m_hProcess && WaitForSingleObject(m_hProcess.Get(), 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(m_hProcess.Get(), 1);
   }
-  if (m_hQuit) CloseHandle(m_hQuit);
 }
 
 CTestHttpServer::CTestHttpServer() : m_socket(INVALID_SOCKET) {
@@ -179,10 +166,10 @@ namespace {
 // deleted certificate. So each change goes to the registry store itself and
 // is committed at once.
 ErrorCode ChangeTrustedRoots(const std::string& der, bool add) {
-  CUniqueHandle<CertificateTraits> certificate(CertCreateCertificateContext(
+  CCertificate certificate(CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size())));
   if (!certificate) return LastErrorOr(ERROR_INVALID_DATA);
-  CUniqueHandle<StoreTraits> roots(
+  CCertStore roots(
       CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"));
   if (!roots) return LastErrorOr(ERROR_GEN_FAILURE);
   if (add) {

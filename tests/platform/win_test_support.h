@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/win_handle.h"
 #include "text/text.h"
 
 namespace solvix::testing {
@@ -33,8 +34,8 @@ class CModuleHost {
   std::uint32_t ProcessId() const { return m_dwProcessId; }
 
  private:
-  void* m_hProcess = nullptr;
-  void* m_hQuit = nullptr;
+  win::CScopedHandle m_hProcess;
+  win::CScopedHandle m_hQuit;
   std::uint32_t m_dwProcessId = 0;
   bool m_bReady = false;
 };
