@@ -333,7 +333,9 @@ def update_proxy(folder):
 
 def main():
     kind, folder = sys.argv[1], sys.argv[2]
-    os.makedirs(folder, exist_ok=True)
+    # The folder is the peer's own and goes with it: one that is there
+    # already is someone else's, and the peer does not start.
+    os.mkdir(folder)
     signal.signal(signal.SIGHUP, signal.SIG_IGN)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
